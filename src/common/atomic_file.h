@@ -1,0 +1,23 @@
+// Writing files so that a failed write never destroys the previous file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/result.h"
+
+namespace tobrisk {
+
+/// Writes `bytes` to a temporary file beside `path`, flushes it and renames it over `path`.
+/// The folder must exist. On failure the old file (if any) is untouched and the temporary file
+/// is removed; the error is the operating system's error text.
+Status write_file_atomic(const std::string& path, std::string_view bytes);
+
+/// Reads a whole file. Fails with the operating system's error text.
+Result<std::string> read_whole_file(const std::string& path);
+
+/// Current time as Unix milliseconds.
+int64_t unix_millis_now();
+
+}  // namespace tobrisk

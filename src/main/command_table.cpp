@@ -1,0 +1,48 @@
+#include "main/command_table.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace tobrisk {
+namespace {
+
+std::vector<CommandRow> build_table() {
+    std::vector<CommandRow> rows;
+    for (auto family : {db_command_rows, settings_command_rows, workspace_command_rows,
+                        fs_command_rows, export_command_rows, update_command_rows}) {
+        auto part = family();
+        rows.insert(rows.end(), part.begin(), part.end());
+    }
+    std::sort(rows.begin(), rows.end(),
+              [](const CommandRow& a, const CommandRow& b) { return a.name < b.name; });
+    return rows;
+}
+
+}  // namespace
+
+std::span<const CommandRow> command_table() {
+    static const std::vector<CommandRow> table = build_table();
+    return table;
+}
+
+std::string command_not_found_text(const std::string& name) {
+    return "Command " + name + " not found";
+}
+
+std::optional<CommandReply> dispatch_command(const CommandCall& call, CommandContext& ctx) {
+    auto table = command_table();
+    auto it = std::lower_bound(table.begin(), table.end(), call.name,
+                               [](const CommandRow& row, const std::string& n) { return row.name < n; });
+    if (it == table.end() || it->name != call.name) return std::nullopt;
+    CommandArgs args(call);
+    try {
+        return it->run(args, ctx);
+    } catch (const ArgumentRejected& rejected) {
+        return CommandReply::failure(rejected.message);
+    } catch (const std::exception& e) {
+        // A body must answer with a value; an escaped exception is still answered, never lost.
+        return CommandReply::failure(std::string(e.what()));
+    }
+}
+
+}  // namespace tobrisk

@@ -1,0 +1,30 @@
+// The table of every named native command and the one entry point that runs them.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "main/command.h"
+
+namespace tobrisk {
+
+/// The rows of each command family; each family defines its own function in its folder.
+std::vector<CommandRow> db_command_rows();
+std::vector<CommandRow> settings_command_rows();
+std::vector<CommandRow> workspace_command_rows();
+std::vector<CommandRow> fs_command_rows();
+std::vector<CommandRow> export_command_rows();
+std::vector<CommandRow> update_command_rows();
+
+/// Every command, sorted by name for an exact, case-sensitive lookup.
+std::span<const CommandRow> command_table();
+
+/// Runs one call. Nothing when the name is not in the table (nothing ran); the host then
+/// rejects the call with "Command <name> not found". Otherwise the call's one answer.
+std::optional<CommandReply> dispatch_command(const CommandCall& call, CommandContext& ctx);
+
+/// The host's rejection text for a name that is not in the table.
+std::string command_not_found_text(const std::string& name);
+
+}  // namespace tobrisk

@@ -1,0 +1,42 @@
+// What every host (the desktop window, the test host) does with one request from a page:
+// the permission check, the host's own window operations, and the command dispatcher.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "common/platform.h"
+#include "db/db_state.h"
+#include "main/command.h"
+
+namespace tobrisk {
+
+/// The built-in window and event operations a host provides ("plugin:window|minimize", ...).
+class WindowOperations {
+public:
+    virtual ~WindowOperations() = default;
+    /// The operation's result, or nothing when this host does not provide it.
+    virtual std::optional<Result<Json>> run(const std::string& request, const Json& args) = 0;
+};
+
+class HostBridge {
+public:
+    /// Makes the library handle for the database folder (no connection is opened).
+    explicit HostBridge(Platform& platform, WindowOperations* window = nullptr);
+
+    /// Answers one request with the envelope {"ok":true,"value":...} or {"ok":false,"error":...}.
+    /// `own_page`: the requesting page was served from the embedded web files.
+    OrderedJson handle(const std::string& request, const Json& args, bool own_page,
+                       const std::string& window_label = "main");
+
+    DbState& db() { return *m_db; }
+    Platform& platform() { return m_platform; }
+
+private:
+    Platform& m_platform;
+    WindowOperations* m_window;
+    std::unique_ptr<DbState> m_db;
+};
+
+}  // namespace tobrisk
