@@ -28,3 +28,94 @@ export async function invokeNative<T = unknown>(command: string, args?: Record<s
   }
   return (await ipc.invoke(command, args ?? {})) as T;
 }
+
+/** Returns the last component of a path written with slashes, backslashes or both. */
+export function basename(path: string): string {
+  const p = path.replace(/\\/g, "/");
+  const i = p.lastIndexOf("/");
+  return i >= 0 ? p.slice(i + 1) : p;
+}
+
+const orNull = <T>(v: T | null | undefined): T | null => (v === undefined || v === null ? null : v);
+
+// The file commands. Wrappers of the other command families live with their subsystem.
+
+export async function saveThermalModel(file: Blob & { name: string }): Promise<string> {
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  return invokeNative<string>("fs_save_thermal_model", { fileName: file.name, data: Array.from(bytes) });
+}
+
+export async function getDownloadsDirectory(): Promise<string> {
+  return invokeNative<string>("fs_get_downloads_dir");
+}
+
+export async function openFolder(path: string): Promise<null> {
+  return invokeNative<null>("fs_open_folder", { path });
+}
+
+export async function appendLog(level: string, message: string): Promise<null> {
+  return invokeNative<null>("fs_append_log", { level, message });
+}
+
+export async function pathExists(path: string): Promise<boolean> {
+  return invokeNative<boolean>("fs_path_exists", { path });
+}
+
+export async function readTextFile(path: string): Promise<string> {
+  return invokeNative<string>("fs_read_text_file", { path });
+}
+
+export async function readBinaryFile(path: string): Promise<Uint8Array> {
+  const values = await invokeNative<number[]>("fs_read_binary_file", { path });
+  return Uint8Array.from(values);
+}
+
+export async function writeTextFile(path: string, content: string): Promise<null> {
+  return invokeNative<null>("fs_write_text_file", { path, content });
+}
+
+/** `data` must be a plain array of byte values; a typed array would not arrive as an array. */
+export async function writeBinaryFile(path: string, data: number[]): Promise<null> {
+  return invokeNative<null>("fs_write_binary_file", { path, data });
+}
+
+export async function copyFile(sourcePath: string, destPath: string): Promise<null> {
+  return invokeNative<null>("fs_copy_file", { sourcePath, destPath });
+}
+
+export async function moveFile(sourcePath: string, destPath: string): Promise<null> {
+  return invokeNative<null>("fs_move_file", { sourcePath, destPath });
+}
+
+export async function deleteFile(path: string): Promise<null> {
+  return invokeNative<null>("fs_delete_file", { path });
+}
+
+export async function pickEmnFile(): Promise<string | null> {
+  return invokeNative<string | null>("fs_pick_emn_file");
+}
+
+export async function pickBrevixFile(): Promise<string | null> {
+  return invokeNative<string | null>("fs_pick_brevix_file");
+}
+
+export async function pickBrevixSavePath(defaultFileName: string): Promise<string | null> {
+  return invokeNative<string | null>("fs_pick_brevix_save_path", { defaultFileName });
+}
+
+export async function pickPngSavePath(defaultFileName: string, initialDir?: string | null): Promise<string | null> {
+  return invokeNative<string | null>("fs_pick_png_save_path", { defaultFileName, initialDir: orNull(initialDir) });
+}
+
+export async function pickExcelSavePath(defaultFileName: string): Promise<string | null> {
+  return invokeNative<string | null>("fs_pick_excel_save_path", { defaultFileName });
+}
+
+export async function pickStepSavePath(defaultFileName: string): Promise<string | null> {
+  return invokeNative<string | null>("fs_pick_step_save_path", { defaultFileName });
+}
+
+/** A file, a folder, or an http or https address. */
+export async function openPath(path: string): Promise<null> {
+  return invokeNative<null>("fs_open_path", { path });
+}

@@ -1,3 +1,1 @@
-export default function Page() {
-  return <main className="p-6">help</main>;
-}
+export { HelpGuidePage as default } from "@/help/HelpPages";

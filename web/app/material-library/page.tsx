@@ -1,3 +1,1 @@
-export default function Page() {
-  return <main className="p-6">material-library</main>;
-}
+export { default } from "@/library/MaterialLibraryPage";

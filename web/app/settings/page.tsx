@@ -1,3 +1,1 @@
-export default function Page() {
-  return <main className="p-6">settings</main>;
-}
+export { default } from "@/settings/SettingsPage";

@@ -1,3 +1,1 @@
-export default function Page() {
-  return <main className="p-6">help/exports</main>;
-}
+export { HelpExportsPage as default } from "@/help/HelpPages";

@@ -1,3 +1,1 @@
-export default function Page() {
-  return <main className="p-6">help/material-library</main>;
-}
+export { HelpMaterialLibraryPage as default } from "@/help/HelpPages";

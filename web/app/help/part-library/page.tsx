@@ -1,3 +1,1 @@
-export default function Page() {
-  return <main className="p-6">help/part-library</main>;
-}
+export { HelpPartLibraryPage as default } from "@/help/HelpPages";
