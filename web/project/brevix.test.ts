@@ -1,0 +1,112 @@
+import { describe, expect, it } from "vitest";
+
+import {
+  BREVIX_SCHEMA,
+  INVALID_STRUCTURE,
+  UNSUPPORTED_VERSION,
+  parseBrevixText,
+  projectBaseName,
+  serializeBrevixSnapshot,
+} from "./brevix";
+import { createEmptyPcbProject } from "./normalize";
+
+function validDocument(): Record<string, any> {
+  return {
+    schema: BREVIX_SCHEMA,
+    version: 5,
+    savedAt: "2026-03-05T07:08:09.123Z",
+    project: {
+      metadata: { sourceFileName: "board.emn", sourceFormat: "idf" },
+      board: {
+        outlineLoops: [[{ id: 1, x: 0, y: 0 }, { id: 2, x: 10, y: 0, angle: 90 }]],
+        drilledHoles: [{ dia: 1, x: 2, y: 3, plating: "PTH", assoc: "BOARD", type: "PIN", owner: "ECAD" }],
+        thicknessMm: 1.6,
+      },
+      parts: {
+        P1: { partNumber: "P1", thermal: { tim: { enabled: false, thicknessMm: 1, materialName: "TIM-3" }, via: { enabled: false, materialName: "Via-3810" } } },
+      },
+      instances: {
+        U1: { refDes: "U1", partId: "P1", x: 1, y: 2, rotation: 0, side: "top", active: true, visible: true },
+      },
+      extra: "kept",
+    },
+  };
+}
+
+const text = (doc: unknown) => JSON.stringify(doc);
+const mutate = (f: (d: Record<string, any>) => void) => {
+  const d = validDocument();
+  f(d);
+  return text(d);
+};
+
+describe("parseBrevixText", () => {
+  it("accepts the current and the legacy tag, and version 5.0, and keeps unknown members", () => {
+    expect(parseBrevixText(text(validDocument())).project.extra).toBe("kept");
+    const legacy = parseBrevixText(mutate((d) => (d.schema = "pravolent-bridge.brevix")));
+    expect(legacy.schema).toBe(BREVIX_SCHEMA);
+    expect(parseBrevixText(text(validDocument()).replace('"version":5', '"version":5.0')).version).toBe(5);
+  });
+
+  it.each([
+    ["not JSON", "{ nope", /^Invalid \.brevix JSON: SyntaxError: /],
+    ["a byte-order mark", "\uFEFF" + text(validDocument()), /^Invalid \.brevix JSON: /],
+    ["null", "null", INVALID_STRUCTURE],
+    ["a number", "42", INVALID_STRUCTURE],
+    ["a list", "[]", INVALID_STRUCTURE],
+    ["an unknown tag before a bad version", mutate((d) => ((d.schema = "x"), (d.version = 4))), INVALID_STRUCTURE],
+    ["version 4", mutate((d) => (d.version = 4)), UNSUPPORTED_VERSION],
+    ["version 6", mutate((d) => (d.version = 6)), UNSUPPORTED_VERSION],
+    ["version as text", mutate((d) => (d.version = "5")), UNSUPPORTED_VERSION],
+    ["a null stackup", mutate((d) => (d.project.board.stackup = null)), INVALID_STRUCTURE],
+    ["a null power", mutate((d) => (d.project.instances.U1.powerDissipationW = null)), INVALID_STRUCTURE],
+    ["a null geometry", mutate((d) => (d.project.parts.P1.geometry = null)), INVALID_STRUCTURE],
+    ["an instance of an unknown part", mutate((d) => (d.project.instances.U1.partId = "nope")), INVALID_STRUCTURE],
+    ["a part id inherited from Object", mutate((d) => (d.project.instances.U1.partId = "toString")), INVALID_STRUCTURE],
+    ["a bad plating", mutate((d) => (d.project.board.drilledHoles[0].plating = "pth")), INVALID_STRUCTURE],
+    ["a too-large number", text(validDocument()).replace('"thicknessMm":1.6', '"thicknessMm":1e999'), INVALID_STRUCTURE],
+    ["a bad section owner", mutate((d) => (d.project.board.sections = [{ kind: "placeKeepout", owner: "X", lines: [] }])), INVALID_STRUCTURE],
+  ])("refuses %s", (_name, input, expected) => {
+    if (expected instanceof RegExp) expect(() => parseBrevixText(input)).toThrow(expected);
+    else expect(() => parseBrevixText(input)).toThrow(new Error(expected));
+  });
+
+  it("passes sections of every kind and any side text", () => {
+    const doc = parseBrevixText(
+      mutate((d) => {
+        d.project.board.sections = [{ kind: "routeOutline", owner: "ECAD", lines: ["a"] }];
+        d.project.instances.U1.side = "anything";
+      }),
+    );
+    expect(doc.project.board.sections).toHaveLength(1);
+  });
+});
+
+describe("serializeBrevixSnapshot", () => {
+  it("writes the four members in order, indented, with no final line break", () => {
+    const project = createEmptyPcbProject();
+    const out = serializeBrevixSnapshot(project, new Date(Date.UTC(2026, 2, 5, 7, 8, 9, 123)));
+    expect(out.startsWith('{\n  "schema": "haldrovex.brevix",\n  "version": 5,\n  "savedAt": "2026-03-05T07:08:09.123Z",\n  "project": {')).toBe(true);
+    expect(out.endsWith("}")).toBe(true);
+    expect(parseBrevixText(out).schema).toBe(BREVIX_SCHEMA);
+  });
+
+  it("refuses a project holding a non-finite number instead of writing a file that cannot be opened", () => {
+    const project = createEmptyPcbProject();
+    const broken = { ...project, board: { ...project.board, thicknessMm: Number.NaN } };
+    expect(() => serializeBrevixSnapshot(broken)).toThrow(/project\.board\.thicknessMm/);
+  });
+});
+
+describe("projectBaseName", () => {
+  it.each([
+    ["board.emn", "board"],
+    ["panel.tar.gz", "panel.tar"],
+    ["board", "board"],
+    ["board.", "board."],
+    [undefined, "project"],
+  ])("of %s is %s", (sourceFileName, expected) => {
+    const project = createEmptyPcbProject();
+    expect(projectBaseName({ ...project, metadata: { ...project.metadata, sourceFileName } } as never)).toBe(expected);
+  });
+});

@@ -1,0 +1,283 @@
+// The project file: a PcbProject wrapped in a document with a format tag and a version.
+import { pathExists, pickBrevixSavePath, readTextFile, writeTextFile } from "@/shell/bridge";
+import { getDbSettings, setActiveProjectPath, touchRecentProject } from "@/settings/native";
+
+import { touchWorkspaceProject, updateWorkspaceProjectSourceFormat } from "./native";
+import { normalizePcbProject } from "./normalize";
+import type { PcbProject } from "./types";
+
+export const BREVIX_SCHEMA = "haldrovex.brevix";
+export const LEGACY_BREVIX_SCHEMAS: readonly string[] = ["pravolent-bridge.brevix"];
+export const BREVIX_VERSION = 5;
+export const BREVIX_EXTENSION = ".brevix";
+export const DEFAULT_BREVIX_FILE_NAME = "project.brevix";
+
+export const INVALID_STRUCTURE = "Invalid .brevix file structure";
+export const UNSUPPORTED_VERSION = "Unsupported project version. Re-import the source PCB data.";
+
+export interface BrevixSnapshot {
+  schema: string;
+  version: number;
+  savedAt: string;
+  project: PcbProject;
+  [key: string]: unknown;
+}
+
+export interface BrevixSaveRequest {
+  snapshotInput: { project: PcbProject };
+  forcePickPath: boolean;
+  activeProjectPath: string | null;
+}
+
+export interface BrevixSaveResult {
+  targetPath: string;
+  activeProjectPath: string | null;
+  savedSignature: string;
+}
+
+export interface BrevixOpenResult {
+  snapshot: BrevixSnapshot;
+  activeProjectPath: string | null;
+  savedSignature: string;
+}
+
+/** The compact JSON text of a project; equal content in another member order differs. */
+export function projectSignature(project: PcbProject): string {
+  return JSON.stringify(project);
+}
+
+export function isSupportedBrevixSchema(value: unknown): boolean {
+  return value === BREVIX_SCHEMA || (typeof value === "string" && LEGACY_BREVIX_SCHEMAS.includes(value));
+}
+
+// ---- structural check -------------------------------------------------------------------------
+
+type Rec = Record<string, unknown>;
+
+const isObject = (v: unknown): v is Rec => typeof v === "object" && v !== null && !Array.isArray(v);
+const isFiniteNumber = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);
+const isText = (v: unknown): v is string => typeof v === "string";
+const has = (o: Rec, key: string) => Object.hasOwn(o, key);
+/** Optional: missing, or present with a value of the kind (null fails). */
+const optional = (o: Rec, key: string, test: (v: unknown) => boolean) => !has(o, key) || test(o[key]);
+const inSet = (set: readonly string[]) => (v: unknown) => v !== null && v !== undefined && set.includes(String(v));
+const listOf = (test: (v: unknown) => boolean) => (v: unknown) => Array.isArray(v) && v.every(test);
+
+const BOARD_SECTION_KINDS = ["routeOutline", "routeKeepout", "placeKeepout", "viaKeepout", "placeRegion"] as const;
+const IDF_OWNERS = ["UNOWNED", "MCAD", "ECAD"] as const;
+const STACKUP_SOURCES = ["matrix", "stackup", "merged", "default", "user"] as const;
+const STACKUP_LAYER_TYPES = [
+  "signal", "plane", "power", "ground", "dielectric", "mask", "soldermask", "silkscreen", "drill", "mechanical", "other",
+] as const;
+const STACKUP_LAYER_SIDES = ["TOP", "INNER", "BOTTOM", "UNKNOWN"] as const;
+const PLACEMENT_STATUSES = ["PLACED", "UNPLACED", "MCAD", "ECAD"] as const;
+
+const isArcFields = (p: Rec) =>
+  optional(p, "angle", isFiniteNumber) && optional(p, "arcCenterX", isFiniteNumber) && optional(p, "arcCenterY", isFiniteNumber);
+
+const isOutlinePoint = (v: unknown) =>
+  isObject(v) && isFiniteNumber(v.x) && isFiniteNumber(v.y) && isFiniteNumber(v.id) && isArcFields(v);
+
+const isGeoPoint = (v: unknown) => isObject(v) && isFiniteNumber(v.x) && isFiniteNumber(v.y) && isArcFields(v);
+
+export function isValidBoardHole(v: unknown): boolean {
+  return (
+    isObject(v) &&
+    isFiniteNumber(v.dia) &&
+    isFiniteNumber(v.x) &&
+    isFiniteNumber(v.y) &&
+    (v.plating === "PTH" || v.plating === "NPTH") &&
+    isText(v.assoc) &&
+    isText(v.type) &&
+    isText(v.owner)
+  );
+}
+
+export function isValidBoardSection(v: unknown): boolean {
+  return isObject(v) && inSet(BOARD_SECTION_KINDS)(v.kind) && inSet(IDF_OWNERS)(v.owner) && listOf(isText)(v.lines);
+}
+
+export function isValidStackupLayer(v: unknown): boolean {
+  if (!isObject(v)) return false;
+  return (
+    isText(v.id) &&
+    isText(v.name) &&
+    isFiniteNumber(v.order) &&
+    inSet(STACKUP_LAYER_TYPES)(v.type) &&
+    optional(v, "side", inSet(STACKUP_LAYER_SIDES)) &&
+    optional(v, "source", inSet(STACKUP_SOURCES)) &&
+    optional(v, "material", isText) &&
+    optional(v, "raw", isText) &&
+    ["thickness", "coverPercent", "copperThickness", "dielectricThickness", "er", "lossTangent"].every((k) =>
+      optional(v, k, isFiniteNumber),
+    )
+  );
+}
+
+const isValidStackup = (v: unknown) =>
+  isObject(v) &&
+  inSet(STACKUP_SOURCES)(v.source) &&
+  optional(v, "totalThickness", isFiniteNumber) &&
+  listOf(isValidStackupLayer)(v.layers) &&
+  listOf(isText)(v.warnings);
+
+export function isValidPartDefinition(v: unknown): boolean {
+  if (!isObject(v) || !isText(v.partNumber)) return false;
+  if (!["lengthMm", "widthMm", "heightMm"].every((k) => optional(v, k, isFiniteNumber))) return false;
+  if (!optional(v, "geometry", listOf(listOf(isGeoPoint)))) return false;
+  const thermal = v.thermal;
+  if (!isObject(thermal) || !isObject(thermal.tim) || !isObject(thermal.via)) return false;
+  return (
+    typeof thermal.tim.enabled === "boolean" &&
+    isFiniteNumber(thermal.tim.thicknessMm) &&
+    isText(thermal.tim.materialName) &&
+    typeof thermal.via.enabled === "boolean" &&
+    isText(thermal.via.materialName)
+  );
+}
+
+function isValidInstance(v: unknown, parts: Rec): boolean {
+  return (
+    isObject(v) &&
+    isText(v.refDes) &&
+    isText(v.partId) &&
+    Object.hasOwn(parts, v.partId) &&
+    optional(v, "placementStatus", inSet(PLACEMENT_STATUSES)) &&
+    isFiniteNumber(v.x) &&
+    isFiniteNumber(v.y) &&
+    isFiniteNumber(v.rotation) &&
+    isText(v.side) &&
+    typeof v.active === "boolean" &&
+    typeof v.visible === "boolean" &&
+    optional(v, "z", isFiniteNumber) &&
+    optional(v, "powerDissipationW", isFiniteNumber)
+  );
+}
+
+function isValidProject(v: unknown): boolean {
+  if (!isObject(v)) return false;
+  const { board, metadata, parts, instances } = v;
+  if (!isObject(board) || !isObject(metadata) || !isObject(parts) || !isObject(instances)) return false;
+  if (!listOf(listOf(isOutlinePoint))(board.outlineLoops)) return false;
+  if (!listOf(isValidBoardHole)(board.drilledHoles)) return false;
+  if (!isFiniteNumber(board.thicknessMm)) return false;
+  if (!optional(board, "sections", listOf(isValidBoardSection))) return false;
+  if (!optional(board, "stats", (s) => isObject(s) && isFiniteNumber(s.width) && isFiniteNumber(s.height))) return false;
+  if (!optional(board, "stackup", isValidStackup)) return false;
+  return Object.values(parts).every(isValidPartDefinition) && Object.values(instances).every((i) => isValidInstance(i, parts));
+}
+
+// ---- reading and writing ----------------------------------------------------------------------
+
+/** Reads a document; throws an Error with one of the three reader messages. */
+export function parseBrevixText(text: string): BrevixSnapshot {
+  let value: unknown;
+  try {
+    value = JSON.parse(text);
+  } catch (e) {
+    throw new Error(`Invalid .brevix JSON: ${String(e)}`);
+  }
+  if (typeof value !== "object" || value === null) throw new Error(INVALID_STRUCTURE);
+  const doc = value as Rec;
+  if (!isSupportedBrevixSchema(doc.schema)) throw new Error(INVALID_STRUCTURE);
+  if (doc.version !== BREVIX_VERSION) throw new Error(UNSUPPORTED_VERSION);
+  if (!isObject(doc) || !isValidProject(doc.project)) throw new Error(INVALID_STRUCTURE);
+  return { ...doc, schema: BREVIX_SCHEMA } as BrevixSnapshot;
+}
+
+/** The path of the first non-finite number in a value, or null; JSON would write it as null. */
+export function findNonFiniteNumber(value: unknown, path = "project"): string | null {
+  if (typeof value === "number") return Number.isFinite(value) ? null : path;
+  if (Array.isArray(value)) {
+    for (let i = 0; i < value.length; i++) {
+      const hit = findNonFiniteNumber(value[i], `${path}[${i}]`);
+      if (hit) return hit;
+    }
+    return null;
+  }
+  if (typeof value === "object" && value !== null) {
+    for (const key of Object.keys(value)) {
+      const hit = findNonFiniteNumber((value as Rec)[key], `${path}.${key}`);
+      if (hit) return hit;
+    }
+  }
+  return null;
+}
+
+export function serializeBrevixSnapshot(project: PcbProject, savedAt: Date = new Date()): string {
+  // A non-finite number would be written as null and the file would not open again.
+  const bad = findNonFiniteNumber(project);
+  if (bad) throw new Error(`Project holds a value that is not a finite number (${bad}); it was not saved.`);
+  const doc = { schema: BREVIX_SCHEMA, version: BREVIX_VERSION, savedAt: savedAt.toISOString(), project };
+  return JSON.stringify(doc, null, 2);
+}
+
+/** The base name of a project's files: its source file name without the last extension. */
+export function projectBaseName(project: PcbProject): string {
+  const name = project.metadata?.sourceFileName || "project";
+  return name.replace(/\.[^.]+$/, "");
+}
+
+function utcStamp(d: Date): string {
+  const p = (n: number) => String(n).padStart(2, "0");
+  return (
+    `${String(d.getUTCFullYear()).padStart(4, "0")}${p(d.getUTCMonth() + 1)}${p(d.getUTCDate())}_` +
+    `${p(d.getUTCHours())}${p(d.getUTCMinutes())}${p(d.getUTCSeconds())}`
+  );
+}
+
+function joinPath(folder: string, fileName: string): string {
+  return `${folder.replace(/[/\\]+$/, "")}/${fileName}`;
+}
+
+/**
+ * Where a new project file goes: the database folder. When the plain name is taken, a UTC time
+ * stamp is added, and a counter after that, so another project is never overwritten.
+ */
+export async function resolveDefaultProjectPath(baseName: string, now: () => Date = () => new Date()): Promise<string | null> {
+  try {
+    const settings = await getDbSettings();
+    const folder = (settings.databasePath ?? "").trim() || (settings.defaultDatabasePath ?? "").trim();
+    if (!folder) return null;
+    const plain = joinPath(folder, `${baseName}${BREVIX_EXTENSION}`);
+    if (!(await pathExists(plain))) return plain;
+    const stamped = `${baseName}_${utcStamp(now())}`;
+    let candidate = joinPath(folder, `${stamped}${BREVIX_EXTENSION}`);
+    for (let n = 2; await pathExists(candidate); n++) {
+      candidate = joinPath(folder, `${stamped}_${n}${BREVIX_EXTENSION}`);
+    }
+    return candidate;
+  } catch {
+    return null;
+  }
+}
+
+async function recordProjectFile(path: string, reason: "opened" | "saved", project: PcbProject): Promise<string | null> {
+  await touchRecentProject(path);
+  await touchWorkspaceProject(path, reason);
+  await updateWorkspaceProjectSourceFormat(path, project.metadata?.sourceFormat ?? null);
+  return setActiveProjectPath(path);
+}
+
+export async function openBrevixFile(path: string): Promise<BrevixOpenResult> {
+  const text = await readTextFile(path);
+  const parsed = parseBrevixText(text);
+  const project = normalizePcbProject(parsed.project);
+  const snapshot: BrevixSnapshot = { ...parsed, project };
+  const activeProjectPath = await recordProjectFile(path, "opened", project);
+  return { snapshot, activeProjectPath, savedSignature: projectSignature(project) };
+}
+
+export async function saveBrevixFile(request: BrevixSaveRequest): Promise<BrevixSaveResult | null> {
+  const project = request.snapshotInput.project;
+  const baseName = projectBaseName(project);
+  let target: string | null;
+  if (request.forcePickPath) target = await pickBrevixSavePath(`${baseName}${BREVIX_EXTENSION}`);
+  else if (request.activeProjectPath) target = request.activeProjectPath;
+  else target = (await resolveDefaultProjectPath(baseName)) ?? (await pickBrevixSavePath(`${baseName}${BREVIX_EXTENSION}`));
+  if (!target) return null;
+  await writeTextFile(target, serializeBrevixSnapshot(project));
+  const activeProjectPath = await recordProjectFile(target, "saved", project);
+  return { targetPath: target, activeProjectPath, savedSignature: projectSignature(project) };
+}
+
