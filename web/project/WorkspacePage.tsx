@@ -174,16 +174,12 @@ export default function WorkspacePage() {
           failed += 1;
         }
       }
-      if (working !== activePath) {
-        try {
-          setActivePath(await setActiveProjectPath(working));
-        } catch {
-          failed += 0;
-        }
-      }
+      if (working !== activePath) setActivePath(await setActiveProjectPath(working));
       setSelection([]);
       await load();
       if (failed > 0) setMessage(`Failed to delete ${failed} project(s).`);
+    } catch (e) {
+      setMessage(`Failed to delete project file: ${errorText(e)}`);
     } finally {
       setBulkDeleting(false);
       setDeleting(false);
