@@ -46,7 +46,7 @@ export interface ProjectLifecycle {
   resetProjectLifecycleState: () => Promise<void>;
 }
 
-const errorText = (e: unknown) => (e instanceof Error ? String(e) : String(e));
+const errorText = (e: unknown) => String(e);
 
 /** The "project" query parameter of the page address, read once; null when absent or empty. */
 export function readProjectQueryPath(search: string): string | null {
