@@ -1,0 +1,267 @@
+// Matching project parts against the component library, and the library write-back.
+import type { PartRecord, PartRecordInput } from "@/library/types";
+import type { ComponentInstance, PartDefinition, PcbProject } from "@/project/types";
+
+export type MatchStatus = "matched" | "partial" | "manual" | "unmatched";
+export type MatchSource = "partNumber" | "mpn" | "comment" | "package" | "manual" | "none";
+type Strategy = "partNumber" | "mpn" | "comment" | "package";
+
+export interface PartMatch {
+  status: MatchStatus;
+  confidence: number;
+  source: MatchSource;
+  matchedRecordId?: string;
+}
+
+export interface MatchConfig {
+  priority: string[];
+  matchedThreshold?: number;
+  partialThreshold?: number;
+}
+
+export const DEFAULT_MATCH_CONFIG: Readonly<Required<MatchConfig>> = Object.freeze({
+  priority: ["partNumber"],
+  matchedThreshold: 100,
+  partialThreshold: 100,
+});
+
+export const MATCH_SOURCE_CONFIDENCE: Readonly<Record<Strategy, number>> = Object.freeze({
+  partNumber: 100,
+  mpn: 95,
+  comment: 80,
+  package: 70,
+});
+
+export interface LibraryMatchRecord {
+  partNumber: string;
+  vendorCode?: string;
+  description?: string;
+  power?: number;
+  rjb?: number;
+  rjc?: number;
+  tjLimit?: number;
+  tcLimit?: number;
+  packageType?: string;
+  footprint?: string;
+  height?: number;
+  material?: string;
+  thermalModelPath?: string;
+}
+
+/** Trimmed, one quote removed at each end on its own, lower-cased. */
+export function normalizeMatchKey(text: string | null | undefined): string {
+  let s = (text ?? "").trim();
+  if (s.startsWith("'") || s.startsWith('"')) s = s.slice(1);
+  if (s.endsWith("'") || s.endsWith('"')) s = s.slice(0, -1);
+  return s.toLowerCase();
+}
+
+export function toLibraryMatchRecord(record: PartRecord): LibraryMatchRecord {
+  const out: LibraryMatchRecord = { partNumber: record.partNumber };
+  const copy = <K extends keyof LibraryMatchRecord>(key: K, value: LibraryMatchRecord[K] | null | undefined) => {
+    if (value !== null && value !== undefined) out[key] = value;
+  };
+  copy("vendorCode", record.vendorCode);
+  copy("description", record.description);
+  copy("power", record.power);
+  copy("rjb", record.rjb);
+  copy("rjc", record.rjc);
+  copy("tjLimit", record.tjLimit);
+  copy("tcLimit", record.tcLimit);
+  copy("packageType", record.packageType);
+  copy("footprint", record.footprint);
+  copy("height", record.height);
+  copy("material", record.materialName);
+  copy("thermalModelPath", record.thermalModelPath);
+  return out;
+}
+
+interface LibraryIndex {
+  byPartNumber: Map<string, LibraryMatchRecord>;
+  byMpn: Map<string, LibraryMatchRecord>;
+  byDescription: Map<string, LibraryMatchRecord>;
+  byPackage: Map<string, LibraryMatchRecord>;
+}
+
+function buildLibraryIndex(records: readonly LibraryMatchRecord[]): LibraryIndex {
+  const index: LibraryIndex = { byPartNumber: new Map(), byMpn: new Map(), byDescription: new Map(), byPackage: new Map() };
+  // Lists keep their first record, so only the first record per key is needed; a Map keeps
+  // the order in which description keys first appeared.
+  const first = (map: Map<string, LibraryMatchRecord>, key: string, r: LibraryMatchRecord) => {
+    if (key && !map.has(key)) map.set(key, r);
+  };
+  for (const r of records) {
+    const pn = normalizeMatchKey(r.partNumber);
+    if (pn) index.byPartNumber.set(pn, r);
+    first(index.byMpn, normalizeMatchKey(r.vendorCode), r);
+    first(index.byDescription, normalizeMatchKey(r.description), r);
+    first(index.byPackage, normalizeMatchKey(r.packageType), r);
+  }
+  return index;
+}
+
+function lookup(index: LibraryIndex, strategy: string, part: PartDefinition): LibraryMatchRecord | undefined {
+  switch (strategy) {
+    case "partNumber": {
+      const key = normalizeMatchKey(part.partNumber);
+      return key ? index.byPartNumber.get(key) : undefined;
+    }
+    case "mpn": {
+      const key = normalizeMatchKey(part.vendorCode);
+      return key ? index.byMpn.get(key) : undefined;
+    }
+    case "comment": {
+      const key = normalizeMatchKey(part.description);
+      if (!key) return undefined;
+      const exact = index.byDescription.get(key);
+      if (exact) return exact;
+      for (const [k, r] of index.byDescription) if (k.includes(key) || key.includes(k)) return r;
+      return undefined;
+    }
+    case "package": {
+      const key = normalizeMatchKey(part.packageType);
+      return key ? index.byPackage.get(key) : undefined;
+    }
+    default:
+      return undefined;
+  }
+}
+
+function applyRecord(part: PartDefinition, r: LibraryMatchRecord, match: PartMatch): PartDefinition {
+  const next: PartDefinition = { ...part, match };
+  const take = <K extends keyof PartDefinition>(key: K, value: PartDefinition[K] | undefined) => {
+    if (value !== undefined) next[key] = value;
+  };
+  take("vendorCode", r.vendorCode);
+  take("description", r.description);
+  take("packageType", r.packageType);
+  take("footprint", r.footprint);
+  take("defaultPowerW", r.power);
+  if (typeof r.height === "number" && Number.isFinite(r.height) && r.height > 0) next.heightMm = r.height;
+  take("materialName", r.material);
+  take("rjbKPerW", r.rjb);
+  take("rjcKPerW", r.rjc);
+  take("tjLimitC", r.tjLimit);
+  take("tcLimitC", r.tcLimit);
+  take("thermalModelPath", r.thermalModelPath);
+  return next;
+}
+
+const copyRecordMap = <T>(m: Record<string, T>): Record<string, T> => Object.assign(Object.create(null), m);
+
+/** Re-matches every used part; returns a new project and never changes the one given. */
+export function matchProjectToLibrary(
+  project: PcbProject,
+  records: readonly LibraryMatchRecord[],
+  config: MatchConfig = DEFAULT_MATCH_CONFIG,
+): PcbProject {
+  const index = buildLibraryIndex(records);
+  const matchedThreshold = config.matchedThreshold ?? DEFAULT_MATCH_CONFIG.matchedThreshold;
+  const partialThreshold = config.partialThreshold ?? DEFAULT_MATCH_CONFIG.partialThreshold;
+  const parts = copyRecordMap(project.parts);
+  let instances: Record<string, ComponentInstance> | null = null;
+  for (const key of Object.keys(project.instances)) {
+    const instance = project.instances[key];
+    if (!Object.hasOwn(parts, instance.partId)) continue;
+    const part = parts[instance.partId];
+    if (part.match?.source === "manual") continue;
+    let hit: { strategy: Strategy; record: LibraryMatchRecord } | null = null;
+    for (const strategy of config.priority) {
+      const record = lookup(index, strategy, part);
+      if (record) {
+        hit = { strategy: strategy as Strategy, record };
+        break;
+      }
+    }
+    if (!hit) {
+      parts[instance.partId] = { ...part, match: { status: "unmatched", confidence: 0, source: "none" } };
+      continue;
+    }
+    const c = MATCH_SOURCE_CONFIDENCE[hit.strategy];
+    const status: MatchStatus = c >= matchedThreshold ? "matched" : c >= partialThreshold ? "partial" : "unmatched";
+    parts[instance.partId] = applyRecord(part, hit.record, {
+      status,
+      confidence: c,
+      source: hit.strategy,
+      matchedRecordId: hit.record.partNumber,
+    });
+    if (!Object.hasOwn(instance, "powerDissipationW") && hit.record.power !== undefined) {
+      instances ??= copyRecordMap(project.instances);
+      instances[key] = { ...instance, powerDissipationW: hit.record.power };
+    }
+  }
+  return instances ? { ...project, parts, instances } : { ...project, parts };
+}
+
+/** Active exactly when the part number is in the library; the same project when nothing changes. */
+export function applyActiveByPartNumber(project: PcbProject, records: readonly LibraryMatchRecord[]): PcbProject {
+  const keys = new Set<string>();
+  for (const r of records) {
+    const k = normalizeMatchKey(r.partNumber);
+    if (k) keys.add(k);
+  }
+  let instances: Record<string, ComponentInstance> | null = null;
+  for (const key of Object.keys(project.instances)) {
+    const instance = project.instances[key];
+    const part = Object.hasOwn(project.parts, instance.partId) ? project.parts[instance.partId] : undefined;
+    const k = part ? normalizeMatchKey(part.partNumber) : "";
+    const active = k !== "" && keys.has(k);
+    if ((instance.active as unknown) !== active) {
+      instances ??= copyRecordMap(project.instances);
+      instances[key] = { ...instance, active };
+    }
+  }
+  return instances ? { ...project, instances } : project;
+}
+
+/** The library record sent by the write-back of one part. */
+export function buildWriteBackInput(project: PcbProject, partId: string): PartRecordInput | null {
+  if (!partId || !Object.hasOwn(project.parts, partId)) return null;
+  const part = project.parts[partId];
+  let power = part.defaultPowerW;
+  if (power === undefined) {
+    for (const instance of Object.values(project.instances)) {
+      if (instance.partId === partId && typeof instance.powerDissipationW === "number" && Number.isFinite(instance.powerDissipationW)) {
+        power = instance.powerDissipationW;
+        break;
+      }
+    }
+  }
+  const input: PartRecordInput = { partNumber: part.partNumber };
+  const put = <K extends keyof PartRecordInput>(key: K, value: PartRecordInput[K] | undefined) => {
+    if (value !== undefined) input[key] = value;
+  };
+  put("vendorCode", part.vendorCode);
+  put("description", part.description);
+  put("power", power);
+  put("rjb", part.rjbKPerW);
+  put("rjc", part.rjcKPerW);
+  put("tjLimit", part.tjLimitC);
+  put("tcLimit", part.tcLimitC);
+  put("packageType", part.packageType);
+  put("footprint", part.footprint);
+  put("height", part.heightMm);
+  put("thermalModelPath", part.thermalModelPath);
+  put("materialName", part.materialName);
+  return input;
+}
+
+/** The part after the library answered the write-back: stored values copied, match manual. */
+export function applyWriteBackRecord(part: PartDefinition, stored: PartRecord): PartDefinition {
+  const next: PartDefinition = { ...part };
+  const set = <K extends keyof PartDefinition>(key: K, value: PartDefinition[K] | null | undefined) => {
+    if (value === null || value === undefined) delete next[key];
+    else next[key] = value;
+  };
+  set("defaultPowerW", stored.power);
+  set("materialName", stored.materialName);
+  set("rjbKPerW", stored.rjb);
+  set("rjcKPerW", stored.rjc);
+  set("tjLimitC", stored.tjLimit);
+  set("tcLimitC", stored.tcLimit);
+  set("heightMm", stored.height);
+  set("description", stored.description);
+  set("thermalModelPath", stored.thermalModelPath);
+  next.match = { status: "manual", confidence: 100, source: "manual", matchedRecordId: part.partNumber };
+  return next;
+}
