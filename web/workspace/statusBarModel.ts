@@ -1,0 +1,100 @@
+// What the status line shows, derived from the store's values.
+import type { PcbProject } from "@/project/types";
+
+const MAPPED = new Set(["matched", "partial", "manual"]);
+
+export interface StatusBarInputs {
+  pcbProject: PcbProject | null;
+  selectedRefDes: readonly string[];
+  viewerCoords: { x: number; y: number } | null;
+  currentSide: "all" | "top" | "bottom" | null;
+  importedFileName: string | null;
+  libraryCount: number | null;
+  viewMode: "2d" | "3d";
+  userThicknessMm: number | null;
+}
+
+const hasSeparator = (s: string) => s.includes("/") || s.includes("\\");
+const formatCount = (n: number) => n.toLocaleString();
+
+export function effectiveThicknessMm(project: PcbProject | null, userThicknessMm: number | null): number {
+  if (userThicknessMm !== null && userThicknessMm > 0) return userThicknessMm;
+  if (!project) return 0;
+  if (project.board.thicknessMm > 0) return project.board.thicknessMm;
+  return project.board.stackup?.totalThickness ?? 0;
+}
+
+/** The source item: an ODB++ archive path, else a path-like name, else the file name. */
+export function sourceLabel(project: PcbProject | null, importedFileName: string | null): string | null {
+  const odb = project?.metadata?.odbSourcePath?.trim();
+  if (odb) return odb;
+  if (importedFileName && hasSeparator(importedFileName)) return importedFileName;
+  const source = project?.metadata?.sourceFileName?.trim();
+  if (source && hasSeparator(source)) return source;
+  if (importedFileName !== null && importedFileName !== undefined) return importedFileName;
+  if (source !== undefined) return source;
+  const count = project ? Object.keys(project.instances).length : 0;
+  return count > 0 ? "Project loaded" : "No project loaded";
+}
+
+export function mappingSummary(project: PcbProject): string | null {
+  const instances = Object.values(project.instances);
+  const total = instances.length;
+  if (total === 0) return null;
+  let mapped = 0;
+  for (const instance of instances) {
+    const part = Object.hasOwn(project.parts, instance.partId) ? project.parts[instance.partId] : undefined;
+    if (part?.match && MAPPED.has(part.match.status)) mapped += 1;
+  }
+  const unmapped = total - mapped;
+  const share = Math.floor((mapped / total) * 100 + 0.5);
+  if (unmapped > 0 && share < 100) return `Mapped ${formatCount(mapped)} · Unmapped ${formatCount(unmapped)}`;
+  return `Mapped ${share}%`;
+}
+
+export function totalHeatW(project: PcbProject): number {
+  let sum = 0;
+  for (const instance of Object.values(project.instances)) {
+    if ((instance.active as unknown) === false) continue;
+    const p = instance.powerDissipationW;
+    if (typeof p === "number" && Number.isFinite(p)) sum += p;
+  }
+  return sum;
+}
+
+export interface StatusBarItems {
+  left: string[];
+  boardSize: string | null;
+  right: string[];
+}
+
+/** Every item of both groups except the thickness field, in order; empty items left out. */
+export function statusBarItems(s: StatusBarInputs): StatusBarItems {
+  const project = s.pcbProject;
+  const left: string[] = [];
+  const source = sourceLabel(project, s.importedFileName);
+  if (source) left.push(source);
+  let boardSize: string | null = null;
+  if (project?.board.stats) {
+    boardSize = `W: ${project.board.stats.width.toFixed(2)} H: ${project.board.stats.height.toFixed(2)}`;
+  }
+  const count = project ? Object.keys(project.instances).length : 0;
+  if (project && count > 0) {
+    left.push(`${formatCount(count)} components`);
+    const summary = mappingSummary(project);
+    if (summary) left.push(summary);
+    left.push(`Total Heat: ${totalHeatW(project).toFixed(3)} W`);
+  }
+  if (s.selectedRefDes.length > 0) left.push(`${formatCount(s.selectedRefDes.length)} selected`);
+
+  const right: string[] = [];
+  if (s.viewMode === "2d" && (s.currentSide === "top" || s.currentSide === "bottom")) {
+    right.push(s.currentSide === "top" ? "Top" : "Bottom");
+  }
+  if (s.viewMode === "2d" && s.viewerCoords) {
+    right.push(`X ${s.viewerCoords.x.toFixed(1)} Y ${s.viewerCoords.y.toFixed(1)} mm`);
+  }
+  if (s.libraryCount !== null && s.libraryCount > 0) right.push(`Library: ${formatCount(s.libraryCount)} parts`);
+  else if (s.libraryCount === 0) right.push("Library empty");
+  return { left, boardSize, right };
+}
