@@ -1,7 +1,7 @@
 "use client";
 // The footer line under every page: where the project came from, its board, components,
 // mapping and heat, the selection, and the 2D view's side, cursor and the library size.
-import { Fragment, useEffect, useState, type ReactNode } from "react";
+import { Fragment, useEffect, useRef, useState, type ReactNode } from "react";
 
 import { getParts } from "@/library/native";
 import { useWorkspaceStore } from "@/project/store";
@@ -38,6 +38,7 @@ export function StatusBar() {
   const effective = effectiveThicknessMm(pcbProject, userThicknessMm);
   const [editing, setEditing] = useState(false);
   const [text, setText] = useState("");
+  const discardEdit = useRef(false);
   const shownText = editing ? text : formatThickness(effective);
 
   useEffect(() => {
@@ -52,6 +53,10 @@ export function StatusBar() {
 
   const commit = () => {
     setEditing(false);
+    if (discardEdit.current) {
+      discardEdit.current = false;
+      return;
+    }
     const value = Number(text);
     if (text.trim() !== "" && Number.isFinite(value) && value > 0) {
       setUserThicknessMm(value);
@@ -91,11 +96,8 @@ export function StatusBar() {
           onKeyDown={(e) => {
             if (e.key === "Enter") e.currentTarget.blur();
             if (e.key === "Escape") {
-              setEditing(false);
-              setText(formatThickness(effective));
-              // Leave without committing: blur after editing has ended.
-              const el = e.currentTarget;
-              requestAnimationFrame(() => el.blur());
+              discardEdit.current = true;
+              e.currentTarget.blur();
             }
           }}
         />
