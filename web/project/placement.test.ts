@@ -91,7 +91,7 @@ describe("3D placement", () => {
       expected: { isTop: true, heightMm: 1.5, baseZMm: 0, minZMm: 0, maxZMm: 1.5, centerZMm: 0.75 },
     },
   ])("$name", ({ args, expected }) => {
-    const placement = resolveComponent3dPlacement(...args);
+    const placement = resolveComponent3dPlacement(args[0], args[1], args[2]);
     for (const [key, value] of Object.entries(expected)) {
       if (typeof value === "number") expect(placement[key as keyof typeof placement]).toBeCloseTo(value, 12);
       else expect(placement[key as keyof typeof placement]).toBe(value);
