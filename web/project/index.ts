@@ -8,4 +8,5 @@ export * from "./placement";
 export * from "./normalize";
 export * from "./units";
 export * from "./selectors";
+export * from "./selection";
 export * from "./store";

@@ -6,6 +6,7 @@ import { create } from "zustand";
 import type { ViewMode, ViewSideFilter } from "@/workspace/viewTypes";
 import { hasOwnKey } from "./keyed";
 import { normalizePcbProject } from "./normalize";
+import { keepPrimaryRefDes, uniqueRefDes } from "./selection";
 import type { PcbProject } from "./types";
 
 /** A file of the last IDF import: its name, and its text on request (a browser `File` is one). */
@@ -72,17 +73,6 @@ export function createInitialWorkspaceFields(): WorkspaceStoreFields {
     importedFileName: null,
     libraryCount: null,
   };
-}
-
-/** The list without duplicates, each first occurrence in place. */
-export function uniqueRefDes(refDesList: readonly string[]): string[] {
-  return [...new Set(refDesList)];
-}
-
-/** The primary when it is still selected, else the first selected, else null. */
-export function keepPrimaryRefDes(primary: string | null, selection: readonly string[]): string | null {
-  if (primary !== null && selection.includes(primary)) return primary;
-  return selection[0] ?? null;
 }
 
 /** The store's fields after a new project: normalised, selection pruned to its instances. */

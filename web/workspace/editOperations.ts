@@ -1,7 +1,7 @@
 // Selection and edit operations on project values. Each edit builds a new project that replaces
 // only what changed; an edit that changes nothing returns the project it was given.
 import { copyKeyedRecord, getOwn } from "@/project/keyed";
-import { keepPrimaryRefDes, uniqueRefDes } from "@/project/store";
+import { keepPrimaryRefDes, uniqueRefDes } from "@/project/selection";
 import type { ComponentInstance, PartDefinition, PartThermal, PcbProject, ResolvedComponent } from "@/project/types";
 
 /** `powerDissipationW` applies whenever the key is carried (a number sets, anything else clears);
