@@ -215,11 +215,36 @@ ProjectMetadata read_metadata(const Json& v) {
     ProjectMetadata m;
     read_record(v, "ProjectMetadata", {
         {"sourceFileName", "", kOptional, kNullAbsent, [&](const Json& j) { m.source_file_name = read_text(j); }},
+        {"sourceFormat", "", kOptional, kNullAbsent,
+         [&](const Json& j) {
+             if (j.is_string()) m.source_format = j.get<std::string>();
+         }},
     });
     return m;
 }
 
+std::string trimmed_lower(std::string_view text) {
+    constexpr std::string_view kBlanks = " \t\n\r\f\v";
+    const size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) return {};
+    const size_t last = text.find_last_not_of(kBlanks);
+    std::string out(text.substr(first, last - first + 1));
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
 }  // namespace
+
+bool is_top_board_side(std::string_view side) {
+    const std::string word = trimmed_lower(side);
+    return word != "bottom" && word != "bot";
+}
+
+bool uses_idf_footprint_placement(const std::optional<std::string>& source_format) {
+    return !source_format || trimmed_lower(*source_format) != "odb";
+}
 
 Result<ProjectPayload> deserialize_project_payload(const nlohmann::json& value) {
     try {

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -67,6 +68,9 @@ struct ComponentInstance {
 
 struct ProjectMetadata {
     std::optional<std::string> source_file_name;
+    /// "idf" or "odb" as the page wrote it; read only when it is a text, never a reason to fail,
+    /// so that the solid places bottom-side footprints by the same rule as the views.
+    std::optional<std::string> source_format;
 };
 
 struct ProjectPayload {
@@ -80,5 +84,13 @@ struct ProjectPayload {
 /// passed over unread; the first problem ends the reading with a one-line error naming the key
 /// (missing or duplicate) or what was found and what was expected.
 Result<ProjectPayload> deserialize_project_payload(const nlohmann::json& value);
+
+/// The one side rule of every output: only "BOTTOM" and "BOT" (surrounding blanks and ASCII
+/// letter case ignored) are the bottom side; every other text, the empty one included, is top.
+bool is_top_board_side(std::string_view side);
+
+/// True for the IDF placement conventions: every source format but "odb" (blanks and ASCII
+/// letter case ignored), an absent one included.
+bool uses_idf_footprint_placement(const std::optional<std::string>& source_format);
 
 }  // namespace tobrisk

@@ -63,6 +63,7 @@ const Case kCases[] = {
     {"part that names nothing", set("/instances/U1/partId", "nowhere"), nullptr},
     {"unknown keys of any value", both(set("/board/stats", "junk"), set("/instances/U1/refDes", 5)), nullptr},
     {"unknown top-level key", set("/zzz", Json::array({nullptr})), nullptr},
+    {"source format not a text", set("/metadata/sourceFormat", 3), nullptr},
     {"empty outline and zero thickness",
      both(set("/board/outlineLoops", Json::array()), set("/board/thicknessMm", 0)), nullptr},
     // missing
@@ -201,6 +202,30 @@ TEST(ProjectPayload, TakesAliasesKeysAndAbsenceAsTheyCome) {
     ASSERT_TRUE(bare.ok()) << bare.error().message;
     EXPECT_FALSE(bare->metadata.has_value());
     EXPECT_TRUE(bare->board.drilled_holes.empty());
+}
+
+TEST(ProjectPayload, KeepsTheSourceFormatForPlacement) {
+    Json j = base_payload();
+    j["metadata"]["sourceFormat"] = " ODB ";
+    Result<ProjectPayload> r = deserialize_project_payload(j);
+    ASSERT_TRUE(r.ok()) << r.error().message;
+    EXPECT_FALSE(uses_idf_footprint_placement(r->metadata->source_format));
+    j["metadata"]["sourceFormat"] = 3;
+    EXPECT_FALSE(deserialize_project_payload(j)->metadata->source_format.has_value());
+    EXPECT_TRUE(uses_idf_footprint_placement(std::nullopt));
+    EXPECT_TRUE(uses_idf_footprint_placement(std::string("idf")));
+    EXPECT_TRUE(uses_idf_footprint_placement(std::string("odb++")));
+}
+
+TEST(ProjectPayload, CountsOnlyBottomAndBotAsTheBottomSide) {
+    const struct {
+        const char* side;
+        bool top;
+    } rows[] = {
+        {"TOP", true}, {"top", true}, {"", true}, {"B", true}, {"BOTTOMS", true}, {"Top", true},
+        {"BOTTOM", false}, {"bottom", false}, {" Bot ", false}, {"\tbOtToM\n", false},
+    };
+    for (const auto& row : rows) EXPECT_EQ(is_top_board_side(row.side), row.top) << '"' << row.side << '"';
 }
 
 }  // namespace
