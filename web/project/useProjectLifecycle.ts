@@ -8,7 +8,9 @@ import { basename, pickBrevixFile } from "@/shell/bridge";
 import { getDbSettings, setActiveProjectPath } from "@/settings/native";
 
 import { openBrevixFile, saveBrevixFile } from "./brevix";
-import type { PcbProject, Stackup } from "./types";
+import type { Stackup } from "@/workspace/stackup";
+
+import type { PcbProject } from "./types";
 
 export const AUTOSAVE_DELAY_MS = 1200;
 

@@ -1,17 +1,8 @@
 // Matching project parts against the component library, and the library write-back.
 import type { PartRecord, PartRecordInput } from "@/library/types";
-import type { ComponentInstance, PartDefinition, PcbProject } from "@/project/types";
+import type { ComponentInstance, MatchStatus, PartDefinition, PartMatch, PcbProject } from "@/project/types";
 
-export type MatchStatus = "matched" | "partial" | "manual" | "unmatched";
-export type MatchSource = "partNumber" | "mpn" | "comment" | "package" | "manual" | "none";
 type Strategy = "partNumber" | "mpn" | "comment" | "package";
-
-export interface PartMatch {
-  status: MatchStatus;
-  confidence: number;
-  source: MatchSource;
-  matchedRecordId?: string;
-}
 
 export interface MatchConfig {
   priority: string[];
