@@ -8,7 +8,7 @@ import {
   projectBaseName,
   serializeBrevixSnapshot,
 } from "./brevix";
-import { createEmptyPcbProject } from "./normalize";
+import { createEmptyPcbProject } from "./create";
 
 function validDocument(): Record<string, any> {
   return {

@@ -1,5 +1,6 @@
 // Matching project parts against the component library, and the library write-back.
 import type { PartRecord, PartRecordInput } from "@/library/types";
+import { copyKeyedRecord } from "@/project/keyed";
 import type { ComponentInstance, MatchStatus, PartDefinition, PartMatch, PcbProject } from "@/project/types";
 
 type Strategy = "partNumber" | "mpn" | "comment" | "package";
@@ -138,8 +139,6 @@ function applyRecord(part: PartDefinition, r: LibraryMatchRecord, match: PartMat
   return next;
 }
 
-const copyRecordMap = <T>(m: Record<string, T>): Record<string, T> => Object.assign(Object.create(null), m);
-
 /** Re-matches every used part; returns a new project and never changes the one given. */
 export function matchProjectToLibrary(
   project: PcbProject,
@@ -149,7 +148,7 @@ export function matchProjectToLibrary(
   const index = buildLibraryIndex(records);
   const matchedThreshold = config.matchedThreshold ?? DEFAULT_MATCH_CONFIG.matchedThreshold;
   const partialThreshold = config.partialThreshold ?? DEFAULT_MATCH_CONFIG.partialThreshold;
-  const parts = copyRecordMap(project.parts);
+  const parts = copyKeyedRecord(project.parts);
   let instances: Record<string, ComponentInstance> | null = null;
   for (const key of Object.keys(project.instances)) {
     const instance = project.instances[key];
@@ -177,7 +176,7 @@ export function matchProjectToLibrary(
       matchedRecordId: hit.record.partNumber,
     });
     if (!Object.hasOwn(instance, "powerDissipationW") && hit.record.power !== undefined) {
-      instances ??= copyRecordMap(project.instances);
+      instances ??= copyKeyedRecord(project.instances);
       instances[key] = { ...instance, powerDissipationW: hit.record.power };
     }
   }
@@ -198,7 +197,7 @@ export function applyActiveByPartNumber(project: PcbProject, records: readonly L
     const k = part ? normalizeMatchKey(part.partNumber) : "";
     const active = k !== "" && keys.has(k);
     if ((instance.active as unknown) !== active) {
-      instances ??= copyRecordMap(project.instances);
+      instances ??= copyKeyedRecord(project.instances);
       instances[key] = { ...instance, active };
     }
   }
