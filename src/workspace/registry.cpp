@@ -10,7 +10,7 @@
 #include "common/os_error.h"
 #include "common/platform.h"
 #include "common/strict_json.h"
-#include "common/text.h"
+#include "main/unicode_text.h"
 #include "settings/paths.h"
 
 namespace tobrisk {
