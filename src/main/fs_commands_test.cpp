@@ -57,6 +57,8 @@ TEST_F(FileCommands, ReadsWholeFilesAsTextOrBytes) {
         {std::string("\x00\x7F\xFF", 3), CommandReply::failure(failure_text("stream did not contain valid UTF-8")),
          {0, 127, 255}},
         {"caf\xC3", CommandReply::failure(failure_text("stream did not contain valid UTF-8")), {'c', 'a', 'f', 0xC3}},
+        // An encoded surrogate is not UTF-8 either (and could not be sent as JSON text).
+        {"\xED\xA0\x80", CommandReply::failure(failure_text("stream did not contain valid UTF-8")), {0xED, 0xA0, 0x80}},
     };
     for (const Case& c : cases) {
         write("f", c.bytes);
