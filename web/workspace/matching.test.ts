@@ -1,0 +1,120 @@
+import { describe, expect, it } from "vitest";
+
+import { createDefaultPartThermal, createEmptyPcbProject } from "@/project/create";
+import { createKeyedRecord } from "@/project/keyed";
+import type { ComponentInstance, PartDefinition, PcbProject } from "@/project/types";
+
+import {
+  applyActiveByPartNumber,
+  applyWriteBackRecord,
+  buildWriteBackInput,
+  matchProjectToLibrary,
+  normalizeMatchKey,
+  type LibraryMatchRecord,
+} from "./matching";
+
+function part(partNumber: string, extra: Partial<PartDefinition> = {}): PartDefinition {
+  return { partNumber, packageType: "", thermal: createDefaultPartThermal(), ...extra };
+}
+
+function instance(refDes: string, partId: string, extra: Partial<ComponentInstance> = {}): ComponentInstance {
+  return { refDes, partId, x: 0, y: 0, rotation: 0, side: "TOP", active: false, visible: true, ...extra };
+}
+
+function project(parts: Record<string, PartDefinition>, instances: ComponentInstance[]): PcbProject {
+  const p = createEmptyPcbProject();
+  const partMap = createKeyedRecord<PartDefinition>();
+  for (const [k, v] of Object.entries(parts)) partMap[k] = v;
+  const instMap = createKeyedRecord<ComponentInstance>();
+  for (const i of instances) instMap[i.refDes] = i;
+  return { ...p, parts: partMap, instances: instMap };
+}
+
+describe("normalizeMatchKey", () => {
+  it.each([
+    ['  "LM358"  ', "lm358"],
+    ["'LM358\"", "lm358"],
+    ['" LM358 "', " lm358 "],
+    [undefined, ""],
+    ["   ", ""],
+  ])("%s gives %s", (input, expected) => {
+    expect(normalizeMatchKey(input)).toBe(expected);
+  });
+});
+
+describe("matchProjectToLibrary", () => {
+  const lib: LibraryMatchRecord[] = [
+    { partNumber: "ABC", power: 1 },
+    { partNumber: "abc", power: 2, height: 0, description: "later" },
+    { partNumber: "LM358", power: 0, height: 1.5, rjb: 10 },
+  ];
+
+  it("takes the later of two records with one key, copies values and fills absent powers only", () => {
+    const p = project({ A: part(' "abc" ', { heightMm: 3 }), L: part("lm358", { defaultPowerW: 5 }) }, [
+      instance("U1", "A"),
+      instance("U2", "L", { powerDissipationW: 0 }),
+      instance("U3", "L"),
+    ]);
+    const out = matchProjectToLibrary(p, lib);
+    expect(out).not.toBe(p);
+    expect(out.parts.A).toMatchObject({ description: "later", defaultPowerW: 2, heightMm: 3 });
+    expect(out.parts.A.match).toEqual({ status: "matched", confidence: 100, source: "partNumber", matchedRecordId: "abc" });
+    expect(out.parts.L).toMatchObject({ defaultPowerW: 0, heightMm: 1.5, rjbKPerW: 10 });
+    expect(out.instances.U1.powerDissipationW).toBe(2);
+    expect(out.instances.U2.powerDissipationW).toBe(0);
+    expect(out.instances.U3.powerDissipationW).toBe(0);
+    expect(p.parts.A.match).toBeUndefined();
+  });
+
+  it("keeps manual parts and marks misses unmatched without losing copied values", () => {
+    const manual = part("ABC", { match: { status: "manual", confidence: 100, source: "manual", matchedRecordId: "ABC" } });
+    const p = project({ M: manual, X: part("gone", { description: "copied before" }), B: part("  ") }, [
+      instance("U1", "M"),
+      instance("U2", "X"),
+      instance("U3", "B"),
+    ]);
+    const out = matchProjectToLibrary(p, lib);
+    expect(out.parts.M).toBe(manual);
+    expect(out.parts.X).toMatchObject({ description: "copied before", match: { status: "unmatched", confidence: 0, source: "none" } });
+    expect(out.parts.X.match?.matchedRecordId).toBeUndefined();
+    expect(out.instances).toBe(p.instances);
+  });
+
+  it("treats keys such as __proto__ like any other", () => {
+    const p = project({ __proto__: part("__proto__") }, [instance("constructor", "__proto__")]);
+    const out = matchProjectToLibrary(p, [{ partNumber: "__PROTO__", power: 3 }]);
+    expect(Object.hasOwn(out.parts, "__proto__")).toBe(true);
+    expect(out.instances.constructor.powerDissipationW).toBe(3);
+  });
+});
+
+describe("applyActiveByPartNumber", () => {
+  it("sets active exactly for library part numbers and returns the same project when nothing changes", () => {
+    const p = project({ A: part("abc"), B: part(""), Z: part("zzz") }, [
+      instance("U1", "A"),
+      instance("U2", "B", { active: true }),
+      instance("U3", "Z", { active: true }),
+      instance("U4", "missing", { active: true }),
+    ]);
+    const lib = [{ partNumber: "ABC" }];
+    const once = applyActiveByPartNumber(p, lib);
+    expect(Object.values(once.instances).map((i) => i.active)).toEqual([true, false, false, false]);
+    expect(applyActiveByPartNumber(once, lib)).toBe(once);
+  });
+});
+
+describe("write-back", () => {
+  it("sends the part's values, the first finite instance power when it has none, and marks it manual", () => {
+    const p = project({ A: part("abc", { rjbKPerW: 4 }) }, [
+      instance("U1", "A"),
+      instance("U2", "A", { powerDissipationW: 0.25 }),
+    ]);
+    expect(buildWriteBackInput(p, "A")).toEqual({ partNumber: "abc", power: 0.25, rjb: 4, packageType: "" });
+    expect(buildWriteBackInput(p, "nope")).toBeNull();
+    const stored = { partNumber: "abc", power: 0.25, rjb: 4, rjc: null, description: null } as never;
+    const next = applyWriteBackRecord(p.parts.A, stored);
+    expect(next.defaultPowerW).toBe(0.25);
+    expect("rjcKPerW" in next).toBe(false);
+    expect(next.match).toEqual({ status: "manual", confidence: 100, source: "manual", matchedRecordId: "abc" });
+  });
+});
