@@ -4,7 +4,8 @@ import type { ReactNode } from "react";
 import { AnalyticsTag } from "@/shell/AnalyticsTag";
 import { DesktopContextMenuDisabler } from "@/shell/DesktopContextMenuDisabler";
 import { EDITION } from "@/shell/edition";
-import { THEME_SETTINGS, ThemeProvider } from "@/shell/ThemeProvider";
+import { ThemeProvider } from "@/shell/ThemeProvider";
+import { THEME_SETTINGS } from "@/shell/themeSettings";
 import { Toaster } from "@/shell/Toaster";
 import { TooltipProvider } from "@/shell/TooltipProvider";
 

@@ -27,7 +27,7 @@ const triggerClass =
 const popupClass =
   "w-[180px] origin-[var(--transform-origin)] rounded-md border bg-popover p-1 text-popover-foreground shadow-lg outline-none transition-[opacity,scale] duration-100 data-ending-style:scale-[0.98] data-ending-style:opacity-0 data-starting-style:scale-[0.98] data-starting-style:opacity-0";
 const itemClass =
-  "flex h-7 cursor-default items-center rounded-sm px-2 text-[13px] outline-none select-none data-highlighted:bg-accent data-highlighted:text-accent-foreground data-disabled:pointer-events-none data-disabled:opacity-50";
+  "flex min-h-7 cursor-default items-center rounded-sm px-1.5 py-1 text-xs leading-4 outline-none select-none data-highlighted:bg-accent data-highlighted:text-accent-foreground data-disabled:pointer-events-none data-disabled:opacity-50";
 
 export function AppMenubar(props: AppMenubarProps) {
   const router = useRouter();

@@ -3,7 +3,8 @@ import { act, cleanup, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 
-import { THEME_SETTINGS, ThemeProvider } from "./ThemeProvider";
+import { ThemeProvider } from "./ThemeProvider";
+import { THEME_SETTINGS } from "./themeSettings";
 import { ThemeToggle } from "./ThemeToggle";
 
 function renderToggle() {
