@@ -4,13 +4,8 @@ const FRAMED_ROUTES = ["/", "/workspace", "/library", "/material-library", "/set
 // The help pages place the same bar in their own layout, which comes with the help pages.
 const HELP_ROUTES = ["/help", "/help/exports", "/help/part-library", "/help/material-library", "/help/settings"];
 
-test("every route shows the frame with its four menus, title and language", async ({ page, host }) => {
-  for (const route of HELP_ROUTES) {
-    await page.goto(host.url + route);
-    await expect(page).toHaveTitle("Tobrisk");
-    expect(await page.evaluate(() => document.documentElement.lang)).toBe("zh-CN");
-  }
-  for (const route of FRAMED_ROUTES) {
+for (const route of FRAMED_ROUTES) {
+  test(`${route} shows the frame with its four menus, title and language`, async ({ page, host }) => {
     await page.goto(host.url + route);
     await expect(page).toHaveTitle("Tobrisk");
     expect(await page.evaluate(() => document.documentElement.lang)).toBe("zh-CN");
@@ -19,6 +14,16 @@ test("every route shows the frame with its four menus, title and language", asyn
     await expect(page.getByAltText("Tobrisk logo").first()).toBeVisible();
     // The test host injects the bridge global, so the page runs as in the desktop host.
     for (const label of ["Minimize", "Maximize", "Close"]) await expect(page.getByRole("button", { name: label })).toBeVisible();
+    await expect(page.getByRole("main")).toBeVisible();
+    await expect(page.getByRole("contentinfo")).toBeVisible(); // the status bar's slot
+  });
+}
+
+test("the help pages carry the product title and language", async ({ page, host }) => {
+  for (const route of HELP_ROUTES) {
+    await page.goto(host.url + route);
+    await expect(page).toHaveTitle("Tobrisk");
+    expect(await page.evaluate(() => document.documentElement.lang)).toBe("zh-CN");
   }
 });
 
@@ -80,6 +85,12 @@ test("screenshots of Home in both themes", async ({ page, host }) => {
   await expect(page.getByRole("menu")).toBeVisible();
   await page.screenshot({ path: "../test-output/shell-home-dark.png" });
   await page.keyboard.press("Escape");
+  await page.getByRole("menuitem", { name: "Help" }).click();
+  await page.getByRole("menuitem", { name: "关于" }).click();
+  await expect(page.getByRole("dialog")).toBeVisible();
+  await page.screenshot({ path: "../test-output/shell-about-dark.png" });
+  await page.getByRole("dialog").getByRole("button", { name: "关闭" }).click();
+  await expect(page.getByRole("dialog")).toBeHidden();
   await page.getByRole("button", { name: "Switch to light theme" }).click();
   await page.getByRole("menuitem", { name: "File" }).click();
   await expect(page.getByRole("menu")).toBeVisible();

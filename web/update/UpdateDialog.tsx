@@ -14,7 +14,7 @@ export function UpdateDialog({ open, onOpenChange }: UpdateDialogProps) {
     <Dialog.Root open={open} onOpenChange={(next) => onOpenChange(next)}>
       <Dialog.Portal>
         <Dialog.Backdrop className="fixed inset-0 z-50 bg-black/50" />
-        <Dialog.Popup className="fixed top-1/2 left-1/2 z-50 grid w-[calc(100%-2rem)] -translate-x-1/2 -translate-y-1/2 gap-4 rounded-lg border bg-background p-6 text-foreground shadow-lg outline-none sm:max-w-[425px]">
+        <Dialog.Popup className="fixed top-1/2 left-1/2 z-50 grid w-[calc(100%-2rem)] -translate-x-1/2 -translate-y-1/2 gap-4 rounded-lg border bg-popover p-6 text-popover-foreground shadow-lg outline-none sm:max-w-[425px]">
           <Dialog.Title className="text-lg leading-none font-semibold">{EDITION.copy.updateTitle}</Dialog.Title>
           <Dialog.Description className="text-sm text-muted-foreground">
             {EDITION.copy.updateCurrent(APP_VERSION)}
