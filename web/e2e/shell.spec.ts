@@ -6,6 +6,10 @@ const HELP_ROUTES = ["/help", "/help/exports", "/help/part-library", "/help/mate
 
 for (const route of FRAMED_ROUTES) {
   test(`${route} shows the frame with its four menus, title and language`, async ({ page, host }) => {
+    // A hydration mismatch or a failing script would show here.
+    const problems: string[] = [];
+    page.on("console", (m) => m.type() === "error" && problems.push(m.text()));
+    page.on("pageerror", (e) => problems.push(e.message));
     await page.goto(host.url + route);
     await expect(page).toHaveTitle("Tobrisk");
     expect(await page.evaluate(() => document.documentElement.lang)).toBe("zh-CN");
@@ -16,6 +20,8 @@ for (const route of FRAMED_ROUTES) {
     for (const label of ["Minimize", "Maximize", "Close"]) await expect(page.getByRole("button", { name: label })).toBeVisible();
     await expect(page.getByRole("main")).toBeVisible();
     await expect(page.getByRole("contentinfo")).toBeVisible(); // the status bar's slot
+    await expect(page.getByRole("button", { name: "Switch to light theme" })).toBeVisible();
+    expect(problems).toEqual([]);
   });
 }
 
