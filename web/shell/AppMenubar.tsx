@@ -16,7 +16,7 @@ import { EDITION } from "./edition";
 import { addMenuLog } from "./menuLogger";
 import { handlerFor, isItemEnabled, MENUS, runMenuAction, type MenuContext, type MenuEntry } from "./menuModel";
 import { ThemeToggle } from "./ThemeToggle";
-import { useIsDesktop } from "./useIsDesktop";
+import { useIsDesktop } from "./bridge";
 import { useWindowMaximized, WindowButtons, WindowDragRegion } from "./WindowControls";
 
 export type { AppMenubarProps } from "./menuModel";

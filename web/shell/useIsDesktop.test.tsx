@@ -3,7 +3,7 @@ import { cleanup, render, screen } from "@testing-library/react";
 import { renderToString } from "react-dom/server";
 import { afterEach, describe, expect, it } from "vitest";
 
-import { useIsDesktop } from "./useIsDesktop";
+import { useIsDesktop } from "./bridge";
 
 function Probe() {
   return <span data-testid="probe">{String(useIsDesktop())}</span>;
