@@ -39,7 +39,10 @@ Result<uint16_t> read_port(const nlohmann::json& v) {
         if (v.get<uint64_t>() <= 65535) return static_cast<uint16_t>(v.get<uint64_t>());
         return make_error("invalid value: integer `" + v.dump() + "`, expected u16");
     }
-    if (v.is_number_integer()) return make_error("invalid value: integer `" + v.dump() + "`, expected u16");
+    if (v.is_number_integer()) {
+        if (v.get<int64_t>() >= 0 && v.get<int64_t>() <= 65535) return static_cast<uint16_t>(v.get<int64_t>());
+        return make_error("invalid value: integer `" + v.dump() + "`, expected u16");
+    }
     return make_error(CommandArgs::type_mismatch(v, "u16"));
 }
 
