@@ -91,7 +91,8 @@ Result<HttpClient> build_http_client(std::chrono::milliseconds time_limit, const
         // Let the URL parser judge the address now, so a host such as "[host:8080]" fails here.
         std::unique_ptr<CURLU, CurlUrlCloser> url(curl_url());
         if (!url) return make_error(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
-        CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, address_without_credentials(*a).c_str(), 0);
+        CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, address_without_credentials(*a).c_str(),
+                                    CURLU_NON_SUPPORT_SCHEME);
         if (rc != CURLUE_OK) return make_error(curl_url_strerror(rc));
         client_proxy = *a;
     }
