@@ -103,6 +103,7 @@ TEST_F(HttpClientTest, AStalledServerEndsAtTheTimeLimit) {
 
 TEST_F(HttpClientTest, GoesThroughEachProxyKindWithCredentialsAndLeaksThemNowhere) {
     ConnectProxy http_proxy(kUser, kPassword);
+    ConnectProxy tls_proxy(kUser, kPassword, &authority);
     Socks5Proxy socks(kUser, kPassword);
     // The application proxy serves every request, whatever no_proxy says.
     ::setenv("no_proxy", "127.0.0.1,localhost", 1);
@@ -115,16 +116,19 @@ TEST_F(HttpClientTest, GoesThroughEachProxyKindWithCredentialsAndLeaksThemNowher
     const std::string local = "https://localhost:" + std::to_string(origin.port()) + "/";
     const Case cases[] = {
         {app_proxy("http", http_proxy.port()), origin_url(), "http://127.0.0.1:" + std::to_string(http_proxy.port())},
+        {app_proxy("HTTPS", tls_proxy.port()), origin_url(), "https://127.0.0.1:" + std::to_string(tls_proxy.port())},
         {app_proxy(" SOCKS5 ", socks.port()), origin_url(), "socks5://127.0.0.1:" + std::to_string(socks.port())},
         {app_proxy("socks5h", socks.port()), local, "socks5h://127.0.0.1:" + std::to_string(socks.port())},
     };
     for (const auto& c : cases) {
-        auto r = test_proxy_connection(c.proxy, c.url, std::chrono::seconds(5), trusted());
+        HttpClientOptions options{authority.ca_file(), authority.ca_file()};
+        auto r = test_proxy_connection(c.proxy, c.url, std::chrono::seconds(5), options);
         EXPECT_EQ(r ? r.value() : r.error().message, "Reached " + c.url + " (HTTP 200) via " + c.via);
         texts.push_back(r ? r.value() : r.error().message);
     }
     EXPECT_EQ(http_proxy.seen().size(), 1u);
     EXPECT_TRUE(!http_proxy.seen().empty() && http_proxy.seen()[0].starts_with("CONNECT 127.0.0.1:" + std::to_string(origin.port())));
+    EXPECT_EQ(tls_proxy.seen().size(), 1u);
     EXPECT_EQ(socks.seen(), (std::vector<std::string>{"ipv4 127.0.0.1 " + std::to_string(origin.port()),
                                                        "domain localhost " + std::to_string(origin.port())}));
 

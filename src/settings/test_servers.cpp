@@ -104,19 +104,23 @@ int connect_loopback(uint16_t port) {
     return fd;
 }
 
-// Copies bytes both ways until one side closes or the server stops.
-void pipe_both(int a, int b, const std::atomic<bool>& stopping) {
+// Copies bytes both ways until one side closes or the server stops; `a` may speak TLS.
+void pipe_both(int a, SSL* a_ssl, int b, const std::atomic<bool>& stopping) {
     char buf[16384];
     while (!stopping) {
+        bool a_ready = a_ssl && SSL_pending(a_ssl) > 0;
         pollfd fds[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
-        int r = ::poll(fds, 2, 100);
+        int r = a_ready ? 0 : ::poll(fds, 2, 100);
         if (r < 0) return;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
-                ssize_t n = ::recv(fds[i].fd, buf, sizeof buf, 0);
-                if (n <= 0) return;
-                if (!send_all(fds[1 - i].fd, nullptr, std::string(buf, static_cast<size_t>(n)))) return;
-            }
+        if (a_ready || (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+            int n = a_ssl ? SSL_read(a_ssl, buf, sizeof buf) : static_cast<int>(::recv(a, buf, sizeof buf, 0));
+            if (n <= 0) return;
+            if (!send_all(b, nullptr, std::string(buf, static_cast<size_t>(n)))) return;
+        }
+        if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
+            ssize_t n = ::recv(b, buf, sizeof buf, 0);
+            if (n <= 0) return;
+            if (!send_all(a, a_ssl, std::string(buf, static_cast<size_t>(n)))) return;
         }
     }
 }
@@ -258,22 +262,33 @@ void OriginServer::serve(int fd) {
     }
 }
 
-ConnectProxy::ConnectProxy(std::string user, std::string password)
-    : m_expected_authorization("Basic " + base64(user + ":" + password)) {
+ConnectProxy::ConnectProxy(std::string user, std::string password, const TestAuthority* tls)
+    : m_expected_authorization("Basic " + base64(user + ":" + password)), m_tls(tls) {
     start();
 }
 ConnectProxy::~ConnectProxy() { stop(); }
 
 void ConnectProxy::serve(int fd) {
-    std::string head = read_head(fd, nullptr);
+    if (!m_tls) return tunnel(fd, nullptr);
+    SSL* ssl = SSL_new(static_cast<SSL_CTX*>(m_tls->server_context()));
+    SSL_set_fd(ssl, fd);
+    if (SSL_accept(ssl) > 0) {
+        tunnel(fd, ssl);
+        SSL_shutdown(ssl);
+    }
+    SSL_free(ssl);
+}
+
+void ConnectProxy::tunnel(int fd, SSL* ssl) {
+    std::string head = read_head(fd, ssl);
     if (head.empty()) return;
     record(head);
     if (!head.starts_with("CONNECT ")) {
-        send_all(fd, nullptr, "HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 0\r\n\r\n");
+        send_all(fd, ssl, "HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 0\r\n\r\n");
         return;
     }
     if (header_value(head, "proxy-authorization") != m_expected_authorization) {
-        send_all(fd, nullptr,
+        send_all(fd, ssl,
                  "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"t\"\r\n"
                  "Content-Length: 0\r\nConnection: close\r\n\r\n");
         return;
@@ -281,16 +296,16 @@ void ConnectProxy::serve(int fd) {
     std::string target = head.substr(8, head.find(' ', 8) - 8);
     std::string host = target.substr(0, target.rfind(':'));
     if (host != "127.0.0.1" && host != "localhost") {
-        send_all(fd, nullptr, "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n");
+        send_all(fd, ssl, "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n");
         return;
     }
     int upstream = connect_loopback(static_cast<uint16_t>(std::stoi(target.substr(target.rfind(':') + 1))));
     if (upstream < 0) {
-        send_all(fd, nullptr, "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n");
+        send_all(fd, ssl, "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n");
         return;
     }
-    send_all(fd, nullptr, "HTTP/1.1 200 Connection established\r\n\r\n");
-    pipe_both(fd, upstream, stopping_flag());
+    send_all(fd, ssl, "HTTP/1.1 200 Connection established\r\n\r\n");
+    pipe_both(fd, ssl, upstream, stopping_flag());
     ::close(upstream);
 }
 
@@ -351,7 +366,7 @@ void Socks5Proxy::serve(int fd) {
         return;
     }
     send_all(fd, nullptr, std::string("\x05\x00", 2) + bound);
-    pipe_both(fd, upstream, stopping_flag());
+    pipe_both(fd, nullptr, upstream, stopping_flag());
     ::close(upstream);
 }
 

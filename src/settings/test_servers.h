@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+struct ssl_st;
+
 namespace tobrisk::testing {
 
 /// A certificate authority made for one test run, and a server certificate it signed for
@@ -66,15 +68,18 @@ private:
     const TestAuthority* m_tls;
 };
 
-/// An HTTP proxy that tunnels CONNECT requests to 127.0.0.1 after checking Basic credentials.
+/// An HTTP proxy that tunnels CONNECT requests to 127.0.0.1 after checking Basic credentials;
+/// reached over TLS when given an authority.
 class ConnectProxy final : public LoopbackServer {
 public:
-    ConnectProxy(std::string user, std::string password);
+    ConnectProxy(std::string user, std::string password, const TestAuthority* tls = nullptr);
     ~ConnectProxy() override;
 
 private:
     void serve(int fd) override;
+    void tunnel(int fd, ssl_st* ssl);
     std::string m_expected_authorization;
+    const TestAuthority* m_tls;
 };
 
 /// A SOCKS5 proxy that requires user name and password and connects to 127.0.0.1 only. It
