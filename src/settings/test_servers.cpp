@@ -236,9 +236,19 @@ void OriginServer::serve(int fd) {
     for (;;) {
         std::string head = read_head(fd, ssl);
         if (head.empty()) break;
+        std::string length = header_value(head, "content-length");
+        if (!length.empty()) {
+            std::string body(std::stoul(length), '\0');
+            for (char& ch : body) {
+                int n = ssl ? SSL_read(ssl, &ch, 1) : static_cast<int>(::recv(fd, &ch, 1, 0));
+                if (n <= 0) break;
+            }
+            head += body;
+        }
         record(head);
         std::string path = head.substr(head.find(' ') + 1);
         path = path.substr(0, path.find(' '));
+        path = path.substr(0, path.find('?'));
         std::string status = "200 OK", extra, body = "hello";
         if (path == "/stall") {
             while (!stopping()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
