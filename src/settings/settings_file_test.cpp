@@ -83,6 +83,16 @@ TEST_F(SettingsFile, UnusableContentReadsAsDefaultsAndIsKeptAsideAtTheNextSave) 
     }
 }
 
+TEST_F(SettingsFile, TwoUnusableFilesInOneMillisecondAreBothKept) {
+    for (const char* text : {"first", "second"}) {
+        write_text(file(), text);
+        ASSERT_TRUE(save_settings(platform, AppSettings{}));
+    }
+    const std::string stem = file() + ".bad-" + std::to_string(platform.now_ms());
+    EXPECT_EQ(read_text(stem), "first");
+    EXPECT_EQ(read_text(stem + "-1"), "second");
+}
+
 TEST_F(SettingsFile, ToleratedContentReadsWithoutBeingKeptAside) {
     struct Case { std::string text; AppSettings expected; };
     AppSettings with_entry;
@@ -111,7 +121,7 @@ TEST_F(SettingsFile, ToleratedContentReadsWithoutBeingKeptAside) {
 
 TEST_F(SettingsFile, IsWrittenInTheExactLayout) {
     AppSettings s;
-    s.database_path = "/mnt/\xE5\x85\xB1\xE4\xBA\xAB/lib";  // Chinese folder names stay UTF-8
+    s.database_path.emplace("/mnt/\xE5\x85\xB1\xE4\xBA\xAB/lib");  // Chinese folder names stay UTF-8
     s.recent_projects.push_back({"C:\\Boards\\a \"b\".brevix", "a \"b\".brevix", "1700000000123"});
     s.recent_projects.push_back({"/t/x\ty\x01/z\x7f", "z", "0"});
     s.proxy.enabled = true;
