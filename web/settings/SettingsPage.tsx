@@ -21,14 +21,15 @@ type TestResult = "none" | "success" | "failure";
 const errorText = (e: unknown): string => String(e);
 
 const inputClass =
-  "h-9 w-full rounded-md border border-neutral-300 bg-transparent px-3 text-sm outline-none " +
-  "focus:border-neutral-500 disabled:cursor-not-allowed disabled:opacity-50 dark:border-neutral-700";
+  "h-9 w-full rounded-md border border-neutral-500/40 bg-transparent px-3 text-sm outline-none " +
+  "focus:border-neutral-500 disabled:cursor-not-allowed disabled:opacity-50";
 const buttonBase =
   "inline-flex h-9 items-center justify-center gap-2 rounded-md px-4 text-sm font-medium " +
   "disabled:pointer-events-none disabled:opacity-50";
-const primaryButton = `${buttonBase} bg-neutral-900 text-white hover:bg-neutral-800 dark:bg-neutral-100 dark:text-neutral-900`;
-const outlineButton = `${buttonBase} border border-neutral-300 hover:bg-neutral-100 dark:border-neutral-700 dark:hover:bg-neutral-800`;
-const plainButton = `${buttonBase} hover:bg-neutral-100 dark:hover:bg-neutral-800`;
+// Colours follow the page's own foreground and background, so both themes read well.
+const primaryButton = `${buttonBase} bg-[var(--foreground)] text-[var(--background)] hover:opacity-90`;
+const outlineButton = `${buttonBase} border border-neutral-500/40 hover:bg-neutral-500/10`;
+const plainButton = `${buttonBase} hover:bg-neutral-500/10`;
 
 export default function SettingsPage() {
   const [folderText, setFolderText] = useState("");
@@ -135,7 +136,7 @@ export default function SettingsPage() {
     <AppShell menubarProps={{ onNew: () => window.location.reload() }} contentClassName="overflow-y-auto">
       <div className="mx-auto flex w-full max-w-[56rem] flex-col gap-6 p-6">
         <h1 className="text-2xl font-semibold">Settings</h1>
-        <div className="rounded-lg border border-neutral-200 dark:border-neutral-800">
+        <div className="rounded-lg border border-neutral-500/30">
           <section className="flex flex-col gap-3 p-6">
             <label htmlFor="dbPath" className="text-sm font-medium">
               Database folder path
@@ -170,7 +171,7 @@ export default function SettingsPage() {
             {folderMessage && <p className="text-sm text-green-600">{folderMessage}</p>}
             {folderError && <p className="text-sm text-red-600">{folderError}</p>}
           </section>
-          <hr className="border-neutral-200 dark:border-neutral-800" />
+          <hr className="border-neutral-500/30" />
           <section className="flex flex-col gap-3 p-6">
             <span className="text-sm font-medium">Network proxy</span>
             <label className="flex items-center gap-2 text-sm">
