@@ -445,7 +445,7 @@ export function GuidePage() {
       <PageTitle>{product} 用户指南</PageTitle>
       <Lead>
         帮助文档分为多个页面，请使用左侧导航切换主题。{product} 由{" "}
-        <a href={EDITION.websiteUrl} target="_blank" rel="noreferrer">
+        <a href={EDITION.websiteUrl}>
           {EDITION.companyName}
         </a>{" "}
         开发。
