@@ -67,7 +67,7 @@ export const SETTINGS_SECTIONS: readonly HelpSection[] = [
     title: "检查更新",
     body: (
       <p>
-        <Menu>{`Help > ${EDITION.copy.checkUpdates}`}</Menu> 显示是否有新版本；如果有，会显示版本号和发布说明，“
+        <Menu>{`${EDITION.copy.helpMenu} > ${EDITION.copy.checkUpdates}`}</Menu> 显示是否有新版本；如果有，会显示版本号和发布说明，“
         {EDITION.copy.updateDownload}” 在浏览器中打开 {EDITION.companyName} 的下载地址。
       </p>
     ),
