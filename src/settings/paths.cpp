@@ -17,27 +17,6 @@ std::string join(const std::string& folder, std::string_view name) {
     return folder + "/" + std::string(name);
 }
 
-// Decodes one UTF-8 code point at `i` (the text is valid UTF-8 or the byte counts as itself).
-uint32_t decode_at(std::string_view s, size_t i, size_t& len) {
-    const auto b0 = static_cast<uint8_t>(s[i]);
-    auto cont = [&](size_t k) { return static_cast<uint32_t>(static_cast<uint8_t>(s[i + k]) & 0x3F); };
-    if (b0 < 0x80) { len = 1; return b0; }
-    if ((b0 & 0xE0) == 0xC0 && i + 1 < s.size()) { len = 2; return ((b0 & 0x1Fu) << 6) | cont(1); }
-    if ((b0 & 0xF0) == 0xE0 && i + 2 < s.size()) { len = 3; return ((b0 & 0x0Fu) << 12) | (cont(1) << 6) | cont(2); }
-    if ((b0 & 0xF8) == 0xF0 && i + 3 < s.size()) {
-        len = 4;
-        return ((b0 & 0x07u) << 18) | (cont(1) << 12) | (cont(2) << 6) | cont(3);
-    }
-    len = 1;
-    return 0xFFFFFFFF;
-}
-
-bool is_white_space(uint32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
-}
-
 struct PathSplit {
     std::optional<std::string_view> file_name;
     std::string_view parent;  // the text before the last component, trailing separators removed
@@ -76,24 +55,6 @@ bool has_db_extension(std::string_view name) {
 }
 
 }  // namespace
-
-std::string_view trim_white_space(std::string_view text) {
-    size_t begin = 0;
-    while (begin < text.size()) {
-        size_t len;
-        if (!is_white_space(decode_at(text, begin, len))) break;
-        begin += len;
-    }
-    size_t end = begin;
-    size_t i = begin;
-    while (i < text.size()) {
-        size_t len;
-        uint32_t c = decode_at(text, i, len);
-        i += len;
-        if (!is_white_space(c)) end = i;
-    }
-    return text.substr(begin, end - begin);
-}
 
 std::string app_data_dir(const Platform& platform) {
     auto home = platform.profile_dir();

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/unicode_text.h"
+
 namespace tobrisk {
 
 class Platform;
@@ -36,9 +38,6 @@ std::string project_display_name(std::string_view path);
 
 /// Unix milliseconds as decimal text; "0" for a clock set before 1970.
 std::string now_unix_millis_text(const Platform& platform);
-
-/// Removes Unicode White_Space characters at both ends of a UTF-8 text.
-std::string_view trim_white_space(std::string_view text);
 
 inline constexpr const char* kDatabaseFileName = "tobrisk.db";
 inline constexpr const char* kSettingsFileName = "settings.json";
