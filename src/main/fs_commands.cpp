@@ -17,7 +17,7 @@
 #include "main/command_table.h"
 #include "main/file_ops.h"
 #include "main/log_file.h"
-#include "main/unicode_text.h"
+#include "common/unicode_text.h"
 #include "settings/paths.h"
 
 namespace tobrisk {

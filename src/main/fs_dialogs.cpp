@@ -7,7 +7,7 @@
 #include "common/utf8.h"
 #include "main/file_ops.h"
 #include "main/fs_commands.h"
-#include "main/unicode_text.h"
+#include "common/unicode_text.h"
 
 namespace tobrisk {
 namespace {

@@ -1,24 +1,43 @@
 import type { Metadata, Viewport } from "next";
 import type { ReactNode } from "react";
 
+import { AnalyticsTag } from "@/shell/AnalyticsTag";
+import { DesktopContextMenuDisabler } from "@/shell/DesktopContextMenuDisabler";
+import { EDITION } from "@/shell/edition";
+import { ThemeProvider } from "@/shell/ThemeProvider";
+import { THEME_SETTINGS } from "@/shell/themeSettings";
+import { Toaster } from "@/shell/Toaster";
+import { TooltipProvider } from "@/shell/TooltipProvider";
+
 import { geist, geistMono, inter } from "./fonts";
 import "./globals.css";
 
+// The icon link comes from app/favicon.ico, with its build-hashed name as query.
 export const metadata: Metadata = {
-  title: "Tobrisk",
-  description: "PCB thermal analysis preparation tool",
+  title: EDITION.productName,
+  description: EDITION.copy.metaDescription,
 };
 
 export const viewport: Viewport = { width: "device-width", initialScale: 1 };
 
 export default function RootLayout({ children }: { children: ReactNode }) {
   return (
+    // The theme script sets the root's class before the page starts, hence no hydration warning.
     <html
-      lang="zh-CN"
-      className={`font-sans dark ${inter.variable} ${geist.variable} ${geistMono.variable}`}
+      lang={EDITION.htmlLang}
+      className={`font-sans ${inter.variable} ${geist.variable} ${geistMono.variable}`}
       suppressHydrationWarning
     >
-      <body className="antialiased">{children}</body>
+      <body className="antialiased">
+        <ThemeProvider {...THEME_SETTINGS}>
+          <TooltipProvider>
+            <DesktopContextMenuDisabler />
+            <AnalyticsTag />
+            {children}
+            <Toaster />
+          </TooltipProvider>
+        </ThemeProvider>
+      </body>
     </html>
   );
 }

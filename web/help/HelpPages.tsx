@@ -1,16 +1,6 @@
-// Placeholder: the help layout and pages come with the help issue.
-export function HelpGuidePage() {
-  return <main className="p-6">用户指南</main>;
-}
-export function HelpExportsPage() {
-  return <main className="p-6">导出</main>;
-}
-export function HelpPartLibraryPage() {
-  return <main className="p-6">器件库</main>;
-}
-export function HelpMaterialLibraryPage() {
-  return <main className="p-6">材料库</main>;
-}
-export function HelpSettingsPage() {
-  return <main className="p-6">设置与数据</main>;
-}
+// The five help pages, each rendered completely at build time.
+export { GuidePage as HelpGuidePage } from "./GuidePage";
+export { ExportsPage as HelpExportsPage } from "./ExportsPage";
+export { PartLibraryPage as HelpPartLibraryPage } from "./PartLibraryPage";
+export { MaterialLibraryPage as HelpMaterialLibraryPage } from "./MaterialLibraryPage";
+export { SettingsHelpPage as HelpSettingsPage } from "./SettingsHelpPage";

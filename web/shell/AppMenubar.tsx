@@ -1,26 +1,111 @@
 "use client";
-// Placeholder: the menu bar with its four menus comes with the web shell.
+// The menu bar across the top of every page, which is also the frameless window's title bar: the
+// logo, the four menus, the drag region, the theme switch and the window buttons.
+import { Menu } from "@base-ui/react/menu";
+import { Menubar } from "@base-ui/react/menubar";
+import { usePathname, useRouter } from "next/navigation";
+import { useEffect, useState } from "react";
 
-export interface AppMenubarProps {
-  onImport?: () => void;
-  onImportOdb?: () => void;
-  onOpenProject?: () => void;
-  onSaveProject?: () => void;
-  onSaveProjectAs?: () => void;
-  onNew?: () => void;
-  onRefreshFromLibrary?: () => void;
-  onEditStackup?: () => void;
-  onExportIdf?: () => void;
-  onExportOdb?: () => void;
-  onExportCleanedEcxml?: () => void;
-  onExportEcxml?: () => void;
-  onExportThermalPadEcxml?: () => void;
-  onExportMaterialMap?: () => void;
-  onExportStepSolid?: () => void;
-  onExportExcel?: () => void;
-  onDiagnostics?: () => void;
-}
+import { UpdateDialog } from "@/update/UpdateDialog";
 
-export function AppMenubar(_props: AppMenubarProps) {
-  return <header className="h-9 border-b" />;
+import { AboutDialog } from "./AboutDialog";
+import { scheduleBackgroundUpdateCheck } from "./backgroundUpdateCheck";
+import { isDesktopHost } from "./bridge";
+import { useBuiltInMenuActions } from "./builtInMenuActions";
+import { EDITION } from "./edition";
+import { addMenuLog } from "./menuLogger";
+import { handlerFor, isItemEnabled, MENUS, runMenuAction, type MenuContext, type MenuEntry } from "./menuModel";
+import { ThemeToggle } from "./ThemeToggle";
+import { useIsDesktop } from "./bridge";
+import { useWindowMaximized, WindowButtons, WindowDragRegion } from "./WindowControls";
+
+export type { AppMenubarProps } from "./menuModel";
+import type { AppMenubarProps } from "./menuModel";
+
+const triggerClass =
+  "flex h-6 items-center rounded-md px-2 text-[13px] leading-none text-foreground/90 outline-none select-none transition-colors hover:bg-accent hover:text-accent-foreground focus-visible:bg-accent data-popup-open:bg-accent data-popup-open:text-accent-foreground";
+const popupClass =
+  "w-[180px] origin-[var(--transform-origin)] rounded-md border bg-popover p-1 text-popover-foreground shadow-lg outline-none transition-[opacity,scale] duration-100 data-ending-style:scale-[0.98] data-ending-style:opacity-0 data-starting-style:scale-[0.98] data-starting-style:opacity-0";
+const itemClass =
+  "flex min-h-7 cursor-default items-center rounded-sm px-1.5 py-1 text-xs leading-4 outline-none select-none data-highlighted:bg-accent data-highlighted:text-accent-foreground data-disabled:pointer-events-none data-disabled:opacity-50";
+
+export function AppMenubar(props: AppMenubarProps) {
+  const router = useRouter();
+  const pathname = usePathname() ?? "/";
+  const isDesktop = useIsDesktop();
+  const [aboutOpen, setAboutOpen] = useState(false);
+  const [updateOpen, setUpdateOpen] = useState(false);
+  const windowState = useWindowMaximized();
+  const builtIns = useBuiltInMenuActions(addMenuLog);
+
+  useEffect(() => {
+    if (!isDesktopHost()) return;
+    return scheduleBackgroundUpdateCheck(() => setUpdateOpen(true));
+  }, []);
+
+  const ctx: MenuContext = { pathname, props, builtIns };
+
+  const onChoose = (entry: MenuEntry & { kind: "item" }) => {
+    const { action } = entry;
+    switch (action.kind) {
+      case "goTo":
+        router.push(action.route);
+        return;
+      case "clear":
+        return; // bound directly as the item's click handler
+      case "updateDialog":
+        setUpdateOpen(true);
+        return;
+      case "aboutDialog":
+        setAboutOpen(true);
+        return;
+      case "run":
+        void runMenuAction(
+          action.consoleName,
+          handlerFor(action, ctx),
+          entry.rule === "handlerOrAway" ? () => router.push("/") : undefined,
+        );
+        return;
+    }
+  };
+
+  return (
+    <header className="flex h-8 shrink-0 items-center gap-1 border-t border-b border-t-black bg-background pl-2 select-none">
+      <img src="/logo.svg" alt={`${EDITION.productName} logo`} width={20} height={20} className="size-5 shrink-0 dark:invert" />
+      <Menubar className="ml-1 flex items-center gap-0.5">
+        {MENUS.map((menu) => (
+          <Menu.Root key={menu.title}>
+            <Menu.Trigger className={triggerClass}>{menu.title}</Menu.Trigger>
+            <Menu.Portal>
+              <Menu.Positioner className="z-50 outline-none" side="bottom" align="start" sideOffset={8} alignOffset={-4}>
+                <Menu.Popup className={popupClass}>
+                  {menu.entries.map((entry, index) =>
+                    entry.kind === "separator" ? (
+                      <Menu.Separator key={`separator-${index}`} className="-mx-1 my-1 h-px bg-border" />
+                    ) : (
+                      <Menu.Item
+                        key={entry.label}
+                        className={itemClass}
+                        disabled={!isItemEnabled(entry, ctx)}
+                        onClick={entry.action.kind === "clear" ? props.onNew : () => onChoose(entry)}
+                      >
+                        {entry.label}
+                      </Menu.Item>
+                    ),
+                  )}
+                </Menu.Popup>
+              </Menu.Positioner>
+            </Menu.Portal>
+          </Menu.Root>
+        ))}
+      </Menubar>
+      {isDesktop ? <WindowDragRegion onToggleMaximized={() => void windowState.toggleMaximized()} /> : <div className="flex-1" />}
+      <div className="flex shrink-0 items-center gap-0.5 pr-1">
+        <ThemeToggle />
+        {isDesktop && <WindowButtons {...windowState} />}
+      </div>
+      <AboutDialog open={aboutOpen} onOpenChange={setAboutOpen} openUpdateDialog={() => setUpdateOpen(true)} />
+      <UpdateDialog open={updateOpen} onOpenChange={setUpdateOpen} />
+    </header>
+  );
 }

@@ -1,21 +1,25 @@
 "use client";
-// Placeholder frame until the menu bar lands: the page's content in a full-height column.
+// The frame of every page: the menu bar, the page's own content, the status bar.
 import type { ReactNode } from "react";
 
-import { AppMenubar, type AppMenubarProps } from "./AppMenubar";
 import { StatusBar } from "@/workspace/StatusBar";
+
+import { AppMenubar, type AppMenubarProps } from "./AppMenubar";
+import { cn } from "./cn";
 
 export interface AppShellProps {
   menubarProps?: AppMenubarProps;
+  /** Extra classes of the main area; the page decides with them whether its content scrolls. */
   contentClassName?: string;
+  rootClassName?: string;
   children?: ReactNode;
 }
 
-export function AppShell({ menubarProps, contentClassName, children }: AppShellProps) {
+export function AppShell({ menubarProps, contentClassName, rootClassName, children }: AppShellProps) {
   return (
-    <div className="flex h-screen flex-col">
-      <AppMenubar {...(menubarProps ?? {})} />
-      <main className={`min-h-0 flex-1 ${contentClassName ?? ""}`}>{children}</main>
+    <div className={cn("h-dvh overflow-hidden flex flex-col bg-background", rootClassName)}>
+      <AppMenubar {...menubarProps} />
+      <main className={cn("flex-1 min-h-0", contentClassName)}>{children}</main>
       <StatusBar />
     </div>
   );

@@ -1,4 +1,4 @@
-#include "main/unicode_text.h"
+#include "common/unicode_text.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>

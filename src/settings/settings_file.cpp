@@ -1,0 +1,214 @@
+#include "settings/settings_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "common/atomic_file.h"
+#include "common/os_error.h"
+#include "common/platform.h"
+#include "common/utf8.h"
+#include "settings/password_box.h"
+#include "settings/paths.h"
+
+namespace tobrisk {
+namespace {
+
+using nlohmann::json;
+
+// Parses one strict JSON value and refuses a key that repeats within one object; the JSON
+// library itself would keep the last of them.
+std::optional<json> parse_strict(std::string_view text) {
+    if (!is_valid_utf8(text)) return std::nullopt;
+    if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;  // the library would skip a BOM
+    std::vector<std::set<std::string>> keys_per_object;
+    bool duplicate = false;
+    json::parser_callback_t cb = [&](int, json::parse_event_t event, json& parsed) {
+        switch (event) {
+            case json::parse_event_t::object_start: keys_per_object.emplace_back(); break;
+            case json::parse_event_t::object_end:
+                if (!keys_per_object.empty()) keys_per_object.pop_back();
+                break;
+            case json::parse_event_t::key:
+                if (!keys_per_object.empty() && !keys_per_object.back().insert(parsed.get<std::string>()).second) {
+                    duplicate = true;
+                }
+                break;
+            default: break;
+        }
+        return true;
+    };
+    json value = json::parse(text.begin(), text.end(), cb, /*allow_exceptions=*/false,
+                             /*ignore_comments=*/false);
+    if (value.is_discarded() || duplicate) return std::nullopt;
+    return value;
+}
+
+std::optional<std::optional<std::string>> read_optional_text(const json& v) {
+    if (v.is_null()) return std::optional<std::string>();
+    if (v.is_string()) return std::optional<std::string>(v.get<std::string>());
+    return std::nullopt;
+}
+
+std::optional<RecentProjectEntry> read_entry(const json& v) {
+    if (!v.is_object()) return std::nullopt;
+    const json* path = nullptr;
+    const json* name = nullptr;
+    const json* at = nullptr;
+    for (auto it = v.begin(); it != v.end(); ++it) {
+        if (it.key() == "path") path = &it.value();
+        else if (it.key() == "name") name = &it.value();
+        else if (it.key() == "lastOpenedAt") at = &it.value();
+    }
+    if (!path || !name || !at || !path->is_string() || !name->is_string() || !at->is_string()) {
+        return std::nullopt;
+    }
+    return RecentProjectEntry{path->get<std::string>(), name->get<std::string>(), at->get<std::string>()};
+}
+
+void write_string(std::string& out, std::string_view s) {
+    static const char* hex = "0123456789abcdef";
+    out.push_back('"');
+    for (char ch : s) {
+        auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\f': out += "\\f"; break;
+            case '\r': out += "\\r"; break;
+            default:
+                if (c < 0x20) {
+                    out += "\\u00";
+                    out.push_back(hex[c >> 4]);
+                    out.push_back(hex[c & 0x0F]);
+                } else {
+                    out.push_back(ch);
+                }
+        }
+    }
+    out.push_back('"');
+}
+
+bool fs_exists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found;
+}
+
+void write_optional(std::string& out, const std::optional<std::string>& s) {
+    if (s) write_string(out, *s);
+    else out += "null";
+}
+
+}  // namespace
+
+std::optional<AppSettings> parse_settings_text(std::string_view text, const Platform& platform) {
+    auto parsed = parse_strict(text);
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    AppSettings s;
+    for (auto it = parsed->begin(); it != parsed->end(); ++it) {
+        const std::string& key = it.key();
+        const json& v = it.value();
+        if (key == "database_path" || key == "active_project_path") {
+            auto text_value = read_optional_text(v);
+            if (!text_value) return std::nullopt;
+            (key == "database_path" ? s.database_path : s.active_project_path) = std::move(*text_value);
+        } else if (key == "recent_projects") {
+            if (!v.is_array()) return std::nullopt;
+            for (const json& item : v) {
+                auto entry = read_entry(item);
+                if (!entry) return std::nullopt;
+                s.recent_projects.push_back(std::move(*entry));
+            }
+        } else if (key == "proxy") {
+            auto proxy = read_proxy_settings(v);
+            if (!proxy) return std::nullopt;
+            s.proxy = std::move(proxy).value();
+            if (is_protected_password(s.proxy.password)) {
+                // A key from another account cannot open it: the password is lost, the rest stays.
+                s.proxy.password = unprotect_password(platform, s.proxy.password).value_or("");
+            }
+        }
+    }
+    return s;
+}
+
+std::string settings_to_text(const AppSettings& s, const std::string& stored_password) {
+    std::string out = "{\n  \"database_path\": ";
+    write_optional(out, s.database_path);
+    out += ",\n  \"active_project_path\": ";
+    write_optional(out, s.active_project_path);
+    out += ",\n  \"recent_projects\": ";
+    if (s.recent_projects.empty()) {
+        out += "[]";
+    } else {
+        out += "[\n";
+        for (size_t i = 0; i < s.recent_projects.size(); ++i) {
+            const RecentProjectEntry& e = s.recent_projects[i];
+            out += "    {\n      \"path\": ";
+            write_string(out, e.path);
+            out += ",\n      \"name\": ";
+            write_string(out, e.name);
+            out += ",\n      \"lastOpenedAt\": ";
+            write_string(out, e.last_opened_at);
+            out += i + 1 < s.recent_projects.size() ? "\n    },\n" : "\n    }\n";
+        }
+        out += "  ]";
+    }
+    const ProxySettings& p = s.proxy;
+    out += ",\n  \"proxy\": {\n    \"enabled\": ";
+    out += p.enabled ? "true" : "false";
+    out += ",\n    \"scheme\": ";
+    write_string(out, p.scheme);
+    out += ",\n    \"host\": ";
+    write_string(out, p.host);
+    out += ",\n    \"port\": " + std::to_string(p.port);
+    out += ",\n    \"username\": ";
+    write_string(out, p.username);
+    out += ",\n    \"password\": ";
+    write_string(out, stored_password);
+    out += "\n  }\n}";
+    return out;
+}
+
+AppSettings load_settings(const Platform& platform) {
+    auto text = read_whole_file(settings_file_path(platform));
+    if (!text) return AppSettings{};
+    return parse_settings_text(*text, platform).value_or(AppSettings{});
+}
+
+Status save_settings(const Platform& platform, const AppSettings& settings) {
+    const std::string path = settings_file_path(platform);
+    std::error_code ec;
+    std::filesystem::create_directories(app_data_dir(platform), ec);
+    if (ec) return make_error(os_error_text(ec));
+
+    std::string stored_password;
+    if (!settings.proxy.password.empty()) {
+        auto protected_form = protect_password(platform, settings.proxy.password);
+        if (!protected_form) return protected_form.error();
+        stored_password = std::move(protected_form).value();
+    }
+    const std::string text = settings_to_text(settings, stored_password);
+
+    // Keep a file the reader could not use, so what the user wrote there is not lost.
+    std::error_code exists_ec;
+    if (std::filesystem::is_regular_file(path, exists_ec)) {
+        auto old = read_whole_file(path);
+        if (!old || !parse_settings_text(*old, platform)) {
+            // Never rename over an older kept file that happens to carry the same time.
+            const std::string stem = path + ".bad-" + std::to_string(platform.now_ms());
+            std::string aside = stem;
+            for (int n = 1; fs_exists(aside); ++n) aside = stem + "-" + std::to_string(n);
+            if (::rename(path.c_str(), aside.c_str()) != 0) return make_error(os_error_text(errno));
+        }
+    }
+    return write_file_atomic(path, text);
+}
+
+}  // namespace tobrisk

@@ -1,0 +1,1 @@
+export { HelpLayout as default } from "@/help/HelpLayout";

@@ -1,0 +1,33 @@
+// The records the settings commands exchange with the pages.
+
+export type ProxyScheme = "http" | "https" | "socks5" | "socks5h";
+
+/** The proxy record as stored; `scheme` is free text until an address is built from it. */
+export interface ProxySettings {
+  enabled: boolean;
+  scheme: string;
+  host: string;
+  port: number;
+  username: string;
+  password: string;
+}
+
+export interface RecentProjectEntry {
+  path: string;
+  name: string;
+  lastOpenedAt: string;
+}
+
+/** One entry of the workspace registry; its fields belong to the Workspace page. */
+export type WorkspaceProjectEntryRecord = Record<string, unknown>;
+
+export interface SettingsPayload {
+  activeProjectPath: string | null;
+  databaseFileName: string;
+  databasePath: string;
+  defaultDatabasePath: string;
+  message?: string;
+  proxy: ProxySettings;
+  recentProjects: RecentProjectEntry[];
+  workspaceProjects: WorkspaceProjectEntryRecord[];
+}

@@ -1,0 +1,102 @@
+"use client";
+import { Dialog } from "@base-ui/react/dialog";
+import { Tooltip } from "@base-ui/react/tooltip";
+import { ExternalLink, User, X } from "lucide-react";
+import type { MouseEvent } from "react";
+import { toast } from "sonner";
+
+import { isDesktopHost, openPath } from "./bridge";
+import { APP_VERSION, EDITION } from "./edition";
+import { BarTooltip } from "./WindowControls";
+
+export interface AboutDialogProps {
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+  openUpdateDialog: () => void;
+}
+
+const { copy } = EDITION;
+
+export function AboutDialog({ open, onOpenChange, openUpdateDialog }: AboutDialogProps) {
+  const onWebsiteClick = (event: MouseEvent) => {
+    // Inside the desktop host the address goes to the system's browser; a plain browser follows
+    // the link itself.
+    if (!isDesktopHost()) return;
+    event.preventDefault();
+    openPath(EDITION.websiteUrl).catch((error) => {
+      console.error("Open company website failed:", error);
+      toast.error("无法打开官网");
+    });
+  };
+
+  return (
+    <Dialog.Root open={open} onOpenChange={(next) => onOpenChange(next)}>
+      <Dialog.Portal>
+        <Dialog.Backdrop className="fixed inset-0 z-50 bg-black/50 transition-opacity duration-150 data-ending-style:opacity-0 data-starting-style:opacity-0" />
+        <Dialog.Popup className="fixed top-1/2 left-1/2 z-50 grid w-[calc(100%-2rem)] -translate-x-1/2 -translate-y-1/2 gap-4 rounded-lg border bg-popover p-6 text-popover-foreground shadow-lg transition-[opacity,scale] duration-150 outline-none data-ending-style:scale-95 data-ending-style:opacity-0 data-starting-style:scale-95 data-starting-style:opacity-0 sm:max-w-[425px]">
+          <div className="flex flex-col gap-2 text-left">
+            <Dialog.Title className="flex items-center gap-2 text-lg leading-none font-semibold">
+              <img src="/logo.svg" alt={`${EDITION.productName} logo`} className="size-[1em] dark:invert" />
+              {`About ${EDITION.productName}`}
+            </Dialog.Title>
+            <Dialog.Description className="text-sm text-muted-foreground">{copy.aboutBody}</Dialog.Description>
+          </div>
+
+          <div className="grid gap-3 text-sm">
+            <div className="flex items-center gap-2">
+              <span className="text-muted-foreground">{copy.version}</span>
+              <span className="inline-flex items-center rounded-md border bg-secondary px-2 py-0.5 font-mono text-xs font-medium text-secondary-foreground">
+                {`v${APP_VERSION}`}
+              </span>
+              <button
+                type="button"
+                onClick={() => {
+                  onOpenChange(false);
+                  openUpdateDialog();
+                }}
+                className="ml-auto inline-flex h-7 items-center rounded-md border bg-background px-2.5 text-xs font-medium transition-colors hover:bg-accent hover:text-accent-foreground"
+              >
+                {copy.checkUpdates}
+              </button>
+            </div>
+            <div className="flex items-center gap-2 text-muted-foreground">
+              <User className="size-4" aria-hidden />
+              <span>{EDITION.companyName}</span>
+              <Tooltip.Root>
+                <Tooltip.Trigger
+                  render={
+                    <a
+                      href={EDITION.websiteUrl}
+                      target="_blank"
+                      rel="noopener noreferrer"
+                      aria-label={copy.visitWebsite}
+                      onClick={onWebsiteClick}
+                      className="inline-flex size-6 items-center justify-center rounded-md transition-colors hover:bg-accent hover:text-accent-foreground"
+                    />
+                  }
+                >
+                  <ExternalLink className="size-4" aria-hidden />
+                </Tooltip.Trigger>
+                <BarTooltip>{copy.visitWebsite}</BarTooltip>
+              </Tooltip.Root>
+            </div>
+          </div>
+
+          <div className="flex items-center justify-between border-t pt-4">
+            <span className="text-xs text-muted-foreground">{EDITION.companyName}</span>
+            <Dialog.Close className="inline-flex h-8 items-center rounded-md bg-primary px-3 text-sm font-medium text-primary-foreground transition-colors hover:bg-primary/90">
+              {copy.close}
+            </Dialog.Close>
+          </div>
+
+          <Dialog.Close
+            aria-label="Close"
+            className="absolute top-4 right-4 rounded-sm opacity-70 transition-opacity hover:opacity-100"
+          >
+            <X className="size-4" aria-hidden />
+          </Dialog.Close>
+        </Dialog.Popup>
+      </Dialog.Portal>
+    </Dialog.Root>
+  );
+}
