@@ -9,24 +9,29 @@
 namespace tobrisk {
 
 std::optional<nlohmann::json> parse_strict_json(std::string_view text) {
-    // The JSON reader would skip a byte-order mark; these files must not carry one.
-    if (text.starts_with("\xEF\xBB\xBF") || !is_valid_utf8(text)) return std::nullopt;
-    std::vector<std::set<std::string>> keys_by_depth;
+    using json = nlohmann::json;
+    if (!is_valid_utf8(text)) return std::nullopt;
+    if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;  // the library would skip a BOM
+    // The library keeps the last of two equal keys; these files must not have any.
+    std::vector<std::set<std::string>> keys_per_object;
     bool duplicate = false;
-    auto callback = [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
-        using E = nlohmann::json::parse_event_t;
-        if (event == E::object_start) {
-            if (keys_by_depth.size() <= static_cast<size_t>(depth)) keys_by_depth.resize(depth + 1);
-            keys_by_depth[depth].clear();
-        } else if (event == E::key) {
-            // Keys of an object at depth d arrive with depth d + 1.
-            auto& seen = keys_by_depth[static_cast<size_t>(depth) - 1];
-            if (!seen.insert(parsed.get<std::string>()).second) duplicate = true;
+    json::parser_callback_t cb = [&](int, json::parse_event_t event, json& parsed) {
+        switch (event) {
+            case json::parse_event_t::object_start: keys_per_object.emplace_back(); break;
+            case json::parse_event_t::object_end:
+                if (!keys_per_object.empty()) keys_per_object.pop_back();
+                break;
+            case json::parse_event_t::key:
+                if (!keys_per_object.empty() && !keys_per_object.back().insert(parsed.get<std::string>()).second) {
+                    duplicate = true;
+                }
+                break;
+            default: break;
         }
         return true;
     };
-    nlohmann::json value = nlohmann::json::parse(text.begin(), text.end(), callback,
-                                                 /*allow_exceptions=*/false, /*ignore_comments=*/false);
+    json value = json::parse(text.begin(), text.end(), cb, /*allow_exceptions=*/false,
+                             /*ignore_comments=*/false);
     if (value.is_discarded() || duplicate) return std::nullopt;
     return value;
 }

@@ -10,6 +10,8 @@ namespace {
 
 ProjectRegistry* g_registry = nullptr;
 
+ProjectRegistry* active_registry() { return g_registry ? g_registry : &workspace_project_registry(); }
+
 nlohmann::json recent_to_payload(const std::vector<RecentProjectEntry>& list) {
     nlohmann::json out = nlohmann::json::array();
     for (const auto& e : list) {
@@ -66,7 +68,7 @@ nlohmann::json build_settings_payload(const Platform& platform, const std::optio
     std::optional<std::string> active;
     nlohmann::json workspace = nlohmann::json::array();
     std::optional<Result<ProjectSweepResult>> swept;
-    if (g_registry) swept.emplace(g_registry->prune_missing_projects(platform));
+    swept.emplace(active_registry()->prune_missing_projects(platform));
     if (swept && swept->ok()) {
         recent = swept->value().recent_projects;
         active = swept->value().active_project_path;
@@ -75,7 +77,7 @@ nlohmann::json build_settings_payload(const Platform& platform, const std::optio
         // The sweep's failure is not shown: the reply holds the lists as stored.
         recent = load_recent_projects(platform);
         active = load_active_project_path(platform);
-        if (g_registry) workspace = g_registry->load_workspace_projects(platform);
+        workspace = active_registry()->load_workspace_projects(platform);
     }
 
     nlohmann::json payload = {

@@ -25,8 +25,7 @@ struct ProjectSweepResult {
 };
 
 /// The seam through which the workspace registry takes part in every settings reply. The
-/// registry installs its implementation with set_project_registry; without one there is no
-/// registry and nothing to sweep.
+/// workspace registry file serves unless a test installs another with set_project_registry.
 class ProjectRegistry {
 public:
     virtual ~ProjectRegistry() = default;
@@ -37,8 +36,12 @@ public:
     virtual nlohmann::json load_workspace_projects(const Platform& platform) = 0;
 };
 
-/// Installs the registry (not owned; it must outlive every command). Null removes it.
+/// Replaces the registry (not owned; it must outlive every command). Null goes back to the
+/// workspace registry file, `workspace_project_registry`.
 void set_project_registry(ProjectRegistry* registry);
+
+/// The registry kept in workspace.projects.json.
+ProjectRegistry& workspace_project_registry();
 
 /// The settings reply; keys of every object in ascending order; `message` only when given.
 nlohmann::json build_settings_payload(const Platform& platform, const std::optional<std::string>& message);

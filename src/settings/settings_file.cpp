@@ -12,40 +12,13 @@
 #include "common/platform.h"
 #include "common/utf8.h"
 #include "settings/password_box.h"
+#include "common/strict_json.h"
 #include "settings/paths.h"
 
 namespace tobrisk {
 namespace {
 
 using nlohmann::json;
-
-// Parses one strict JSON value and refuses a key that repeats within one object; the JSON
-// library itself would keep the last of them.
-std::optional<json> parse_strict(std::string_view text) {
-    if (!is_valid_utf8(text)) return std::nullopt;
-    if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;  // the library would skip a BOM
-    std::vector<std::set<std::string>> keys_per_object;
-    bool duplicate = false;
-    json::parser_callback_t cb = [&](int, json::parse_event_t event, json& parsed) {
-        switch (event) {
-            case json::parse_event_t::object_start: keys_per_object.emplace_back(); break;
-            case json::parse_event_t::object_end:
-                if (!keys_per_object.empty()) keys_per_object.pop_back();
-                break;
-            case json::parse_event_t::key:
-                if (!keys_per_object.empty() && !keys_per_object.back().insert(parsed.get<std::string>()).second) {
-                    duplicate = true;
-                }
-                break;
-            default: break;
-        }
-        return true;
-    };
-    json value = json::parse(text.begin(), text.end(), cb, /*allow_exceptions=*/false,
-                             /*ignore_comments=*/false);
-    if (value.is_discarded() || duplicate) return std::nullopt;
-    return value;
-}
 
 std::optional<std::optional<std::string>> read_optional_text(const json& v) {
     if (v.is_null()) return std::optional<std::string>();
@@ -108,7 +81,7 @@ void write_optional(std::string& out, const std::optional<std::string>& s) {
 }  // namespace
 
 std::optional<AppSettings> parse_settings_text(std::string_view text, const Platform& platform) {
-    auto parsed = parse_strict(text);
+    auto parsed = parse_strict_json(text);
     if (!parsed || !parsed->is_object()) return std::nullopt;
     AppSettings s;
     for (auto it = parsed->begin(); it != parsed->end(); ++it) {

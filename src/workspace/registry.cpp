@@ -10,7 +10,7 @@
 #include "common/os_error.h"
 #include "common/platform.h"
 #include "common/strict_json.h"
-#include "main/unicode_text.h"
+#include "common/unicode_text.h"
 #include "settings/paths.h"
 
 namespace tobrisk {
@@ -304,6 +304,28 @@ Result<PrunedProjects> prune_missing_projects(const Platform& platform) {
         if (auto s = save_workspace_index(platform, out.entries); !s) return s.error();
     }
     return out;
+}
+
+namespace {
+
+class WorkspaceRegistryFile final : public ProjectRegistry {
+public:
+    Result<ProjectSweepResult> prune_missing_projects(const Platform& platform) override {
+        auto pruned = tobrisk::prune_missing_projects(platform);
+        if (!pruned) return pruned.error();
+        return ProjectSweepResult{pruned->settings.recent_projects, pruned->settings.active_project_path,
+                                  nlohmann::json(workspace_index_json(pruned->entries))};
+    }
+    nlohmann::json load_workspace_projects(const Platform& platform) override {
+        return nlohmann::json(workspace_index_json(load_workspace_index(platform)));
+    }
+};
+
+}  // namespace
+
+ProjectRegistry& workspace_project_registry() {
+    static WorkspaceRegistryFile registry;
+    return registry;
 }
 
 }  // namespace tobrisk
