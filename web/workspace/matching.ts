@@ -1,5 +1,5 @@
 // Matching project parts against the component library, and the library write-back.
-import type { PartRecord, PartRecordInput } from "@/library/types";
+import type { PartRecord, PartRecordInput } from "@/library/records";
 import { copyKeyedRecord } from "@/project/keyed";
 import type { ComponentInstance, MatchStatus, PartDefinition, PartMatch, PcbProject } from "@/project/types";
 
