@@ -42,6 +42,7 @@ export type {
 } from "./idf/types";
 export { computeIdfArcCenter, IDF_ARC_MIN_ANGLE, IDF_FULL_CIRCLE_ANGLE } from "./idf/arc";
 export { formatIdfNumber, leadingInteger, leadingNumber, splitIdfLines, toIdfNumber, tokenizeIdfRecord } from "./idf/fields";
+export { decodeIdfText } from "./idf/decode";
 export type { IdfHeaderInfo } from "./idf/header";
 export { readIdfHeaderInfo, readIdfUnitWord, readIdfVersion } from "./idf/header";
 export { formatDrilledHoleLine, normalizeDrilledHoleLines, parseDrilledHoleLine, parseDrilledHolesSectionDetailed } from "./idf/holes";

@@ -14,6 +14,10 @@ const QUOTED_NAMES = /"([^"]*)"\s+"([^"]*)"/;
 const UNIT_WORD = /^[A-Za-z]+$/;
 const HEIGHT = /^[+-]?(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][+-]?\d+)?/;
 
+function startsWithUpper(text: string, prefix: string): boolean {
+  return text.slice(0, prefix.length).toUpperCase() === prefix;
+}
+
 /** What a definition record gives: the two names, and the unit and height when both read. */
 export interface EmpDefinitionRecord {
   packageType: string;
@@ -152,12 +156,14 @@ export function parseEmpDetailed(text: string): EmpParseResult {
       continue;
     }
 
+    // Only a line that starts with a dot can open or close a place region.
+    const directive = trimmed.startsWith(".");
     if (block.inPlaceRegion) {
-      if (trimmed.toUpperCase().startsWith(".END_PLACE_REGION")) block.inPlaceRegion = false;
+      if (directive && startsWithUpper(trimmed, ".END_PLACE_REGION")) block.inPlaceRegion = false;
       continue;
     }
     if (trimmed.startsWith("PROP")) block.propLines.push(raw);
-    else if (trimmed.toUpperCase().startsWith(".PLACE_REGION")) block.inPlaceRegion = true;
+    else if (directive && startsWithUpper(trimmed, ".PLACE_REGION")) block.inPlaceRegion = true;
     else block.geometryLines.push(raw);
   }
 

@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { decodeIdfText } from "./decode";
 import { formatIdfNumber, leadingInteger, leadingNumber, splitIdfLines, toIdfNumber, tokenizeIdfRecord } from "./fields";
 
 describe("IDF number forms", () => {
@@ -58,5 +59,12 @@ describe("tokenizeIdfRecord", () => {
     ['"open', undefined],
   ])("splits %j", (line, tokens) => {
     expect(tokenizeIdfRecord(line)).toEqual(tokens);
+  });
+});
+
+describe("decodeIdfText", () => {
+  it("replaces invalid bytes and drops a byte-order mark", () => {
+    const bytes = Uint8Array.from([0xef, 0xbb, 0xbf, 0x2e, 0x48, 0x0a, 0x31, 0xb0, 0x0a, 0xe2, 0x82, 0xac]);
+    expect(decodeIdfText(bytes)).toBe(".H\n1\ufffd\n€");
   });
 });

@@ -25,8 +25,20 @@ export function normalizePlacementStatus(
 }
 
 function isSideWord(field: string): boolean {
+  if (field.length !== 3 && field.length !== 6) return false;
   const upper = field.toUpperCase();
   return upper === "TOP" || upper === "BOTTOM";
+}
+
+/** MCAD or ECAD after the side word wins over PLACED or UNPLACED; neither gives PLACED. */
+function readStatus(fields: readonly string[], from: number): PlacementStatus {
+  let placed: PlacementStatus | undefined;
+  for (let i = from; i < fields.length; i++) {
+    const upper = fields[i].toUpperCase();
+    if (upper === "MCAD" || upper === "ECAD") return upper;
+    if (placed === undefined && (upper === "PLACED" || upper === "UNPLACED")) placed = upper;
+  }
+  return placed ?? "PLACED";
 }
 
 /**
@@ -86,16 +98,13 @@ export function parseEmnLocationLine(line: string): IdfLocationRecord {
   } else if (sideIndex === 3) {
     rotation = toIdfNumber(f[2]);
   }
-  const after = f.slice(sideIndex + 1).map((s) => s.toUpperCase());
-  const status =
-    after.find((s) => s === "MCAD" || s === "ECAD") ?? after.find((s) => s === "PLACED" || s === "UNPLACED") ?? "PLACED";
   return {
     x,
     y,
     z,
     rotation,
     side: normalizeIdfSide(f[sideIndex]),
-    status: normalizePlacementStatus(status),
+    status: readStatus(f, sideIndex + 1),
     hasValidCoordinates: true,
     hasValidSide: true,
   };
