@@ -23,19 +23,22 @@ describe("location record", () => {
   });
 
   it.each([
-    [" bottom ", "BOTTOM"],
-    ["BOT", "TOP"],
-    ["", "TOP"],
-  ])("normalises side %j to %s", (text, side) => {
-    expect(normalizeIdfSide(text)).toBe(side);
+    [" bottom ", undefined, "BOTTOM"],
+    ["BOT", undefined, "TOP"],
+    ["", undefined, "TOP"],
+    [undefined, "BOTTOM", "BOTTOM"],
+    ["top", "BOTTOM", "TOP"],
+  ] as const)("normalises side %j (default %s) to %s", (text, fallback, side) => {
+    expect(normalizeIdfSide(text, fallback)).toBe(side);
   });
 
   it.each([
-    [" ecad", "ECAD"],
-    ["Unplaced", "UNPLACED"],
-    ["fixed", "PLACED"],
-  ])("normalises status %j to %s", (text, status) => {
-    expect(normalizePlacementStatus(text)).toBe(status);
+    [" ecad", undefined, "ECAD"],
+    ["Unplaced", undefined, "UNPLACED"],
+    ["fixed", undefined, "PLACED"],
+    [null, "MCAD", "MCAD"],
+  ] as const)("normalises status %j (default %s) to %s", (text, fallback, status) => {
+    expect(normalizePlacementStatus(text, fallback)).toBe(status);
   });
 });
 

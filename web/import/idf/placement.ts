@@ -11,17 +11,16 @@ const QUOTED_HEADER = /"([^"]*)"\s+"([^"]*)"\s+"([^"]*)"/;
 const WHOLE_NUMBER = /^[+-]?(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][+-]?\d+)?$/;
 
 export function normalizeIdfSide(text: string | undefined | null, fallback: BoardSide = "TOP"): BoardSide {
-  if (typeof text !== "string") return fallback;
-  return text.trim().toUpperCase() === "BOTTOM" ? "BOTTOM" : "TOP";
+  const upper = typeof text === "string" ? text.trim().toUpperCase() : "";
+  return upper === "BOTTOM" || upper === "TOP" ? upper : fallback;
 }
 
 export function normalizePlacementStatus(
   text: string | undefined | null,
   fallback: PlacementStatus = "PLACED",
 ): PlacementStatus {
-  if (typeof text !== "string") return fallback;
-  const upper = text.trim().toUpperCase();
-  return (PLACEMENT_STATUSES as readonly string[]).includes(upper) ? (upper as PlacementStatus) : "PLACED";
+  const upper = typeof text === "string" ? text.trim().toUpperCase() : "";
+  return (PLACEMENT_STATUSES as readonly string[]).includes(upper) ? (upper as PlacementStatus) : fallback;
 }
 
 function isSideWord(field: string): boolean {
