@@ -14,6 +14,7 @@ describe("definition record", () => {
     ['"SOIC 8" LM358 MM 1.75', { packageType: "SOIC 8", partNumber: "LM358", unit: "MM", height: 1.75 }],
     ["cs13_a pn-cap INCH 1", { packageType: "cs13_a", partNumber: "pn-cap" }],
     ["cs13_a pn-cap MM high", { packageType: "cs13_a", partNumber: "pn-cap" }],
+    ['"A" "B" THOU 1e999', { packageType: "A", partNumber: "B", unit: "THOU" }],
   ])("reads %j", (line, record) => {
     expect(parseEmpDefinitionLine(line)).toEqual(record);
   });

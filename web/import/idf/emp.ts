@@ -18,7 +18,7 @@ function startsWithUpper(text: string, prefix: string): boolean {
   return text.slice(0, prefix.length).toUpperCase() === prefix;
 }
 
-/** What a definition record gives: the two names, and the unit and height when both read. */
+/** What a definition record gives: the two names, and the unit and height when the record has them. */
 export interface EmpDefinitionRecord {
   packageType: string;
   partNumber: string;
@@ -29,11 +29,8 @@ export interface EmpDefinitionRecord {
 
 function withHeight(packageType: string, partNumber: string, unit: string, heightText: string): EmpDefinitionRecord {
   const height = Number(heightText);
-  const record: EmpDefinitionRecord = { packageType, partNumber };
-  if (Number.isFinite(height)) {
-    record.unit = unit.toUpperCase() as "MM" | "THOU";
-    record.height = height;
-  }
+  const record: EmpDefinitionRecord = { packageType, partNumber, unit: unit.toUpperCase() as "MM" | "THOU" };
+  if (Number.isFinite(height)) record.height = height;
   return record;
 }
 
