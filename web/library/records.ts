@@ -69,3 +69,9 @@ export interface PartImportResult {
   imported: number;
   message: string;
 }
+
+/** What the part dialog's material select needs of a material. */
+export interface MaterialChoice {
+  id: number;
+  name: string;
+}
