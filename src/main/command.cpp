@@ -84,8 +84,12 @@ std::vector<uint8_t> CommandArgs::bytes(std::string_view key) const {
     std::vector<uint8_t> out;
     out.reserve(v.size());
     for (const Json& b : v) {
-        if (b.is_number_unsigned() && b.get<uint64_t>() <= 255) {
-            out.push_back(static_cast<uint8_t>(b.get<uint64_t>()));
+        // A parsed 7 is stored unsigned, a 7 built in code signed; both are the byte 7.
+        const bool in_range = b.is_number_unsigned() ? b.get<uint64_t>() <= 255
+                                                     : b.is_number_integer() && b.get<int64_t>() >= 0 &&
+                                                           b.get<int64_t>() <= 255;
+        if (in_range) {
+            out.push_back(static_cast<uint8_t>(b.get<int64_t>()));
         } else if (b.is_number_integer()) {
             reject(key, "invalid value: integer `" + b.dump() + "`, expected u8");
         } else {

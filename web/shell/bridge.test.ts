@@ -1,6 +1,7 @@
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { invokeNative, isDesktopHost } from "./bridge";
+import * as bridge from "./bridge";
+import { basename, invokeNative, isDesktopHost } from "./bridge";
 
 describe("invokeNative", () => {
   afterEach(() => {
@@ -26,5 +27,122 @@ describe("invokeNative", () => {
     await expect(invokeNative("fs_copy_file", { sourcePath: "a", destPath: "b" })).rejects.toBe(
       "Source file does not exist",
     );
+  });
+});
+
+describe("file command wrappers", () => {
+  const calls: Array<[string, Record<string, unknown>]> = [];
+  let answer: unknown = null;
+
+  beforeEach(() => {
+    calls.length = 0;
+    answer = null;
+    const invoke = async (cmd: string, args: Record<string, unknown>) => {
+      calls.push([cmd, args]);
+      return answer;
+    };
+    vi.stubGlobal("window", { __TOBRISK_IPC__: { invoke } });
+  });
+  afterEach(() => {
+    vi.unstubAllGlobals();
+  });
+
+  const bytes = [0, 127, 255];
+  const cases: Array<[string, () => Promise<unknown>, string, Record<string, unknown>]> = [
+    ["getDownloadsDirectory", () => bridge.getDownloadsDirectory(), "fs_get_downloads_dir", {}],
+    ["openFolder", () => bridge.openFolder("/d"), "fs_open_folder", { path: "/d" }],
+    ["appendLog", () => bridge.appendLog("warn", "m\nn"), "fs_append_log", { level: "warn", message: "m\nn" }],
+    ["pathExists", () => bridge.pathExists(""), "fs_path_exists", { path: "" }],
+    ["readTextFile", () => bridge.readTextFile("/a.brevix"), "fs_read_text_file", { path: "/a.brevix" }],
+    ["readBinaryFile", () => bridge.readBinaryFile("/a.zip"), "fs_read_binary_file", { path: "/a.zip" }],
+    ["writeTextFile", () => bridge.writeTextFile("/a", ""), "fs_write_text_file", { path: "/a", content: "" }],
+    ["writeBinaryFile", () => bridge.writeBinaryFile("/a.png", bytes), "fs_write_binary_file", { path: "/a.png", data: bytes }],
+    ["copyFile", () => bridge.copyFile("/s", "/d"), "fs_copy_file", { sourcePath: "/s", destPath: "/d" }],
+    ["moveFile", () => bridge.moveFile("/s", "/d"), "fs_move_file", { sourcePath: "/s", destPath: "/d" }],
+    ["deleteFile", () => bridge.deleteFile("/s"), "fs_delete_file", { path: "/s" }],
+    ["pickEmnFile", () => bridge.pickEmnFile(), "fs_pick_emn_file", {}],
+    ["pickBrevixFile", () => bridge.pickBrevixFile(), "fs_pick_brevix_file", {}],
+    ["pickBrevixSavePath", () => bridge.pickBrevixSavePath(""), "fs_pick_brevix_save_path", { defaultFileName: "" }],
+    ["pickExcelSavePath", () => bridge.pickExcelSavePath("t"), "fs_pick_excel_save_path", { defaultFileName: "t" }],
+    ["pickStepSavePath", () => bridge.pickStepSavePath("m"), "fs_pick_step_save_path", { defaultFileName: "m" }],
+    ["pickPngSavePath without a folder", () => bridge.pickPngSavePath("pcb-preview.png"), "fs_pick_png_save_path",
+      { defaultFileName: "pcb-preview.png", initialDir: null }],
+    ["pickPngSavePath with undefined", () => bridge.pickPngSavePath("a", undefined), "fs_pick_png_save_path",
+      { defaultFileName: "a", initialDir: null }],
+    ["pickPngSavePath with null", () => bridge.pickPngSavePath("a", null), "fs_pick_png_save_path",
+      { defaultFileName: "a", initialDir: null }],
+    ["pickPngSavePath with an empty folder", () => bridge.pickPngSavePath("a", ""), "fs_pick_png_save_path",
+      { defaultFileName: "a", initialDir: "" }],
+    ["pickPngSavePath with a folder", () => bridge.pickPngSavePath("a", "/shots"), "fs_pick_png_save_path",
+      { defaultFileName: "a", initialDir: "/shots" }],
+    ["openPath", () => bridge.openPath(" https://x "), "fs_open_path", { path: " https://x " }],
+  ];
+
+  it.each(cases)("%s sends its command with exactly these keys", async (_name, run, command, args) => {
+    answer = command === "fs_read_binary_file" ? [] : null;
+    await run();
+    expect(calls).toHaveLength(1);
+    expect(calls[0][0]).toBe(command);
+    // JSON is what crosses: an undefined key would vanish and count as missing.
+    expect(JSON.parse(JSON.stringify(calls[0][1]))).toStrictEqual(args);
+    expect(calls[0][1]).toStrictEqual(args);
+  });
+
+  it("sends writeBinaryFile's plain array as the very array it was given", async () => {
+    const data = [1, 2, 3];
+    await bridge.writeBinaryFile("/a", data);
+    expect(calls[0][1].data).toBe(data);
+  });
+
+  it.each([
+    ["an empty file", [], []],
+    ["the three extreme bytes", [0, 127, 255], [0, 127, 255]],
+  ])("readBinaryFile turns %s into a byte array of the same values", async (_name, answered, expected) => {
+    answer = answered;
+    const got = await bridge.readBinaryFile("/f");
+    expect(got).toBeInstanceOf(Uint8Array);
+    expect(Array.from(got)).toEqual(expected);
+  });
+
+  it("saveThermalModel sends the file's own name and one number per byte", async () => {
+    answer = "/home/u/.tobrisk/thermal-models/model__1_.xml";
+    const file = new File([new Uint8Array([0, 127, 255, 10])], "model (1).xml");
+    await expect(bridge.saveThermalModel(file)).resolves.toBe(answer);
+    expect(calls).toEqual([["fs_save_thermal_model", { fileName: "model (1).xml", data: [0, 127, 255, 10] }]]);
+    expect(Array.isArray(calls[0][1].data)).toBe(true);
+  });
+
+  it("saveThermalModel of a file that cannot be read rejects and sends nothing", async () => {
+    const unreadable = { name: "m.xml", arrayBuffer: () => Promise.reject(new Error("NotReadableError")) };
+    await expect(bridge.saveThermalModel(unreadable as unknown as File)).rejects.toThrow("NotReadableError");
+    expect(calls).toHaveLength(0);
+  });
+
+  it("passes a command failure to the caller unchanged", async () => {
+    vi.stubGlobal("window", { __TOBRISK_IPC__: { invoke: () => Promise.reject("Source file does not exist") } });
+    await expect(bridge.copyFile("/missing", "/d")).rejects.toBe("Source file does not exist");
+  });
+
+  it("rejects every wrapper in a plain browser without reaching a host", async () => {
+    vi.stubGlobal("window", {});
+    for (const [, run] of cases) {
+      await expect(run()).rejects.toBeInstanceOf(TypeError);
+    }
+    expect(calls).toHaveLength(0);
+  });
+});
+
+describe("basename", () => {
+  it.each([
+    ["C:\\Users\\a\\board.emn", "board.emn"],
+    ["/home/a/board.emn", "board.emn"],
+    ["C:\\work/boards\\x/y.brevix", "y.brevix"],
+    ["/mixed\\last", "last"],
+    ["board.emn", "board.emn"],
+    ["", ""],
+    ["/home/a/", ""],
+    ["C:\\boards\\", ""],
+  ])("of %j is %j", (path, expected) => {
+    expect(basename(path)).toBe(expected);
   });
 });

@@ -1,4 +1,5 @@
 // The web application's one road to the native side.
+import { useSyncExternalStore } from "react";
 
 /** The global the desktop host (and the test host) injects into every page it shows. */
 export interface HostIpc {
@@ -14,6 +15,18 @@ declare global {
 /** True inside the desktop host; false in a plain browser and while rendering at build time. */
 export function isDesktopHost(): boolean {
   return typeof window !== "undefined" && window.__TOBRISK_IPC__ !== undefined;
+}
+
+// The answer never changes during a document's life, so nothing is ever signalled.
+const subscribeNever = () => () => {};
+
+/**
+ * Whether the page runs inside the desktop host, for markup: false in the HTML built ahead of
+ * time and during hydration (so both agree), the real answer from the next render on. Event
+ * handlers and effects call `isDesktopHost` directly.
+ */
+export function useIsDesktop(): boolean {
+  return useSyncExternalStore(subscribeNever, isDesktopHost, () => false);
 }
 
 /**

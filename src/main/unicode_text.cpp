@@ -1,0 +1,72 @@
+#include "main/unicode_text.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <cstdint>
+
+namespace tobrisk {
+namespace {
+
+// The code point at byte `i`, and how many bytes it takes; a negative code point for a byte
+// that starts no valid sequence (it then takes one byte).
+UChar32 next_code_point(std::string_view text, int32_t& i) {
+    UChar32 c = 0;
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    U8_NEXT(s, i, static_cast<int32_t>(text.size()), c);
+    return c;
+}
+
+bool is_white_space_at(std::string_view text, size_t pos, size_t& length) {
+    int32_t i = static_cast<int32_t>(pos);
+    UChar32 c = next_code_point(text, i);
+    length = static_cast<size_t>(i) - pos;
+    return c >= 0 && u_isUWhiteSpace(c);
+}
+
+bool keeps_in_file_name(UChar32 c) {
+    if (c == '-' || c == '.' || c == '_') return true;
+    if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) return true;
+    const int8_t type = u_charType(c);
+    return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
+}  // namespace
+
+std::string trim_white_space(std::string_view text) {
+    size_t begin = 0;
+    size_t length = 0;
+    while (begin < text.size() && is_white_space_at(text, begin, length)) begin += length;
+    // Walk forward once, remembering where the last run of non-space ended.
+    size_t end = begin;
+    for (size_t pos = begin; pos < text.size(); pos += length) {
+        if (!is_white_space_at(text, pos, length)) end = pos + length;
+    }
+    return std::string(text.substr(begin, end - begin));
+}
+
+std::string sanitize_file_name(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    int32_t i = 0;
+    while (i < static_cast<int32_t>(name.size())) {
+        const int32_t start = i;
+        const UChar32 c = next_code_point(name, i);
+        if (c >= 0 && keeps_in_file_name(c)) {
+            out.append(name.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
+        } else {
+            out.push_back('_');
+        }
+    }
+    return out;
+}
+
+std::string ascii_lower(std::string_view text) {
+    std::string out(text);
+    for (char& ch : out) {
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    }
+    return out;
+}
+
+}  // namespace tobrisk

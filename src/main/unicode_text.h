@@ -1,0 +1,21 @@
+// Unicode rules the file commands apply to names and paths typed by the user.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tobrisk {
+
+/// Removes characters with the Unicode White_Space property from both ends. Bytes that are not
+/// valid UTF-8 count as text, so trimming stops at them.
+std::string trim_white_space(std::string_view text);
+
+/// Maps a file name to one that cannot leave its folder: letters and digits of any script
+/// (Alphabetic, or a decimal, letter or other number) and "-", "." and "_" stay; every other
+/// character, and every invalid UTF-8 sequence, becomes one "_".
+std::string sanitize_file_name(std::string_view name);
+
+/// ASCII-only lower-case form; enough for testing a name against an ASCII extension.
+std::string ascii_lower(std::string_view text);
+
+}  // namespace tobrisk

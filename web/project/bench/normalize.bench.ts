@@ -1,0 +1,83 @@
+// Normalising a freshly imported 10,000-component board and resolving every component: the
+// store does this on every project change. Run with `npx vitest bench --run project/bench`;
+// it prints figures and never fails.
+import { bench, describe } from "vitest";
+import { createDefaultPartThermal, createEmptyPcbProject } from "../create";
+import { normalizePcbProject } from "../normalize";
+import { selectResolvedComponents } from "../selectors";
+import type { PcbProject } from "../types";
+
+const INSTANCES = 10_000;
+const PARTS = 2_000;
+
+function largeBoard(): PcbProject {
+  const project = createEmptyPcbProject();
+  const outline = Array.from({ length: 400 }, (_, i) => {
+    const a = (i / 400) * 2 * Math.PI;
+    return { x: 100 + 100 * Math.cos(a), y: 80 + 80 * Math.sin(a), id: 0 };
+  });
+  outline.push({ ...outline[0] });
+  project.board.outlineLoops = [outline];
+  project.board.stats = undefined;
+  for (let p = 0; p < PARTS; p++) {
+    project.parts[`PN-${p}::PKG-${p % 40}`] = {
+      partNumber: `PN-${p}`,
+      packageType: `PKG-${p % 40}`,
+      materialName: "Typical Plastic Package",
+      thermal: createDefaultPartThermal(),
+      ...(p % 3 === 0
+        ? { geometry: [[{ x: -1, y: -0.5 }, { x: 1, y: -0.5 }, { x: 1, y: 0.5 }, { x: -1, y: 0.5 }]] }
+        : p % 3 === 1
+          ? { lengthMm: 1.6 }
+          : {}),
+    };
+  }
+  const partIds = Object.keys(project.parts);
+  for (let i = 0; i < INSTANCES; i++) {
+    const refDes = `U${i}`;
+    project.instances[refDes] = {
+      refDes,
+      partId: partIds[i % PARTS],
+      x: (i % 100) * 2,
+      y: Math.floor(i / 100) * 1.6,
+      rotation: (i % 4) * 90,
+      side: i % 2 ? "BOTTOM" : "TOP",
+      active: true,
+      visible: true,
+    };
+  }
+  return project;
+}
+
+function normalizeAndResolve(project: PcbProject): number {
+  return selectResolvedComponents(normalizePcbProject(project)).length;
+}
+
+const raw = largeBoard();
+const normalized = normalizePcbProject(raw);
+
+function medianMs(run: () => unknown, rounds = 30): number {
+  const times: number[] = [];
+  for (let i = 0; i < rounds; i++) {
+    const start = performance.now();
+    run();
+    times.push(performance.now() - start);
+  }
+  times.sort((a, b) => a - b);
+  return times[Math.floor(times.length / 2)];
+}
+
+normalizeAndResolve(raw);
+console.log(
+  `normalise + resolve ${INSTANCES} instances: fresh import ${medianMs(() => normalizeAndResolve(raw)).toFixed(2)} ms, ` +
+    `already normalised ${medianMs(() => normalizeAndResolve(normalized)).toFixed(2)} ms (median of 30)`,
+);
+
+describe(`normalise and resolve ${INSTANCES} instances`, () => {
+  bench("fresh import", () => {
+    normalizeAndResolve(raw);
+  });
+  bench("already normalised", () => {
+    normalizeAndResolve(normalized);
+  });
+});

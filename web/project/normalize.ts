@@ -1,0 +1,143 @@
+// The canonical form of a project: cleaned outline loops, a board extent, lists of holes and
+// kept sections, and a planar size for every part without footprint geometry. Runs on every
+// change of the store's project, so it copies only what changes: an unchanged branch keeps its
+// identity and a normalised project comes back as the very same object.
+import { POINT_MERGE_DISTANCE_MM, SECTION_KINDS_NEVER_KEPT } from "./constants";
+import { contourAngle, isFullCircleAngle, isStraightAngle } from "./contour";
+import { createKeyedRecord } from "./keyed";
+import { resolveComponentPlanarSize } from "./placement";
+import type {
+  BoardOutlinePoint,
+  BoardSection,
+  BoardStats,
+  KeyedRecord,
+  PartDefinition,
+  PcbBoard,
+  PcbProject,
+} from "./types";
+
+function withinMergeDistance(a: { x: number; y: number }, b: { x: number; y: number }): boolean {
+  return Math.hypot(a.x - b.x, a.y - b.y) < POINT_MERGE_DISTANCE_MM;
+}
+
+/** Drops repeated points and a straight closing point; the loop itself when nothing drops. */
+function cleanOutlineLoop(loop: BoardOutlinePoint[]): BoardOutlinePoint[] {
+  if (loop.length < 3) return loop;
+  const kept: BoardOutlinePoint[] = [loop[0]];
+  for (let i = 1; i < loop.length; i++) {
+    const point = loop[i];
+    // A full circle's point may sit on its centre's neighbour; it is never a repeat.
+    if (!isFullCircleAngle(contourAngle(point)) && withinMergeDistance(point, kept[kept.length - 1])) continue;
+    kept.push(point);
+  }
+  while (kept.length > 2) {
+    const last = kept[kept.length - 1];
+    if (!isStraightAngle(contourAngle(last)) || !withinMergeDistance(last, kept[0])) break;
+    kept.pop();
+  }
+  if (kept.length < 3 || kept.length === loop.length) return loop;
+  return kept;
+}
+
+export function normalizeBoardOutlineLoops(loops: BoardOutlinePoint[][] | null | undefined): BoardOutlinePoint[][] {
+  if (!Array.isArray(loops)) return [];
+  let result: BoardOutlinePoint[][] | null = null;
+  for (let i = 0; i < loops.length; i++) {
+    const cleaned = Array.isArray(loops[i]) ? cleanOutlineLoop(loops[i]) : loops[i];
+    if (cleaned !== loops[i] && result === null) result = loops.slice(0, i);
+    if (result !== null) result.push(cleaned);
+  }
+  return result ?? loops;
+}
+
+function isNeverKept(section: BoardSection): boolean {
+  return SECTION_KINDS_NEVER_KEPT.includes(section?.kind);
+}
+
+export function filterPersistedBoardSections(sections: BoardSection[] | null | undefined): BoardSection[] {
+  if (!Array.isArray(sections)) return [];
+  return sections.some(isNeverKept) ? sections.filter((section) => !isNeverKept(section)) : sections;
+}
+
+function validExtent(value: unknown): value is number {
+  return typeof value === "number" && Number.isFinite(value) && value > 0;
+}
+
+function outlineExtent(loops: BoardOutlinePoint[][]): BoardStats {
+  let minX = Infinity;
+  let minY = Infinity;
+  let maxX = -Infinity;
+  let maxY = -Infinity;
+  for (const loop of loops) {
+    if (!Array.isArray(loop)) continue;
+    for (const point of loop) {
+      if (!Number.isFinite(point?.x) || !Number.isFinite(point?.y)) continue;
+      if (point.x < minX) minX = point.x;
+      if (point.x > maxX) maxX = point.x;
+      if (point.y < minY) minY = point.y;
+      if (point.y > maxY) maxY = point.y;
+    }
+  }
+  return minX === Infinity ? { width: 0, height: 0 } : { width: maxX - minX, height: maxY - minY };
+}
+
+function normalizeBoard(board: PcbBoard): PcbBoard {
+  const outlineLoops = normalizeBoardOutlineLoops(board.outlineLoops);
+  const drilledHoles = Array.isArray(board.drilledHoles) ? board.drilledHoles : [];
+  const sections = filterPersistedBoardSections(board.sections);
+  const stored = board.stats;
+  const widthValid = validExtent(stored?.width);
+  const heightValid = validExtent(stored?.height);
+  let stats: BoardStats;
+  if (stored && widthValid && heightValid) {
+    stats = stored;
+  } else {
+    const box = outlineExtent(outlineLoops);
+    const width = widthValid ? stored!.width : box.width;
+    const height = heightValid ? stored!.height : box.height;
+    stats = stored && stored.width === width && stored.height === height ? stored : { width, height };
+  }
+  if (
+    outlineLoops === board.outlineLoops &&
+    drilledHoles === board.drilledHoles &&
+    sections === board.sections &&
+    stats === stored
+  ) {
+    return board;
+  }
+  return { ...board, outlineLoops, drilledHoles, sections, stats };
+}
+
+function normalizePart(part: PartDefinition): PartDefinition {
+  if (Array.isArray(part.geometry) && part.geometry.length > 0) return part;
+  const { lengthMm, widthMm } = resolveComponentPlanarSize(part.lengthMm, part.widthMm);
+  if (lengthMm === part.lengthMm && widthMm === part.widthMm) return part;
+  return { ...part, lengthMm, widthMm };
+}
+
+function normalizeParts(parts: KeyedRecord<PartDefinition>): KeyedRecord<PartDefinition> {
+  const keys = Object.keys(parts);
+  let result: KeyedRecord<PartDefinition> | null = null;
+  for (let i = 0; i < keys.length; i++) {
+    const part = parts[keys[i]];
+    const normalized = normalizePart(part);
+    if (normalized !== part && result === null) {
+      result = createKeyedRecord<PartDefinition>();
+      for (let j = 0; j < i; j++) result[keys[j]] = parts[keys[j]];
+    }
+    if (result !== null) result[keys[i]] = normalized;
+  }
+  return result ?? parts;
+}
+
+/**
+ * The project in canonical form. Never changes its argument; returns the argument itself when
+ * nothing needs to change, else a copy that shares every untouched branch (instances and
+ * metadata always).
+ */
+export function normalizePcbProject(project: PcbProject): PcbProject {
+  const board = normalizeBoard(project.board);
+  const parts = normalizeParts(project.parts);
+  if (board === project.board && parts === project.parts) return project;
+  return { ...project, board, parts };
+}

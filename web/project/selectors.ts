@@ -1,0 +1,67 @@
+// Pure readings of a project for the views, the panel, the status bar and the exports. Those
+// that build lists allocate on every call; callers compute them once per project value.
+import { getOwn, hasOwnKey } from "./keyed";
+import type {
+  BoardOutlinePoint,
+  BoardStats,
+  ComponentInstance,
+  PartDefinition,
+  PcbProject,
+  ResolvedComponent,
+} from "./types";
+
+type MaybeProject = PcbProject | null | undefined;
+
+export interface DrillHolePoint {
+  x: number;
+  y: number;
+  dia: number;
+}
+
+export function selectBoardOutline(project: MaybeProject): BoardOutlinePoint[][] {
+  return project ? project.board.outlineLoops : [];
+}
+
+export function selectDrillHoles(project: MaybeProject): DrillHolePoint[] {
+  if (!project) return [];
+  return (project.board.drilledHoles ?? []).map((hole) => ({ x: hole.x, y: hole.y, dia: hole.dia }));
+}
+
+export function selectPcbStats(project: MaybeProject): BoardStats | null {
+  return project?.board.stats ?? null;
+}
+
+export function selectPartForInstance(project: MaybeProject, instance: ComponentInstance | null | undefined): PartDefinition | null {
+  if (!project || !instance) return null;
+  return getOwn(project.parts, instance.partId) ?? null;
+}
+
+export function selectPrimaryInstance(project: MaybeProject, refDes: string | null | undefined): ComponentInstance | null {
+  if (!project || !refDes) return null;
+  return getOwn(project.instances, refDes) ?? null;
+}
+
+/** Every instance whose part exists, paired with it, in instance order. */
+export function selectResolvedComponents(project: MaybeProject): ResolvedComponent[] {
+  if (!project) return [];
+  const { parts, instances } = project;
+  const resolved: ResolvedComponent[] = [];
+  for (const key of Object.keys(instances)) {
+    const instance = instances[key];
+    if (!hasOwnKey(parts, instance.partId)) continue;
+    resolved.push({ instance, part: parts[instance.partId] });
+  }
+  return resolved;
+}
+
+/** The listed instances, in instance order (not list order). */
+export function selectSelectedInstances(project: MaybeProject, refDesList: readonly string[] | null | undefined): ComponentInstance[] {
+  if (!project || !refDesList || refDesList.length === 0) return [];
+  const wanted = new Set(refDesList);
+  const { instances } = project;
+  const selected: ComponentInstance[] = [];
+  for (const key of Object.keys(instances)) {
+    if (wanted.has(instances[key].refDes)) selected.push(instances[key]);
+  }
+  return selected;
+}

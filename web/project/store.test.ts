@@ -1,0 +1,148 @@
+import { beforeEach, describe, expect, it } from "vitest";
+import { createDefaultPartThermal, createEmptyPcbProject } from "./create";
+import { normalizePcbProject } from "./normalize";
+import {
+  selectDrillHoles,
+  selectPartForInstance,
+  selectPcbStats,
+  selectPrimaryInstance,
+  selectResolvedComponents,
+  selectSelectedInstances,
+} from "./selectors";
+import { createInitialWorkspaceFields, useWorkspaceStore } from "./store";
+import type { ComponentInstance, PcbProject } from "./types";
+
+function instance(refDes: string, partId = "P"): ComponentInstance {
+  return { refDes, partId, x: 0, y: 0, rotation: 0, side: "TOP", active: true, visible: true };
+}
+
+function projectWith(refDesList: string[], fill: (p: PcbProject) => void = () => {}): PcbProject {
+  const p = createEmptyPcbProject();
+  p.parts.P = { partNumber: "PN", packageType: "PKG", thermal: createDefaultPartThermal() };
+  for (const refDes of refDesList) p.instances[refDes] = instance(refDes);
+  fill(p);
+  return p;
+}
+
+const store = useWorkspaceStore;
+
+beforeEach(() => {
+  store.setState(createInitialWorkspaceFields());
+});
+
+describe("setPcbProject", () => {
+  it("stores the normalised project and keeps an already normalised one as the same object", () => {
+    const raw = projectWith(["R1"]);
+    store.getState().setPcbProject(raw);
+    const stored = store.getState().pcbProject!;
+    expect(stored).toEqual(normalizePcbProject(raw));
+    store.getState().setPcbProject(stored);
+    expect(store.getState().pcbProject).toBe(stored);
+  });
+
+  it("prunes the selection to the new instances and moves the primary to the first kept", () => {
+    store.setState({ selectedRefDes: ["R1", "R2", "R3"], primaryRefDes: "R2", userThicknessMm: 2 });
+    store.getState().setPcbProject(projectWith(["R3", "R1"]));
+    expect(store.getState()).toMatchObject({ selectedRefDes: ["R1", "R3"], primaryRefDes: "R1", userThicknessMm: null });
+  });
+
+  it("clears the selection, primary and typed thickness for null", () => {
+    store.setState({ selectedRefDes: ["R1"], primaryRefDes: "R1", userThicknessMm: 2, pcbProject: projectWith(["R1"]) });
+    store.getState().setPcbProject(null);
+    expect(store.getState()).toMatchObject({ pcbProject: null, selectedRefDes: [], primaryRefDes: null, userThicknessMm: null });
+  });
+});
+
+describe("setSelectedRefDes", () => {
+  it.each([
+    { primary: "R5", list: ["R1", "R2", "R1"], selected: ["R1", "R2"], nextPrimary: "R1" },
+    { primary: "R2", list: ["R1", "R2", "R1"], selected: ["R1", "R2"], nextPrimary: "R2" },
+    { primary: "R2", list: [], selected: [], nextPrimary: null },
+  ])("with $primary primary, $list stores $selected and primary $nextPrimary", ({ primary, list, selected, nextPrimary }) => {
+    store.setState({ primaryRefDes: primary });
+    store.getState().setSelectedRefDes(list);
+    expect(store.getState()).toMatchObject({ selectedRefDes: selected, primaryRefDes: nextPrimary });
+  });
+
+  it("stores the primary without any test", () => {
+    store.getState().setPrimaryRefDes("nowhere");
+    expect(store.getState().primaryRefDes).toBe("nowhere");
+  });
+});
+
+describe("setUserThicknessMm", () => {
+  it.each([0, -1, Number.NaN, Number.POSITIVE_INFINITY, null])("%s clears the typed thickness only", (value) => {
+    const project = normalizePcbProject(projectWith(["R1"]));
+    store.setState({ userThicknessMm: 2, thickness: "2", pcbProject: project });
+    store.getState().setUserThicknessMm(value);
+    expect(store.getState()).toMatchObject({ userThicknessMm: null, thickness: "2" });
+    expect(store.getState().pcbProject).toBe(project);
+  });
+
+  it("sets the text and no project without one", () => {
+    store.getState().setUserThicknessMm(1.6);
+    expect(store.getState()).toMatchObject({ userThicknessMm: 1.6, thickness: "1.6", pcbProject: null });
+  });
+
+  it("writes the thickness into the open project", () => {
+    const project = normalizePcbProject(projectWith(["R1"]));
+    store.setState({ pcbProject: project, selectedRefDes: ["R1"], primaryRefDes: "R1" });
+    store.getState().setUserThicknessMm(0.8);
+    const state = store.getState();
+    expect(state.pcbProject!.board.thicknessMm).toBe(0.8);
+    expect(state.pcbProject!.parts).toBe(project.parts);
+    expect(project.board.thicknessMm).toBe(0);
+    expect(state).toMatchObject({ userThicknessMm: 0.8, thickness: "0.8", selectedRefDes: ["R1"] });
+  });
+});
+
+describe("selectors", () => {
+  const project = projectWith(["R1", "R2", "R3"], (p) => {
+    p.instances.R2 = instance("R2", "missing");
+    p.board.drilledHoles = [{ dia: 1, x: 2, y: 3, plating: "PTH", assoc: "BOARD", type: "MTG", owner: "UNOWNED" }];
+  });
+
+  it("resolves only instances whose part exists, in instance order", () => {
+    expect(selectResolvedComponents(project).map((c) => c.instance.refDes)).toEqual(["R1", "R3"]);
+    expect(selectResolvedComponents(null)).toEqual([]);
+  });
+
+  it("lists selected instances in instance order", () => {
+    expect(selectSelectedInstances(project, ["R3", "R1"]).map((i) => i.refDes)).toEqual(["R1", "R3"]);
+    expect(selectSelectedInstances(project, [])).toEqual([]);
+  });
+
+  it.each([
+    ["", null],
+    [null, null],
+    ["R9", null],
+    ["constructor", null],
+    ["R3", "R3"],
+  ])("primary instance of %j", (refDes, expected) => {
+    expect(selectPrimaryInstance(project, refDes)?.refDes ?? null).toBe(expected);
+  });
+
+  it("reads parts, holes and extent, and nothing without a project", () => {
+    expect(selectPartForInstance(project, project.instances.R1)).toBe(project.parts.P);
+    expect(selectPartForInstance(project, instance("X", "toString"))).toBeNull();
+    expect(selectDrillHoles(project)).toEqual([{ x: 2, y: 3, dia: 1 }]);
+    expect(selectPcbStats(project)).toEqual({ width: 0, height: 0 });
+    expect([selectDrillHoles(null), selectPcbStats(null)]).toEqual([[], null]);
+  });
+});
+
+describe("keys from board files", () => {
+  it("keeps a __proto__ instance selected and resolves it, never an inherited one", () => {
+    const parsed = JSON.parse(
+      JSON.stringify(projectWith([])).replace(
+        '"instances":{}',
+        '"instances":{"__proto__":{"refDes":"__proto__","partId":"P","x":0,"y":0,"rotation":0,"side":"TOP","active":true,"visible":true},' +
+          '"constructor":{"refDes":"constructor","partId":"hasOwnProperty","x":0,"y":0,"rotation":0,"side":"TOP","active":true,"visible":true}}',
+      ),
+    ) as PcbProject;
+    store.setState({ selectedRefDes: ["__proto__", "toString"], primaryRefDes: "toString" });
+    store.getState().setPcbProject(parsed);
+    expect(store.getState()).toMatchObject({ selectedRefDes: ["__proto__"], primaryRefDes: "__proto__" });
+    expect(selectResolvedComponents(store.getState().pcbProject).map((c) => c.instance.refDes)).toEqual(["__proto__"]);
+  });
+});

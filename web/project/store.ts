@@ -1,0 +1,128 @@
+// The web application's one global store: the open project and the state the pages share around
+// it. Nothing is persisted; it lives as long as the page document. Every project that enters
+// passes through `normalizePcbProject`, which hands back an unchanged project as the same
+// object, so observers comparing by identity see no change.
+import { create } from "zustand";
+import type { ViewMode, ViewSideFilter } from "@/workspace/viewTypes";
+import { hasOwnKey } from "./keyed";
+import { normalizePcbProject } from "./normalize";
+import { keepPrimaryRefDes, uniqueRefDes } from "./selection";
+import type { PcbProject } from "./types";
+
+/** A file of the last IDF import: its name, and its text on request (a browser `File` is one). */
+export interface NamedTextFile {
+  readonly name: string;
+  text(): Promise<string>;
+}
+
+export interface ViewerCoords {
+  x: number;
+  y: number;
+}
+
+export interface WorkspaceStoreFields {
+  emnFile: NamedTextFile | null;
+  empFile: NamedTextFile | null;
+  isProcessing: boolean;
+  progress: number;
+  includeHoles: boolean;
+  thickness: string;
+  userThicknessMm: number | null;
+  pcbProject: PcbProject | null;
+  viewMode: ViewMode;
+  selectedRefDes: string[];
+  primaryRefDes: string | null;
+  viewerCoords: ViewerCoords | null;
+  currentSide: ViewSideFilter | null;
+  importedFileName: string | null;
+  libraryCount: number | null;
+}
+
+export interface WorkspaceStoreState extends WorkspaceStoreFields {
+  setEmnFile: (file: NamedTextFile | null) => void;
+  setEmpFile: (file: NamedTextFile | null) => void;
+  setIsProcessing: (value: boolean) => void;
+  setProgress: (value: number) => void;
+  setThickness: (value: string) => void;
+  setUserThicknessMm: (value: number | null) => void;
+  setPcbProject: (project: PcbProject | null) => void;
+  setViewMode: (mode: ViewMode) => void;
+  setSelectedRefDes: (refDesList: readonly string[]) => void;
+  setPrimaryRefDes: (refDes: string | null) => void;
+  setViewerCoords: (coords: ViewerCoords | null) => void;
+  setCurrentSide: (side: ViewSideFilter | null) => void;
+  setImportedFileName: (name: string | null) => void;
+  setLibraryCount: (count: number | null) => void;
+}
+
+export function createInitialWorkspaceFields(): WorkspaceStoreFields {
+  return {
+    emnFile: null,
+    empFile: null,
+    isProcessing: false,
+    progress: 0,
+    includeHoles: true,
+    thickness: "",
+    userThicknessMm: null,
+    pcbProject: null,
+    viewMode: "2d",
+    selectedRefDes: [],
+    primaryRefDes: null,
+    viewerCoords: null,
+    currentSide: null,
+    importedFileName: null,
+    libraryCount: null,
+  };
+}
+
+/** The store's fields after a new project: normalised, selection pruned to its instances. */
+export function projectReplacement(
+  state: Pick<WorkspaceStoreFields, "selectedRefDes" | "primaryRefDes">,
+  project: PcbProject | null,
+): Pick<WorkspaceStoreFields, "pcbProject" | "selectedRefDes" | "primaryRefDes" | "userThicknessMm"> {
+  const pcbProject = project ? normalizePcbProject(project) : null;
+  const selectedRefDes = pcbProject
+    ? state.selectedRefDes.filter((refDes) => hasOwnKey(pcbProject.instances, refDes))
+    : [];
+  return {
+    pcbProject,
+    selectedRefDes,
+    primaryRefDes: keepPrimaryRefDes(state.primaryRefDes, selectedRefDes),
+    userThicknessMm: null,
+  };
+}
+
+export const useWorkspaceStore = create<WorkspaceStoreState>()((set) => ({
+  ...createInitialWorkspaceFields(),
+  setEmnFile: (emnFile) => set({ emnFile }),
+  setEmpFile: (empFile) => set({ empFile }),
+  setIsProcessing: (isProcessing) => set({ isProcessing }),
+  setProgress: (progress) => set({ progress }),
+  setThickness: (thickness) => set({ thickness }),
+  setUserThicknessMm: (value) =>
+    set((state) => {
+      if (value === null || typeof value !== "number" || !Number.isFinite(value) || value <= 0) {
+        return { userThicknessMm: null };
+      }
+      const project = state.pcbProject;
+      return {
+        userThicknessMm: value,
+        thickness: String(value),
+        pcbProject: project
+          ? normalizePcbProject({ ...project, board: { ...project.board, thicknessMm: value } })
+          : null,
+      };
+    }),
+  setPcbProject: (project) => set((state) => projectReplacement(state, project)),
+  setViewMode: (viewMode) => set({ viewMode }),
+  setSelectedRefDes: (refDesList) =>
+    set((state) => {
+      const selectedRefDes = uniqueRefDes(refDesList);
+      return { selectedRefDes, primaryRefDes: keepPrimaryRefDes(state.primaryRefDes, selectedRefDes) };
+    }),
+  setPrimaryRefDes: (primaryRefDes) => set({ primaryRefDes }),
+  setViewerCoords: (viewerCoords) => set({ viewerCoords }),
+  setCurrentSide: (currentSide) => set({ currentSide }),
+  setImportedFileName: (importedFileName) => set({ importedFileName }),
+  setLibraryCount: (libraryCount) => set({ libraryCount }),
+}));
