@@ -186,7 +186,7 @@ export default function MaterialLibraryPage() {
                   <Tabs.Tab
                     key={mode}
                     value={mode}
-                    className="h-7 rounded text-sm text-neutral-400 data-[selected]:bg-blue-600 data-[selected]:text-white"
+                    className="h-7 rounded text-sm text-neutral-400 data-[active]:bg-blue-600 data-[active]:text-white"
                   >
                     {mode === "isotropic" ? "Isotropic" : "Bidirectional"}
                   </Tabs.Tab>
