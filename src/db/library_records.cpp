@@ -13,14 +13,14 @@ using Json = nlohmann::json;
 
 // One key of an input record: its JSON name and where its value goes.
 template <class Record>
-struct FieldSpec {
+struct FieldBinding {
     const char* key;
     std::variant<std::string Record::*, OptText Record::*, double Record::*, OptNumber Record::*,
                  std::optional<int64_t> Record::*>
         member;
 };
 
-constexpr std::array<FieldSpec<PartRecordInput>, 14> kPartFields{{
+constexpr std::array<FieldBinding<PartRecordInput>, 14> kPartFields{{
     {"partNumber", &PartRecordInput::part_number},
     {"vendorCode", &PartRecordInput::vendor_code},
     {"description", &PartRecordInput::description},
@@ -37,7 +37,7 @@ constexpr std::array<FieldSpec<PartRecordInput>, 14> kPartFields{{
     {"materialName", &PartRecordInput::material_name},
 }};
 
-constexpr std::array<FieldSpec<MaterialInput>, 9> kMaterialFields{{
+constexpr std::array<FieldBinding<MaterialInput>, 9> kMaterialFields{{
     {"id", &MaterialInput::id},
     {"name", &MaterialInput::name},
     {"thermalConductivity", &MaterialInput::thermal_conductivity},
@@ -53,7 +53,7 @@ std::string mismatch(const Json& v, const char* expected) { return CommandArgs::
 
 // Reads one value into its member; an error text on a value of the wrong kind.
 template <class Record>
-std::optional<std::string> read_field(const FieldSpec<Record>& spec, const Json& v, Record& out) {
+std::optional<std::string> read_field(const FieldBinding<Record>& field, const Json& v, Record& out) {
     struct Visitor {
         const Json& v;
         Record& out;
@@ -87,17 +87,17 @@ std::optional<std::string> read_field(const FieldSpec<Record>& spec, const Json&
             return std::nullopt;
         }
     };
-    return std::visit(Visitor{v, out}, spec.member);
+    return std::visit(Visitor{v, out}, field.member);
 }
 
 template <class Record>
-bool is_required(const FieldSpec<Record>& spec) {
-    return std::holds_alternative<std::string Record::*>(spec.member) ||
-           std::holds_alternative<double Record::*>(spec.member);
+bool is_required(const FieldBinding<Record>& field) {
+    return std::holds_alternative<std::string Record::*>(field.member) ||
+           std::holds_alternative<double Record::*>(field.member);
 }
 
 template <class Record, size_t N>
-Result<Record> read_record(const Json& value, const std::array<FieldSpec<Record>, N>& fields,
+Result<Record> read_record(const Json& value, const std::array<FieldBinding<Record>, N>& fields,
                            const char* struct_name) {
     Record out{};
     if (value.is_object()) {
