@@ -1,15 +1,11 @@
 "use client";
 // Toasts of the library pages, and the two actions offered on a written workbook.
 import { FileSpreadsheet, FolderOpen } from "lucide-react";
-import { Toaster, toast } from "sonner";
+import { toast } from "sonner";
 
 import { openFolder, openPath } from "@/shell/bridge";
 
 import { isLocalAbsolutePath, parentFolderOf } from "./pageModel";
-
-export function LibraryToaster() {
-  return <Toaster position="bottom-right" theme="system" richColors closeButton />;
-}
 
 /** Opens a stored model file: local absolute paths only, and never through a link. */
 export function openModelPath(path: string | null | undefined) {

@@ -7,7 +7,6 @@ import { useCallback, useEffect, useMemo, useState, type FormEvent } from "react
 
 import { AppShell } from "@/shell/AppShell";
 
-import { LibraryToaster } from "./LibraryToasts";
 import { deleteMaterial, getMaterials, upsertMaterial } from "./native";
 import {
   EMPTY_MATERIAL_FORM,
@@ -211,7 +210,6 @@ export default function MaterialLibraryPage() {
           </div>
         </form>
       </ModalDialog>
-      <LibraryToaster />
     </AppShell>
   );
 }

@@ -10,7 +10,7 @@ vi.mock("./native", () => ({
   importPartRows: vi.fn(),
   upsertPart: vi.fn(),
 }));
-vi.mock("./LibraryToasts", () => ({ LibraryToaster: () => null, openModelPath: vi.fn(), showWrittenFileToast: vi.fn() }));
+vi.mock("./LibraryToasts", () => ({ openModelPath: vi.fn(), showWrittenFileToast: vi.fn() }));
 vi.mock("next/navigation", () => ({ useRouter: () => ({ push: vi.fn() }) }));
 
 import PartLibraryPage from "./PartLibraryPage";

@@ -9,7 +9,7 @@ import { toast } from "sonner";
 import { AppShell } from "@/shell/AppShell";
 import { pickExcelSavePath, writeBinaryFile } from "@/shell/bridge";
 
-import { LibraryToaster, openModelPath, showWrittenFileToast } from "./LibraryToasts";
+import { openModelPath, showWrittenFileToast } from "./LibraryToasts";
 import { deletePart, getMaterials, getParts, importPartRows } from "./native";
 import { PartDialog } from "./PartDialog";
 import { PAGE_SIZE_OPTIONS, isLocalAbsolutePath, pageCount, pageLinks, pageRange, type PartForm } from "./pageModel";
@@ -316,7 +316,6 @@ export default function PartLibraryPage() {
         materials={materials}
         onSaved={onSaved}
       />
-      <LibraryToaster />
     </AppShell>
   );
 }
