@@ -15,8 +15,9 @@ struct SqliteCloser {
 using SqliteHandle = std::unique_ptr<sqlite3, SqliteCloser>;
 
 /// Start-up fills `db_path` and leaves `connection` empty; the library opens it on first use.
-/// `connection_poisoned` is set when a command failed while holding the connection lock in a
-/// way that leaves the connection in doubt; later commands then refuse to run.
+/// Each field has its own lock. A lock whose holder was left by an escaping exception is
+/// poisoned for the rest of the run (the `*_poisoned` flags): every later attempt to take it
+/// fails with "poisoned lock: another task failed inside". Lock order: connection, then path.
 struct DbState {
     explicit DbState(std::string path) : db_path(std::move(path)) {}
     DbState(const DbState&) = delete;
@@ -28,6 +29,7 @@ struct DbState {
 
     std::mutex path_mutex;
     std::string db_path;
+    bool path_poisoned = false;
 };
 
 }  // namespace tobrisk

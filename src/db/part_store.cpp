@@ -1,0 +1,155 @@
+#include "db/library_store.h"
+
+#include "db/sqlite_statement.h"
+
+namespace tobrisk {
+namespace {
+
+const std::string kSelectParts = std::string("SELECT ") + PART_COLUMNS + " FROM parts";
+
+constexpr const char* kUpsertPart =
+    "INSERT INTO parts (part_number, vendor_code, description, power, rja, rjb, rjc, tj_limit, "
+    "tc_limit, package_type, footprint, height, thermal_model_path, material_name, updated_at) "
+    "VALUES (:pn, :vc, :desc, :power, :rja, :rjb, :rjc, :tj, :tc, :pkg, :fp, :h, :tmp, :mat, datetime('now')) "
+    "ON CONFLICT(part_number) DO UPDATE SET vendor_code = excluded.vendor_code, "
+    "description = excluded.description, power = excluded.power, rja = excluded.rja, "
+    "rjb = excluded.rjb, rjc = excluded.rjc, tj_limit = excluded.tj_limit, tc_limit = excluded.tc_limit, "
+    "package_type = excluded.package_type, footprint = excluded.footprint, height = excluded.height, "
+    "thermal_model_path = excluded.thermal_model_path, material_name = excluded.material_name, "
+    "updated_at = datetime('now')";
+
+Result<std::vector<PartRecord>> collect_parts(Statement& stmt) {
+    std::vector<PartRecord> parts;
+    for (;;) {
+        auto row = stmt.step();
+        if (!row) return row.error();
+        if (!*row) return parts;
+        auto part = row_to_part(stmt.get());
+        if (!part) return part.error();
+        parts.push_back(std::move(part).value());
+    }
+}
+
+// The upsert and its read-back, prepared once and reused for every row of an import.
+class PartWriter {
+public:
+    static Result<PartWriter> prepare(sqlite3* db) {
+        auto upsert = Statement::prepare(db, kUpsertPart);
+        if (!upsert) return upsert.error();
+        auto read = Statement::prepare(db, kSelectParts + " WHERE part_number = ?1");
+        if (!read) return read.error();
+        return PartWriter(std::move(upsert).value(), std::move(read).value());
+    }
+
+    Status write(const PartRecordInput& p) {
+        m_upsert.reset();
+        m_upsert.bind(":pn", std::string_view(p.part_number));
+        m_upsert.bind(":vc", p.vendor_code);
+        m_upsert.bind(":desc", p.description);
+        m_upsert.bind(":power", p.power);
+        m_upsert.bind(":rja", p.rja);
+        m_upsert.bind(":rjb", p.rjb);
+        m_upsert.bind(":rjc", p.rjc);
+        m_upsert.bind(":tj", p.tj_limit);
+        m_upsert.bind(":tc", p.tc_limit);
+        m_upsert.bind(":pkg", p.package_type);
+        m_upsert.bind(":fp", p.footprint);
+        m_upsert.bind(":h", p.height);
+        m_upsert.bind(":tmp", p.thermal_model_path);
+        m_upsert.bind(":mat", p.material_name);
+        return m_upsert.run();
+    }
+
+    Result<PartRecord> read_back(const std::string& part_number) {
+        m_read.reset();
+        m_read.bind(1, std::string_view(part_number));
+        auto row = m_read.step();
+        if (!row) return row.error();
+        if (!*row) return make_error(kNoRowsText);
+        return row_to_part(m_read.get());
+    }
+
+private:
+    PartWriter(Statement upsert, Statement read) : m_upsert(std::move(upsert)), m_read(std::move(read)) {}
+    Statement m_upsert;
+    Statement m_read;
+};
+
+}  // namespace
+
+Result<std::vector<PartRecord>> query_parts(sqlite3* db, const std::string& search) {
+    if (search.empty()) {
+        auto stmt = Statement::prepare(db, kSelectParts + " ORDER BY part_number ASC");
+        if (!stmt) return stmt.error();
+        return collect_parts(*stmt);
+    }
+    // No ESCAPE clause: "%" and "_" typed by the user keep their wildcard meaning.
+    auto stmt = Statement::prepare(db, kSelectParts +
+                                           " WHERE part_number LIKE ?1 OR vendor_code LIKE ?1 OR "
+                                           "description LIKE ?1 ORDER BY part_number ASC");
+    if (!stmt) return stmt.error();
+    stmt->bind(1, std::string_view("%" + search + "%"));
+    return collect_parts(*stmt);
+}
+
+Result<std::vector<PartRecord>> get_parts_by_numbers(sqlite3* db, const std::vector<std::string>& numbers) {
+    if (numbers.empty()) return std::vector<PartRecord>{};
+    // Anonymous placeholders, numbered by position: element i binds to parameter i + 1. The
+    // database parses 10,000 of them ten times faster than the same list written "?1, ?2, ...",
+    // and past the variable limit it refuses them with its "too many SQL variables".
+    std::string sql = kSelectParts + " WHERE part_number IN (";
+    sql.reserve(sql.size() + numbers.size() * 3);
+    for (size_t i = 0; i < numbers.size(); ++i) sql += i ? ", ?" : "?";
+    sql += ')';
+    auto stmt = Statement::prepare(db, sql);
+    if (!stmt) return stmt.error();
+    for (size_t i = 0; i < numbers.size(); ++i) stmt->bind(static_cast<int>(i + 1), std::string_view(numbers[i]));
+    return collect_parts(*stmt);
+}
+
+Result<PartRecord> upsert_part(sqlite3* db, const PartRecordInput& part) {
+    auto writer = PartWriter::prepare(db);
+    if (!writer) return writer.error();
+    if (auto s = writer->write(part); !s) return s.error();
+    return writer->read_back(part.part_number);
+}
+
+Status delete_part(sqlite3* db, const std::string& part_number) {
+    auto stmt = Statement::prepare(db, "DELETE FROM parts WHERE part_number = ?1");
+    if (!stmt) return stmt.error();
+    stmt->bind(1, std::string_view(part_number));
+    return stmt->run();
+}
+
+Result<PartImportResult> import_part_rows(sqlite3* db, const std::vector<PartRecordInput>& rows) {
+    auto writer = PartWriter::prepare(db);
+    if (!writer) return writer.error();
+    // One transaction for speed (one journal sync instead of one per row). A failing row ends
+    // the import, and the rows before it are committed all the same.
+    if (auto s = exec_sql(db, "BEGIN"); !s) return s.error();
+    int64_t count = 0;
+    std::optional<Error> failure;
+    for (const PartRecordInput& row : rows) {
+        if (trim_unicode_space(row.part_number).empty()) continue;
+        if (auto s = writer->write(row); !s) {
+            failure = s.error();
+            break;
+        }
+        if (auto back = writer->read_back(row.part_number); !back) {
+            failure = back.error();
+            break;
+        }
+        ++count;
+    }
+    // The database may have ended the transaction itself (a full disk, an I/O error).
+    if (!sqlite3_get_autocommit(db)) {
+        if (auto s = exec_sql(db, "COMMIT"); !s) {
+            (void)exec_sql(db, "ROLLBACK");
+            return failure ? *failure : s.error();
+        }
+    }
+    if (failure) return *failure;
+    return PartImportResult{count, "Imported " + std::to_string(count) + " parts"};
+}
+
+}  // namespace tobrisk

@@ -1,0 +1,193 @@
+import * as XLSX from "@e965/xlsx";
+import path from "node:path";
+import type { Page } from "@playwright/test";
+
+import { expect, test } from "./fixtures";
+
+/** Answers every alert and confirm, and keeps their texts. */
+function collectDialogs(page: Page): string[] {
+  const seen: string[] = [];
+  page.on("dialog", (d) => {
+    seen.push(d.message());
+    void d.accept();
+  });
+  return seen;
+}
+
+function workbookBytes(rows: unknown[][]): Buffer {
+  const book = XLSX.utils.book_new();
+  XLSX.utils.book_append_sheet(book, XLSX.utils.aoa_to_sheet(rows), "Team parts");
+  return Buffer.from(XLSX.write(book, { bookType: "xlsx", type: "array" }) as ArrayBuffer);
+}
+
+test.describe("Components Library page", () => {
+  test("adds, edits, searches and deletes a part", async ({ page, host }) => {
+    const dialogs = collectDialogs(page);
+    await page.goto(host.url + "/library");
+    await expect(page.getByText("No parts found.")).toBeVisible();
+
+    await page.getByRole("button", { name: "Add New Part" }).click();
+    await expect(page.getByRole("heading", { name: "Add Part" })).toBeVisible();
+    await page.getByLabel("Part Number *").fill("  LM317T ");
+    await expect(page.getByRole("heading", { name: "Edit Part" })).toBeVisible();
+    await page.getByLabel("Vendor Code").fill("TI-317");
+    await page.getByLabel("Description").fill("Adjustable regulator");
+    await page.getByLabel("Default Power (W)").fill("1.25");
+    await page.getByLabel("Tj Limit (°C)").fill("125");
+    await page.getByRole("combobox", { name: "Material" }).click();
+    await page.getByRole("option", { name: "Silicon" }).click();
+    await page.getByTestId("thermal-model-input").setInputFiles({
+      name: "lm317.step", mimeType: "application/octet-stream", buffer: Buffer.from("ISO-10303-21;"),
+    });
+    await expect(page.getByText("lm317.step")).toBeVisible();
+    await expect(page.getByRole("button", { name: "Replace Model" })).toBeVisible();
+    await page.getByRole("button", { name: "Save" }).click();
+
+    const row = page.getByRole("row", { name: /LM317T/ });
+    await expect(row).toContainText("TI-317");
+    await expect(row).toContainText("1.25");
+    await expect(row).toContainText("Silicon");
+    await expect(row.getByRole("link")).toHaveCount(0);
+    await row.getByRole("button", { name: "Download Model" }).click();
+    await expect.poll(() => host.launched()).toEqual([expect.stringMatching(/^file:\/\/.*lm317\.step$/)]);
+
+    // The stored rja travels back through an edit.
+    const stored = await host.invoke("db_get_parts", { q: null });
+    await host.invoke("db_upsert_part", { part: { ...(stored.value as object[])[0], rja: 42 } });
+    await page.reload();
+    await page.getByRole("row", { name: /LM317T/ }).getByRole("button", { name: "Edit" }).click();
+    await expect(page.getByLabel("Part Number *")).toHaveValue("LM317T");
+    await page.getByLabel("Rjb (K/W)").fill("3.5");
+    await page.getByRole("button", { name: "Save" }).click();
+    await expect(page.getByRole("row", { name: /LM317T/ })).toContainText("3.5");
+    const edited = (await host.invoke("db_batch_get_parts", { partNumbers: ["LM317T"] })).value as Array<Record<string, unknown>>;
+    expect(edited[0]).toMatchObject({ rja: 42, rjb: 3.5, power: 1.25, materialName: "Silicon", tjLimit: 125 });
+
+    await host.invoke("db_upsert_part", { part: { partNumber: "R100", description: "thick film" } });
+    const search = page.getByRole("textbox", { name: "Search parts" });
+    await search.fill("film");
+    await expect(page.getByRole("row", { name: /R100/ })).toBeVisible();
+    await expect(page.getByRole("row", { name: /LM317T/ })).toHaveCount(0);
+    await page.getByRole("button", { name: "Clear search" }).click();
+    await expect(page.getByRole("row", { name: /LM317T/ })).toBeVisible();
+
+    await page.getByRole("row", { name: /R100/ }).getByRole("button", { name: "Delete" }).click();
+    await expect(page.getByRole("row", { name: /R100/ })).toHaveCount(0);
+    expect(dialogs).toEqual(["Are you sure you want to delete component R100?"]);
+  });
+
+  test("pages through eight pages and moves back when the last page empties", async ({ page, host }) => {
+    collectDialogs(page);
+    const rows = Array.from({ length: 176 }, (_, i) => ({ partNumber: `P${String(i).padStart(4, "0")}` }));
+    expect((await host.invoke("db_import_rows", { rows })).value).toEqual({ imported: 176, message: "Imported 176 parts" });
+    await page.goto(host.url + "/library");
+    const range = page.getByTestId("page-range");
+    await expect(range).toHaveText("Showing 1-25 of 176");
+    const pages = page.getByRole("navigation", { name: "Pages" });
+    await expect(pages).toHaveText(/Previous12…8Next/);
+
+    await pages.getByRole("button", { name: "8" }).click();
+    await expect(range).toHaveText("Showing 176-176 of 176");
+    await pages.getByRole("button", { name: "Previous" }).click();
+    await pages.getByRole("button", { name: "Previous" }).click();
+    await pages.getByRole("button", { name: "Previous" }).click();
+    await expect(range).toHaveText("Showing 101-125 of 176");
+    await expect(pages).toHaveText(/Previous1…456…8Next/);
+
+    await pages.getByRole("button", { name: "8" }).click();
+    await page.getByRole("row", { name: /P0175/ }).getByRole("button", { name: "Delete" }).click();
+    await expect(range).toHaveText("Showing 151-175 of 175");
+
+    await page.getByRole("combobox", { name: "Rows/Page" }).click();
+    await page.getByRole("option", { name: "100" }).click();
+    await expect(range).toHaveText("Showing 1-100 of 175");
+  });
+
+  test("imports a team workbook and exports the library again", async ({ page, host }) => {
+    const dialogs = collectDialogs(page);
+    await page.goto(host.url + "/library");
+    await expect(page.getByText("No parts found.")).toBeVisible();
+
+    await page.getByTestId("import-excel-input").setInputFiles({
+      name: "team.xlsx",
+      mimeType: "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+      buffer: workbookBytes([
+        ["PN", "Default Power", "Rjc", "Material Name", "constructor"],
+        ["U1", 0.8, "2.5", "Silicon", "x"],
+        ["", 1, 1, "", ""],
+        ["Q7", "n/a", 4, "", ""],
+      ]),
+    });
+    await expect.poll(() => dialogs, { timeout: 15_000 }).toEqual(["Imported 2 parts"]);
+    await expect(page.getByRole("row", { name: /U1/ })).toContainText("0.8");
+    await expect(page.getByRole("row", { name: /Q7/ })).toBeVisible();
+
+    // Cancelling the save dialog ends quietly.
+    await host.answerNextDialog(null);
+    await page.getByRole("button", { name: "Save Template" }).click();
+    await expect.poll(async () => (await host.dialogs()).length).toBe(1);
+    expect((await host.dialogs())[0]).toMatchObject({ kind: "save", title: "Save Excel Template", defaultFileName: "Library Template.xlsx" });
+
+    const target = path.join(host.home, "out", "Part Library.xlsx");
+    await host.answerNextDialog(target);
+    await page.getByRole("button", { name: "Export Library" }).click();
+    await expect(page.getByText("Part library exported")).toBeVisible();
+    expect((await host.invoke("fs_path_exists", { path: target })).value).toBe(true);
+    expect((await host.dialogs())[1]).toMatchObject({ defaultFileName: "Part Library.xlsx" });
+
+    // The exported file imports again into the same library.
+    const bytes = (await host.invoke("fs_read_binary_file", { path: target })).value as number[];
+    const book = XLSX.read(new Uint8Array(bytes), { type: "array" });
+    expect(book.SheetNames).toEqual(["Part Library"]);
+    expect(XLSX.utils.sheet_to_json(book.Sheets["Part Library"]!, { header: 1 })).toEqual([
+      ["Part Number", "Vendor Code", "Description", "Power", "Rjb", "Rjc", "Tj Limit", "Tc Limit", "Package Type",
+        "Footprint", "Height", "Material", "Thermal Model Path"],
+      ["Q7", "", "", "", "", 4, "", "", "", "", "", "", ""],
+      ["U1", "", "", 0.8, "", 2.5, "", "", "", "", "", "Silicon", ""],
+    ]);
+  });
+});
+
+test.describe("Material Library page", () => {
+  test("adds, edits, searches and deletes a material", async ({ page, host }) => {
+    const dialogs = collectDialogs(page);
+    await page.goto(host.url + "/material-library");
+    const via = page.getByRole("row", { name: /Via-3810/ });
+    await expect(via).toContainText("38/10");
+    await expect(page.getByRole("row", { name: /FR-4/ })).toContainText("0.3");
+
+    await page.getByRole("button", { name: "Add Material" }).click();
+    await page.getByLabel("Name *").fill("Gap Pad");
+    await page.getByRole("tab", { name: "Bidirectional" }).click();
+    await expect(page.getByLabel("k Isotropic (W/m.K)")).toBeDisabled();
+    await page.getByLabel("k Horizontal (W/m.K)").fill("6");
+    await page.getByRole("button", { name: "Save" }).click();
+    expect(dialogs).toEqual(["k Horizontal and k Vertical are required"]);
+    await page.getByLabel("k Vertical (W/m.K)").fill("2");
+    await page.getByLabel("Notes").fill("Soft gap filler");
+    await page.getByRole("button", { name: "Save" }).click();
+    const pad = page.getByRole("row", { name: /Gap Pad/ });
+    await expect(pad).toContainText("6/2");
+    await expect(pad).toContainText("Soft gap filler");
+    const saved = ((await host.invoke("db_get_materials", { q: "Gap" })).value as Array<Record<string, unknown>>)[0];
+    expect(saved).toMatchObject({ thermalConductivity: 6, density: 0, specificHeat: 0, emissivity: 0 });
+
+    await pad.getByRole("button", { name: "Edit" }).click();
+    await expect(page.getByRole("heading", { name: "Edit Material" })).toBeVisible();
+    await page.getByRole("tab", { name: "Isotropic" }).click();
+    await page.getByLabel("k Isotropic (W/m.K)").fill("4");
+    await page.getByLabel("Density (kg/m3)").fill("2200");
+    await page.getByRole("button", { name: "Save" }).click();
+    await expect(page.getByRole("row", { name: /Gap Pad/ })).toContainText("2200");
+
+    await page.getByLabel("Search Material").fill("gap filler");
+    await expect(page.getByRole("row")).toHaveCount(2);
+    await page.getByLabel("Search Material").fill("zzz");
+    await expect(page.getByText("No material found.")).toBeVisible();
+    await page.getByLabel("Search Material").fill("");
+
+    await page.getByRole("row", { name: /Gap Pad/ }).getByRole("button", { name: "Delete" }).click();
+    await expect(page.getByRole("row", { name: /Gap Pad/ })).toHaveCount(0);
+    expect(dialogs.at(-1)).toBe("Delete material Gap Pad?");
+  });
+});

@@ -1,0 +1,145 @@
+// The IDF 3.0 board file (.emn): sections by directive, then the outline, hole and placement
+// sections read into records. Values stay in the file's unit.
+
+import { buildEmnDiagnosticsReport } from "../diagnostics/report";
+import { emnDiagnostic, type ImportDiagnostic } from "../diagnostics/types";
+import { splitFields, splitIdfLines } from "./fields";
+import { parseDrilledHolesSectionDetailed } from "./holes";
+import { calculateBoardStats, parseBoardOutlineSectionDetailed } from "./outline";
+import { parseEmnPlacements } from "./placement";
+import type { EmnParseResult, EmnSectionKey, EmnSectionOwners, EmnSections, IdfOwner } from "./types";
+
+interface EmnDirective {
+  test: (trimmed: string) => boolean;
+  key: EmnSectionKey;
+  endMarker: string;
+}
+
+const begins = (prefix: string) => (t: string) => t.startsWith(prefix);
+const contains = (part: string) => (t: string) => t.includes(part);
+
+/** Tried in this order; letter case matters. */
+export const EMN_DIRECTIVES: readonly EmnDirective[] = [
+  { test: begins(".HEADER"), key: "header", endMarker: ".END_HEADER" },
+  { test: contains(".BOARD_OUTLINE"), key: "boardOutline", endMarker: ".END_BOARD_OUTLINE" },
+  { test: contains(".ROUTE_OUTLINE"), key: "routeOutline", endMarker: ".END_ROUTE_OUTLINE" },
+  { test: begins(".ROUTE_KEEPOUT"), key: "routeKeepout", endMarker: ".END_ROUTE_KEEPOUT" },
+  { test: begins(".PLACE_KEEPOUT"), key: "placeKeepout", endMarker: ".END_PLACE_KEEPOUT" },
+  { test: begins(".VIA_KEEPOUT"), key: "viaKeepout", endMarker: ".END_VIA_KEEPOUT" },
+  { test: contains(".PLACE_REGION"), key: "placeRegion", endMarker: ".END_PLACE_REGION" },
+  { test: begins(".DRILLED_HOLES"), key: "drilledHoles", endMarker: ".END_DRILLED_HOLES" },
+  { test: begins(".PLACEMENT"), key: "placementRaw", endMarker: ".END_PLACEMENT" },
+];
+
+export function createEmptyEmnSections(): EmnSections {
+  return {
+    header: [],
+    boardOutline: [],
+    routeOutline: [],
+    routeKeepout: [],
+    placeKeepout: [],
+    viaKeepout: [],
+    placeRegion: [],
+    drilledHoles: [],
+    placementRaw: [],
+    other: [],
+  };
+}
+
+/** The last owner word on the directive line (after the directive itself); "UNOWNED" without one. */
+export function resolveSectionOwner(directiveLine: string): IdfOwner {
+  const f = splitFields(directiveLine);
+  for (let i = f.length - 1; i >= 1; i--) {
+    const upper = f[i].toUpperCase();
+    if (upper === "UNOWNED" || upper === "MCAD" || upper === "ECAD") return upper;
+  }
+  return "UNOWNED";
+}
+
+/** One pass over the lines, with at most one section open. */
+export function scanEmnSections(lines: readonly string[]): {
+  sections: EmnSections;
+  sectionOwners: EmnSectionOwners;
+  issues: ImportDiagnostic[];
+} {
+  const sections = createEmptyEmnSections();
+  const sectionOwners: EmnSectionOwners = {};
+  const issues: ImportDiagnostic[] = [];
+  let open: EmnDirective | undefined;
+  let openLines: string[] | undefined;
+
+  for (let i = 0; i < lines.length; i++) {
+    const raw = lines[i];
+    const trimmed = raw.trim();
+    if (!trimmed.startsWith(".")) {
+      openLines?.push(raw);
+      continue;
+    }
+    const lineNumber = i + 1;
+    if (trimmed.startsWith(".END_")) {
+      if (open === undefined) {
+        issues.push(emnDiagnostic("END_MARKER_UNEXPECTED", `Unexpected end marker: ${trimmed}`, { lineNumber, line: raw }));
+      } else if (!trimmed.startsWith(open.endMarker)) {
+        issues.push(
+          emnDiagnostic("END_MARKER_MISMATCH", `End marker mismatch: ${trimmed}, expected ${open.endMarker}`, {
+            lineNumber,
+            section: open.key,
+            line: raw,
+          }),
+        );
+      }
+      open = undefined;
+      openLines = undefined;
+      continue;
+    }
+    const directive = EMN_DIRECTIVES.find((d) => d.test(trimmed));
+    if (directive === undefined) {
+      sections.other.push(raw);
+      issues.push(emnDiagnostic("DIRECTIVE_UNKNOWN", `Unknown directive: ${trimmed}`, { lineNumber, line: raw }));
+      continue;
+    }
+    if (open !== undefined) {
+      issues.push(
+        emnDiagnostic("SECTION_IMPLICIT_CLOSE", `Section ${open.key} implicitly closed by ${trimmed}`, {
+          lineNumber,
+          section: open.key,
+          line: raw,
+        }),
+      );
+    }
+    open = directive;
+    openLines = sections[directive.key];
+    sectionOwners[directive.key] = resolveSectionOwner(trimmed);
+  }
+  if (open !== undefined) {
+    issues.push(
+      emnDiagnostic("SECTION_UNCLOSED_AT_EOF", `Section ${open.key} missing ${open.endMarker} at EOF`, {
+        lineNumber: lines.length,
+        section: open.key,
+      }),
+    );
+  }
+  return { sections, sectionOwners, issues };
+}
+
+/** Reads a whole board file. Never fails: malformed lines are skipped or defaulted and reported. */
+export function parseEmn(text: string): EmnParseResult {
+  const scan = scanEmnSections(splitIdfLines(text));
+  const outline = parseBoardOutlineSectionDetailed(scan.sections.boardOutline);
+  const holes = parseDrilledHolesSectionDetailed(scan.sections.drilledHoles);
+  const placements = parseEmnPlacements(scan.sections.placementRaw);
+  const diagnostics = [...scan.issues, ...outline.issues, ...holes.issues, ...placements.issues];
+  const result: EmnParseResult = {
+    sections: scan.sections,
+    sectionOwners: scan.sectionOwners,
+    components: placements.components,
+    outlineLoops: outline.result.outlineLoops,
+    holes: holes.holes,
+    stats: calculateBoardStats(outline.result.outlineLoops, outline.result.thickness),
+  };
+  if (diagnostics.length > 0) {
+    result.diagnostics = diagnostics;
+    result.diagnosticsReport = buildEmnDiagnosticsReport(diagnostics);
+  }
+  return result;
+}

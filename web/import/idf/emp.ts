@@ -1,0 +1,217 @@
+// The IDF 3.0 library file (.emp): one definition per .ELECTRICAL block. Mechanical blocks, the
+// header and anything outside an electrical block are not read.
+
+import { buildEmpDiagnosticsReport } from "../diagnostics/report";
+import { empDiagnostic, type ImportDiagnostic } from "../diagnostics/types";
+import { computeIdfArcCenter, IDF_ARC_MIN_ANGLE, IDF_FULL_CIRCLE_ANGLE } from "./arc";
+import { leadingInteger, leadingNumber, splitFields, splitIdfLines, tokenizeIdfRecord } from "./fields";
+import type { EmpDefinition, EmpParseResult, GeoPoint } from "./types";
+
+const THOU_TO_MM = 0.0254;
+const QUOTED_FULL_DEFINITION =
+  /"([^"]*)"\s+"([^"]*)"\s+(MM|THOU)\s+([+-]?(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][+-]?\d+)?)/i;
+const QUOTED_NAMES = /"([^"]*)"\s+"([^"]*)"/;
+const UNIT_WORD = /^[A-Za-z]+$/;
+const HEIGHT = /^[+-]?(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][+-]?\d+)?/;
+
+function startsWithUpper(text: string, prefix: string): boolean {
+  return text.slice(0, prefix.length).toUpperCase() === prefix;
+}
+
+/** What a definition record gives: the two names, and the unit and height when the record has them. */
+export interface EmpDefinitionRecord {
+  packageType: string;
+  partNumber: string;
+  /** "MM" or "THOU", upper-cased. */
+  unit?: "MM" | "THOU";
+  height?: number;
+}
+
+function withHeight(packageType: string, partNumber: string, unit: string, heightText: string): EmpDefinitionRecord {
+  const height = Number(heightText);
+  const record: EmpDefinitionRecord = { packageType, partNumber, unit: unit.toUpperCase() as "MM" | "THOU" };
+  if (Number.isFinite(height)) record.height = height;
+  return record;
+}
+
+/**
+ * Reads a definition record: package name, part number, unit and height. Records that quote their
+ * names are read by the quotes; IDF 3.0 also allows bare names, read when the third string is a
+ * unit word. Nothing when the record does not read.
+ */
+export function parseEmpDefinitionLine(line: string): EmpDefinitionRecord | undefined {
+  const full = QUOTED_FULL_DEFINITION.exec(line);
+  if (full !== null) return withHeight(full[1], full[2], full[3], full[4]);
+  const names = QUOTED_NAMES.exec(line);
+  if (names !== null) return { packageType: names[1], partNumber: names[2] };
+
+  const tokens = tokenizeIdfRecord(line);
+  if (tokens === undefined || tokens.length < 3 || !UNIT_WORD.test(tokens[2])) return undefined;
+  const unit = tokens[2].toUpperCase();
+  const height = tokens.length >= 4 ? HEIGHT.exec(tokens[3]) : null;
+  if ((unit === "MM" || unit === "THOU") && height !== null) return withHeight(tokens[0], tokens[1], unit, height[0]);
+  return { packageType: tokens[0], partNumber: tokens[1] };
+}
+
+/** The definition's height in millimetres, when it is above 0. */
+function heightMmOf(record: EmpDefinitionRecord): number | undefined {
+  if (record.height === undefined || !(record.height > 0)) return undefined;
+  return record.unit === "THOU" ? record.height * THOU_TO_MM : record.height;
+}
+
+interface OpenBlock {
+  headerLine: string;
+  defLine?: string;
+  packageType?: string;
+  partNumber?: string;
+  heightMm?: number;
+  geometryLines: string[];
+  propLines: string[];
+  inPlaceRegion: boolean;
+}
+
+/** Reads a whole library file. Never fails: malformed blocks are dropped or defaulted and reported. */
+export function parseEmpDetailed(text: string): EmpParseResult {
+  const lines = splitIdfLines(text);
+  const components: EmpDefinition[] = [];
+  const diagnostics: ImportDiagnostic[] = [];
+  let block: OpenBlock | undefined;
+
+  for (let i = 0; i < lines.length; i++) {
+    const raw = lines[i];
+    const trimmed = raw.trim();
+    const lineNumber = i + 1;
+
+    if (trimmed === ".ELECTRICAL") {
+      if (block !== undefined) {
+        diagnostics.push(
+          empDiagnostic("ELECTRICAL_BLOCK_IMPLICIT_CLOSE", "Previous .ELECTRICAL block closed implicitly.", {
+            lineNumber,
+            line: raw,
+          }),
+        );
+      }
+      block = { headerLine: raw, geometryLines: [], propLines: [], inPlaceRegion: false };
+      continue;
+    }
+    if (trimmed === ".END_ELECTRICAL") {
+      if (block === undefined) {
+        diagnostics.push(empDiagnostic("END_ELECTRICAL_UNEXPECTED", "Unexpected .END_ELECTRICAL.", { lineNumber, line: raw }));
+        continue;
+      }
+      if (block.inPlaceRegion) {
+        diagnostics.push(
+          empDiagnostic("PLACE_REGION_UNCLOSED", "Unclosed .PLACE_REGION block before .END_ELECTRICAL.", {
+            lineNumber,
+            line: raw,
+          }),
+        );
+      }
+      if (block.defLine === undefined) {
+        diagnostics.push(
+          empDiagnostic("ELECTRICAL_DEF_MISSING", "Missing definition line in .ELECTRICAL block.", {
+            lineNumber,
+            line: block.headerLine,
+          }),
+        );
+      } else {
+        components.push({
+          headerLine: block.headerLine,
+          defLine: block.defLine,
+          endLine: raw,
+          ...(block.packageType !== undefined ? { packageType: block.packageType } : {}),
+          ...(block.partNumber !== undefined ? { partNumber: block.partNumber } : {}),
+          ...(block.heightMm !== undefined ? { heightMm: block.heightMm } : {}),
+          geometryLines: block.geometryLines,
+          propLines: block.propLines,
+        });
+      }
+      block = undefined;
+      continue;
+    }
+    if (block === undefined) continue;
+
+    if (block.defLine === undefined) {
+      const invalid = () =>
+        diagnostics.push(
+          empDiagnostic("ELECTRICAL_DEF_INVALID", "Invalid .ELECTRICAL definition line.", { lineNumber, line: raw }),
+        );
+      // A truly empty line is not taken as the definition; the next line is tried instead.
+      if (raw === "") {
+        invalid();
+        continue;
+      }
+      block.defLine = raw;
+      const record = parseEmpDefinitionLine(raw);
+      if (record === undefined) {
+        invalid();
+        continue;
+      }
+      block.packageType = record.packageType;
+      block.partNumber = record.partNumber;
+      block.heightMm = heightMmOf(record);
+      continue;
+    }
+
+    // Only a line that starts with a dot can open or close a place region.
+    const directive = trimmed.startsWith(".");
+    if (block.inPlaceRegion) {
+      if (directive && startsWithUpper(trimmed, ".END_PLACE_REGION")) block.inPlaceRegion = false;
+      continue;
+    }
+    if (trimmed.startsWith("PROP")) block.propLines.push(raw);
+    else if (directive && startsWithUpper(trimmed, ".PLACE_REGION")) block.inPlaceRegion = true;
+    else block.geometryLines.push(raw);
+  }
+
+  if (block !== undefined) {
+    diagnostics.push(
+      empDiagnostic("ELECTRICAL_BLOCK_UNCLOSED", "Unclosed .ELECTRICAL block at EOF.", {
+        lineNumber: lines.length,
+        line: block.headerLine,
+      }),
+    );
+    if (block.inPlaceRegion) {
+      diagnostics.push(
+        empDiagnostic("PLACE_REGION_UNCLOSED", "Unclosed .PLACE_REGION block at EOF.", { lineNumber: lines.length }),
+      );
+    }
+  }
+  return { components, diagnostics, diagnosticsReport: buildEmpDiagnosticsReport(diagnostics) };
+}
+
+export function parseEmp(text: string): EmpDefinition[] {
+  return parseEmpDetailed(text).components;
+}
+
+/** Part outline loops in the definition's unit, ordered by label, with the centre of every arc. */
+export function parseEmpPartGeometry(geometryLines: readonly string[] | undefined | null): GeoPoint[][] {
+  const loops = new Map<number, GeoPoint[]>();
+  for (const raw of geometryLines ?? []) {
+    const f = splitFields(raw);
+    if (f.length < 3) continue;
+    const label = leadingInteger(f[0]);
+    const x = leadingNumber(f[1]);
+    const y = leadingNumber(f[2]);
+    if (label === undefined || label < 0 || x === undefined || y === undefined) continue;
+    const angle = leadingNumber(f[3]) ?? 0;
+    const id = label === 0 ? 0 : label;
+    const point: GeoPoint = { x, y, angle, id };
+    let loop = loops.get(id);
+    if (loop === undefined) {
+      loop = [];
+      loops.set(id, loop);
+    }
+    const magnitude = Math.abs(angle);
+    if (loop.length > 0 && magnitude >= IDF_ARC_MIN_ANGLE && magnitude < IDF_FULL_CIRCLE_ANGLE) {
+      const previous = loop[loop.length - 1];
+      const centre = computeIdfArcCenter(previous.x, previous.y, x, y, angle);
+      if (centre !== undefined) {
+        point.arcCenterX = centre.cx;
+        point.arcCenterY = centre.cy;
+      }
+    }
+    loop.push(point);
+  }
+  return [...loops.keys()].sort((a, b) => a - b).map((id) => loops.get(id)!);
+}

@@ -1,0 +1,133 @@
+// Line splitting, fields and number forms shared by the IDF readers.
+
+const LEADING_DECIMAL = /^[+-]?(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][+-]?\d+)?/;
+const FULL_DECIMAL = /^[+-]?(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][+-]?\d+)?$/;
+const LEADING_INTEGER = /^[+-]?\d+/;
+
+/** Splits at line feeds, dropping a carriage return directly before each; a final break leaves an empty last line. */
+export function splitIdfLines(text: string): string[] {
+  const lines = text.split("\n");
+  for (let i = 0; i < lines.length; i++) {
+    const line = lines[i];
+    if (line.endsWith("\r")) lines[i] = line.slice(0, -1);
+  }
+  return lines;
+}
+
+/** The runs of non-blank characters of the trimmed line. */
+export function splitFields(line: string): string[] {
+  // A hand-written scan: boards hold tens of thousands of records, and splitting by a pattern
+  // costs several times as much.
+  const fields: string[] = [];
+  const n = line.length;
+  let i = 0;
+  while (i < n) {
+    while (i < n && isBlank(line.charCodeAt(i))) i++;
+    if (i >= n) break;
+    let j = i + 1;
+    while (j < n && !isBlank(line.charCodeAt(j))) j++;
+    fields.push(line.slice(i, j));
+    i = j;
+  }
+  return fields;
+}
+
+/** Whether Number() may read the field: it starts like a decimal and is no 0x, 0b or 0o literal. */
+function startsLikeDecimal(field: string): boolean {
+  if (field.length === 0) return false;
+  const c = field.charCodeAt(0);
+  if (c === 0x30 && field.length > 1) {
+    const next = field.charCodeAt(1) | 0x20;
+    return next !== 0x78 && next !== 0x62 && next !== 0x6f;
+  }
+  return (c >= 0x30 && c <= 0x39) || c === 0x2b || c === 0x2d || c === 0x2e;
+}
+
+/** The longest decimal prefix of a field ('1.5mm' reads 1.5); undefined without one or when infinite. */
+export function leadingNumber(field: string | undefined): number | undefined {
+  if (field === undefined) return undefined;
+  // Most fields are whole numbers; Number() reads those without building a match.
+  if (startsLikeDecimal(field)) {
+    const whole = Number(field);
+    if (Number.isFinite(whole)) return whole;
+  }
+  const m = LEADING_DECIMAL.exec(field);
+  if (m === null) return undefined;
+  const value = Number(m[0]);
+  return Number.isFinite(value) ? value : undefined;
+}
+
+/** Optional sign and digits at the start of a field ("2.7" reads 2); undefined without them. */
+export function leadingInteger(field: string | undefined): number | undefined {
+  if (field === undefined) return undefined;
+  const m = LEADING_INTEGER.exec(field);
+  if (m === null) return undefined;
+  const value = Number(m[0]);
+  return Number.isFinite(value) ? value : undefined;
+}
+
+/** A finite number, or a text that reads as a decimal number in full; anything else is the default. */
+export function toIdfNumber(value: unknown, fallback = 0): number {
+  if (typeof value === "number") return Number.isFinite(value) ? value : fallback;
+  if (typeof value !== "string") return fallback;
+  const trimmed = value.trim();
+  if (startsLikeDecimal(trimmed)) {
+    const whole = Number(trimmed);
+    if (Number.isFinite(whole)) return whole;
+  }
+  if (!FULL_DECIMAL.test(trimmed)) return fallback;
+  const parsed = Number(trimmed);
+  return Number.isFinite(parsed) ? parsed : fallback;
+}
+
+/**
+ * Splits one IDF record into its strings. IDF 3.0 quotes a string only when it must (one holding
+ * blanks), so a token is either a double-quoted text (without its quotes, possibly empty) or a run
+ * of non-blank characters. An opening quote without its closing one makes the record unreadable.
+ */
+export function tokenizeIdfRecord(line: string): string[] | undefined {
+  const tokens: string[] = [];
+  const n = line.length;
+  let i = 0;
+  while (i < n) {
+    const c = line.charCodeAt(i);
+    if (isBlank(c)) {
+      i++;
+      continue;
+    }
+    if (c === 0x22) {
+      const close = line.indexOf('"', i + 1);
+      if (close < 0) return undefined;
+      tokens.push(line.slice(i + 1, close));
+      i = close + 1;
+      continue;
+    }
+    let j = i + 1;
+    while (j < n && !isBlank(line.charCodeAt(j))) j++;
+    tokens.push(line.slice(i, j));
+    i = j;
+  }
+  return tokens;
+}
+
+/** The characters String.prototype.trim and \s treat as white space. */
+export function isBlank(c: number): boolean {
+  if (c <= 0x20) return c === 0x20 || (c >= 0x09 && c <= 0x0d);
+  if (c < 0xa0) return false;
+  return (
+    c === 0xa0 ||
+    c === 0x1680 ||
+    (c >= 0x2000 && c <= 0x200a) ||
+    c === 0x2028 ||
+    c === 0x2029 ||
+    c === 0x202f ||
+    c === 0x205f ||
+    c === 0x3000 ||
+    c === 0xfeff
+  );
+}
+
+/** Six fixed decimals of the value read as a whole number ('12.345600'; anything unreadable is "0.000000"). */
+export function formatIdfNumber(value: unknown): string {
+  return toIdfNumber(value).toFixed(6);
+}

@@ -1,0 +1,88 @@
+// IDF outline sections: an optional thickness line, then one "label x y angle" line per point.
+
+import { emnDiagnostic, type ImportDiagnostic } from "../diagnostics/types";
+import { formatIdfNumber, leadingInteger, leadingNumber, splitFields } from "./fields";
+import type { BoardOutlinePoint, BoardOutlineSectionResult, PcbStats } from "./types";
+
+/**
+ * Reads an outline section's lines into loops ordered by label. Positions in the section are the
+ * issues' line numbers. Points are kept exactly as written: nothing is closed or de-duplicated.
+ */
+export function parseBoardOutlineSectionDetailed(lines: readonly string[]): BoardOutlineSectionResult {
+  const issues: ImportDiagnostic[] = [];
+  const loops = new Map<number, BoardOutlinePoint[]>();
+  let thickness = 0;
+  for (let i = 0; i < lines.length; i++) {
+    const raw = lines[i];
+    const f = splitFields(raw);
+    if (f.length === 0) continue;
+    const where = { lineNumber: i + 1, section: "boardOutline", line: raw };
+    if (f.length === 1) {
+      const value = leadingNumber(f[0]);
+      if (value === undefined) issues.push(emnDiagnostic("BOARD_THICKNESS_INVALID", "Invalid board thickness", where));
+      else thickness = value;
+      continue;
+    }
+    if (f.length === 2) {
+      issues.push(emnDiagnostic("BOARD_OUTLINE_FIELDS_SHORT", "Board outline has fewer than 3 fields", where));
+      continue;
+    }
+    const label = leadingInteger(f[0]);
+    if (label === undefined || label < 0) {
+      issues.push(emnDiagnostic("BOARD_LOOP_ID_INVALID", `Invalid loop id: ${f[0]}`, where));
+      continue;
+    }
+    const x = leadingNumber(f[1]);
+    const y = leadingNumber(f[2]);
+    if (x === undefined || y === undefined) {
+      issues.push(emnDiagnostic("BOARD_COORDINATE_INVALID", "Invalid board outline coordinates", where));
+      continue;
+    }
+    let angle = 0;
+    if (f.length >= 4) {
+      const read = leadingNumber(f[3]);
+      if (read === undefined) {
+        issues.push(emnDiagnostic("BOARD_ANGLE_INVALID", "Invalid board angle; defaulted to 0", where));
+      } else {
+        angle = read;
+      }
+    }
+    // -0 is loop 0.
+    const id = label === 0 ? 0 : label;
+    const point: BoardOutlinePoint = { x, y, id, angle };
+    const loop = loops.get(id);
+    if (loop) loop.push(point);
+    else loops.set(id, [point]);
+  }
+  const outlineLoops = [...loops.keys()].sort((a, b) => a - b).map((id) => loops.get(id)!);
+  return { result: { outlineLoops, thickness }, issues };
+}
+
+/** Extent of every point of every loop; zeros without points. */
+export function calculateBoardStats(loops: readonly (readonly { x: number; y: number }[])[], thickness: number): PcbStats {
+  let minX = Infinity;
+  let maxX = -Infinity;
+  let minY = Infinity;
+  let maxY = -Infinity;
+  for (const loop of loops) {
+    for (const p of loop) {
+      if (p.x < minX) minX = p.x;
+      if (p.x > maxX) maxX = p.x;
+      if (p.y < minY) minY = p.y;
+      if (p.y > maxY) maxY = p.y;
+    }
+  }
+  if (minX > maxX) return { width: 0, height: 0, thickness };
+  return { width: maxX - minX, height: maxY - minY, thickness };
+}
+
+/** Point lines of the loops, each labelled with its loop's position in the list. */
+export function outlineLoopsToIdfLines(loops: readonly (readonly { x: number; y: number; angle?: number }[])[]): string[] {
+  const out: string[] = [];
+  loops.forEach((loop, k) => {
+    for (const p of loop) {
+      out.push(`${k} ${formatIdfNumber(p.x)} ${formatIdfNumber(p.y)} ${formatIdfNumber(p.angle ?? 0)}`);
+    }
+  });
+  return out;
+}

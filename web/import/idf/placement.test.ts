@@ -1,0 +1,137 @@
+import { describe, expect, it } from "vitest";
+import { parseEmn } from "./emn";
+import { normalizeIdfSide, normalizePlacementStatus, parseEmnLocationLine, parseEmnPlacements } from "./placement";
+
+describe("location record", () => {
+  it.each([
+    // line, x, y, z, rotation, side, status, valid coordinates, valid side
+    ["10.0 20.0 0.0 90.0 TOP PLACED", 10, 20, 0, 90, "TOP", "PLACED", true, true],
+    ["10 20 1.5 45 BOTTOM ECAD", 10, 20, 1.5, 45, "BOTTOM", "ECAD", true, true],
+    ["10 20 0 45 BOTTOM PLACED MCAD", 10, 20, 0, 45, "BOTTOM", "MCAD", true, true],
+    ["10 20 0 45 bottom", 10, 20, 0, 45, "BOTTOM", "PLACED", true, true],
+    ["10 20 0 45 TOP unplaced", 10, 20, 0, 45, "TOP", "UNPLACED", true, true],
+    ["10 20 0 45 TOP junk", 10, 20, 0, 45, "TOP", "PLACED", true, true],
+    ["10 20 30 TOP", 10, 20, 0, 30, "TOP", "PLACED", true, true],
+    ["10 20 TOP", 10, 20, 0, 0, "TOP", "PLACED", true, true],
+    ["10 20 0 90", 10, 20, 0, 0, "TOP", "PLACED", true, false],
+    ["10 20 5x 90deg TOP", 10, 20, 0, 0, "TOP", "PLACED", true, true],
+    ["10mm 20mm", 10, 20, 0, 0, "TOP", "PLACED", true, false],
+    ["abc 20 0 0 TOP", 0, 0, 0, 0, "TOP", "PLACED", false, false],
+    ["10", 0, 0, 0, 0, "TOP", "PLACED", false, false],
+  ])("reads %j", (line, x, y, z, rotation, side, status, hasValidCoordinates, hasValidSide) => {
+    expect(parseEmnLocationLine(line)).toEqual({ x, y, z, rotation, side, status, hasValidCoordinates, hasValidSide });
+  });
+
+  it.each([
+    [" bottom ", undefined, "BOTTOM"],
+    ["BOT", undefined, "TOP"],
+    ["", undefined, "TOP"],
+    [undefined, "BOTTOM", "BOTTOM"],
+    ["top", "BOTTOM", "TOP"],
+  ] as const)("normalises side %j (default %s) to %s", (text, fallback, side) => {
+    expect(normalizeIdfSide(text, fallback)).toBe(side);
+  });
+
+  it.each([
+    [" ecad", undefined, "ECAD"],
+    ["Unplaced", undefined, "UNPLACED"],
+    ["fixed", undefined, "PLACED"],
+    [null, "MCAD", "MCAD"],
+  ] as const)("normalises status %j (default %s) to %s", (text, fallback, status) => {
+    expect(normalizePlacementStatus(text, fallback)).toBe(status);
+  });
+});
+
+describe("placement section", () => {
+  it("reads a quoted header and its location record", () => {
+    const { components, issues } = parseEmnPlacements(['"SOIC8" "LM358" "U1"', "", "10.0 20.0 0.0 90.0 TOP PLACED"]);
+    expect(components).toEqual([
+      { packageType: "SOIC8", partNumber: "LM358", refDes: "U1", x: 10, y: 20, z: 0, rotation: 90, side: "TOP", placementStatus: "PLACED" },
+    ]);
+    expect(issues).toEqual([]);
+  });
+
+  it.each([
+    { name: "bare names", header: "cs13_a pn-cap C1", names: ["cs13_a", "pn-cap", "C1"] },
+    { name: "names quoted only where they hold blanks", header: '"SOIC 8" LM358 U1', names: ["SOIC 8", "LM358", "U1"] },
+    { name: "names that begin with digits", header: "0805 10k R1", names: ["0805", "10k", "R1"] },
+    { name: "three quoted names anywhere in the line", header: 'x "" "PN" "U9" y', names: ["", "PN", "U9"] },
+  ])("reads a header with $name", ({ header, names }) => {
+    const { components, issues } = parseEmnPlacements([header, "1 2 0 0 BOTTOM MCAD"]);
+    expect(components.map((c) => [c.packageType, c.partNumber, c.refDes, c.side, c.placementStatus])).toEqual([
+      [...names, "BOTTOM", "MCAD"],
+    ]);
+    expect(issues).toEqual([]);
+  });
+
+  it.each([
+    ["the column titles", '"PACKAGE" "Part No" "REFDES"'],
+    ["a line of two names", '"SOIC8" "LM358"'],
+    ["a bare line of four strings", "a b c d"],
+    ["a three-field location record", "10 20 TOP"],
+    ["three numbers", "10 20 30"],
+    ["a comment", "# placed by hand"],
+    ["an unclosed quote", '"SOIC8 LM358 U1'],
+  ])("passes over %s", (_name, line) => {
+    expect(parseEmnPlacements([line, "1 2 0 0 TOP PLACED"])).toEqual({ components: [], issues: [] });
+  });
+
+  it("records a placement whose location does not read, with both issues at the location's position", () => {
+    const { components, issues } = parseEmnPlacements(["", '"P" "N" "U7"', "abc 20 0 0 TOP"]);
+    expect(components).toEqual([
+      { packageType: "P", partNumber: "N", refDes: "U7", x: 0, y: 0, z: 0, rotation: 0, side: "TOP", placementStatus: "PLACED" },
+    ]);
+    expect(issues).toEqual([
+      {
+        level: "error",
+        code: "PLACEMENT_COORDINATE_INVALID",
+        message: "Invalid placement coordinates for U7",
+        lineNumber: 3,
+        section: "placementRaw",
+        line: "abc 20 0 0 TOP",
+      },
+      {
+        level: "warning",
+        code: "PLACEMENT_SIDE_INVALID",
+        message: "Invalid placement side for U7; defaulted to TOP",
+        lineNumber: 3,
+        section: "placementRaw",
+        line: "abc 20 0 0 TOP",
+      },
+    ]);
+  });
+
+  it("reports a header without a location record and stops there", () => {
+    const { components, issues } = parseEmnPlacements(['"P" "N" "U1"', "1 2 0 0 TOP", '"P" "N" "U2"', "  ", ""]);
+    expect(components.map((c) => c.refDes)).toEqual(["U1"]);
+    expect(issues).toEqual([
+      {
+        level: "error",
+        code: "PLACEMENT_LOCATION_MISSING",
+        message: "Missing location line for U2",
+        lineNumber: 3,
+        section: "placementRaw",
+        line: '"P" "N" "U2"',
+      },
+    ]);
+  });
+
+  it("takes a second header in a row as the first one's location and loses the second placement", () => {
+    const { components, issues } = parseEmnPlacements(['"P" "N" "U1"', '"P" "N" "U2"', "5 6 0 0 TOP PLACED"]);
+    expect(components).toHaveLength(1);
+    expect(components[0]).toMatchObject({ refDes: "U1", x: 0, y: 0 });
+    expect(issues.map((d) => [d.code, d.lineNumber])).toEqual([
+      ["PLACEMENT_COORDINATE_INVALID", 2],
+      ["PLACEMENT_SIDE_INVALID", 2],
+    ]);
+  });
+
+  it("puts placement issues last in the board file's diagnostics", () => {
+    const text = [".PLACEMENT", '"P" "N" "U1"', "1 2 0 0", ".END_PLACEMENT", ".DRILLED_HOLES", "1 2", ".END_DRILLED_HOLES", ".X"].join("\n");
+    expect(parseEmn(text).diagnostics?.map((d) => [d.code, d.lineNumber, d.section])).toEqual([
+      ["DIRECTIVE_UNKNOWN", 8, undefined],
+      ["HOLE_FIELDS_SHORT", 1, "drilledHoles"],
+      ["PLACEMENT_SIDE_INVALID", 2, "placementRaw"],
+    ]);
+  });
+});

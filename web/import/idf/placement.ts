@@ -1,0 +1,159 @@
+// The .PLACEMENT section: per component a header record (package name, part number, reference
+// designator) followed by a location record (x, y, mounting offset, rotation, side, status).
+
+import { emnDiagnostic, type ImportDiagnostic } from "../diagnostics/types";
+import { leadingNumber, splitFields, toIdfNumber, tokenizeIdfRecord } from "./fields";
+import type { BoardSide, EmnPlacement, IdfLocationRecord, PlacementStatus } from "./types";
+
+export const PLACEMENT_STATUSES: readonly PlacementStatus[] = ["PLACED", "UNPLACED", "MCAD", "ECAD"];
+
+const QUOTED_HEADER = /"([^"]*)"\s+"([^"]*)"\s+"([^"]*)"/;
+const WHOLE_NUMBER = /^[+-]?(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][+-]?\d+)?$/;
+
+export function normalizeIdfSide(text: string | undefined | null, fallback: BoardSide = "TOP"): BoardSide {
+  const upper = typeof text === "string" ? text.trim().toUpperCase() : "";
+  return upper === "BOTTOM" || upper === "TOP" ? upper : fallback;
+}
+
+export function normalizePlacementStatus(
+  text: string | undefined | null,
+  fallback: PlacementStatus = "PLACED",
+): PlacementStatus {
+  const upper = typeof text === "string" ? text.trim().toUpperCase() : "";
+  return (PLACEMENT_STATUSES as readonly string[]).includes(upper) ? (upper as PlacementStatus) : fallback;
+}
+
+function isSideWord(field: string): boolean {
+  if (field.length !== 3 && field.length !== 6) return false;
+  const upper = field.toUpperCase();
+  return upper === "TOP" || upper === "BOTTOM";
+}
+
+/** MCAD or ECAD after the side word wins over PLACED or UNPLACED; neither gives PLACED. */
+function readStatus(fields: readonly string[], from: number): PlacementStatus {
+  let placed: PlacementStatus | undefined;
+  for (let i = from; i < fields.length; i++) {
+    const upper = fields[i].toUpperCase();
+    if (upper === "MCAD" || upper === "ECAD") return upper;
+    if (placed === undefined && (upper === "PLACED" || upper === "UNPLACED")) placed = upper;
+  }
+  return placed ?? "PLACED";
+}
+
+/**
+ * The three names of a header record. A record that quotes all three is read by its quotes alone,
+ * wherever they stand in the line. IDF 3.0 also allows bare names: then the record must be exactly
+ * three strings, and one that looks like a location record (a side word, or three numbers) or a
+ * comment is not taken.
+ */
+function readPlacementHeader(line: string): [string, string, string] | undefined {
+  const quoted = QUOTED_HEADER.exec(line);
+  if (quoted !== null) return [quoted[1], quoted[2], quoted[3]];
+  const tokens = tokenizeIdfRecord(line);
+  if (tokens === undefined || tokens.length !== 3) return undefined;
+  if (line.trimStart().startsWith("#")) return undefined;
+  if (tokens.some(isSideWord)) return undefined;
+  if (tokens.every((t) => WHOLE_NUMBER.test(t))) return undefined;
+  return [tokens[0], tokens[1], tokens[2]];
+}
+
+const INVALID_LOCATION: IdfLocationRecord = {
+  x: 0,
+  y: 0,
+  z: 0,
+  rotation: 0,
+  side: "TOP",
+  status: "PLACED",
+  hasValidCoordinates: false,
+  hasValidSide: false,
+};
+
+/** Reads a location record; the side word decides which of the fields before it are offset and rotation. */
+export function parseEmnLocationLine(line: string): IdfLocationRecord {
+  const f = splitFields(line);
+  const x = leadingNumber(f[0]);
+  const y = leadingNumber(f[1]);
+  if (f.length < 2 || x === undefined || y === undefined) return { ...INVALID_LOCATION };
+
+  const sideIndex = f.findIndex(isSideWord);
+  if (sideIndex < 0) {
+    return {
+      x,
+      y,
+      z: 0,
+      rotation: toIdfNumber(f[2]),
+      side: "TOP",
+      status: "PLACED",
+      hasValidCoordinates: true,
+      hasValidSide: false,
+    };
+  }
+  // sideIndex is 0-based: field 5 or later is index 4 or later.
+  let z = 0;
+  let rotation = 0;
+  if (sideIndex >= 4) {
+    z = toIdfNumber(f[2]);
+    rotation = toIdfNumber(f[3]);
+  } else if (sideIndex === 3) {
+    rotation = toIdfNumber(f[2]);
+  }
+  return {
+    x,
+    y,
+    z,
+    rotation,
+    side: normalizeIdfSide(f[sideIndex]),
+    status: readStatus(f, sideIndex + 1),
+    hasValidCoordinates: true,
+    hasValidSide: true,
+  };
+}
+
+/** Reads the placement section; positions in the section are the issues' line numbers. */
+export function parseEmnPlacements(lines: readonly string[]): { components: EmnPlacement[]; issues: ImportDiagnostic[] } {
+  const components: EmnPlacement[] = [];
+  const issues: ImportDiagnostic[] = [];
+  let i = 0;
+  while (i < lines.length) {
+    const headerIndex = i;
+    const header = readPlacementHeader(lines[i]);
+    i++;
+    if (header === undefined) continue;
+    const [packageType, partNumber, refDes] = header;
+    if (partNumber === "Part No") continue;
+
+    while (i < lines.length && lines[i].trim() === "") i++;
+    if (i >= lines.length) {
+      issues.push(
+        emnDiagnostic("PLACEMENT_LOCATION_MISSING", `Missing location line for ${refDes}`, {
+          lineNumber: headerIndex + 1,
+          section: "placementRaw",
+          line: lines[headerIndex],
+        }),
+      );
+      break;
+    }
+    const locationLine = lines[i];
+    const where = { lineNumber: i + 1, section: "placementRaw", line: locationLine };
+    i++;
+    const location = parseEmnLocationLine(locationLine);
+    if (!location.hasValidCoordinates) {
+      issues.push(emnDiagnostic("PLACEMENT_COORDINATE_INVALID", `Invalid placement coordinates for ${refDes}`, where));
+    }
+    if (!location.hasValidSide) {
+      issues.push(emnDiagnostic("PLACEMENT_SIDE_INVALID", `Invalid placement side for ${refDes}; defaulted to TOP`, where));
+    }
+    components.push({
+      packageType,
+      partNumber,
+      refDes,
+      x: location.x,
+      y: location.y,
+      z: location.z,
+      rotation: location.rotation,
+      side: location.side,
+      placementStatus: location.status,
+    });
+  }
+  return { components, issues };
+}

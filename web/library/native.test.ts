@@ -1,0 +1,36 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+
+import { batchGetParts, deleteMaterial, getMaterials, getParts, importPartRows, upsertPart } from "./native";
+
+describe("library bridge wrappers", () => {
+  afterEach(() => vi.unstubAllGlobals());
+
+  it("sends the argument keys the commands read, with null for an absent search", async () => {
+    const invoke = vi.fn(async () => []);
+    vi.stubGlobal("window", { __TOBRISK_IPC__: { invoke } });
+    await getParts();
+    await getParts(null);
+    await getParts("");
+    await getMaterials(" fr");
+    await upsertPart({ partNumber: "U1" });
+    await importPartRows([]);
+    await deleteMaterial(3);
+    await batchGetParts(["U1", "U1"]);
+    expect(invoke.mock.calls).toEqual([
+      ["db_get_parts", { q: null }],
+      ["db_get_parts", { q: null }],
+      ["db_get_parts", { q: "" }],
+      ["db_get_materials", { q: " fr" }],
+      ["db_upsert_part", { part: { partNumber: "U1" } }],
+      ["db_import_rows", { rows: [] }],
+      ["db_delete_material", { id: 3 }],
+      ["db_batch_get_parts", { partNumbers: ["U1", "U1"] }],
+    ]);
+  });
+
+  it("answers an empty batch at once, even outside the desktop host", async () => {
+    vi.stubGlobal("window", {});
+    await expect(batchGetParts([])).resolves.toEqual([]);
+    await expect(getParts()).rejects.toBeInstanceOf(TypeError);
+  });
+});

@@ -1,0 +1,178 @@
+"use client";
+// The small set of controls both library pages share, on Base UI primitives.
+import { Dialog } from "@base-ui/react/dialog";
+import { Select } from "@base-ui/react/select";
+import { Check, ChevronDown, X } from "lucide-react";
+import type { ButtonHTMLAttributes, InputHTMLAttributes, ReactNode } from "react";
+import { twMerge } from "tailwind-merge";
+
+type Variant = "primary" | "outline" | "ghost" | "danger";
+
+const VARIANTS: Record<Variant, string> = {
+  primary: "bg-blue-600 text-white hover:bg-blue-500 disabled:bg-blue-600/50",
+  outline: "border border-neutral-500/40 hover:bg-neutral-500/15",
+  ghost: "hover:bg-neutral-500/15",
+  danger: "text-red-500 hover:bg-red-500/15",
+};
+
+export function Button({
+  variant = "outline",
+  className,
+  ...props
+}: ButtonHTMLAttributes<HTMLButtonElement> & { variant?: Variant }) {
+  return (
+    <button
+      type="button"
+      {...props}
+      className={twMerge(
+        "inline-flex h-8 items-center justify-center gap-1.5 rounded-md px-3 text-sm font-medium whitespace-nowrap",
+        "transition-colors focus-visible:ring-2 focus-visible:ring-blue-500 focus-visible:outline-none",
+        "disabled:cursor-not-allowed disabled:opacity-50",
+        VARIANTS[variant],
+        className,
+      )}
+    />
+  );
+}
+
+/** A square icon button; `title` doubles as its accessible name. */
+export function IconButton({ title, className, variant = "ghost", ...props }: Parameters<typeof Button>[0]) {
+  return <Button title={title} aria-label={title} variant={variant} className={twMerge("w-8 px-0", className)} {...props} />;
+}
+
+export function TextInput({ className, ...props }: InputHTMLAttributes<HTMLInputElement>) {
+  return (
+    <input
+      {...props}
+      className={twMerge(
+        "h-8 w-full rounded-md border border-neutral-500/40 bg-transparent px-2.5 text-sm",
+        "placeholder:text-neutral-500 focus:border-blue-500 focus:outline-none disabled:opacity-50",
+        className,
+      )}
+    />
+  );
+}
+
+export function FormField({
+  label,
+  htmlFor,
+  wide,
+  children,
+}: {
+  label: string;
+  htmlFor?: string;
+  wide?: boolean;
+  children: ReactNode;
+}) {
+  return (
+    <div className={twMerge("flex min-w-0 flex-col gap-1", wide && "col-span-2")}>
+      <label htmlFor={htmlFor} className="text-xs font-medium text-neutral-400">
+        {label}
+      </label>
+      {children}
+    </div>
+  );
+}
+
+export function ModalDialog({
+  open,
+  onOpenChange,
+  title,
+  children,
+  className,
+}: {
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+  title: string;
+  children: ReactNode;
+  className?: string;
+}) {
+  return (
+    <Dialog.Root open={open} onOpenChange={(next) => onOpenChange(next)}>
+      <Dialog.Portal>
+        <Dialog.Backdrop className="fixed inset-0 z-40 bg-black/50 backdrop-blur-[1px]" />
+        <Dialog.Popup
+          className={twMerge(
+            "fixed top-1/2 left-1/2 z-50 max-h-[90vh] w-[560px] max-w-[95vw] -translate-x-1/2 -translate-y-1/2 overflow-y-auto",
+            "rounded-lg border border-neutral-500/30 bg-[var(--background)] p-5 text-[var(--foreground)] shadow-2xl",
+            className,
+          )}
+        >
+          <div className="mb-4 flex items-center justify-between">
+            <Dialog.Title className="text-base font-semibold">{title}</Dialog.Title>
+            <Dialog.Close className="rounded p-1 text-neutral-400 hover:bg-neutral-500/15" aria-label="Close">
+              <X size={16} />
+            </Dialog.Close>
+          </div>
+          {children}
+        </Dialog.Popup>
+      </Dialog.Portal>
+    </Dialog.Root>
+  );
+}
+
+export interface ChoiceOption {
+  value: string;
+  label: string;
+}
+
+/** A select over text values; `placeholder` shows while nothing is chosen. */
+export function Choice({
+  id,
+  value,
+  options,
+  placeholder,
+  onChange,
+  className,
+  ariaLabel,
+}: {
+  id?: string;
+  value: string | null;
+  options: ChoiceOption[];
+  placeholder?: string;
+  onChange: (value: string) => void;
+  className?: string;
+  ariaLabel?: string;
+}) {
+  const labels = new Map(options.map((o) => [o.value, o.label]));
+  return (
+    <Select.Root value={value} onValueChange={(v) => v !== null && onChange(v as string)}>
+      <Select.Trigger
+        id={id}
+        aria-label={ariaLabel}
+        className={twMerge(
+          "flex h-8 w-full items-center justify-between gap-2 rounded-md border border-neutral-500/40 px-2.5 text-sm",
+          "focus:border-blue-500 focus:outline-none",
+          className,
+        )}
+      >
+        <Select.Value>
+          {(v: string | null) =>
+            v === null ? <span className="text-neutral-500">{placeholder}</span> : (labels.get(v) ?? v)
+          }
+        </Select.Value>
+        <Select.Icon>
+          <ChevronDown size={14} className="text-neutral-400" />
+        </Select.Icon>
+      </Select.Trigger>
+      <Select.Portal>
+        <Select.Positioner className="z-[60]" sideOffset={4} alignItemWithTrigger={false}>
+          <Select.Popup className="max-h-72 min-w-[var(--anchor-width)] overflow-y-auto rounded-md border border-neutral-500/30 bg-[var(--background)] p-1 text-sm text-[var(--foreground)] shadow-xl">
+            {options.map((o) => (
+              <Select.Item
+                key={o.value}
+                value={o.value}
+                className="flex cursor-default items-center gap-2 rounded px-2 py-1.5 outline-none select-none data-[highlighted]:bg-blue-600 data-[highlighted]:text-white"
+              >
+                <Select.ItemIndicator className="w-3">
+                  <Check size={12} />
+                </Select.ItemIndicator>
+                <Select.ItemText>{o.label}</Select.ItemText>
+              </Select.Item>
+            ))}
+          </Select.Popup>
+        </Select.Positioner>
+      </Select.Portal>
+    </Select.Root>
+  );
+}

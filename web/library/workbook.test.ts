@@ -1,0 +1,105 @@
+import * as XLSX from "@e965/xlsx";
+import { describe, expect, it } from "vitest";
+
+import type { PartRecord } from "./records";
+import {
+  PART_LIBRARY_COLUMNS,
+  buildPartLibraryWorkbook,
+  parseExcelFile,
+  partToExportRow,
+  sheetRowsToImportRows,
+} from "./workbook";
+
+function stored(partial: Partial<PartRecord> & { partNumber: string }): PartRecord {
+  return {
+    id: 1, vendorCode: null, description: null, power: null, rja: null, rjb: null, rjc: null, tjLimit: null,
+    tcLimit: null, packageType: null, footprint: null, height: null, thermalModelPath: null, materialName: null,
+    createdAt: "2024-05-01 08:30:00", updatedAt: "2024-05-01 08:30:00", ...partial,
+  };
+}
+
+function workbookFile(rows: unknown[][], bookType: XLSX.BookType = "xlsx", extraSheets: unknown[][][] = []): Blob {
+  const book = XLSX.utils.book_new();
+  XLSX.utils.book_append_sheet(book, XLSX.utils.aoa_to_sheet(rows), "Sheet1");
+  extraSheets.forEach((s, i) => XLSX.utils.book_append_sheet(book, XLSX.utils.aoa_to_sheet(s), `Extra${i}`));
+  return new Blob([XLSX.write(book, { bookType, type: "array" }) as ArrayBuffer]);
+}
+
+describe("library workbook", () => {
+  it("exports one sheet with the header row and widths, and imports it back without rja", async () => {
+    const parts = [
+      stored({ partNumber: "LM317T", vendorCode: "TI-317", description: "Regulator", power: 1.5, rja: 50, rjb: 3,
+        rjc: 5, tjLimit: 125, tcLimit: 110, packageType: "TO-220", footprint: "TO220-3", height: 9.2,
+        materialName: "Silicon", thermalModelPath: "C:\\models\\lm317.step" }),
+      stored({ partNumber: "R1", power: 0 }),
+    ];
+    const bytes = await buildPartLibraryWorkbook(parts.map(partToExportRow));
+    expect(bytes.every((b) => Number.isInteger(b) && b >= 0 && b <= 255)).toBe(true);
+
+    const book = XLSX.read(new Uint8Array(bytes), { type: "array", cellStyles: true });
+    expect(book.SheetNames).toEqual(["Part Library"]);
+    const sheet = book.Sheets["Part Library"]!;
+    expect(XLSX.utils.sheet_to_json(sheet, { header: 1 })[0]).toEqual(PART_LIBRARY_COLUMNS.map((c) => c.header));
+    expect(sheet["!cols"]?.map((c) => c.wch)).toEqual([14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 20]);
+    expect(sheet["D2"]).toMatchObject({ t: "n", v: 1.5 });
+    expect(sheet["E3"]).toMatchObject({ t: "s", v: "" });
+
+    const rows = await parseExcelFile(new Blob([new Uint8Array(bytes)]));
+    expect(rows).toEqual([
+      { partNumber: "LM317T", vendorCode: "TI-317", description: "Regulator", power: 1.5, rjb: 3, rjc: 5,
+        tjLimit: 125, tcLimit: 110, packageType: "TO-220", footprint: "TO220-3", height: 9.2,
+        materialName: "Silicon", thermalModelPath: "C:\\models\\lm317.step" },
+      { partNumber: "R1", power: 0 },
+    ]);
+    expect(Object.keys(rows[0]!)).toEqual(PART_LIBRARY_COLUMNS.map((c) => c.field));
+
+    const template = XLSX.read(new Uint8Array(await buildPartLibraryWorkbook([])), { type: "array" });
+    expect(XLSX.utils.sheet_to_json(template.Sheets["Part Library"]!, { header: 1 })).toHaveLength(1);
+  });
+
+  it.each([
+    { name: "capitals", header: "PART NUMBER", found: true },
+    { name: "lower case", header: "part number", found: true },
+    { name: "surrounding blanks", header: "  Part Number \t", found: true },
+    { name: "an alias", header: "PN", found: true },
+    { name: "the column name", header: "part_number", found: true },
+    { name: "two inner blanks", header: "Part  Number", found: false },
+    { name: "another word", header: "Part No", found: false },
+  ])("finds the part-number column by header: $name", ({ header, found }) => {
+    expect(sheetRowsToImportRows([[header], ["U1"]])).toEqual(found ? [{ partNumber: "U1" }] : []);
+  });
+
+  it("reads headers by alias order, cells by kind and skips rows without a part number", () => {
+    const rows = sheetRowsToImportRows([
+      ["Default Power", "Power", "pn", "Part Number", "Vendor_Code", "Rjb", "Height", "__proto__", "Tj_Limit"],
+      [2, 1, null, "A1", 12345, " 4.5 ", "1,5", "x", true],
+      [2, null, "B2", "", "", "abc", "1e400", null, "-2.5e1"],
+      [null, null, null, "   ", "orphan vendor"],
+      [],
+      [null, 7, 42],
+    ]);
+    expect(rows).toEqual([
+      { partNumber: "A1", vendorCode: "12345", power: 1, rjb: 4.5, tjLimit: 1 },
+      { partNumber: "B2", power: 2, tjLimit: -25 },
+      { partNumber: "42", power: 7 },
+    ]);
+    expect(Object.getPrototypeOf(rows[0])).toBe(Object.prototype);
+  });
+
+  it("takes the first sheet only, of .xlsx and .xls alike, and has nothing for a power-list workbook", async () => {
+    const library = [["Part Number", "Power (W)", "Material"], ["Q1", 0.75, "Silicon"]];
+    const second = [["Part Number"], ["IGNORED"]];
+    for (const bookType of ["xlsx", "biff8"] as const) {
+      expect(await parseExcelFile(workbookFile(library, bookType, [second]))).toEqual([
+        { partNumber: "Q1", power: 0.75, materialName: "Silicon" },
+      ]);
+    }
+    expect(await parseExcelFile(workbookFile([], "xlsx", [second]))).toEqual([]);
+    const powerList = [["Reference", "Power[W]", "Description"], ["U1", 1.2, "MCU"]];
+    expect(await parseExcelFile(workbookFile(powerList))).toEqual([]);
+  });
+
+  it("fails with the reader's error for a file that is not a workbook", async () => {
+    await expect(parseExcelFile(new Blob([new Uint8Array([0x50, 0x4b, 0x03, 0x04, 1, 2, 3])]))).rejects.toBeTruthy();
+  });
+});

@@ -1,0 +1,150 @@
+// The library workbook: one sheet "Part Library" with a fixed header row. Export and template
+// write it; the import reads any workbook's first sheet and finds columns by header aliases.
+import type { PartRecord, PartRecordInput } from "./records";
+
+type XlsxModule = typeof import("@e965/xlsx");
+
+let xlsxModule: Promise<XlsxModule> | null = null;
+/** The workbook library is large; it loads on first use. */
+function loadXlsx(): Promise<XlsxModule> {
+  xlsxModule ??= import("@e965/xlsx").catch((error: unknown) => {
+    xlsxModule = null;
+    throw error;
+  });
+  return xlsxModule;
+}
+
+export const PART_LIBRARY_SHEET = "Part Library";
+
+type ExportField = Exclude<keyof PartRecordInput, "rja">;
+
+/** Header and field of every column, in sheet order (`rja` has no column). */
+export const PART_LIBRARY_COLUMNS: ReadonlyArray<{ header: string; field: ExportField }> = [
+  { header: "Part Number", field: "partNumber" },
+  { header: "Vendor Code", field: "vendorCode" },
+  { header: "Description", field: "description" },
+  { header: "Power", field: "power" },
+  { header: "Rjb", field: "rjb" },
+  { header: "Rjc", field: "rjc" },
+  { header: "Tj Limit", field: "tjLimit" },
+  { header: "Tc Limit", field: "tcLimit" },
+  { header: "Package Type", field: "packageType" },
+  { header: "Footprint", field: "footprint" },
+  { header: "Height", field: "height" },
+  { header: "Material", field: "materialName" },
+  { header: "Thermal Model Path", field: "thermalModelPath" },
+];
+
+/** For each field, the header texts (trimmed, lower case) that name its column, tried in order. */
+export const PART_IMPORT_HEADER_ALIASES: ReadonlyArray<readonly [ExportField, readonly string[]]> = [
+  ["partNumber", ["part number", "pn", "part_number"]],
+  ["vendorCode", ["vendor code", "vendor_code"]],
+  ["description", ["description"]],
+  ["power", ["power", "default power", "power (w)", "power[w]"]],
+  ["rjb", ["rjb", "resistance j/b"]],
+  ["rjc", ["rjc", "resistance j/c"]],
+  ["tjLimit", ["tj limit", "tj_limit", "max t. junction"]],
+  ["tcLimit", ["tc limit", "tc_limit", "max t. case"]],
+  ["packageType", ["package type", "package_type"]],
+  ["footprint", ["footprint"]],
+  ["height", ["height"]],
+  ["materialName", ["material", "material name", "material_name"]],
+  ["thermalModelPath", ["thermal model path", "thermal_model_path"]],
+];
+
+const NUMBER_FIELDS: ReadonlySet<ExportField> = new Set(["power", "rjb", "rjc", "tjLimit", "tcLimit", "height"]);
+
+export type CellValue = string | number | boolean;
+
+/** The 13 cells of a stored part, in column order; an absent value is an empty text. */
+export function partToExportRow(part: PartRecord): CellValue[] {
+  return PART_LIBRARY_COLUMNS.map(({ field }) => part[field] ?? "");
+}
+
+/** The `.xlsx` bytes of the workbook holding `rows` under the header row (none: the template). */
+export async function buildPartLibraryWorkbook(rows: CellValue[][]): Promise<number[]> {
+  const XLSX = await loadXlsx();
+  const sheet = XLSX.utils.aoa_to_sheet([PART_LIBRARY_COLUMNS.map((c) => c.header), ...rows]);
+  sheet["!cols"] = PART_LIBRARY_COLUMNS.map((c) => ({ wch: Math.max(c.header.length + 2, 14) }));
+  const book = XLSX.utils.book_new();
+  XLSX.utils.book_append_sheet(book, sheet, PART_LIBRARY_SHEET);
+  const out = XLSX.write(book, { bookType: "xlsx", type: "array" }) as ArrayBuffer;
+  return Array.from(new Uint8Array(out));
+}
+
+const DECIMAL = /^[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?$/;
+
+function toNumber(raw: CellValue): number | undefined {
+  if (typeof raw === "boolean") return raw ? 1 : 0;
+  if (typeof raw === "number") return Number.isFinite(raw) ? raw : undefined;
+  const text = raw.trim();
+  if (!DECIMAL.test(text)) return undefined;
+  const n = Number(text);
+  return Number.isFinite(n) ? n : undefined;
+}
+
+function isFilled(cell: unknown): cell is CellValue {
+  return (
+    (typeof cell === "string" && cell !== "") ||
+    (typeof cell === "number" && !Number.isNaN(cell)) ||
+    typeof cell === "boolean"
+  );
+}
+
+/**
+ * Turns a sheet's rows (arrays of cell values, the first row the headers) into import rows.
+ * Columns are matched by index, so no header text ever becomes an object key.
+ */
+export function sheetRowsToImportRows(sheetRows: ReadonlyArray<ReadonlyArray<unknown>>): PartRecordInput[] {
+  if (sheetRows.length === 0) return [];
+  const headers = Array.from(sheetRows[0], (h) => (isFilled(h) ? String(h).trim().toLowerCase() : null));
+  // For each field, the candidate column indices: alias by alias, then in column order.
+  const candidates = PART_IMPORT_HEADER_ALIASES.map(
+    ([field, aliases]) =>
+      [field, aliases.map((alias) => headers.flatMap((h, i) => (h === alias ? [i] : [])))] as const,
+  );
+
+  const out: PartRecordInput[] = [];
+  for (let r = 1; r < sheetRows.length; r++) {
+    const row = sheetRows[r] ?? [];
+    if (!row.some(isFilled)) continue;
+    const values = new Map<ExportField, CellValue>();
+    for (const [field, perAlias] of candidates) {
+      for (const columns of perAlias) {
+        const col = columns.find((c) => isFilled(row[c]));
+        if (col !== undefined) {
+          values.set(field, row[col] as CellValue);
+          break;
+        }
+      }
+    }
+    const partNumber = values.has("partNumber") ? String(values.get("partNumber")).trim() : "";
+    if (partNumber === "") continue;
+    const record: PartRecordInput = { partNumber };
+    for (const { field } of PART_LIBRARY_COLUMNS) {
+      if (field === "partNumber" || !values.has(field)) continue;
+      const raw = values.get(field)!;
+      if (NUMBER_FIELDS.has(field)) {
+        const n = toNumber(raw);
+        if (n !== undefined) (record as unknown as Record<string, unknown>)[field] = n;
+      } else {
+        const text = String(raw);
+        if (text !== "") (record as unknown as Record<string, unknown>)[field] = text;
+      }
+    }
+    out.push(record);
+  }
+  return out;
+}
+
+/** The import rows of the first sheet of an `.xlsx` or `.xls` file; fails with the reader's error. */
+export async function parseExcelFile(file: Blob): Promise<PartRecordInput[]> {
+  const XLSX = await loadXlsx();
+  const book = XLSX.read(new Uint8Array(await file.arrayBuffer()), { type: "array" });
+  const first = book.SheetNames[0];
+  if (first === undefined) return [];
+  const sheet = book.Sheets[first];
+  if (!sheet) return [];
+  const rows = XLSX.utils.sheet_to_json<unknown[]>(sheet, { header: 1, raw: true, blankrows: true, defval: null });
+  return sheetRowsToImportRows(rows);
+}
