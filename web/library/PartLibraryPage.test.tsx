@@ -1,5 +1,6 @@
 // @vitest-environment jsdom
 import { act, fireEvent, render, screen } from "@testing-library/react";
+import type { ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 const getParts = vi.fn(async (_q?: string | null) => []);
@@ -14,6 +15,10 @@ vi.mock("./LibraryToasts", () => ({ openModelPath: vi.fn(), showWrittenFileToast
 vi.mock("next/navigation", () => ({ useRouter: () => ({ push: vi.fn() }) }));
 
 import PartLibraryPage from "./PartLibraryPage";
+
+// The page frame's menu and status bar have their own tests; here only the page's content.
+vi.mock("@/shell/AppShell", () => ({ AppShell: ({ children }: { children?: ReactNode }) => children }));
+
 
 describe("Components Library search", () => {
   beforeEach(() => vi.useFakeTimers());

@@ -42,7 +42,7 @@ const mutate = (f: (d: Record<string, any>) => void) => {
 
 describe("parseBrevixText", () => {
   it("accepts the current and the legacy tag, and version 5.0, and keeps unknown members", () => {
-    expect(parseBrevixText(text(validDocument())).project.extra).toBe("kept");
+    expect((parseBrevixText(text(validDocument())).project as unknown as Record<string, unknown>).extra).toBe("kept");
     const legacy = parseBrevixText(mutate((d) => (d.schema = "pravolent-bridge.brevix")));
     expect(legacy.schema).toBe(BREVIX_SCHEMA);
     expect(parseBrevixText(text(validDocument()).replace('"version":5', '"version":5.0')).version).toBe(5);

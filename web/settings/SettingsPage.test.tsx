@@ -1,8 +1,13 @@
 // @vitest-environment jsdom
 import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import type { ReactNode } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 import SettingsPage from "./SettingsPage";
+
+// The page frame's menu and status bar have their own tests; here only the page's content.
+vi.mock("@/shell/AppShell", () => ({ AppShell: ({ children }: { children?: ReactNode }) => children }));
+
 
 const payload = (proxy: Record<string, unknown> = {}) => ({
   activeProjectPath: null,

@@ -18,8 +18,10 @@ export interface RecentProjectEntry {
   lastOpenedAt: string;
 }
 
-/** One entry of the workspace registry; its fields belong to the Workspace page. */
-export type WorkspaceProjectEntryRecord = Record<string, unknown>;
+import type { WorkspaceProjectEntry } from "@/project/native";
+
+/** One entry of the workspace registry. */
+export type WorkspaceProjectEntryRecord = WorkspaceProjectEntry;
 
 export interface SettingsPayload {
   activeProjectPath: string | null;

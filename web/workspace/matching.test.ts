@@ -81,10 +81,10 @@ describe("matchProjectToLibrary", () => {
   });
 
   it("treats keys such as __proto__ like any other", () => {
-    const p = project({ __proto__: part("__proto__") }, [instance("constructor", "__proto__")]);
+    const p = project(Object.fromEntries([["__proto__", part("__proto__")]]), [instance("constructor", "__proto__")]);
     const out = matchProjectToLibrary(p, [{ partNumber: "__PROTO__", power: 3 }]);
     expect(Object.hasOwn(out.parts, "__proto__")).toBe(true);
-    expect(out.instances.constructor.powerDissipationW).toBe(3);
+    expect(out.instances["constructor"].powerDissipationW).toBe(3);
   });
 });
 
