@@ -1,0 +1,65 @@
+import { mkdirSync, readdirSync } from "node:fs";
+import path from "node:path";
+
+import { expect, test } from "./fixtures";
+
+function brevixText(sourceFileName: string): string {
+  return JSON.stringify(
+    {
+      schema: "haldrovex.brevix",
+      version: 5,
+      savedAt: "2026-03-05T07:08:09.123Z",
+      project: {
+        parts: {},
+        instances: {},
+        board: { outlineLoops: [], drilledHoles: [], thicknessMm: 1.6, stats: { width: 0, height: 0 }, sections: [] },
+        metadata: { sourceFileName, sourceFormat: "idf" },
+      },
+    },
+    null,
+    2,
+  );
+}
+
+test("the Workspace page lists, renames, deletes and reopens known projects", async ({ page, host }) => {
+  const folder = path.join(host.home, "boards");
+  mkdirSync(folder, { recursive: true });
+  const first = path.join(folder, "alpha.brevix");
+  const second = path.join(folder, "beta.brevix");
+  for (const [file, source] of [
+    [first, "alpha.emn"],
+    [second, "beta.emn"],
+  ]) {
+    expect((await host.invoke("fs_write_text_file", { path: file, content: brevixText(source) })).ok).toBe(true);
+    expect((await host.invoke("workspace_touch_project", { path: file, reason: "saved" })).ok).toBe(true);
+  }
+
+  await page.goto(host.url + "/workspace");
+  await expect(page.getByRole("heading", { name: "Workspace Projects" })).toBeVisible();
+  const rows = page.getByTestId("workspace-row");
+  await expect(rows).toHaveCount(2);
+
+  // Rename alpha to gamma: the prompt is answered with the bare name.
+  page.once("dialog", (d) => d.accept("gamma"));
+  await rows.filter({ hasText: "alpha.brevix" }).getByRole("button", { name: "Rename" }).click();
+  await expect(rows.filter({ hasText: "gamma.brevix" })).toHaveCount(1);
+  expect(readdirSync(folder).sort()).toEqual(["beta.brevix", "gamma.brevix"]);
+
+  // Delete beta, confirming in the dialog.
+  await rows.filter({ hasText: "beta.brevix" }).getByRole("button", { name: "Delete" }).click();
+  await expect(page.getByRole("alertdialog")).toContainText("Delete project file?");
+  await page.getByRole("alertdialog").getByRole("button", { name: "Delete" }).click();
+  await expect(rows).toHaveCount(1);
+  expect(readdirSync(folder)).toEqual(["gamma.brevix"]);
+
+  // A rename onto an existing file is refused.
+  mkdirSync(path.join(folder, "taken.brevix"));
+  page.once("dialog", (d) => d.accept("taken"));
+  await rows.first().getByRole("button", { name: "Rename" }).click();
+  await expect(page.getByText(/^Failed to rename project: /)).toBeVisible();
+
+  // Open leaves for the home page with the project in the address.
+  await rows.first().getByRole("button", { name: "Open" }).click();
+  await expect(page).toHaveURL(/\/\?project=/);
+  expect(decodeURIComponent(new URL(page.url()).searchParams.get("project") ?? "")).toBe(path.join(folder, "gamma.brevix"));
+});
