@@ -132,6 +132,18 @@ wait_for 30 size_is 1124x640 && pass "the window edge resizes the frameless wind
 drag_right_edge -500
 wait_for 30 size_is 1024x640 && pass "edge resizing stops at 1024 x 640" || fail "edge resizing stops at 1024 x 640" "$(size)"
 
+# Pressing the page's drag strip and moving the pointer moves the window with it.
+read -r x0 y0 < <(position)
+xdotool mousemove $((x0 + 450)) $((y0 + 20)); sleep 0.3
+xdotool mousedown 1; sleep 0.5
+xdotool mousemove $((x0 + 520)) $((y0 + 70)); sleep 0.2
+xdotool mousemove $((x0 + 600)) $((y0 + 120)); sleep 0.3
+xdotool mousemove $((x0 + 600)) $((y0 + 121)); sleep 0.3
+xdotool mouseup 1
+moved_by() { read -r x y < <(position); [ $((x - x0)) -eq "$1" ] && [ $((y - y0)) -eq "$2" ]; }
+wait_for 30 moved_by 150 101 && pass "start_dragging moves the window with the pointer" \
+    || fail "start_dragging moves the window with the pointer" "from $x0,$y0 to $(position)"
+
 touch "$work/close"
 wait_for 200 sh -c "! kill -0 $app 2>/dev/null"
 if kill -0 "$app" 2>/dev/null; then

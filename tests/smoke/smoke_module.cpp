@@ -2,7 +2,8 @@
 // program itself carries no test hooks. Once the main window shows its page, it drives the page
 // through the page's own bridge and prints one line per check:
 //   smoke: PASS <check>        smoke: FAIL <check>: <detail>
-// then "smoke: ready" and waits until the file $TOBRISK_SMOKE_DIR/close exists, when it closes
+// then adds a drag strip (300..600 x 0..40 in the page) that starts a window move, prints
+// "smoke: ready" and waits until the file $TOBRISK_SMOKE_DIR/close exists, when it closes
 // the window through the bridge. $TOBRISK_SMOKE_FOREIGN is a live address of another origin.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -239,6 +240,20 @@ void queue_checks() {
                                  f.remove();
                                  return at;)JS",
                             [](const Json& r) { return r == "about:blank"; }));
+    // A drag strip like the page frame's: a primary press asks the host to move the window.
+    g_steps.push_back([](Next next) {
+        js(R"JS(var strip = document.createElement("div");
+                strip.id = "smoke-drag";
+                strip.style.cssText = "position:fixed;left:300px;top:0;width:300px;height:40px;z-index:99999;background:#345";
+                strip.addEventListener("mousedown", function (e) {
+                  if (e.button !== 0) return;
+                  e.preventDefault();
+                  window.__TOBRISK_IPC__.invoke("plugin:window|start_dragging", { label: "main" });
+                });
+                document.body.appendChild(strip);
+                return true;)JS",
+           [next](std::optional<Json>, std::string) { next(); });
+    });
     g_steps.push_back([](Next) {
         std::printf("smoke: ready\n");
         std::fflush(stdout);
