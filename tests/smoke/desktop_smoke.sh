@@ -144,6 +144,19 @@ moved_by() { read -r x y < <(position); [ $((x - x0)) -eq "$1" ] && [ $((y - y0)
 wait_for 30 moved_by 150 101 && pass "start_dragging moves the window with the pointer" \
     || fail "start_dragging moves the window with the pointer" "from $x0,$y0 to $(position)"
 
+# A double click on the strip reaches the page whole (no move starts without motion).
+maximized() { xprop -id "$wid" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_VERT; }
+read -r x0 y0 < <(position)
+xdotool mousemove $((x0 + 450)) $((y0 + 20)); sleep 0.3
+xdotool click --repeat 2 --delay 120 1
+wait_for 30 maximized && pass "a double click on the drag strip maximises" \
+    || fail "a double click on the drag strip maximises" "$(xprop -id "$wid" _NET_WM_STATE)"
+read -r x0 y0 < <(position)
+xdotool mousemove $((x0 + 450)) $((y0 + 20)); sleep 0.3
+xdotool click --repeat 2 --delay 120 1
+wait_for 30 sh -c "! xprop -id $wid _NET_WM_STATE | grep -q MAXIMIZED" && wait_for 30 size_is 1024x640 \
+    && pass "a second double click restores" || fail "a second double click restores" "$(size)"
+
 touch "$work/close"
 wait_for 200 sh -c "! kill -0 $app 2>/dev/null"
 if kill -0 "$app" 2>/dev/null; then

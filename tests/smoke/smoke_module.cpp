@@ -2,7 +2,8 @@
 // program itself carries no test hooks. Once the main window shows its page, it drives the page
 // through the page's own bridge and prints one line per check:
 //   smoke: PASS <check>        smoke: FAIL <check>: <detail>
-// then adds a drag strip (300..600 x 0..40 in the page) that starts a window move, prints
+// then adds a drag strip (300..600 x 0..40 in the page) that moves the window or, on a double
+// click, toggles maximise; prints
 // "smoke: ready" and waits until the file $TOBRISK_SMOKE_DIR/close exists, when it closes
 // the window through the bridge. $TOBRISK_SMOKE_FOREIGN is a live address of another origin.
 #include <gtk/gtk.h>
@@ -240,7 +241,8 @@ void queue_checks() {
                                  f.remove();
                                  return at;)JS",
                             [](const Json& r) { return r == "about:blank"; }));
-    // A drag strip like the page frame's: a primary press asks the host to move the window.
+    // A drag strip like the page frame's: a primary press asks the host to move the window, a
+    // double click toggles maximise.
     g_steps.push_back([](Next next) {
         js(R"JS(var strip = document.createElement("div");
                 strip.id = "smoke-drag";
@@ -249,6 +251,9 @@ void queue_checks() {
                   if (e.button !== 0) return;
                   e.preventDefault();
                   window.__TOBRISK_IPC__.invoke("plugin:window|start_dragging", { label: "main" });
+                });
+                strip.addEventListener("dblclick", function () {
+                  window.__TOBRISK_IPC__.invoke("plugin:window|toggle_maximize", { label: "main" });
                 });
                 document.body.appendChild(strip);
                 return true;)JS",

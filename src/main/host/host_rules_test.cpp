@@ -1,7 +1,7 @@
 #include "main/host/host_rules.h"
 
-#include <fnmatch.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <jsc/jsc.h>
 
 #include <set>
@@ -71,7 +71,14 @@ TEST(FileDialogFilter, MatchesTheExtensionInAnyLetterCase) {
         {"tar.gz", "x.tgz", false},  {"7z", "a.7Z", true},          {"xlsx", "book.Xlsx", true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(fnmatch(any_case_pattern(c.ext).c_str(), c.name, 0) == 0, c.match) << c.ext << " " << c.name;
+        // GTK's own matcher, as the file dialog applies it.
+        GtkFileFilter* filter = GTK_FILE_FILTER(g_object_ref_sink(gtk_file_filter_new()));
+        gtk_file_filter_add_pattern(filter, any_case_pattern(c.ext).c_str());
+        GtkFileFilterInfo info{};
+        info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
+        info.display_name = c.name;
+        EXPECT_EQ(gtk_file_filter_filter(filter, &info) != FALSE, c.match) << c.ext << " " << c.name;
+        g_object_unref(filter);
     }
 }
 

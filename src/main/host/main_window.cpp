@@ -8,6 +8,7 @@ namespace {
 constexpr int kInnerWidth = 1366, kInnerHeight = 768;
 constexpr int kMinWidth = 1024, kMinHeight = 640;
 constexpr guint kPrimaryButton = 1;
+constexpr double kMoveThreshold = 4;  // pixels the pointer travels before a requested move starts
 
 GdkWindowEdge gdk_edge(Edge edge) {
     switch (edge) {
@@ -132,11 +133,7 @@ std::optional<Result<Json>> MainWindow::run(const std::string& request, const Js
     }
     if (request == "plugin:window|start_dragging") {
         // Only while the primary button that the page saw go down is still held.
-        if (m_press.held && m_press.button == kPrimaryButton) {
-            m_press.held = false;
-            gtk_window_begin_move_drag(win, static_cast<gint>(m_press.button), static_cast<gint>(m_press.x_root),
-                                       static_cast<gint>(m_press.y_root), m_press.time);
-        }
+        if (m_press.held && m_press.button == kPrimaryButton) m_press.move_requested = true;
         return nothing();
     }
     if (request == "plugin:event|listen") {
@@ -160,7 +157,7 @@ std::optional<Result<Json>> MainWindow::run(const std::string& request, const Js
 gboolean MainWindow::on_button_press(GtkWidget* view, GdkEventButton* event, gpointer data) {
     auto* self = static_cast<MainWindow*>(data);
     if (event->button != kPrimaryButton || event->type != GDK_BUTTON_PRESS) return FALSE;
-    self->m_press = {event->button, event->x_root, event->y_root, event->time, true};
+    self->m_press = {event->button, event->x_root, event->y_root, event->time, true, false};
     if (!self->edge_resizing_on()) return FALSE;
     const Edge edge = edge_at(event->x, event->y, gtk_widget_get_allocated_width(view),
                               gtk_widget_get_allocated_height(view));
@@ -173,12 +170,22 @@ gboolean MainWindow::on_button_press(GtkWidget* view, GdkEventButton* event, gpo
 
 gboolean MainWindow::on_button_release(GtkWidget*, GdkEventButton* event, gpointer data) {
     auto* self = static_cast<MainWindow*>(data);
-    if (event->button == self->m_press.button) self->m_press.held = false;
+    if (event->button == self->m_press.button) self->m_press.held = self->m_press.move_requested = false;
     return FALSE;
 }
 
 gboolean MainWindow::on_motion(GtkWidget* view, GdkEventMotion* event, gpointer data) {
     auto* self = static_cast<MainWindow*>(data);
+    Press& press = self->m_press;
+    if (press.move_requested && press.held && (event->state & GDK_BUTTON1_MASK)) {
+        const double dx = event->x_root - press.x_root, dy = event->y_root - press.y_root;
+        if (dx * dx + dy * dy < kMoveThreshold * kMoveThreshold) return FALSE;
+        press.held = press.move_requested = false;
+        // Anchored where the button went down, so the window keeps its place under the pointer.
+        gtk_window_begin_move_drag(GTK_WINDOW(self->m_window), static_cast<gint>(press.button),
+                                   static_cast<gint>(press.x_root), static_cast<gint>(press.y_root), event->time);
+        return TRUE;
+    }
     // A drag inside the page (a splitter, a selection) keeps its own cursor.
     const bool button_held = (event->state & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK)) != 0;
     Edge edge = Edge::None;

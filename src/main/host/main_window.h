@@ -34,6 +34,9 @@ private:
         double x_root = 0, y_root = 0;
         guint32 time = 0;
         bool held = false;
+        // The page asked to move the window with this press: the move starts once the pointer
+        // travels, so a click or double click without motion still reaches the page whole.
+        bool move_requested = false;
     };
 
     static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer self);
