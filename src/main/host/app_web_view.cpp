@@ -64,7 +64,7 @@ AppWebView::AppWebView(const AssetTable& assets, Platform& platform, RequestHand
 
 AppWebView::~AppWebView() {
     if (m_drain_source) g_source_remove(m_drain_source);
-    for (PendingCall& call : m_queue) {
+    for (PendingCall& call : m_queue.waiting()) {
         webkit_script_message_reply_unref(call.reply);
         g_object_unref(call.context);
     }
@@ -125,8 +125,7 @@ gboolean AppWebView::on_message(WebKitUserContentManager*, JSCValue* value, WebK
     call.own_page = self->shows_own_page();
     call.context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
     call.reply = webkit_script_message_reply_ref(reply);
-    self->m_queue.push_back(std::move(call));
-    if (!self->m_running && self->m_drain_source == 0) {
+    if (self->m_queue.push(std::move(call)) && self->m_drain_source == 0) {
         self->m_drain_source = g_idle_add(&AppWebView::drain_queue, self);
     }
     return TRUE;
@@ -135,14 +134,7 @@ gboolean AppWebView::on_message(WebKitUserContentManager*, JSCValue* value, WebK
 gboolean AppWebView::drain_queue(gpointer data) {
     auto* self = static_cast<AppWebView*>(data);
     self->m_drain_source = 0;
-    if (self->m_running) return G_SOURCE_REMOVE;  // the running drain takes the new calls in turn
-    self->m_running = true;
-    while (!self->m_queue.empty()) {
-        PendingCall call = std::move(self->m_queue.front());
-        self->m_queue.pop_front();
-        self->answer(call);
-    }
-    self->m_running = false;
+    self->m_queue.drain([self](PendingCall& call) { self->answer(call); });
     return G_SOURCE_REMOVE;
 }
 

@@ -4,13 +4,13 @@
 
 #include <webkit2/webkit2.h>
 
-#include <deque>
 #include <functional>
 #include <string>
 
 #include "common/platform.h"
 #include "config/asset_table.h"
 #include "main/command.h"
+#include "main/host/call_queue.h"
 
 namespace tobrisk::host {
 
@@ -60,9 +60,7 @@ private:
     std::function<void()> m_new_document;
     WebKitWebContext* m_context = nullptr;
     WebKitWebView* m_view = nullptr;
-    // Commands run one at a time, in arrival order; a file dialog's nested loop only queues.
-    std::deque<PendingCall> m_queue;
-    bool m_running = false;
+    CallQueue<PendingCall> m_queue;
     guint m_drain_source = 0;
 };
 

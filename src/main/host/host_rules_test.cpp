@@ -1,5 +1,7 @@
 #include "main/host/host_rules.h"
 
+#include "main/host/call_queue.h"
+
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <jsc/jsc.h>
@@ -108,6 +110,30 @@ TEST(BridgeMessage, ReadsCommandAndArguments) {
     for (const char* bad : {"", "null", "[]", "{\"args\":{}}", "{\"cmd\":7}", "{\"cmd\":\"x\""}) {
         EXPECT_FALSE(parse_bridge_message(bad)) << bad;
     }
+}
+
+TEST(CallQueue, RunsCallsOneAtATimeInArrivalOrderAcrossANestedLoop) {
+    CallQueue<int> queue;
+    std::vector<int> ran;
+    int depth = 0, deepest = 0;
+    std::function<void(int&)> run = [&](int& call) {
+        deepest = std::max(deepest, ++depth);
+        ran.push_back(call);
+        if (call == 1) {
+            // A dialog's nested loop: new calls arrive and a drain is attempted; both only queue.
+            EXPECT_FALSE(queue.push(2));
+            EXPECT_FALSE(queue.push(3));
+            queue.drain(run);
+            EXPECT_EQ(ran, (std::vector<int>{1}));
+        }
+        --depth;
+    };
+    EXPECT_TRUE(queue.push(1));
+    queue.drain(run);
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(deepest, 1);
+    EXPECT_FALSE(queue.running());
+    EXPECT_TRUE(queue.push(4));
 }
 
 // The shim runs in a bare JavaScript context whose message channel answers from a table, so
