@@ -6,7 +6,10 @@
 #include <gtk/gtk.h>
 #include <jsc/jsc.h>
 
+#include <algorithm>
+#include <functional>
 #include <set>
+#include <vector>
 
 namespace tobrisk::host {
 namespace {
