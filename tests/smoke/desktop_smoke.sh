@@ -106,6 +106,8 @@ grep -q 'program specified minimum size: 1024 by 640' <<<"$hints" && pass "minim
     || fail "minimum size hint 1024 x 640" "$hints"
 grep -q '_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x2, 0x0' <<<"$hints" && pass "no native frame" || fail "no native frame" "$hints"
 grep -q 'WM_WINDOW_ROLE(STRING) = "main"' <<<"$hints" && pass "window labelled main" || fail "window labelled main" "$hints"
+xprop -id "$wid" _NET_WM_ICON | grep -q 'Icon (32 x 32)' && pass "window icon 32 x 32" \
+    || fail "window icon 32 x 32" "$(xprop -id "$wid" _NET_WM_ICON | head -c 200)"
 wait_for 30 size_is 1366x768 && pass "inner size 1366 x 768" || fail "inner size 1366 x 768" "$(size)"
 
 import -window root "$out/desktop-smoke.png" && pass "screenshot saved" || fail "screenshot saved" "import failed"
@@ -146,11 +148,14 @@ wait_for 30 moved_by 150 101 && pass "start_dragging moves the window with the p
 
 # A double click on the strip reaches the page whole (no move starts without motion).
 maximized() { xprop -id "$wid" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_VERT; }
+sleep 1
 read -r x0 y0 < <(position)
 xdotool mousemove $((x0 + 450)) $((y0 + 20)); sleep 0.3
 xdotool click --repeat 2 --delay 120 1
 wait_for 30 maximized && pass "a double click on the drag strip maximises" \
     || fail "a double click on the drag strip maximises" "$(xprop -id "$wid" _NET_WM_STATE)"
+# Past the double-click time, or GTK counts the next press as the third of the last click.
+sleep 1
 read -r x0 y0 < <(position)
 xdotool mousemove $((x0 + 450)) $((y0 + 20)); sleep 0.3
 xdotool click --repeat 2 --delay 120 1
