@@ -171,4 +171,25 @@ else
     [ "$status" -eq 0 ] && pass "closing the window ends the program with status 0" \
         || fail "closing the window ends the program with status 0" "status $status"
 fi
+[ -d "$home/.local/share/com.fenwold.tobrisk" ] && pass "web view data folder under XDG_DATA_HOME" \
+    || fail "web view data folder under XDG_DATA_HOME" "$(ls -a "$home/.local/share" 2>&1)"
+
+# A second start on the same HOME finds what the page stored.
+HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
+    NO_AT_BRIDGE=1 WEBKIT_DISABLE_DMABUF_RENDERER=1 \
+    GTK_MODULES="$module" TOBRISK_SMOKE_DIR="$work" TOBRISK_SMOKE_MODE=reopen \
+    "$program" >"$work/reopen.log" 2>&1 &
+app=$!
+pids+=($app)
+wait_for 600 sh -c "! kill -0 $app 2>/dev/null"
+if kill -0 "$app" 2>/dev/null; then
+    fail "a second start closes again" "still running"
+else
+    wait "$app"; status=$?
+    grep '^smoke: \(PASS\|FAIL\)' "$work/reopen.log"
+    passed=$((passed + $(grep -c '^smoke: PASS' "$work/reopen.log")))
+    failed=$((failed + $(grep -c '^smoke: FAIL' "$work/reopen.log")))
+    [ "$status" -eq 0 ] && grep -q '^smoke: ready' "$work/reopen.log" && pass "a second start closes again" \
+        || fail "a second start closes again" "status $status"
+fi
 finish

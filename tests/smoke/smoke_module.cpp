@@ -6,6 +6,8 @@
 // click, toggles maximise; prints
 // "smoke: ready" and waits until the file $TOBRISK_SMOKE_DIR/close exists, when it closes
 // the window through the bridge. $TOBRISK_SMOKE_FOREIGN is a live address of another origin.
+// With TOBRISK_SMOKE_MODE=reopen (a second start on the same HOME) it checks only that the
+// page's local storage survived, then closes the window.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -113,13 +115,30 @@ const char* kHelpers = R"JS(
   var sleep = function (ms) { return new Promise(function (r) { setTimeout(r, ms); }); };
 )JS";
 
+// The second start with the same HOME: what the page stored is still there.
+void queue_reopen_checks() {
+    g_steps.push_back(check("local storage survives a restart", "return localStorage.getItem(\"smoke-kept\");",
+                            [](const Json& r) { return r == "kept"; }));
+    g_steps.push_back([](Next) {
+        std::printf("smoke: ready\n");
+        std::fflush(stdout);
+        js(R"JS(window.__TOBRISK_IPC__.invoke("plugin:window|close", { label: "main" }); return true;)JS",
+           [](std::optional<Json>, std::string) {});
+    });
+}
+
 void queue_checks() {
+    if (env("TOBRISK_SMOKE_MODE") == "reopen") {
+        queue_reopen_checks();
+        return;
+    }
     const std::string home = env("HOME");
     const std::string downloads = home + "/Downloads";
     const std::string foreign = env("TOBRISK_SMOKE_FOREIGN");
     const std::string h = kHelpers;
 
-    g_steps.push_back(check("page is the application's start page", h + "return location.href;",
+    g_steps.push_back(check("page is the application's start page",
+                            h + "localStorage.setItem(\"smoke-kept\", \"kept\"); return location.href;",
                             [](const Json& r) { return r == "tobrisk://app/"; }));
     g_steps.push_back(check("bridge answers a window operation",
                             h + R"JS(return await ipc.invoke("plugin:window|is_maximized", { label: "main" });)JS",
