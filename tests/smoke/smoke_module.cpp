@@ -265,7 +265,7 @@ void queue_checks() {
     g_steps.push_back([](Next next) {
         js(R"JS(var strip = document.createElement("div");
                 strip.id = "smoke-drag";
-                strip.style.cssText = "position:fixed;left:300px;top:0;width:300px;height:40px;z-index:99999;background:#345";
+                strip.style.cssText = "position:fixed;left:300px;top:0;width:300px;height:40px;z-index:99999";
                 strip.addEventListener("mousedown", function (e) {
                   if (e.button !== 0) return;
                   e.preventDefault();
