@@ -214,21 +214,18 @@ void queue_checks() {
                 document.body.appendChild(a); a.click(); a.remove();
                 return true;)JS",
            [downloads, next](std::optional<Json>, std::string) {
-               auto* tries = new int(0);
-               auto* done = new Next(next);
-               auto* folder = new std::string(downloads);
-               struct Poll { int* tries; Next* done; std::string* folder; };
+               struct Poll { int tries; Next done; std::string folder; };
                g_timeout_add(250, [](gpointer p) -> gboolean {
-                   auto* s = static_cast<Poll*>(p);
-                   const std::string got = read_file(*s->folder + "/smoke (1).txt");
-                   if (got != "smoke download" && ++*s->tries < 60) return G_SOURCE_CONTINUE;
+                   auto* poll = static_cast<Poll*>(p);
+                   const std::string got = read_file(poll->folder + "/smoke (1).txt");
+                   if (got != "smoke download" && ++poll->tries < 60) return G_SOURCE_CONTINUE;
                    report("download lands in Downloads under a free name",
-                          got == "smoke download" && read_file(*s->folder + "/smoke.txt") == "already here",
+                          got == "smoke download" && read_file(poll->folder + "/smoke.txt") == "already here",
                           "smoke (1).txt holds " + got);
-                   (*s->done)();
-                   delete s->tries; delete s->done; delete s->folder; delete s;
+                   poll->done();
+                   delete poll;
                    return G_SOURCE_REMOVE;
-               }, new Poll{tries, done, folder});
+               }, new Poll{0, next, downloads});
            });
     });
     // Navigations of another origin, frames of another origin and new windows are refused.
