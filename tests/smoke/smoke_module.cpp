@@ -3,9 +3,8 @@
 // through the page's own bridge and prints one line per check:
 //   smoke: PASS <check>        smoke: FAIL <check>: <detail>
 // then adds a drag strip (300..600 x 0..40 in the page) that moves the window or, on a double
-// click, toggles maximise; prints
-// "smoke: ready" and waits until the file $TOBRISK_SMOKE_DIR/close exists, when it closes
-// the window through the bridge. $TOBRISK_SMOKE_FOREIGN is a live address of another origin.
+// click, toggles maximise, prints "smoke: ready" and waits until the file
+// $TOBRISK_SMOKE_DIR/close exists, when it closes the window through the bridge. $TOBRISK_SMOKE_FOREIGN is a live address of another origin.
 // With TOBRISK_SMOKE_MODE=reopen (a second start on the same HOME) it checks only that the
 // page's local storage survived, then closes the window.
 #include <gtk/gtk.h>
