@@ -12,7 +12,7 @@ APT_PACKAGES=(
   libocct-data-exchange-dev libtbb-dev
   libcurl4-openssl-dev libssl-dev libsodium-dev libbrotli-dev nlohmann-json3-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libicu-dev
-  xvfb xauth openbox xdotool imagemagick chromium
+  xvfb xauth openbox xdotool x11-utils imagemagick chromium
   nodejs npm
 )
 

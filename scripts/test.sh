@@ -18,4 +18,7 @@ echo "== web tests"
 echo "== end-to-end tests"
 (cd "$top/web" && TOBRISK_TESTHOST="$BUILD_DIR/tobrisk-testhost" node scripts/run-e2e.mjs) || status=1
 
+echo "== desktop smoke test"
+bash "$top/tests/smoke/desktop_smoke.sh" || status=1
+
 exit $status

@@ -60,21 +60,46 @@ private:
     Json m_launched = Json::array();
 };
 
+// The window operations the page's window controls use, without a window: nothing is maximised
+// until the page toggles it, and no resize event ever fires.
+class FakeWindow final : public tobrisk::WindowOperations {
+public:
+    std::optional<tobrisk::Result<Json>> run(const std::string& request, const Json&) override {
+        if (request == "plugin:window|is_maximized") return tobrisk::Result<Json>(Json(m_maximized));
+        if (request == "plugin:window|toggle_maximize") m_maximized = !m_maximized;
+        else if (request == "plugin:event|listen") return tobrisk::Result<Json>(Json(m_next_listener++));
+        else if (request != "plugin:window|minimize" && request != "plugin:window|close" &&
+                 request != "plugin:window|start_dragging" && request != "plugin:event|unlisten") {
+            return std::nullopt;
+        }
+        return tobrisk::Result<Json>(Json(nullptr));
+    }
+
+private:
+    bool m_maximized = false;
+    int64_t m_next_listener = 1;
+};
+
 // The same global the desktop host injects, carried over HTTP.
 constexpr const char* kBridgeShim = R"JS(<script>(function(){
   if (window.__TOBRISK_IPC__) return;
-  window.__TOBRISK_IPC__ = Object.freeze({
-    invoke: function (cmd, args) {
-      return fetch("/__invoke", {
-        method: "POST",
-        headers: { "Content-Type": "application/json" },
-        body: JSON.stringify({ cmd: cmd, args: args === undefined ? {} : args })
-      }).then(function (r) { return r.json(); }).then(function (env) {
-        if (env.ok) return env.value;
-        throw env.error;
+  function invoke(cmd, args) {
+    return fetch("/__invoke", {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify({ cmd: cmd, args: args === undefined ? {} : args })
+    }).then(function (r) { return r.json(); }).then(function (env) {
+      if (env.ok) return env.value;
+      throw env.error;
+    });
+  }
+  function listen(event, handler) {
+    return invoke("plugin:event|listen", { event: event, target: { kind: "Window", label: "main" } })
+      .then(function (id) {
+        return function unlisten() { return invoke("plugin:event|unlisten", { event: event, eventId: id }); };
       });
-    }
-  });
+  }
+  window.__TOBRISK_IPC__ = Object.freeze({ invoke: invoke, listen: listen, __emit: function () {} });
 })();</script>)JS";
 
 std::string inject_shim(std::string html) {
@@ -102,7 +127,8 @@ int main(int argc, char** argv) {
     setenv("HOME", home.c_str(), 1);
 
     TestPlatform platform(home);
-    tobrisk::HostBridge bridge(platform);
+    FakeWindow window;
+    tobrisk::HostBridge bridge(platform, &window);
     const tobrisk::AssetTable& assets = tobrisk::embedded_asset_table();
     const std::string origin = "http://127.0.0.1:" + std::to_string(port);
     std::mutex one_at_a_time;  // commands run one at a time, to completion, in order

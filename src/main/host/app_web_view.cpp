@@ -1,0 +1,208 @@
+#include "main/host/app_web_view.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <exception>
+
+#include "config/app_config.h"
+#include "main/host/host_rules.h"
+
+namespace tobrisk::host {
+namespace {
+
+std::string user_dir(const char* base) { return std::string(base) + "/" + kAppIdentifier; }
+
+bool path_taken(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+OrderedJson failure_envelope(const std::string& text) {
+    OrderedJson env = OrderedJson::object();
+    env["ok"] = false;
+    env["error"] = text;
+    return env;
+}
+
+}  // namespace
+
+AppWebView::AppWebView(const AssetTable& assets, Platform& platform, RequestHandler handler)
+    : m_assets(assets), m_platform(platform), m_handler(std::move(handler)) {
+    // Local storage and the rest of the page's data live in the application's own folders.
+    const std::string data_dir = user_dir(g_get_user_data_dir());
+    const std::string cache_dir = user_dir(g_get_user_cache_dir());
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+        "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
+    m_context = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);
+
+    webkit_web_context_register_uri_scheme(m_context, kAppScheme, &AppWebView::on_scheme_request, this, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(m_context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, kAppScheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAppScheme);
+    g_signal_connect(m_context, "download-started", G_CALLBACK(&AppWebView::on_download_started), this);
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeChannel, nullptr);
+    const std::string signal = std::string("script-message-with-reply-received::") + kBridgeChannel;
+    g_signal_connect(content, signal.c_str(), G_CALLBACK(&AppWebView::on_message), this);
+    WebKitUserScript* shim = webkit_user_script_new(
+        bridge_shim_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, shim);
+    webkit_user_script_unref(shim);
+
+    m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context,
+                                          "user-content-manager", content, nullptr));
+    g_object_unref(content);
+    g_object_ref_sink(m_view);
+    g_signal_connect(m_view, "decide-policy", G_CALLBACK(&AppWebView::on_decide_policy), this);
+    g_signal_connect(m_view, "create", G_CALLBACK(&AppWebView::on_create), this);
+    g_signal_connect(m_view, "load-changed", G_CALLBACK(&AppWebView::on_load_changed), this);
+}
+
+AppWebView::~AppWebView() {
+    if (m_drain_source) g_source_remove(m_drain_source);
+    for (PendingCall& call : m_queue.waiting()) {
+        webkit_script_message_reply_unref(call.reply);
+        g_object_unref(call.context);
+    }
+    g_signal_handlers_disconnect_by_data(m_view, this);
+    g_signal_handlers_disconnect_by_data(m_context, this);
+    g_object_unref(m_view);
+    g_object_unref(m_context);
+}
+
+void AppWebView::load_start_page() { webkit_web_view_load_uri(m_view, kStartPage); }
+
+void AppWebView::run_script(const std::string& script) {
+    webkit_web_view_evaluate_javascript(m_view, script.c_str(), static_cast<gssize>(script.size()),
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+bool AppWebView::shows_own_page() const {
+    const char* uri = webkit_web_view_get_uri(m_view);
+    return uri && is_app_uri(uri);
+}
+
+void AppWebView::on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+    auto* self = static_cast<AppWebView*>(data);
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    if (!uri || !is_app_uri(uri)) {
+        GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such address: %s", uri ? uri : "");
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    AssetResponse asset = serve_asset_request(self->m_assets, uri, kAppOrigin);
+    GBytes* bytes = g_bytes_new(asset.body.data(), asset.body.size());
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(asset.body.size()));
+    webkit_uri_scheme_response_set_status(response, static_cast<guint>(asset.status), nullptr);
+    webkit_uri_scheme_response_set_content_type(response, asset.mime_type.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& [name, value] : asset.headers) {
+        soup_message_headers_append(headers, name.c_str(), value.c_str());
+    }
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
+gboolean AppWebView::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                gpointer data) {
+    auto* self = static_cast<AppWebView*>(data);
+    PendingCall call;
+    if (jsc_value_is_string(value)) {
+        char* text = jsc_value_to_string(value);
+        call.message = text;
+        g_free(text);
+    }
+    // Decided on arrival: the page that sent the request, not whatever is shown when it runs.
+    call.own_page = self->shows_own_page();
+    call.context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+    call.reply = webkit_script_message_reply_ref(reply);
+    if (self->m_queue.push(std::move(call)) && self->m_drain_source == 0) {
+        self->m_drain_source = g_idle_add(&AppWebView::drain_queue, self);
+    }
+    return TRUE;
+}
+
+gboolean AppWebView::drain_queue(gpointer data) {
+    auto* self = static_cast<AppWebView*>(data);
+    self->m_drain_source = 0;
+    self->m_queue.drain([self](PendingCall& call) { self->answer(call); });
+    return G_SOURCE_REMOVE;
+}
+
+void AppWebView::answer(PendingCall& call) {
+    OrderedJson envelope;
+    auto parsed = parse_bridge_message(call.message);
+    if (!parsed) {
+        envelope = failure_envelope(parsed.error().message);
+    } else {
+        try {
+            envelope = m_handler(parsed->cmd, parsed->args, call.own_page);
+        } catch (const std::exception& e) {
+            // A command never throws across the bridge: whatever escaped becomes its failure.
+            envelope = failure_envelope(e.what());
+        }
+    }
+    const std::string text = envelope.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+    JSCValue* result = jsc_value_new_string(call.context, text.c_str());
+    webkit_script_message_reply_return_value(call.reply, result);
+    g_object_unref(result);
+    webkit_script_message_reply_unref(call.reply);
+    g_object_unref(call.context);
+}
+
+gboolean AppWebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                      gpointer) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+        const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+        if (!uri || !is_navigation_allowed(uri)) {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+GtkWidget* AppWebView::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+    return nullptr;  // the application has one window
+}
+
+void AppWebView::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* self = static_cast<AppWebView*>(data);
+    if (event == WEBKIT_LOAD_COMMITTED && self->m_new_document) self->m_new_document();
+}
+
+void AppWebView::on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
+    g_signal_connect(download, "decide-destination", G_CALLBACK(&AppWebView::on_decide_destination), data);
+}
+
+gboolean AppWebView::on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer data) {
+    auto* self = static_cast<AppWebView*>(data);
+    auto folder = self->m_platform.downloads_dir();
+    if (!folder) return FALSE;  // WebKit's own choice of folder
+    g_mkdir_with_parents(folder->c_str(), 0755);
+    const std::string path = free_download_path(*folder, suggested ? suggested : "", path_taken);
+    char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    if (!uri) return FALSE;
+    webkit_download_set_allow_overwrite(download, FALSE);
+    webkit_download_set_destination(download, uri);
+    g_free(uri);
+    return TRUE;
+}
+
+}  // namespace tobrisk::host

@@ -1,0 +1,143 @@
+#include "main/host/host_rules.h"
+
+#include <cctype>
+
+namespace tobrisk::host {
+
+bool is_app_uri(std::string_view uri) {
+    const std::string_view origin = kAppOrigin;
+    if (!uri.starts_with(origin)) return false;
+    if (uri.size() == origin.size()) return true;
+    const char next = uri[origin.size()];
+    return next == '/' || next == '?' || next == '#';
+}
+
+bool is_navigation_allowed(std::string_view uri) {
+    if (is_app_uri(uri)) return true;
+    // Downloads made by the page (file-saver) navigate to a blob address of the page's origin.
+    if (uri.starts_with("blob:") && is_app_uri(uri.substr(5))) return true;
+    return uri == "about:blank" || uri == "about:srcdoc";
+}
+
+// The page's one bridge global. `invoke` posts {cmd, args} as JSON text and settles with the
+// envelope the host answers: the value on success, the error value (a text or an object)
+// unchanged on failure. `listen(event, handler)` registers a host event listener and resolves
+// with a function that ends it; the host calls `__emit(id, {event, id, payload})` for each
+// event ("window-resized" carries the window's {width, height}).
+const std::string& bridge_shim_script() {
+    static const std::string script = R"JS((function () {
+  "use strict";
+  if (window.__TOBRISK_IPC__ !== undefined) return;
+  var channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tobrisk;
+  if (!channel) return;
+  var listeners = new Map();
+  function invoke(cmd, args) {
+    return new Promise(function (resolve, reject) {
+      var text = JSON.stringify({ cmd: String(cmd), args: args === undefined ? {} : args });
+      channel.postMessage(text).then(function (reply) {
+        var env = JSON.parse(reply);
+        if (env.ok) resolve(env.value); else reject(env.error);
+      }, reject);
+    });
+  }
+  function listen(event, handler) {
+    return invoke("plugin:event|listen", { event: event, target: { kind: "Window", label: "main" } })
+      .then(function (id) {
+        listeners.set(id, handler);
+        return function unlisten() {
+          if (!listeners.delete(id)) return Promise.resolve(null);
+          return invoke("plugin:event|unlisten", { event: event, eventId: id });
+        };
+      });
+  }
+  function emit(id, event) {
+    var handler = listeners.get(id);
+    if (handler === undefined) return;
+    try { handler(event); } catch (e) { console.error(e); }
+  }
+  Object.defineProperty(window, "__TOBRISK_IPC__", {
+    value: Object.freeze({ invoke: invoke, listen: listen, __emit: emit }),
+    writable: false, enumerable: false, configurable: false
+  });
+})();)JS";
+    return script;
+}
+
+Result<BridgeCall> parse_bridge_message(std::string_view text) {
+    Json message = Json::parse(text, nullptr, false);
+    if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
+        return make_error("invalid bridge message: expected {\"cmd\": text, \"args\": value}");
+    }
+    BridgeCall call;
+    call.cmd = message["cmd"].get<std::string>();
+    if (message.contains("args")) call.args = std::move(message["args"]);
+    return call;
+}
+
+std::string listener_event_script(int64_t listener_id, std::string_view event, const Json& payload) {
+    const std::string id = std::to_string(listener_id);
+    const Json body = {{"event", event}, {"id", listener_id}, {"payload", payload}};
+    return "window.__TOBRISK_IPC__ && window.__TOBRISK_IPC__.__emit(" + id + ", " + body.dump() + ");";
+}
+
+std::string free_download_path(const std::string& folder, std::string_view suggested,
+                               const std::function<bool(const std::string&)>& exists) {
+    // Only the last component of whatever the page or server suggests, never a folder.
+    std::string name(suggested);
+    if (auto slash = name.find_last_of("/\\"); slash != std::string::npos) name.erase(0, slash + 1);
+    for (char& c : name) {
+        if (static_cast<unsigned char>(c) < 0x20) c = '_';
+    }
+    if (name.empty() || name == "." || name == "..") name = "download";
+
+    const std::string base = folder.ends_with('/') ? folder : folder + "/";
+    std::string stem = name, ext;
+    if (auto dot = name.rfind('.'); dot != std::string::npos && dot > 0) {
+        stem = name.substr(0, dot);
+        ext = name.substr(dot);
+    }
+    std::string candidate = base + name;
+    for (int n = 1; exists(candidate); ++n) {
+        candidate = base + stem + " (" + std::to_string(n) + ")" + ext;
+    }
+    return candidate;
+}
+
+std::string any_case_pattern(std::string_view extension) {
+    std::string pattern = "*.";
+    for (char c : extension) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (std::isalpha(u)) {
+            pattern += '[';
+            pattern += static_cast<char>(std::tolower(u));
+            pattern += static_cast<char>(std::toupper(u));
+            pattern += ']';
+        } else if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\') {
+            pattern += '[';
+            pattern += c;
+            pattern += ']';
+        } else {
+            pattern += c;
+        }
+    }
+    return pattern;
+}
+
+Edge edge_at(double x, double y, int width, int height, int band) {
+    const bool west = x < band, east = x >= width - band;
+    const bool north = y < band, south = y >= height - band;
+    const int reach = 2 * band;
+    const bool near_west = x < reach, near_east = x >= width - reach;
+    const bool near_north = y < reach, near_south = y >= height - reach;
+    if ((north && near_west) || (west && near_north)) return Edge::NorthWest;
+    if ((north && near_east) || (east && near_north)) return Edge::NorthEast;
+    if ((south && near_west) || (west && near_south)) return Edge::SouthWest;
+    if ((south && near_east) || (east && near_south)) return Edge::SouthEast;
+    if (north) return Edge::North;
+    if (south) return Edge::South;
+    if (west) return Edge::West;
+    if (east) return Edge::East;
+    return Edge::None;
+}
+
+}  // namespace tobrisk::host

@@ -1,0 +1,58 @@
+// The desktop host's decisions that need no display: which addresses belong to the application,
+// where a download lands, which window edge the pointer is on, how a page message reads.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "common/result.h"
+#include "main/command.h"
+
+namespace tobrisk::host {
+
+/// The application's own pages are served on this scheme and host.
+inline constexpr const char* kAppScheme = "tobrisk";
+inline constexpr const char* kAppOrigin = "tobrisk://app";
+inline constexpr const char* kStartPage = "tobrisk://app/";
+
+/// The name of the page's message channel (window.webkit.messageHandlers.<name>).
+inline constexpr const char* kBridgeChannel = "tobrisk";
+
+/// The event the host sends to listeners when the window's size or maximised state changes.
+inline constexpr const char* kWindowResizedEvent = "window-resized";
+
+/// True for an address of the application's origin ("tobrisk://app", then "/", "?", "#" or end).
+bool is_app_uri(std::string_view uri);
+
+/// Whether a page or frame may be navigated to `uri`: only the application's origin, blob
+/// addresses it made itself (downloads), and the empty frame documents.
+bool is_navigation_allowed(std::string_view uri);
+
+/// The script injected at document start into the top frame: defines the page's bridge global.
+const std::string& bridge_shim_script();
+
+/// One page request as the shim posts it: the JSON text {"cmd": name, "args": value}.
+struct BridgeCall {
+    std::string cmd;
+    Json args = Json::object();
+};
+Result<BridgeCall> parse_bridge_message(std::string_view text);
+
+/// The JavaScript that hands one event to the page's listener `listener_id`.
+std::string listener_event_script(int64_t listener_id, std::string_view event, const Json& payload);
+
+/// Where a download with `suggested` as its name lands in `folder`: the name made safe (no
+/// folders, never empty), then "a (1).ext", "a (2).ext", ... while `exists` says it is taken.
+std::string free_download_path(const std::string& folder, std::string_view suggested,
+                               const std::function<bool(const std::string&)>& exists);
+
+/// A file-dialog pattern that matches `extension` in any letter case: "emn" -> "*.[eE][mM][nN]".
+std::string any_case_pattern(std::string_view extension);
+
+/// The window edge or corner under a pointer at (x, y) in a window of the given size, within a
+/// band of `band` pixels (corners reach twice as far along each edge).
+enum class Edge { None, North, South, East, West, NorthWest, NorthEast, SouthWest, SouthEast };
+Edge edge_at(double x, double y, int width, int height, int band = 6);
+
+}  // namespace tobrisk::host

@@ -1,0 +1,226 @@
+#include "main/host/host_rules.h"
+
+#include "main/host/call_queue.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <jsc/jsc.h>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <vector>
+
+namespace tobrisk::host {
+namespace {
+
+TEST(AppOrigin, OnlyTheApplicationsOwnAddressesCount) {
+    struct Case { const char* uri; bool own; bool navigable; };
+    const Case cases[] = {
+        {"tobrisk://app/", true, true},
+        {"tobrisk://app", true, true},
+        {"tobrisk://app/settings?x=1#y", true, true},
+        {"tobrisk://app?x", true, true},
+        {"tobrisk://app.evil.example/", false, false},
+        {"tobrisk://apple/", false, false},
+        {"tobrisk://app@evil.example/", false, false},
+        {"tobrisk://other/", false, false},
+        {"https://tobrisk://app/", false, false},
+        {"http://127.0.0.1:8080/", false, false},
+        {"file:///etc/passwd", false, false},
+        {"data:text/html,<p>x</p>", false, false},
+        {"javascript:alert(1)", false, false},
+        {"blob:tobrisk://app/6f0c", false, true},
+        {"blob:https://example.com/6f0c", false, false},
+        {"about:blank", false, true},
+        {"about:srcdoc", false, true},
+        {"about:config", false, false},
+        {"", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(is_app_uri(c.uri), c.own) << c.uri;
+        EXPECT_EQ(is_navigation_allowed(c.uri), c.navigable) << c.uri;
+    }
+}
+
+TEST(Downloads, LandUnderAFreeSafeName) {
+    const std::set<std::string> taken = {"/dl/a.ext", "/dl/a (1).ext", "/dl/report", "/dl/.hidden",
+                                         "/dl/download"};
+    auto exists = [&](const std::string& p) { return taken.contains(p); };
+    struct Case { const char* folder; const char* suggested; const char* path; };
+    const Case cases[] = {
+        {"/dl", "b.ext", "/dl/b.ext"},
+        {"/dl/", "b.ext", "/dl/b.ext"},
+        {"/dl", "a.ext", "/dl/a (2).ext"},
+        {"/dl", "report", "/dl/report (1)"},
+        {"/dl", ".hidden", "/dl/.hidden (1)"},
+        {"/dl", "board.tar.gz", "/dl/board.tar.gz"},
+        {"/dl", "../../etc/passwd", "/dl/passwd"},
+        {"/dl", "..\\x.txt", "/dl/x.txt"},
+        {"/dl", "sub/", "/dl/download (1)"},
+        {"/dl", "..", "/dl/download (1)"},
+        {"/dl", "", "/dl/download (1)"},
+        {"/dl", "line\nbreak.txt", "/dl/line_break.txt"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(free_download_path(c.folder, c.suggested, exists), c.path) << c.suggested;
+    }
+}
+
+TEST(FileDialogFilter, MatchesTheExtensionInAnyLetterCase) {
+    EXPECT_EQ(any_case_pattern("emn"), "*.[eE][mM][nN]");
+    struct Case { const char* ext; const char* name; bool match; };
+    const Case cases[] = {
+        {"emn", "board.emn", true},  {"emn", "BOARD.EMN", true},    {"emn", "b.eMn", true},
+        {"emn", "board.emp", false}, {"emn", "board.emn.bak", false}, {"tar.gz", "x.TAR.GZ", true},
+        {"tar.gz", "x.tgz", false},  {"7z", "a.7Z", true},          {"xlsx", "book.Xlsx", true},
+    };
+    for (const Case& c : cases) {
+        // GTK's own matcher, as the file dialog applies it.
+        GtkFileFilter* filter = GTK_FILE_FILTER(g_object_ref_sink(gtk_file_filter_new()));
+        gtk_file_filter_add_pattern(filter, any_case_pattern(c.ext).c_str());
+        GtkFileFilterInfo info{};
+        info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
+        info.display_name = c.name;
+        EXPECT_EQ(gtk_file_filter_filter(filter, &info) != FALSE, c.match) << c.ext << " " << c.name;
+        g_object_unref(filter);
+    }
+}
+
+TEST(FramelessResize, EdgesAndCornersOfTheBand) {
+    struct Case { double x, y; Edge edge; };
+    const Case cases[] = {
+        {500, 300, Edge::None},     {0, 300, Edge::West},        {5.9, 300, Edge::West},
+        {6, 300, Edge::None},       {999, 300, Edge::East},      {994, 300, Edge::East},
+        {993, 300, Edge::None},     {500, 0, Edge::North},       {500, 599, Edge::South},
+        {0, 0, Edge::NorthWest},    {11, 2, Edge::NorthWest},    {2, 11, Edge::NorthWest},
+        {12, 2, Edge::North},       {999, 0, Edge::NorthEast},   {0, 599, Edge::SouthWest},
+        {999, 599, Edge::SouthEast}, {990, 597, Edge::SouthEast},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(edge_at(c.x, c.y, 1000, 600), c.edge) << c.x << "," << c.y;
+    }
+}
+
+TEST(BridgeMessage, ReadsCommandAndArguments) {
+    auto call = parse_bridge_message(R"({"cmd":"fs_path_exists","args":{"path":"/tmp","data":[0,255]}})");
+    ASSERT_TRUE(call);
+    EXPECT_EQ(call->cmd, "fs_path_exists");
+    EXPECT_EQ(call->args, (Json{{"path", "/tmp"}, {"data", {0, 255}}}));
+    auto bare = parse_bridge_message(R"({"cmd":"plugin:window|minimize"})");
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->args, Json::object());
+    for (const char* bad : {"", "null", "[]", "{\"args\":{}}", "{\"cmd\":7}", "{\"cmd\":\"x\""}) {
+        EXPECT_FALSE(parse_bridge_message(bad)) << bad;
+    }
+}
+
+TEST(CallQueue, RunsCallsOneAtATimeInArrivalOrderAcrossANestedLoop) {
+    CallQueue<int> queue;
+    std::vector<int> ran;
+    int depth = 0, deepest = 0;
+    std::function<void(int&)> run = [&](int& call) {
+        deepest = std::max(deepest, ++depth);
+        ran.push_back(call);
+        if (call == 1) {
+            // A dialog's nested loop: new calls arrive and a drain is attempted; both only queue.
+            EXPECT_FALSE(queue.push(2));
+            EXPECT_FALSE(queue.push(3));
+            queue.drain(run);
+            EXPECT_EQ(ran, (std::vector<int>{1}));
+        }
+        --depth;
+    };
+    EXPECT_TRUE(queue.push(1));
+    queue.drain(run);
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(deepest, 1);
+    EXPECT_FALSE(queue.running());
+    EXPECT_TRUE(queue.push(4));
+}
+
+// The shim runs in a bare JavaScript context whose message channel answers from a table, so
+// the page-side contract is checked without a display.
+class BridgeShim : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_context = jsc_context_new();
+        eval(R"JS(
+            var window = globalThis, posted = [], results = [];
+            window.webkit = { messageHandlers: { tobrisk: { postMessage: function (text) {
+                posted.push(JSON.parse(text));
+                var msg = JSON.parse(text);
+                return Promise.resolve(answers[msg.cmd]);
+            } } } };
+            var answers = {
+                ok: '{"ok":true,"value":{"a":[1,2]}}',
+                nul: '{"ok":true,"value":null}',
+                text: '{"ok":false,"error":"Command plugin:window|maximize not allowed by ACL"}',
+                object: '{"ok":false,"error":{"code":"NETWORK","message":"down"}}',
+                "plugin:event|listen": '{"ok":true,"value":7}',
+                "plugin:event|unlisten": '{"ok":true,"value":null}'
+            };
+            function record(p) { p.then(function (v) { results.push(["resolved", v]); },
+                                        function (e) { results.push(["rejected", e]); }); }
+        )JS");
+        eval(bridge_shim_script());
+    }
+    void TearDown() override { g_object_unref(m_context); }
+
+    std::string eval(const std::string& code) {
+        JSCValue* v = jsc_context_evaluate(m_context, code.c_str(), static_cast<gssize>(code.size()));
+        if (JSCException* e = jsc_context_get_exception(m_context)) {
+            ADD_FAILURE() << jsc_exception_get_message(e);
+            jsc_context_clear_exception(m_context);
+        }
+        char* json = jsc_value_to_json(v, 0);
+        std::string out = json ? json : "undefined";
+        g_free(json);
+        g_object_unref(v);
+        return out;
+    }
+    Json results() { return Json::parse(eval("results")); }
+
+    JSCContext* m_context = nullptr;
+};
+
+TEST_F(BridgeShim, SettlesWithTheEnvelopesValueOrErrorUnchanged) {
+    eval(R"JS(record(window.__TOBRISK_IPC__.invoke("ok", {x: 1}));
+              record(window.__TOBRISK_IPC__.invoke("nul"));
+              record(window.__TOBRISK_IPC__.invoke("text", {}));
+              record(window.__TOBRISK_IPC__.invoke("object", {}));)JS");
+    EXPECT_EQ(results(), Json::parse(R"([["resolved",{"a":[1,2]}],["resolved",null],
+        ["rejected","Command plugin:window|maximize not allowed by ACL"],
+        ["rejected",{"code":"NETWORK","message":"down"}]])"));
+    EXPECT_EQ(Json::parse(eval("posted")), Json::parse(R"([{"cmd":"ok","args":{"x":1}},{"cmd":"nul","args":{}},
+        {"cmd":"text","args":{}},{"cmd":"object","args":{}}])"));
+}
+
+TEST_F(BridgeShim, CannotBeReplacedByThePage) {
+    eval(R"JS(try { window.__TOBRISK_IPC__ = null; } catch (e) {}
+              try { window.__TOBRISK_IPC__.invoke = null; } catch (e) {})JS");
+    EXPECT_EQ(eval("typeof window.__TOBRISK_IPC__.invoke"), "\"function\"");
+    eval(bridge_shim_script());  // a second injection keeps the first
+    EXPECT_EQ(eval("typeof window.__TOBRISK_IPC__.listen"), "\"function\"");
+}
+
+TEST_F(BridgeShim, ListenersHearTheirEventsUntilUnlistened) {
+    eval(R"JS(var heard = [], stop;
+              window.__TOBRISK_IPC__.listen("window-resized", function (e) { heard.push(e); })
+                .then(function (unlisten) { stop = unlisten; });)JS");
+    EXPECT_EQ(Json::parse(eval("posted[0]")),
+              Json::parse(R"({"cmd":"plugin:event|listen","args":{"event":"window-resized","target":{"kind":"Window","label":"main"}}})"));
+    eval(listener_event_script(7, kWindowResizedEvent, Json{{"width", 1366}, {"height", 768}}));
+    eval(listener_event_script(8, kWindowResizedEvent, Json{{"width", 1}, {"height", 1}}));  // not ours
+    EXPECT_EQ(Json::parse(eval("heard")),
+              Json::parse(R"([{"event":"window-resized","id":7,"payload":{"width":1366,"height":768}}])"));
+    eval("stop(); stop();");
+    EXPECT_EQ(eval("posted.length"), "2");  // one unlisten request, however often it is called
+    EXPECT_EQ(Json::parse(eval("posted[1]")),
+              Json::parse(R"({"cmd":"plugin:event|unlisten","args":{"event":"window-resized","eventId":7}})"));
+    eval(listener_event_script(7, kWindowResizedEvent, Json::object()));
+    EXPECT_EQ(eval("heard.length"), "1");
+}
+
+}  // namespace
+}  // namespace tobrisk::host

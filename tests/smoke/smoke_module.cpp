@@ -1,0 +1,339 @@
+// A GTK module that the desktop smoke test loads into the real program (GTK_MODULES), so the
+// program itself carries no test hooks. Once the main window shows its page, it drives the page
+// through the page's own bridge and prints one line per check:
+//   smoke: PASS <check>        smoke: FAIL <check>: <detail>
+// then adds a drag strip (300..600 x 0..40 in the page) that moves the window or, on a double
+// click, toggles maximise, prints "smoke: ready" and waits until the file
+// $TOBRISK_SMOKE_DIR/close exists, when it closes the window through the bridge. $TOBRISK_SMOKE_FOREIGN is a live address of another origin.
+// With TOBRISK_SMOKE_MODE=reopen (a second start on the same HOME) it checks only that the
+// page's local storage survived, then closes the window.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using Json = nlohmann::json;
+using Next = std::function<void()>;
+using Step = std::function<void(Next)>;
+
+WebKitWebView* g_view = nullptr;
+std::deque<Step> g_steps;
+
+std::string env(const char* name) {
+    const char* v = g_getenv(name);
+    return v ? v : "";
+}
+
+void report(const std::string& check, bool ok, const std::string& detail = {}) {
+    if (ok) std::printf("smoke: PASS %s\n", check.c_str());
+    else std::printf("smoke: FAIL %s: %s\n", check.c_str(), detail.c_str());
+    std::fflush(stdout);
+}
+
+void run_next() {
+    if (g_steps.empty()) return;
+    Step step = std::move(g_steps.front());
+    g_steps.pop_front();
+    step([] { g_idle_add([](gpointer) -> gboolean { run_next(); return G_SOURCE_REMOVE; }, nullptr); });
+}
+
+void after_ms(guint ms, Next next) {
+    auto* held = new Next(std::move(next));
+    g_timeout_add(ms, [](gpointer p) -> gboolean {
+        auto* n = static_cast<Next*>(p);
+        (*n)();
+        delete n;
+        return G_SOURCE_REMOVE;
+    }, held);
+}
+
+// Runs an async function body in the page; the callback gets its JSON result or the error text.
+using JsDone = std::function<void(std::optional<Json>, std::string)>;
+void js(const std::string& body, JsDone done) {
+    auto* held = new JsDone(std::move(done));
+    webkit_web_view_call_async_javascript_function(
+        g_view, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* res, gpointer p) {
+            auto* cb = static_cast<JsDone*>(p);
+            GError* error = nullptr;
+            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, &error);
+            if (!value) {
+                (*cb)(std::nullopt, error ? error->message : "no result");
+                g_clear_error(&error);
+            } else {
+                char* text = jsc_value_to_json(value, 0);
+                (*cb)(text ? Json::parse(text, nullptr, false) : Json(), "");
+                g_free(text);
+                g_object_unref(value);
+            }
+            delete cb;
+        },
+        held);
+}
+
+// A step that runs `body` and checks its result with `expect`.
+Step check(std::string name, std::string body, std::function<bool(const Json&)> expect) {
+    return [name, body, expect](Next next) {
+        js(body, [name, expect, next](std::optional<Json> r, std::string error) {
+            if (!r) report(name, false, "script failed: " + error);
+            else report(name, expect(*r), "got " + r->dump());
+            next();
+        });
+    };
+}
+
+int visible_toplevels() {
+    int n = 0;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l; l = l->next) {
+        if (gtk_widget_get_visible(GTK_WIDGET(l->data)) && gtk_window_get_window_type(GTK_WINDOW(l->data)) == GTK_WINDOW_TOPLEVEL) ++n;
+    }
+    g_list_free(all);
+    return n;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return in ? s.str() : std::string("<missing>");
+}
+
+const char* kHelpers = R"JS(
+  var ipc = window.__TOBRISK_IPC__;
+  var sleep = function (ms) { return new Promise(function (r) { setTimeout(r, ms); }); };
+)JS";
+
+// The second start with the same HOME: what the page stored is still there.
+void queue_reopen_checks() {
+    g_steps.push_back(check("local storage survives a restart", "return localStorage.getItem(\"smoke-kept\");",
+                            [](const Json& r) { return r == "kept"; }));
+    g_steps.push_back([](Next) {
+        std::printf("smoke: ready\n");
+        std::fflush(stdout);
+        js(R"JS(window.__TOBRISK_IPC__.invoke("plugin:window|close", { label: "main" }); return true;)JS",
+           [](std::optional<Json>, std::string) {});
+    });
+}
+
+void queue_checks() {
+    if (env("TOBRISK_SMOKE_MODE") == "reopen") {
+        queue_reopen_checks();
+        return;
+    }
+    const std::string home = env("HOME");
+    const std::string downloads = home + "/Downloads";
+    const std::string foreign = env("TOBRISK_SMOKE_FOREIGN");
+    const std::string h = kHelpers;
+
+    g_steps.push_back(check("page is the application's start page",
+                            h + "localStorage.setItem(\"smoke-kept\", \"kept\"); return location.href;",
+                            [](const Json& r) { return r == "tobrisk://app/"; }));
+    g_steps.push_back(check("bridge answers a window operation",
+                            h + R"JS(return await ipc.invoke("plugin:window|is_maximized", { label: "main" });)JS",
+                            [](const Json& r) { return r == false; }));
+    // Until the file commands are in the table the dispatcher answers "not found"; either way the
+    // call crossed the bridge and came back as the dispatcher's envelope.
+    g_steps.push_back(check("bridge answers an own command",
+                            h + R"JS(try { return { ok: true, value: await ipc.invoke("fs_get_downloads_dir") }; }
+                                     catch (e) { return { ok: false, error: e }; })JS",
+                            [downloads](const Json& r) {
+                                return r == Json{{"ok", true}, {"value", downloads}} ||
+                                       r == Json{{"ok", false}, {"error", "Command fs_get_downloads_dir not found"}};
+                            }));
+    g_steps.push_back(check("refused operation rejects with the ACL text",
+                            h + R"JS(try { await ipc.invoke("plugin:window|maximize", { label: "main" }); return "resolved"; }
+                                     catch (e) { return e; })JS",
+                            [](const Json& r) { return r == "Command plugin:window|maximize not allowed by ACL"; }));
+    g_steps.push_back(check("calls are answered one at a time in order",
+                            h + R"JS(var order = [];
+                                     await Promise.all(Array.from({ length: 24 }, function (_, i) {
+                                       var p = i % 3 === 0 ? ipc.invoke("no_such_command_" + i, { i: i })
+                                                           : ipc.invoke("plugin:window|is_maximized", { label: "main" });
+                                       return p.then(function () { order.push(i); }, function () { order.push(i); });
+                                     }));
+                                     return order;)JS",
+                            [](const Json& r) {
+                                if (!r.is_array() || r.size() != 24) return false;
+                                for (size_t i = 0; i < r.size(); ++i) if (r[i] != i) return false;
+                                return true;
+                            }));
+    g_steps.push_back(check("toggle maximise, is-maximised and the resize event",
+                            h + R"JS(var heard = [];
+                                     var stop = await ipc.listen("window-resized", function (e) { heard.push(e); });
+                                     await ipc.invoke("plugin:window|toggle_maximize", { label: "main" });
+                                     var right_after = await ipc.invoke("plugin:window|is_maximized", { label: "main" });
+                                     await sleep(1500);
+                                     var settled = await ipc.invoke("plugin:window|is_maximized", { label: "main" });
+                                     var events = heard.length;
+                                     await ipc.invoke("plugin:window|toggle_maximize", { label: "main" });
+                                     await sleep(1500);
+                                     var restored = await ipc.invoke("plugin:window|is_maximized", { label: "main" });
+                                     await stop();
+                                     var last = heard[heard.length - 1];
+                                     return { right_after: right_after, settled: settled, restored: restored,
+                                              events: events > 0, shape: last && last.event === "window-resized"
+                                                && typeof last.payload.width === "number" };)JS",
+                            [](const Json& r) {
+                                return r == Json{{"right_after", true}, {"settled", true}, {"restored", false},
+                                                 {"events", true}, {"shape", true}};
+                            }));
+    g_steps.push_back(check("the page fetches its own files and runs workers",
+                            h + R"JS(var html = await (await fetch("/settings")).text();
+                                     var chunk = Array.from(document.scripts).map(function (e) { return e.src; })
+                                       .filter(function (src) { return src.endsWith(".js"); })[0];
+                                     var fromBlob = await new Promise(function (resolve) {
+                                       var w = new Worker(URL.createObjectURL(new Blob(["postMessage(6 * 7)"])));
+                                       w.onmessage = function (e) { resolve(e.data); w.terminate(); };
+                                       w.onerror = function () { resolve("worker failed"); };
+                                       setTimeout(function () { resolve("no answer"); }, 5000);
+                                     });
+                                     var fromFile = await new Promise(function (resolve) {
+                                       var w = new Worker(chunk);
+                                       w.onerror = function (e) { resolve("failed: " + chunk); };
+                                       setTimeout(function () { resolve("loaded"); w.terminate(); }, 1500);
+                                     });
+                                     return { page: html.indexOf("<html") >= 0, fromBlob: fromBlob, fromFile: fromFile };)JS",
+                            [](const Json& r) { return r == Json{{"page", true}, {"fromBlob", 42}, {"fromFile", "loaded"}}; }));
+    // A download from the page lands in Downloads under a free name.
+    g_steps.push_back([downloads](Next next) {
+        js(R"JS(var a = document.createElement("a");
+                a.href = URL.createObjectURL(new Blob(["smoke download"], { type: "text/plain" }));
+                a.download = "smoke.txt";
+                document.body.appendChild(a); a.click(); a.remove();
+                return true;)JS",
+           [downloads, next](std::optional<Json>, std::string) {
+               struct Poll { int tries; Next done; std::string folder; };
+               g_timeout_add(250, [](gpointer p) -> gboolean {
+                   auto* poll = static_cast<Poll*>(p);
+                   const std::string got = read_file(poll->folder + "/smoke (1).txt");
+                   if (got != "smoke download" && ++poll->tries < 60) return G_SOURCE_CONTINUE;
+                   report("download lands in Downloads under a free name",
+                          got == "smoke download" && read_file(poll->folder + "/smoke.txt") == "already here",
+                          "smoke (1).txt holds " + got);
+                   poll->done();
+                   delete poll;
+                   return G_SOURCE_REMOVE;
+               }, new Poll{0, next, downloads});
+           });
+    });
+    // Navigations of another origin, frames of another origin and new windows are refused.
+    g_steps.push_back([foreign, h](Next next) {
+        const int before = visible_toplevels();
+        const Json target = foreign;
+        js(h + "window.__smokeMarker = 42; var t = " + target.dump() + R"JS(;
+                window.open(t, "_blank");
+                setTimeout(function () { location.href = t; }, 0);
+                return true;)JS",
+           [next, before](std::optional<Json>, std::string) {
+               after_ms(2500, [next, before] {
+                   const char* uri = webkit_web_view_get_uri(g_view);
+                   js("return window.__smokeMarker === 42 && location.href;", [next, before, uri = std::string(uri ? uri : "")](std::optional<Json> r, std::string) {
+                       report("navigation to another origin is refused",
+                              uri == "tobrisk://app/" && r && *r == "tobrisk://app/", "view at " + uri);
+                       report("new windows are refused", visible_toplevels() == before,
+                              std::to_string(visible_toplevels()) + " windows");
+                       next();
+                   });
+               });
+           });
+    });
+    g_steps.push_back(check("frame of another origin is refused",
+                            h + "var t = " + Json(foreign).dump() + R"JS(;
+                                 var f = document.createElement("iframe"); f.src = t; document.body.appendChild(f);
+                                 await sleep(2500);
+                                 var at; try { at = f.contentWindow.location.href; } catch (e) { at = "another origin"; }
+                                 f.remove();
+                                 return at;)JS",
+                            [](const Json& r) { return r == "about:blank"; }));
+    // A drag strip like the page frame's: a primary press asks the host to move the window, a
+    // double click toggles maximise.
+    g_steps.push_back([](Next next) {
+        js(R"JS(var strip = document.createElement("div");
+                strip.id = "smoke-drag";
+                strip.style.cssText = "position:fixed;left:300px;top:0;width:300px;height:40px;z-index:99999";
+                strip.addEventListener("mousedown", function (e) {
+                  if (e.button !== 0) return;
+                  e.preventDefault();
+                  window.__TOBRISK_IPC__.invoke("plugin:window|start_dragging", { label: "main" });
+                });
+                strip.addEventListener("dblclick", function () {
+                  window.__TOBRISK_IPC__.invoke("plugin:window|toggle_maximize", { label: "main" });
+                });
+                document.body.appendChild(strip);
+                return true;)JS",
+           [next](std::optional<Json>, std::string) { next(); });
+    });
+    g_steps.push_back([](Next) {
+        std::printf("smoke: ready\n");
+        std::fflush(stdout);
+        const std::string close_file = env("TOBRISK_SMOKE_DIR") + "/close";
+        auto* path = new std::string(close_file);
+        g_timeout_add(200, [](gpointer p) -> gboolean {
+            auto* file = static_cast<std::string*>(p);
+            if (!g_file_test(file->c_str(), G_FILE_TEST_EXISTS)) return G_SOURCE_CONTINUE;
+            delete file;
+            js(R"JS(window.__TOBRISK_IPC__.invoke("plugin:window|close", { label: "main" }); return true;)JS",
+               [](std::optional<Json>, std::string) {});
+            return G_SOURCE_REMOVE;
+        }, path);
+    });
+}
+
+// Waits for the main window's web view to finish loading a page that has rendered something.
+gboolean wait_for_page(gpointer) {
+    static int polls = 0;
+    static bool asking = false, started = false;
+    if (started) return G_SOURCE_REMOVE;
+    if (++polls > 240) {
+        report("page is shown", false, "no page within 60 s");
+        return G_SOURCE_REMOVE;
+    }
+    if (!g_view) {
+        GList* all = gtk_window_list_toplevels();
+        for (GList* l = all; l && !g_view; l = l->next) {
+            if (!GTK_IS_BIN(l->data)) continue;
+            GtkWidget* child = gtk_bin_get_child(GTK_BIN(l->data));
+            if (child && WEBKIT_IS_WEB_VIEW(child)) g_view = WEBKIT_WEB_VIEW(child);
+        }
+        g_list_free(all);
+        if (!g_view) return G_SOURCE_CONTINUE;
+        webkit_settings_set_enable_write_console_messages_to_stdout(webkit_web_view_get_settings(g_view), TRUE);
+    }
+    if (asking || webkit_web_view_is_loading(g_view)) return G_SOURCE_CONTINUE;
+    asking = true;
+    js(R"JS(return document.readyState === "complete" && document.body !== null && document.body.children.length > 0
+              && typeof window.__TOBRISK_IPC__ === "object";)JS",
+       [](std::optional<Json> r, std::string) {
+           asking = false;
+           if (started || !r || *r != true) return;
+           started = true;
+           report("page is shown", true);
+           queue_checks();
+           run_next();
+       });
+    return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+extern "C" {
+
+G_MODULE_EXPORT const gchar* g_module_check_init(GModule* module) {
+    g_module_make_resident(module);
+    return nullptr;
+}
+
+G_MODULE_EXPORT void gtk_module_init(gint*, gchar***) { g_timeout_add(250, wait_for_page, nullptr); }
+
+}
