@@ -8,7 +8,7 @@ vi.mock("./brevix", () => ({
   saveBrevixFile: (...a: unknown[]) => saveBrevixFile(...a),
   openBrevixFile: (...a: unknown[]) => openBrevixFile(...a),
 }));
-const getDbSettings = vi.fn(async () => ({ activeProjectPath: null }));
+const getDbSettings = vi.fn(async (): Promise<{ activeProjectPath: string | null }> => ({ activeProjectPath: null }));
 const setActiveProjectPath = vi.fn(async (p: string | null) => p);
 vi.mock("@/settings/native", () => ({
   getDbSettings: () => getDbSettings(),

@@ -17,18 +17,36 @@ vi.mock("./backgroundUpdateCheck", () => ({
 }));
 
 import { AppMenubar, type AppMenubarProps } from "./AppMenubar";
+import type { HostEvent, HostIpc } from "./bridge";
 
 type Call = { cmd: string; args: Record<string, unknown> };
 
 /** Installs a bridge global that records every request and answers from `answer`. */
-function installHost(answer: (cmd: string, args: Record<string, unknown>) => unknown = () => null) {
-  const calls: Call[] = [];
-  window.__TOBRISK_IPC__ = {
-    invoke: async (cmd, args) => {
-      calls.push({ cmd, args });
-      return answer(cmd, args);
+type Invoke = (cmd: string, args: Record<string, unknown>) => Promise<unknown>;
+type Listener = (event: HostEvent) => void;
+const listeners = new Map<number, Listener>();
+
+// The host's shim: listen goes through "plugin:event|listen" and the host emits to the answered id.
+function hostIpc(invoke: Invoke): HostIpc {
+  return {
+    invoke,
+    listen: async (event, handler) => {
+      const id = (await invoke("plugin:event|listen", { event, target: { kind: "Window", label: "main" } })) as number;
+      listeners.set(id, handler);
+      return () => {
+        listeners.delete(id);
+        return invoke("plugin:event|unlisten", { event, eventId: id });
+      };
     },
   };
+}
+
+function installHost(answer: (cmd: string, args: Record<string, unknown>) => unknown = () => null) {
+  const calls: Call[] = [];
+  window.__TOBRISK_IPC__ = hostIpc(async (cmd, args) => {
+    calls.push({ cmd, args });
+    return answer(cmd, args);
+  });
   return calls;
 }
 
@@ -52,7 +70,7 @@ beforeEach(() => {
 afterEach(() => {
   cleanup();
   delete window.__TOBRISK_IPC__;
-  delete window.__TOBRISK_EVENT__;
+  listeners.clear();
   vi.restoreAllMocks();
 });
 
@@ -193,7 +211,7 @@ describe("inside the desktop host", () => {
     const listen = calls.find((c) => c.cmd === "plugin:event|listen")!;
     expect(listen.args).toMatchObject({ target: { kind: "Window", label: "main" } });
     maximized = true;
-    act(() => window.__TOBRISK_EVENT__!(listen.args.handler as number, { event: String(listen.args.event), payload: {} }));
+    act(() => listeners.get(42)!({ event: String(listen.args.event), id: 42, payload: {} }));
     expect(await screen.findByRole("button", { name: "Restore" })).toBeInTheDocument();
     unmount();
     await waitFor(() => expect(calls.at(-1)).toEqual({ cmd: "plugin:event|unlisten", args: { event: listen.args.event, eventId: 42 } }));
@@ -202,13 +220,11 @@ describe("inside the desktop host", () => {
   it("ends a listening that the host confirms only after the bar has gone", async () => {
     let confirm: (id: number) => void = () => {};
     const calls: Call[] = [];
-    window.__TOBRISK_IPC__ = {
-      invoke: (cmd, args) => {
-        calls.push({ cmd, args });
-        if (cmd === "plugin:event|listen") return new Promise((r) => (confirm = r));
-        return Promise.resolve(false);
-      },
-    };
+    window.__TOBRISK_IPC__ = hostIpc((cmd, args) => {
+      calls.push({ cmd, args });
+      if (cmd === "plugin:event|listen") return new Promise((r) => (confirm = r));
+      return Promise.resolve(false);
+    });
     const { unmount } = render(<AppMenubar />);
     await waitFor(() => expect(calls.some((c) => c.cmd === "plugin:event|listen")).toBe(true));
     unmount();

@@ -2,8 +2,17 @@
 import { useSyncExternalStore } from "react";
 
 /** The global the desktop host (and the test host) injects into every page it shows. */
+/** One event the host delivers to a page listener. */
+export interface HostEvent {
+  event: string;
+  id?: number;
+  payload?: unknown;
+}
+
 export interface HostIpc {
   invoke(cmd: string, args: Record<string, unknown>): Promise<unknown>;
+  /** Listens to a host event ("plugin:event|listen"); resolves with the function that ends it. */
+  listen?(event: string, handler: (event: HostEvent) => void): Promise<() => Promise<unknown>>;
 }
 
 declare global {
