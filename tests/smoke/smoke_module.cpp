@@ -142,14 +142,11 @@ void queue_checks() {
     g_steps.push_back(check("bridge answers a window operation",
                             h + R"JS(return await ipc.invoke("plugin:window|is_maximized", { label: "main" });)JS",
                             [](const Json& r) { return r == false; }));
-    // Until the file commands are in the table the dispatcher answers "not found"; either way the
-    // call crossed the bridge and came back as the dispatcher's envelope.
     g_steps.push_back(check("bridge answers an own command",
                             h + R"JS(try { return { ok: true, value: await ipc.invoke("fs_get_downloads_dir") }; }
                                      catch (e) { return { ok: false, error: e }; })JS",
                             [downloads](const Json& r) {
-                                return r == Json{{"ok", true}, {"value", downloads}} ||
-                                       r == Json{{"ok", false}, {"error", "Command fs_get_downloads_dir not found"}};
+                                return r == Json{{"ok", true}, {"value", downloads}};
                             }));
     g_steps.push_back(check("refused operation rejects with the ACL text",
                             h + R"JS(try { await ipc.invoke("plugin:window|maximize", { label: "main" }); return "resolved"; }
