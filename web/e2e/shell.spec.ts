@@ -75,13 +75,16 @@ test("the theme starts dark, switches to light and survives a reload", async ({ 
   await expect(html).toHaveClass(/\blight\b/);
 });
 
-test("a window operation the host lacks is reported on the console only", async ({ page, host }) => {
+test("the window buttons drive the host's window operations without console errors", async ({ page, host }) => {
   const errors: string[] = [];
   page.on("console", (m) => m.type() === "error" && errors.push(m.text()));
   await page.goto(host.url + "/");
   await page.getByRole("button", { name: "Minimize" }).click();
-  await expect.poll(() => errors.some((e) => e.startsWith("Window minimize failed:"))).toBe(true);
+  await page.getByRole("button", { name: "Maximize" }).click();
+  await expect(page.getByRole("button", { name: "Restore" })).toBeVisible();
+  await page.getByRole("button", { name: "Restore" }).click();
   await expect(page.getByRole("button", { name: "Maximize" })).toBeVisible();
+  expect(errors).toEqual([]);
 });
 
 test("screenshots of Home in both themes", async ({ page, host }) => {
