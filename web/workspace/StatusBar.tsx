@@ -108,13 +108,12 @@ export function StatusBar() {
   for (const s of items.left.slice(1)) left.push(<span key={s}>{s}</span>);
 
   return (
-    <footer
-      role="status"
-      aria-live="polite"
-      className="flex h-7 shrink-0 items-center justify-between gap-4 overflow-x-auto border-t border-[var(--border)] bg-[var(--card)] px-3 text-xs text-[var(--muted-foreground)]"
-    >
-      <Group items={left} />
-      <Group items={items.right.map((s) => <span key={s}>{s}</span>)} />
+    // The footer stays the page's content-info landmark; the status region inside it is announced.
+    <footer className="h-7 shrink-0 border-t border-[var(--border)] bg-[var(--card)] text-xs text-[var(--muted-foreground)]">
+      <div role="status" aria-live="polite" className="flex h-full items-center justify-between gap-4 overflow-x-auto px-3">
+        <Group items={left} />
+        <Group items={items.right.map((s) => <span key={s}>{s}</span>)} />
+      </div>
     </footer>
   );
 }
