@@ -29,6 +29,10 @@ test("importing the IDF 3.0 sample pair loads, matches and autosaves the board",
     await expect(summary).toContainText("top 8, bottom 3");
     await expect(summary).toContainText("1 of 5");
 
+    await page.getByRole("menuitem", { name: "Library" }).click();
+    await page.getByRole("menuitem", { name: "Refresh From Library" }).click();
+    await expect(page.getByText("Current project has been re-matched with latest library records.")).toBeVisible();
+
     const dialogs = await host.dialogs();
     expect(dialogs.map((d) => [d.kind, d.title])).toEqual([["open", "Select Board File (EMN)"]]);
 
