@@ -18,6 +18,8 @@ test("importing the IDF 3.0 sample pair loads, matches and autosaves the board",
     await page.goto(host.url + "/");
     await host.answerNextDialog(emnPath);
     await page.getByRole("menuitem", { name: "File" }).click();
+    // Nothing to save before a board is loaded.
+    await expect(page.getByRole("menuitem", { name: "Save Project..." })).toHaveAttribute("aria-disabled", "true");
     await page.getByRole("menuitem", { name: "Import IDF..." }).click();
 
     const status = page.getByRole("status");
@@ -32,6 +34,10 @@ test("importing the IDF 3.0 sample pair loads, matches and autosaves the board",
     await page.getByRole("menuitem", { name: "Library" }).click();
     await page.getByRole("menuitem", { name: "Refresh From Library" }).click();
     await expect(page.getByText("Current project has been re-matched with latest library records.")).toBeVisible();
+
+    await page.getByRole("menuitem", { name: "File" }).click();
+    await expect(page.getByRole("menuitem", { name: "Save Project..." })).not.toHaveAttribute("aria-disabled", "true");
+    await page.keyboard.press("Escape");
 
     const dialogs = await host.dialogs();
     expect(dialogs.map((d) => [d.kind, d.title])).toEqual([["open", "Select Board File (EMN)"]]);
