@@ -57,3 +57,35 @@ export {
 } from "./idf/placement";
 export type { EmpDefinitionRecord } from "./idf/emp";
 export { parseEmp, parseEmpDefinitionLine, parseEmpDetailed, parseEmpPartGeometry } from "./idf/emp";
+
+export type { EmpPartData } from "./idf/project";
+export {
+  applyEmpPartData,
+  buildProjectFromIdf,
+  collectEmpPartData,
+  emnThicknessMm,
+  emnThicknessText,
+  idfPartKey,
+  idfPartKeyPart,
+} from "./idf/project";
+export type {
+  IdfFileIo,
+  IdfFilePair,
+  IdfImportDeps,
+  IdfNotifier,
+  IdfProjectBuild,
+  IdfTextFile,
+  ImportLogLevel,
+  LibraryMatchOutcome,
+} from "./idf/importFlow";
+export {
+  buildIdfProjectFromTexts,
+  empPathCandidates,
+  idfTextFile,
+  loadIdfFilePairFromEmnPath,
+  matchIdfProjectToLibrary,
+  openIdfFilePair,
+  pickAndOpenIdfFilePair,
+  resolveEmpPath,
+  runIdfImport,
+} from "./idf/importFlow";

@@ -150,31 +150,39 @@ export function matchProjectToLibrary(
   const partialThreshold = config.partialThreshold ?? DEFAULT_MATCH_CONFIG.partialThreshold;
   const parts = copyKeyedRecord(project.parts);
   let instances: Record<string, ComponentInstance> | null = null;
+  // Matching a part again from its updated state gives the same outcome, so each part used by
+  // several instances is matched once and its hit reused for the power fill.
+  const hits = new Map<string, { strategy: Strategy; record: LibraryMatchRecord } | null>();
   for (const key of Object.keys(project.instances)) {
     const instance = project.instances[key];
     if (!Object.hasOwn(parts, instance.partId)) continue;
-    const part = parts[instance.partId];
-    if (part.match?.source === "manual") continue;
-    let hit: { strategy: Strategy; record: LibraryMatchRecord } | null = null;
-    for (const strategy of config.priority) {
-      const record = lookup(index, strategy, part);
-      if (record) {
-        hit = { strategy: strategy as Strategy, record };
-        break;
+    let hit = hits.get(instance.partId);
+    if (hit === undefined) {
+      const part = parts[instance.partId];
+      if (part.match?.source === "manual") continue;
+      hit = null;
+      for (const strategy of config.priority) {
+        const record = lookup(index, strategy, part);
+        if (record) {
+          hit = { strategy: strategy as Strategy, record };
+          break;
+        }
       }
+      hits.set(instance.partId, hit);
+      if (!hit) {
+        parts[instance.partId] = { ...part, match: { status: "unmatched", confidence: 0, source: "none" } };
+        continue;
+      }
+      const c = MATCH_SOURCE_CONFIDENCE[hit.strategy];
+      const status: MatchStatus = c >= matchedThreshold ? "matched" : c >= partialThreshold ? "partial" : "unmatched";
+      parts[instance.partId] = applyRecord(part, hit.record, {
+        status,
+        confidence: c,
+        source: hit.strategy,
+        matchedRecordId: hit.record.partNumber,
+      });
     }
-    if (!hit) {
-      parts[instance.partId] = { ...part, match: { status: "unmatched", confidence: 0, source: "none" } };
-      continue;
-    }
-    const c = MATCH_SOURCE_CONFIDENCE[hit.strategy];
-    const status: MatchStatus = c >= matchedThreshold ? "matched" : c >= partialThreshold ? "partial" : "unmatched";
-    parts[instance.partId] = applyRecord(part, hit.record, {
-      status,
-      confidence: c,
-      source: hit.strategy,
-      matchedRecordId: hit.record.partNumber,
-    });
+    if (!hit) continue;
     if (!Object.hasOwn(instance, "powerDissipationW") && hit.record.power !== undefined) {
       instances ??= copyKeyedRecord(project.instances);
       instances[key] = { ...instance, powerDissipationW: hit.record.power };

@@ -1,0 +1,57 @@
+import { copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+
+import { expect, FIXTURES, test } from "./fixtures";
+
+test("importing the IDF 3.0 sample pair loads, matches and autosaves the board", async ({ page, host }) => {
+  const folder = mkdtempSync(path.join(tmpdir(), "tobrisk-idf-"));
+  try {
+    for (const name of ["idf3-sample.emn", "idf3-sample.emp"]) {
+      copyFileSync(path.join(FIXTURES, "idf", name), path.join(folder, name));
+    }
+    const emnPath = path.join(folder, "idf3-sample.emn");
+    // One library part, so matching has something to find.
+    const seeded = await host.invoke("db_upsert_part", { part: { partNumber: "pn-cap", power: 0.05 } });
+    expect(seeded.ok).toBe(true);
+
+    await page.goto(host.url + "/");
+    await host.answerNextDialog(emnPath);
+    await page.getByRole("menuitem", { name: "File" }).click();
+    // Nothing to save before a board is loaded.
+    await expect(page.getByRole("menuitem", { name: "Save Project..." })).toHaveAttribute("aria-disabled", "true");
+    await page.getByRole("menuitem", { name: "Import IDF..." }).click();
+
+    const status = page.getByRole("status");
+    await expect(status).toContainText("11 components");
+    await expect(status).toContainText("idf3-sample.emn");
+    await expect(status.getByRole("spinbutton", { name: "PCB thickness in millimeters" })).toHaveValue("1.575");
+    await expect(status).toContainText("Library: 1 parts");
+    const summary = page.getByRole("region", { name: "Board summary" });
+    await expect(summary).toContainText("top 8, bottom 3");
+    await expect(summary).toContainText("1 of 5");
+
+    await page.getByRole("menuitem", { name: "Library" }).click();
+    await page.getByRole("menuitem", { name: "Refresh From Library" }).click();
+    await expect(page.getByText("Current project has been re-matched with latest library records.")).toBeVisible();
+
+    await page.getByRole("menuitem", { name: "File" }).click();
+    await expect(page.getByRole("menuitem", { name: "Save Project..." })).not.toHaveAttribute("aria-disabled", "true");
+    await page.keyboard.press("Escape");
+
+    const dialogs = await host.dialogs();
+    expect(dialogs.map((d) => [d.kind, d.title])).toEqual([["open", "Select Board File (EMN)"]]);
+
+    // The autosave writes the new project into the database folder.
+    const dataFolder = path.join(host.home, ".tobrisk");
+    const saved = path.join(dataFolder, "idf3-sample.brevix");
+    await expect.poll(async () => (await host.invoke("fs_path_exists", { path: saved })).value, { timeout: 15_000 }).toBe(true);
+    expect(readdirSync(dataFolder)).toContain("idf3-sample.brevix");
+    const document = JSON.parse(readFileSync(saved, "utf8"));
+    expect(Object.keys(document.project.instances)).toHaveLength(11);
+    expect(document.project.board.thicknessMm).toBeCloseTo(1.5748, 9);
+    expect(document.project.instances.C1).toMatchObject({ active: true, powerDissipationW: 0.05 });
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+});

@@ -1,0 +1,324 @@
+// The import flow on the files a user imports, and its steps, logs and toasts with fake
+// native calls.
+
+import { readFileSync } from "node:fs";
+import path from "node:path";
+import { describe, expect, it, vi } from "vitest";
+
+import type { PartRecord } from "@/library/records";
+import type { NamedTextFile } from "@/project/store";
+import type { PcbProject } from "@/project/types";
+
+import {
+  buildIdfProjectFromTexts,
+  idfTextFile,
+  loadIdfFilePairFromEmnPath,
+  pickAndOpenIdfFilePair,
+  resolveEmpPath,
+  runIdfImport,
+  type IdfFileIo,
+  type IdfImportDeps,
+} from "./importFlow";
+import { emnThicknessText, idfPartKey } from "./project";
+
+const fixtures = process.env.TOBRISK_FIXTURES ?? path.resolve(import.meta.dirname, "../../../../shared/fixtures");
+const fixtureBytes = (name: string) => new Uint8Array(readFileSync(path.join(fixtures, "idf", name)));
+const fixtureText = (name: string) => new TextDecoder().decode(fixtureBytes(name));
+const THOU = 0.0254;
+
+describe("the IDF 3.0 sample pair becomes a project in millimetres", () => {
+  const { project, outlineCount } = buildIdfProjectFromTexts(fixtureText("idf3-sample.emn"), fixtureText("idf3-sample.emp"));
+  const { board, parts, instances } = project;
+
+  it("keeps the header's facts and places all 11 components", () => {
+    expect(project.metadata).toEqual({ sourceFormat: "idf", idfVersion: "3.0", units: "THOU" });
+    expect(Object.keys(instances)).toEqual(["C1", "C2", "C3", "C4", "C5", "J1", "J2", "U1", "U2", "U3", "U4"]);
+    expect(instances.C1).toEqual({
+      refDes: "C1",
+      partId: "pn-cap::cs13_a",
+      x: expect.closeTo(101.6, 9),
+      y: expect.closeTo(25.4, 9),
+      z: expect.closeTo(2.54, 9),
+      rotation: 0,
+      side: "TOP",
+      placementStatus: "PLACED",
+      active: true,
+      visible: true,
+    });
+    expect([instances.U1.placementStatus, instances.J1.placementStatus, instances.C3.side]).toEqual(["ECAD", "MCAD", "BOTTOM"]);
+  });
+
+  it("has a 62 thou board with its cut-out, holes and stack-up in millimetres", () => {
+    expect(board.thicknessMm).toBeCloseTo(1.5748, 12);
+    expect(board.stackup?.totalThickness).toBeCloseTo(1.5748, 9);
+    expect(board.stats?.width).toBeCloseTo(5300 * THOU, 9);
+    expect(board.stats?.height).toBeCloseTo(5900 * THOU, 9);
+    expect(board.outlineLoops).toHaveLength(2);
+    const [cutStart, cutCircle] = board.outlineLoops[1];
+    expect([cutStart.x, cutStart.y, cutCircle.x, cutCircle.angle]).toEqual([
+      expect.closeTo(2650 * THOU, 9),
+      expect.closeTo(2350 * THOU, 9),
+      expect.closeTo(3000 * THOU, 9),
+      360,
+    ]);
+    expect(board.drilledHoles).toHaveLength(91);
+    expect(board.drilledHoles.at(-2)).toEqual({
+      dia: expect.closeTo(93 * THOU, 9),
+      x: 0,
+      y: expect.closeTo(4800 * THOU, 9),
+      plating: "NPTH",
+      assoc: "BOARD",
+      type: "TOOL",
+      owner: "MCAD",
+    });
+  });
+
+  it("keeps the keep-outs as scaled point lines without their layer and side records", () => {
+    expect(board.sections?.map((s) => [s.kind, s.owner, s.lines.length])).toEqual([
+      ["routeKeepout", "ECAD", 2],
+      ["placeKeepout", "MCAD", 10],
+    ]);
+    expect(board.sections?.[0].lines).toEqual(["0 67.310000 59.690000 0.000000", "0 78.740000 59.690000 360.000000"]);
+  });
+
+  it("gives each part its library outline, size and height in millimetres and 1 mm interface material", () => {
+    const cap = parts[idfPartKey("pn-cap", "cs13_a")];
+    expect(cap.partNumber).toBe("pn-cap");
+    expect(cap.packageType).toBe("cs13_a");
+    expect(cap.materialName).toBe("Typical Plastic Package");
+    expect(cap.lengthMm).toBeCloseTo(810 * THOU, 9);
+    expect(cap.widthMm).toBeCloseTo(160 * THOU, 9);
+    expect(cap.heightMm).toBeCloseTo(150 * THOU, 9);
+    expect(cap.geometry?.[0][0]).toMatchObject({ x: expect.closeTo(-55 * THOU, 9), y: expect.closeTo(55 * THOU, 9) });
+    expect(cap.thermal.tim.thicknessMm).toBe(1);
+    expect(Object.values(parts).every((p) => (p.geometry?.length ?? 0) > 0)).toBe(true);
+    expect(outlineCount).toBe(Object.keys(parts).length);
+  });
+
+  it("sets the thickness text to the board file's thickness in millimetres", () => {
+    expect(emnThicknessText(fixtureText("idf3-sample.emn"))).toBe(String(62 * THOU));
+    expect(emnThicknessText(fixtureText("bench10k.emn"))).toBe("1.6");
+  });
+});
+
+describe("files that quote every string", () => {
+  const emn = [
+    ".HEADER",
+    'BOARD_FILE 3.0 "Tool" 2026/01/01.00:00:00 1',
+    '"quoted board" MM',
+    ".END_HEADER",
+    ".BOARD_OUTLINE ECAD",
+    "1.6",
+    "0 0 0 0",
+    "0 50 0 0",
+    "0 50 40 0",
+    "0 0 40 0",
+    ".END_BOARD_OUTLINE",
+    ".PLACEMENT",
+    '"SOT23" "BC847" "Q1"',
+    "10 20 0 90 TOP PLACED",
+    '"SOT23" "BC847" "Q2"',
+    "30 20 0 0 BOTTOM PLACED",
+    '"0603" "R-10K" "Q1"',
+    "15 25 0 0 TOP UNPLACED",
+    ".END_PLACEMENT",
+  ].join("\n");
+  const emp = [".ELECTRICAL", '"SOT23" "BC847" MM 1.1', "0 -1.5 -0.7 0", "0 1.5 -0.7 0", "0 1.5 0.7 0", ".END_ELECTRICAL"].join("\n");
+
+  it("read as millimetres, keyed by part number and package, a repeated designator replacing in place", () => {
+    const { project, outlineCount } = buildIdfProjectFromTexts(emn, emp);
+    expect(project.metadata.units).toBe("MM");
+    expect(project.board.thicknessMm).toBe(1.6);
+    expect(Object.keys(project.instances)).toEqual(["Q1", "Q2"]);
+    expect(project.instances.Q1).toMatchObject({ partId: "R-10K::0603", x: 15, placementStatus: "UNPLACED" });
+    expect(Object.keys(project.parts)).toEqual(["BC847::SOT23", "R-10K::0603"]);
+    expect(project.parts["BC847::SOT23"]).toMatchObject({ lengthMm: 3, widthMm: expect.closeTo(1.4, 12), heightMm: 1.1 });
+    expect(project.parts["R-10K::0603"].geometry).toBeUndefined();
+    expect(outlineCount).toBe(1);
+  });
+});
+
+describe("the 10,000-placement pair", () => {
+  it("builds every instance and its part", () => {
+    const { project } = buildIdfProjectFromTexts(fixtureText("bench10k.emn"), fixtureText("bench10k.emp"));
+    const instances = Object.values(project.instances);
+    expect(instances).toHaveLength(10_000);
+    expect(instances.every((i) => Object.hasOwn(project.parts, i.partId))).toBe(true);
+    expect(project.board.drilledHoles).toHaveLength(200);
+  });
+});
+
+describe("finding the library file beside the board file", () => {
+  it.each([
+    ["C:\\boards\\main.EMN", ["C:\\boards\\main.emp"], "C:\\boards\\main.emp", true],
+    ["/boards/main.EMN", ["/boards/main.EMP"], "/boards/main.EMP", true],
+    ["/boards/main.emn", ["/boards/main.EMP"], "/boards/main.EMP", true],
+    ["/boards/main.Emn", ["/boards/main.Emp"], "/boards/main.Emp", true],
+    ["/boards/main.EMN", ["/boards/main.emp", "/boards/main.EMP"], "/boards/main.emp", true],
+    ["/boards/main.EMN", [], "/boards/main.emp", false],
+    ["board.txt", ["board.txt.emp"], "board.txt.emp", true],
+    ["/boards/main.emn", ["/boards/other.emp"], "/boards/main.emp", false],
+  ])("%s beside %j", async (emnPath, existing, empPath, empFound) => {
+    const exists = async (p: string) => existing.includes(p);
+    expect(await resolveEmpPath(emnPath, exists)).toEqual({ empPath, empFound });
+  });
+});
+
+describe("reading the pair", () => {
+  const files = new Map<string, Uint8Array>([
+    ["/in/board.emn", new Uint8Array([0x42, 0xb0, 0x43])],
+    ["/in/board.emp", new TextEncoder().encode("library")],
+  ]);
+  const io: IdfFileIo = {
+    readBytes: async (p) => {
+      const bytes = files.get(p);
+      if (bytes === undefined) throw "No such file or directory (os error 2)";
+      return bytes;
+    },
+    pathExists: async (p) => files.has(p),
+  };
+
+  it("decodes a stray byte as a replacement character and reads the library file beside it", async () => {
+    const pair = await loadIdfFilePairFromEmnPath("/in/board.emn", io);
+    expect([pair.emnFile.name, await pair.emnFile.text(), pair.empFile?.name, pair.empFile?.content, pair.empFound]).toEqual([
+      "board.emn",
+      "B\uFFFDC",
+      "board.emp",
+      "library",
+      true,
+    ]);
+  });
+
+  it("fails with the read's error text", async () => {
+    await expect(loadIdfFilePairFromEmnPath("/in/missing.emn", io)).rejects.toBe("No such file or directory (os error 2)");
+  });
+});
+
+const library: PartRecord[] = [
+  {
+    id: 1,
+    partNumber: "PN-CAP",
+    vendorCode: null,
+    description: "100 nF",
+    power: 0.05,
+    rja: null,
+    rjb: 12,
+    rjc: null,
+    tjLimit: null,
+    tcLimit: null,
+    packageType: null,
+    footprint: null,
+    height: null,
+    thermalModelPath: null,
+    materialName: "Ceramic",
+    createdAt: "",
+    updatedAt: "",
+  },
+];
+
+function fakeDeps(overrides: Partial<IdfImportDeps> = {}) {
+  const logs: [string, string | undefined][] = [];
+  const progress: number[] = [];
+  const stored: { project?: PcbProject | null; processing: boolean[]; importedFileName?: string | null; libraryCount?: number | null } = {
+    processing: [],
+  };
+  const toasts: string[] = [];
+  const deps: IdfImportDeps = {
+    setEmnFile: vi.fn(),
+    setEmpFile: vi.fn(),
+    setIsProcessing: (v) => stored.processing.push(v),
+    setProgress: (v) => progress.push(v),
+    setPcbProject: (p) => (stored.project = p),
+    setLibraryCount: (n) => (stored.libraryCount = n),
+    setImportedFileName: (n) => (stored.importedFileName = n),
+    clearOdbState: vi.fn(),
+    resetProjectLifecycleState: vi.fn(async () => {}),
+    addLog: (m, l) => logs.push([m, l]),
+    getParts: async () => library,
+    notify: {
+      error: (t, d) => toasts.push(`error ${t}: ${d}`),
+      warning: (t, d) => toasts.push(`warning ${t}: ${d}`),
+    },
+    ...overrides,
+  };
+  return { deps, logs, progress, stored, toasts };
+}
+
+const sampleEmn = () => idfTextFile("idf3-sample.emn", fixtureText("idf3-sample.emn"));
+const sampleEmp = () => idfTextFile("idf3-sample.emp", fixtureText("idf3-sample.emp"));
+
+describe("running the import", () => {
+  it("reports each step, matches the library and stores the project", async () => {
+    const { deps, logs, progress, stored } = fakeDeps();
+    const emn = sampleEmn();
+    await runIdfImport(emn, sampleEmp(), deps);
+    expect(logs).toEqual([
+      ["Starting process...", "info"],
+      ["Parsing IDF files...", "info"],
+      ["Matching components against thermal library...", "info"],
+      ["Library match: 1/11 matched; active by PN: 1", "success"],
+      ["IDF Parsed: Found 11 components", "success"],
+      ["Part geometry loaded from EMP for 5 parts", "success"],
+      ["Processing complete! You can now review components and export FloTHERM/FloEFD data.", "success"],
+    ]);
+    expect(progress).toEqual([0, 10, 30, 50, 60, 100]);
+    expect(stored.processing).toEqual([true, false]);
+    expect(deps.setEmnFile).toHaveBeenCalledWith(emn);
+    expect(deps.clearOdbState).toHaveBeenCalledOnce();
+    expect(deps.resetProjectLifecycleState).toHaveBeenCalledOnce();
+    expect(stored.importedFileName).toBe("idf3-sample.emn");
+    expect(stored.libraryCount).toBe(1);
+    const project = stored.project!;
+    expect(project.metadata.sourceFileName).toBe("idf3-sample.emn");
+    expect(project.instances.C1).toMatchObject({ active: true, powerDissipationW: 0.05 });
+    expect(project.instances.C2.active).toBe(false);
+    expect(project.parts["pn-cap::cs13_a"]).toMatchObject({
+      description: "100 nF",
+      rjbKPerW: 12,
+      materialName: "Ceramic",
+      match: { status: "matched", source: "partNumber", matchedRecordId: "PN-CAP" },
+    });
+  });
+
+  it("stores the project unmatched when the library cannot be reached, and says so without a library file", async () => {
+    const { deps, logs, stored } = fakeDeps({ getParts: async () => Promise.reject("database is locked") });
+    await runIdfImport(sampleEmn(), null, deps);
+    expect(logs.map(([m]) => m)).toContain("Error connecting to database — thermal matching skipped");
+    expect(logs).toContainEqual(["No EMP file found. 3D geometry will be missing.", "info"]);
+    expect(stored.libraryCount).toBeUndefined();
+    expect(Object.keys(stored.project!.instances)).toHaveLength(11);
+    expect(stored.project!.parts["pn-cap::cs13_a"].match).toBeUndefined();
+  });
+
+  it("logs a failure and always ends processing", async () => {
+    const { deps, logs, stored } = fakeDeps();
+    const broken: NamedTextFile = { name: "broken.emn", text: () => Promise.reject(new Error("gone")) };
+    await runIdfImport(broken, null, deps);
+    expect(logs.at(-1)).toEqual(["Processing Error: gone", "error"]);
+    expect(stored.project).toBeUndefined();
+    expect(stored.processing).toEqual([true, false]);
+  });
+});
+
+describe("starting the import from the menu", () => {
+  const sampleIo = (existing: string[]): IdfFileIo => ({
+    readBytes: async (p) => {
+      if (!existing.includes(p)) throw "No such file or directory (os error 2)";
+      return fixtureBytes(p.endsWith(".emn") || p.endsWith(".txt") ? "idf3-sample.emn" : "idf3-sample.emp");
+    },
+    pathExists: async (p) => existing.includes(p),
+  });
+
+  it.each([
+    ["a cancelled dialog does nothing", null, [], [], false],
+    ["an unreadable board file", "/in/a.emn", [], ["error Failed to load EMN file: No such file or directory (os error 2)"], false],
+    ["a file that is no board file", "/in/a.txt", ["/in/a.txt"], ["error Invalid file: Please select an .emn board file."], false],
+    ["a missing library file", "/in/a.emn", ["/in/a.emn"], ["warning EMP file not found: a.emp — 3D geometry will be missing."], true],
+    ["a complete pair", "/in/a.emn", ["/in/a.emn", "/in/a.emp"], [], true],
+  ])("%s", async (_, picked, existing, expectedToasts, imported) => {
+    const { deps, toasts, stored } = fakeDeps();
+    await pickAndOpenIdfFilePair(async () => picked, sampleIo(existing), deps);
+    expect(toasts).toEqual(expectedToasts);
+    expect(stored.importedFileName !== undefined).toBe(imported);
+  });
+});

@@ -1,0 +1,246 @@
+// The IDF import: pick the board file, find its library file beside it, read both, build the
+// project, match it against the component library and hand it to the store. Everything the flow
+// touches outside itself comes in through `IdfImportDeps`, so it runs the same under test.
+
+import type { PartRecord } from "@/library/records";
+import type { NamedTextFile } from "@/project/store";
+import type { PcbProject } from "@/project/types";
+import { basename } from "@/shell/bridge";
+import { applyActiveByPartNumber, matchProjectToLibrary, toLibraryMatchRecord } from "@/workspace/matching";
+
+import { decodeIdfText } from "./decode";
+import { parseEmn } from "./emn";
+import { applyEmpPartData, buildProjectFromIdf, collectEmpPartData } from "./project";
+
+export type ImportLogLevel = "info" | "success" | "error";
+
+/** A file read whole from disk: its name and its decoded text. */
+export interface IdfTextFile extends NamedTextFile {
+  readonly content: string;
+}
+
+export interface IdfFilePair {
+  emnFile: IdfTextFile;
+  empFile: IdfTextFile | null;
+  /** The library file path looked for (the one found, when found). */
+  empPath: string;
+  empFound: boolean;
+}
+
+export interface IdfFileIo {
+  readBytes: (path: string) => Promise<Uint8Array>;
+  pathExists: (path: string) => Promise<boolean>;
+}
+
+export interface IdfNotifier {
+  error: (title: string, description: string) => void;
+  warning: (title: string, description: string) => void;
+}
+
+export interface IdfImportDeps {
+  setEmnFile: (file: NamedTextFile | null) => void;
+  setEmpFile: (file: NamedTextFile | null) => void;
+  setIsProcessing: (value: boolean) => void;
+  setProgress: (value: number) => void;
+  setPcbProject: (project: PcbProject | null) => void;
+  setLibraryCount: (count: number | null) => void;
+  setImportedFileName: (name: string | null) => void;
+  /** Forgets the last ODB++ import and the kept diagnostics dialog data. */
+  clearOdbState: () => void;
+  resetProjectLifecycleState: () => Promise<void>;
+  addLog: (message: string, level?: ImportLogLevel) => void;
+  getParts: () => Promise<PartRecord[]>;
+  notify: IdfNotifier;
+}
+
+export function errorText(e: unknown): string {
+  return e instanceof Error ? e.message : String(e);
+}
+
+export function idfTextFile(name: string, content: string): IdfTextFile {
+  return { name, content, text: async () => content };
+}
+
+const BOARD_EXTENSION = /\.emn$/i;
+
+/**
+ * Library file names to look for beside a board file, in order: the stem with ".emp" (the name
+ * every tool is expected to write), then the extension in the board file's own letter case,
+ * then ".EMP". On Linux "main.EMP" and "main.emp" are different files.
+ */
+export function empPathCandidates(emnPath: string): string[] {
+  const hadBackslash = emnPath.includes("\\");
+  const path = emnPath.replace(/\\/g, "/");
+  const cut = path.lastIndexOf("/");
+  const folder = cut >= 0 ? path.slice(0, cut + 1) : "";
+  const name = cut >= 0 ? path.slice(cut + 1) : path;
+  const ext = BOARD_EXTENSION.exec(name);
+  const stem = ext === null ? name : name.slice(0, ext.index);
+  const extensions = [".emp"];
+  if (ext !== null) {
+    const written = ext[0];
+    // ".EmN" gives ".EmP": the last letter takes the case of the board file's last letter.
+    const mirrored = written.slice(0, 3) + (written[3] === "N" ? "P" : "p");
+    if (!extensions.includes(mirrored)) extensions.push(mirrored);
+  }
+  if (!extensions.includes(".EMP")) extensions.push(".EMP");
+  return extensions.map((e) => {
+    const joined = folder + stem + e;
+    return hadBackslash ? joined.replace(/\//g, "\\") : joined;
+  });
+}
+
+/** The library file beside a board file: the first candidate that exists, else the first. */
+export async function resolveEmpPath(
+  emnPath: string,
+  pathExists: (path: string) => Promise<boolean>,
+): Promise<{ empPath: string; empFound: boolean }> {
+  const candidates = empPathCandidates(emnPath);
+  for (const candidate of candidates) {
+    if (await pathExists(candidate)) return { empPath: candidate, empFound: true };
+  }
+  return { empPath: candidates[0], empFound: false };
+}
+
+/** Bytes decoded as UTF-8 with replacement: one stray byte must not fail an import. */
+async function readIdfFile(path: string, io: IdfFileIo): Promise<IdfTextFile> {
+  return idfTextFile(basename(path), decodeIdfText(await io.readBytes(path)));
+}
+
+/** Reads the board file and, when it is there, its library file. Fails with the read's text. */
+export async function loadIdfFilePairFromEmnPath(emnPath: string, io: IdfFileIo): Promise<IdfFilePair> {
+  const emnFile = await readIdfFile(emnPath, io);
+  const { empPath, empFound } = await resolveEmpPath(emnPath, io.pathExists);
+  const empFile = empFound ? await readIdfFile(empPath, io) : null;
+  return { emnFile, empFile, empPath, empFound };
+}
+
+export interface IdfProjectBuild {
+  project: PcbProject;
+  /** Library definitions with an outline, placed or not. */
+  outlineCount: number;
+}
+
+/** The project of a board file and its library file (or none), before any library matching. */
+export function buildIdfProjectFromTexts(emnText: string, empText: string | null): IdfProjectBuild {
+  const emn = parseEmn(emnText);
+  const data = empText === null ? null : collectEmpPartData(empText);
+  const project = buildProjectFromIdf(emn);
+  if (data !== null) applyEmpPartData(project, data);
+  return { project, outlineCount: data?.outlines.size ?? 0 };
+}
+
+export interface LibraryMatchOutcome {
+  project: PcbProject;
+  matched: number;
+  total: number;
+  active: number;
+}
+
+/** Matching by part number, then the active flags, as every caller runs them. */
+export function matchIdfProjectToLibrary(project: PcbProject, parts: readonly PartRecord[]): LibraryMatchOutcome {
+  const records = parts.map(toLibraryMatchRecord);
+  const matched = applyActiveByPartNumber(matchProjectToLibrary(project, records), records);
+  let matchedCount = 0;
+  let total = 0;
+  let active = 0;
+  for (const key of Object.keys(matched.instances)) {
+    const instance = matched.instances[key];
+    total++;
+    if (instance.active !== false) active++;
+    const part = Object.hasOwn(matched.parts, instance.partId) ? matched.parts[instance.partId] : undefined;
+    if (part?.match?.status === "matched") matchedCount++;
+  }
+  return { project: matched, matched: matchedCount, total, active };
+}
+
+/** Builds, matches and stores the project of an IDF pair, reporting each step. */
+export async function runIdfImport(
+  emnFile: NamedTextFile,
+  empFile: NamedTextFile | null,
+  deps: IdfImportDeps,
+): Promise<void> {
+  const log = deps.addLog;
+  deps.setEmnFile(emnFile);
+  deps.setEmpFile(empFile);
+  deps.clearOdbState();
+  // Not awaited: the imported board is a new, unsaved project from here on.
+  deps.resetProjectLifecycleState().catch((e) => console.error(e));
+  deps.setIsProcessing(true);
+  deps.setProgress(0);
+  log("Starting process...", "info");
+  try {
+    deps.setProgress(10);
+    log("Parsing IDF files...", "info");
+    const emnText = await emnFile.text();
+    const empText = empFile === null ? null : await empFile.text();
+    const built = buildIdfProjectFromTexts(emnText, empText);
+
+    deps.setProgress(30);
+    log("Matching components against thermal library...", "info");
+    let project = built.project;
+    project.metadata.sourceFileName = emnFile.name;
+    try {
+      const parts = await deps.getParts();
+      deps.setLibraryCount(parts.length);
+      const outcome = matchIdfProjectToLibrary(project, parts);
+      project = outcome.project;
+      log(`Library match: ${outcome.matched}/${outcome.total} matched; active by PN: ${outcome.active}`, "success");
+    } catch (e) {
+      console.error(e);
+      log("Error connecting to database — thermal matching skipped", "error");
+    }
+
+    deps.setProgress(50);
+    deps.setPcbProject(project);
+    log(`IDF Parsed: Found ${Object.keys(project.instances).length} components`, "success");
+
+    deps.setProgress(60);
+    if (empFile !== null) log(`Part geometry loaded from EMP for ${built.outlineCount} parts`, "success");
+    else log("No EMP file found. 3D geometry will be missing.", "info");
+
+    deps.setProgress(100);
+    deps.setImportedFileName(emnFile.name);
+    log("Processing complete! You can now review components and export FloTHERM/FloEFD data.", "success");
+  } catch (e) {
+    console.error(e);
+    log(`Processing Error: ${errorText(e)}`, "error");
+  } finally {
+    deps.setIsProcessing(false);
+  }
+}
+
+/** Checks the chosen pair, warns about a missing library file, and runs the import. */
+export async function openIdfFilePair(
+  emnFile: NamedTextFile,
+  empFile: NamedTextFile | null,
+  missingEmpName: string | undefined,
+  deps: IdfImportDeps,
+): Promise<void> {
+  if (!emnFile.name.toLowerCase().endsWith(".emn")) {
+    deps.notify.error("Invalid file", "Please select an .emn board file.");
+    return;
+  }
+  if (empFile === null && missingEmpName !== undefined) {
+    deps.notify.warning("EMP file not found", `${missingEmpName} — 3D geometry will be missing.`);
+  }
+  await runIdfImport(emnFile, empFile, deps);
+}
+
+/** The "Import IDF..." action: the open dialog, then the pair beside the chosen board file. */
+export async function pickAndOpenIdfFilePair(
+  pickEmnFile: () => Promise<string | null>,
+  io: IdfFileIo,
+  deps: IdfImportDeps,
+): Promise<void> {
+  let pair: IdfFilePair;
+  try {
+    const path = await pickEmnFile();
+    if (!path) return;
+    pair = await loadIdfFilePairFromEmnPath(path, io);
+  } catch (e) {
+    deps.notify.error("Failed to load EMN file", errorText(e));
+    return;
+  }
+  await openIdfFilePair(pair.emnFile, pair.empFile, pair.empFound ? undefined : basename(pair.empPath), deps);
+}

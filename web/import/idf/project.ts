@@ -1,0 +1,180 @@
+// From the IDF readers' records to the project record: parts keyed by part number and package,
+// instances by reference designator, the board with its kept sections, all in millimetres.
+
+import { createDefaultPartThermal, createEmptyPcbProject } from "@/project/create";
+import { getOwn } from "@/project/keyed";
+import { linearUnitToMmScale, scalePcbProjectToMm } from "@/project/units";
+import type { BoardSection, BoardSectionKind, GeoPoint, IdfOwner, PcbProject, PlacementStatus } from "@/project/types";
+import { buildDefaultStackup } from "@/workspace/stackup";
+
+import { parseEmpDefinitionLine, parseEmpDetailed, parseEmpPartGeometry } from "./emp";
+import { scanEmnSections } from "./emn";
+import { splitIdfLines } from "./fields";
+import { readIdfUnitWord, readIdfVersion } from "./header";
+import { parseDrilledHoleLine } from "./holes";
+import { outlineLoopsToIdfLines, parseBoardOutlineSectionDetailed } from "./outline";
+import type { EmnParseResult } from "./types";
+
+const THOU_TO_MM = 0.0254;
+const PART_MATERIAL = "Typical Plastic Package";
+const KEPT_SECTION_KINDS: readonly BoardSectionKind[] = ["routeKeepout", "placeKeepout", "viaKeepout", "placeRegion"];
+const KEPT_STATUSES: readonly PlacementStatus[] = ["UNPLACED", "MCAD", "ECAD"];
+
+/** One quote removed at each end on its own, then trimmed. */
+export function idfPartKeyPart(text: string | null | undefined): string {
+  let s = text ?? "";
+  if (s.startsWith('"') || s.startsWith("'")) s = s.slice(1);
+  if (s.endsWith('"') || s.endsWith("'")) s = s.slice(0, -1);
+  return s.trim();
+}
+
+/** The part id of an IDF part: part number, then package name. */
+export function idfPartKey(partNumber: string | null | undefined, packageType: string | null | undefined): string {
+  return `${idfPartKeyPart(partNumber)}::${idfPartKeyPart(packageType)}`;
+}
+
+function sectionOwner(owner: IdfOwner | undefined): IdfOwner {
+  return owner === "MCAD" || owner === "ECAD" ? owner : "UNOWNED";
+}
+
+function keptSections(emn: EmnParseResult): BoardSection[] {
+  const sections: BoardSection[] = [];
+  for (const kind of KEPT_SECTION_KINDS) {
+    const raw = emn.sections[kind];
+    if (raw.length === 0) continue;
+    // Only outline points are kept: a keep-out's layer or side-and-height record is not.
+    const loops = parseBoardOutlineSectionDetailed(raw).result.outlineLoops;
+    const lines = loops.length > 0 ? outlineLoopsToIdfLines(loops) : [...raw];
+    sections.push({ kind, owner: sectionOwner(emn.sectionOwners[kind]), lines });
+  }
+  return sections;
+}
+
+/** The project of one board file, in millimetres, with a default stack-up and no library data. */
+export function buildProjectFromIdf(emn: EmnParseResult): PcbProject {
+  const project = createEmptyPcbProject();
+  project.metadata.sourceFormat = "idf";
+  const version = readIdfVersion(emn.sections.header);
+  if (version !== undefined) project.metadata.idfVersion = version;
+  const units = readIdfUnitWord(emn.sections.header);
+  if (units !== undefined) project.metadata.units = units;
+
+  const { parts, instances } = project;
+  for (const placement of emn.components) {
+    const refDes = placement.refDes;
+    if (refDes === "") continue;
+    const partNumber = idfPartKeyPart(placement.partNumber);
+    const packageType = idfPartKeyPart(placement.packageType);
+    const partId = `${partNumber}::${packageType}`;
+    // A repeated reference designator replaces the earlier one in its place.
+    instances[refDes] = {
+      refDes,
+      partId,
+      x: placement.x,
+      y: placement.y,
+      z: placement.z,
+      rotation: placement.rotation,
+      side: placement.side,
+      placementStatus: KEPT_STATUSES.includes(placement.placementStatus) ? placement.placementStatus : "PLACED",
+      active: true,
+      visible: true,
+    };
+    if (getOwn(parts, partId) === undefined) {
+      parts[partId] = { partNumber, packageType, materialName: PART_MATERIAL, thermal: createDefaultPartThermal() };
+    }
+  }
+
+  const board = project.board;
+  // Copies, so scaling below leaves the reader's records as they were.
+  board.outlineLoops = emn.outlineLoops.map((loop) => loop.map((p) => ({ ...p })));
+  for (const line of emn.sections.drilledHoles) {
+    const hole = parseDrilledHoleLine(line.trim());
+    if (hole !== undefined) board.drilledHoles.push(hole);
+  }
+  board.thicknessMm = Number.isFinite(emn.stats.thickness) ? emn.stats.thickness : 0;
+  board.stats = { width: emn.stats.width, height: emn.stats.height };
+  board.sections = keptSections(emn);
+
+  scalePcbProjectToMm(project, units);
+  board.stackup = buildDefaultStackup(board.thicknessMm);
+  // The interface-material thickness is millimetres whatever the board file's unit.
+  for (const id of Object.keys(parts)) parts[id].thermal = createDefaultPartThermal();
+  return project;
+}
+
+/** Part outlines and heights of a library file, in millimetres, by part id. */
+export interface EmpPartData {
+  /** In the order the keys were first stored. */
+  outlines: Map<string, GeoPoint[][]>;
+  heights: Map<string, number>;
+}
+
+export function collectEmpPartData(empText: string): EmpPartData {
+  const outlines = new Map<string, GeoPoint[][]>();
+  const heights = new Map<string, number>();
+  for (const definition of parseEmpDetailed(empText).components) {
+    const key = idfPartKey(definition.partNumber, definition.packageType);
+    const outline = parseEmpPartGeometry(definition.geometryLines);
+    if (parseEmpDefinitionLine(definition.defLine)?.unit === "THOU") {
+      for (const loop of outline) {
+        for (const p of loop) {
+          p.x *= THOU_TO_MM;
+          p.y *= THOU_TO_MM;
+          if (p.arcCenterX !== undefined) p.arcCenterX *= THOU_TO_MM;
+          if (p.arcCenterY !== undefined) p.arcCenterY *= THOU_TO_MM;
+        }
+      }
+    }
+    // A Map keeps a key's first position when a later definition replaces its value.
+    if (outline.length > 0) outlines.set(key, outline);
+    if (definition.heightMm !== undefined && definition.heightMm > 0) heights.set(key, definition.heightMm);
+  }
+  return { outlines, heights };
+}
+
+/** Gives the project's parts their library outlines, planar sizes and heights, in place. */
+export function applyEmpPartData(project: PcbProject, data: EmpPartData): void {
+  for (const [key, outline] of data.outlines) {
+    const part = getOwn(project.parts, key);
+    if (part === undefined) continue;
+    part.geometry = outline;
+    let minX = Infinity;
+    let maxX = -Infinity;
+    let minY = Infinity;
+    let maxY = -Infinity;
+    for (const loop of outline) {
+      for (const p of loop) {
+        if (p.x < minX) minX = p.x;
+        if (p.x > maxX) maxX = p.x;
+        if (p.y < minY) minY = p.y;
+        if (p.y > maxY) maxY = p.y;
+      }
+    }
+    const length = Math.max(0, maxX - minX);
+    const width = Math.max(0, maxY - minY);
+    if (!(part.lengthMm !== undefined && part.lengthMm > 0)) part.lengthMm = length;
+    if (!(part.widthMm !== undefined && part.widthMm > 0)) part.widthMm = width;
+  }
+  for (const id of Object.keys(project.parts)) {
+    const height = data.heights.get(id);
+    const part = project.parts[id];
+    if (height === undefined) continue;
+    if (!(typeof part.heightMm === "number" && Number.isFinite(part.heightMm) && part.heightMm > 0)) part.heightMm = height;
+  }
+}
+
+/** A board file's own thickness in millimetres, or nothing when it does not read as a number. */
+export function emnThicknessMm(emnText: string): number | undefined {
+  // Only the header and the board outline bear on the thickness.
+  const { sections } = scanEmnSections(splitIdfLines(emnText));
+  const thickness = parseBoardOutlineSectionDetailed(sections.boardOutline).result.thickness;
+  if (typeof thickness !== "number" || Number.isNaN(thickness)) return undefined;
+  return thickness * linearUnitToMmScale(readIdfUnitWord(sections.header));
+}
+
+/** The thickness text the store shows for a board file: millimetres, shortest round-trip form. */
+export function emnThicknessText(emnText: string): string | undefined {
+  const mm = emnThicknessMm(emnText);
+  return mm === undefined ? undefined : String(mm);
+}
+

@@ -1,0 +1,86 @@
+"use client";
+// The Home page's IDF import: the menu action, and the thickness text that follows the store's
+// current board file.
+import { useCallback, useEffect, useRef } from "react";
+import { toast } from "sonner";
+
+import { getParts } from "@/library/native";
+import type { NamedTextFile } from "@/project/store";
+import type { PcbProject } from "@/project/types";
+import { pathExists, pickEmnFile, readBinaryFile } from "@/shell/bridge";
+
+import { pickAndOpenIdfFilePair, type IdfFileIo, type IdfImportDeps, type ImportLogLevel } from "./importFlow";
+import { emnThicknessText } from "./project";
+
+export interface IdfImportInputs {
+  emnFile: NamedTextFile | null;
+  empFile: NamedTextFile | null;
+  thickness: string;
+  setEmnFile: (file: NamedTextFile | null) => void;
+  setEmpFile: (file: NamedTextFile | null) => void;
+  setIsProcessing: (value: boolean) => void;
+  setProgress: (value: number) => void;
+  setThickness: (text: string) => void;
+  setPcbProject: (project: PcbProject | null) => void;
+  setLibraryCount: (count: number | null) => void;
+  setImportedFileName: (name: string | null) => void;
+  /** The page's ODB++ state and kept diagnostics data, all cleared by an IDF import. */
+  clearOdbState: () => void;
+  addLog: (message: string, level?: ImportLogLevel) => void;
+  /** Accepted for the page's convenience; an import asks for no confirmation. */
+  confirmDiscardUnsavedChanges?: () => boolean | Promise<boolean>;
+  resetProjectLifecycleState: () => Promise<void>;
+}
+
+const fileIo: IdfFileIo = { readBytes: readBinaryFile, pathExists };
+
+const notify = {
+  error: (title: string, description: string) => void toast.error(title, { description }),
+  warning: (title: string, description: string) => void toast.warning(title, { description }),
+};
+
+export function useIdfImport(inputs: IdfImportInputs): { handleImportIdfClick: () => Promise<void> } {
+  const latest = useRef(inputs);
+  latest.current = inputs;
+
+  const handleImportIdfClick = useCallback(async () => {
+    const i = () => latest.current;
+    const deps: IdfImportDeps = {
+      setEmnFile: (f) => i().setEmnFile(f),
+      setEmpFile: (f) => i().setEmpFile(f),
+      setIsProcessing: (v) => i().setIsProcessing(v),
+      setProgress: (v) => i().setProgress(v),
+      setPcbProject: (p) => i().setPcbProject(p),
+      setLibraryCount: (n) => i().setLibraryCount(n),
+      setImportedFileName: (n) => i().setImportedFileName(n),
+      clearOdbState: () => i().clearOdbState(),
+      resetProjectLifecycleState: () => i().resetProjectLifecycleState(),
+      addLog: (m, l) => i().addLog(m, l),
+      getParts: () => getParts(null),
+      notify,
+    };
+    await pickAndOpenIdfFilePair(pickEmnFile, fileIo, deps);
+  }, []);
+
+  // The store's thickness text follows the current board file, in millimetres.
+  const { emnFile } = inputs;
+  useEffect(() => {
+    if (emnFile === null) {
+      latest.current.setThickness("");
+      return;
+    }
+    let current = true;
+    emnFile
+      .text()
+      .then((text) => {
+        const thickness = emnThicknessText(text);
+        if (current && thickness !== undefined) latest.current.setThickness(thickness);
+      })
+      .catch((e) => console.error(e));
+    return () => {
+      current = false;
+    };
+  }, [emnFile]);
+
+  return { handleImportIdfClick };
+}

@@ -1,0 +1,92 @@
+// Keeping the open project in step with the component library: the sync the Home page runs once
+// per imported file and instance count (and on Refresh), and the write-back of one part.
+import type { PartRecord, PartRecordInput } from "@/library/records";
+import { copyKeyedRecord, getOwn } from "@/project/keyed";
+import type { WorkspaceStoreState } from "@/project/store";
+import type { PcbProject } from "@/project/types";
+
+import {
+  applyActiveByPartNumber,
+  applyWriteBackRecord,
+  buildWriteBackInput,
+  matchProjectToLibrary,
+  toLibraryMatchRecord,
+} from "./matching";
+
+type LogLevel = "info" | "success" | "error";
+
+/** The part of the store the sync and the write-back use. */
+export interface LibraryStore {
+  getState: () => Pick<WorkspaceStoreState, "pcbProject" | "importedFileName" | "setPcbProject" | "setLibraryCount">;
+}
+
+export interface LibrarySyncDeps {
+  store: LibraryStore;
+  getParts: () => Promise<PartRecord[]>;
+  addLog: (message: string, level?: LogLevel) => void;
+  /** The key of the last successful sync; kept by the caller for the page's life. */
+  lastKey: { current: string | null };
+}
+
+const errorText = (e: unknown) => (e instanceof Error ? e.message : String(e));
+
+export function librarySyncKey(importedFileName: string, project: PcbProject): string {
+  return `${importedFileName}|${Object.keys(project.instances).length}`;
+}
+
+/**
+ * Matches the open project against the whole library. Unless forced, acts once per imported file
+ * name and instance count. True when the project is in step with the library.
+ */
+export async function syncProjectWithLibrary(force: boolean, deps: LibrarySyncDeps): Promise<boolean> {
+  const { store, addLog, lastKey } = deps;
+  const { pcbProject, importedFileName } = store.getState();
+  if (!pcbProject || !importedFileName) return false;
+  const key = librarySyncKey(importedFileName, pcbProject);
+  if (!force && key === lastKey.current) return true;
+  try {
+    const parts = await deps.getParts();
+    const state = store.getState();
+    state.setLibraryCount(parts.length);
+    const records = parts.map(toLibraryMatchRecord);
+    // Matched against the project current now: the user may have edited while the list came.
+    const current = state.pcbProject;
+    if (current) state.setPcbProject(applyActiveByPartNumber(matchProjectToLibrary(current, records), records));
+    addLog(`[Library] Synced ${parts.length} records to current project.`, "info");
+    lastKey.current = key;
+    return true;
+  } catch (e) {
+    console.error(e);
+    addLog(`[Library] Sync skipped: ${errorText(e)}`, "error");
+    return false;
+  }
+}
+
+export interface WriteBackDeps {
+  store: LibraryStore;
+  batchGetParts: (partNumbers: string[]) => Promise<PartRecord[]>;
+  upsertPart: (part: PartRecordInput) => Promise<PartRecord>;
+}
+
+/**
+ * Stores one part's values in the library and marks the part a manual match. The stored `rja`,
+ * which the project does not hold, is read first and sent back so the upsert keeps it. Fails with
+ * the command's error text; the project is then left as it was.
+ */
+export async function updatePartLibrary(partId: string, deps: WriteBackDeps): Promise<void> {
+  const project = deps.store.getState().pcbProject;
+  if (!project || !partId) return;
+  const input = buildWriteBackInput(project, partId);
+  if (!input) return;
+  const existing = (await deps.batchGetParts([input.partNumber])).find((r) => r.partNumber === input.partNumber);
+  if (existing && existing.rja !== null && existing.rja !== undefined) input.rja = existing.rja;
+  const stored = await deps.upsertPart(input);
+
+  const state = deps.store.getState();
+  const current = state.pcbProject;
+  const part = current ? getOwn(current.parts, partId) : undefined;
+  if (!current || !part) return;
+  const parts = copyKeyedRecord(current.parts);
+  parts[partId] = applyWriteBackRecord(part, stored);
+  state.setPcbProject({ ...current, parts });
+}
