@@ -144,4 +144,24 @@ describe("start", () => {
     expect(openBrevixFile).toHaveBeenCalledTimes(1);
     expect(openBrevixFile).toHaveBeenCalledWith("/boards/a.brevix");
   });
+
+  it("keeps the project the store holds when the home page is shown again, instead of reading its file", async () => {
+    getDbSettings.mockResolvedValue({ activeProjectPath: "/boards/a.brevix" });
+    saveBrevixFile.mockResolvedValue(saved("/boards/a.brevix", "edited"));
+    renderHook((p: ProjectLifecycleInputs) => useProjectLifecycle(p), { initialProps: inputs({ currentSnapshotSignature: "edited" }) });
+    await act(async () => {}); // the settings answer arrives
+    await act(async () => vi.advanceTimersByTime(AUTOSAVE_DELAY_MS));
+    expect(openBrevixFile).not.toHaveBeenCalled();
+    // The edit is written to the bound file.
+    expect(saveBrevixFile).toHaveBeenCalledTimes(1);
+    expect(saveBrevixFile.mock.calls[0][0]).toMatchObject({ activeProjectPath: "/boards/a.brevix" });
+  });
+
+  it("opens the settings' active project on a page start with an empty store", async () => {
+    getDbSettings.mockResolvedValue({ activeProjectPath: "/boards/a.brevix" });
+    openBrevixFile.mockResolvedValue({ snapshot: { project: createEmptyPcbProject() }, activeProjectPath: "/boards/a.brevix", savedSignature: "sig" });
+    renderHook((p: ProjectLifecycleInputs) => useProjectLifecycle(p), { initialProps: inputs({ buildBrevixSnapshotInput: () => null }) });
+    await act(async () => vi.advanceTimersByTime(0));
+    expect(openBrevixFile).toHaveBeenCalledWith("/boards/a.brevix");
+  });
 });

@@ -174,10 +174,17 @@ export function useProjectLifecycle(inputs: ProjectLifecycleInputs): ProjectLife
         .catch((e) => console.error("Failed to load recent projects", e));
       return;
     }
+    // Coming back to the home page within the same document: the store still holds the project
+    // the page was bound to. Reading it again from its file would drop edits not yet autosaved.
+    const holdsProject = latest.current.buildBrevixSnapshotInput() !== null;
     void getDbSettings()
       .then((s) => {
         const active = s.activeProjectPath ?? null;
         activeProjectPath.current = active;
+        if (holdsProject) {
+          currentProjectPath.current = active;
+          return;
+        }
         if (active && active !== currentProjectPath.current) {
           openProjectFromPath(active).catch(reportOpenFailure);
         }
