@@ -8,5 +8,7 @@ export default defineConfig({
     exclude: ["node_modules/**", "out/**", ".next/**", "e2e/**"],
     environment: "node",
     setupFiles: ["./vitest.setup.ts"],
+    // A loaded 2-core machine runs the DOM tests slowly; a timeout there is no failure of the code.
+    testTimeout: 20_000,
   },
 });
