@@ -1,40 +1,12 @@
-// Records the IDF readers return. The outline point and hole shapes are those the project record
-// stores, so the import can hand them over unchanged.
+// Records the IDF readers return.
 
 import type { DiagnosticsReport } from "../diagnostics/report";
 import type { ImportDiagnostic } from "../diagnostics/types";
 
-export type IdfOwner = "UNOWNED" | "MCAD" | "ECAD";
-export type BoardSide = "TOP" | "BOTTOM";
-export type PlacementStatus = "PLACED" | "UNPLACED" | "MCAD" | "ECAD";
-export type HolePlating = "PTH" | "NPTH";
+// One set of board record types: the readers return the project record's own shapes.
+import type { BoardOutlinePoint, BoardSide, GeoPoint, HolePlating, IdfOwner, PlacementStatus } from "@/project/types";
 
-/**
- * Each point carries the included angle (degrees) of the segment that ends at it: below 0.01 in
- * magnitude a straight segment, up to 359.9 an arc (counter-clockwise when positive), from 359.9
- * a full circle about the previous point through this one.
- */
-export interface BoardOutlinePoint {
-  x: number;
-  y: number;
-  /** The loop label. */
-  id: number;
-  angle?: number;
-  arcCenterX?: number;
-  arcCenterY?: number;
-  largeArc?: boolean;
-}
-
-/** A part outline point in the part's own frame. */
-export interface GeoPoint {
-  x: number;
-  y: number;
-  angle?: number;
-  id?: number;
-  arcCenterX?: number;
-  arcCenterY?: number;
-  largeArc?: boolean;
-}
+export type { BoardOutlinePoint, BoardSide, GeoPoint, HolePlating, IdfOwner, PlacementStatus };
 
 export interface IdfArcCenter {
   cx: number;
