@@ -1,7 +1,7 @@
 "use client";
 // The Material Library page: a filtered table of all materials and the add and edit dialog.
 import { Tabs } from "@base-ui/react/tabs";
-import { Pencil, Plus, Search, Trash2 } from "lucide-react";
+import { Plus, Search } from "lucide-react";
 import { useRouter } from "next/navigation";
 import { useCallback, useEffect, useMemo, useState, type FormEvent } from "react";
 
@@ -19,7 +19,7 @@ import {
   type MaterialForm,
 } from "./pageModel";
 import type { MaterialRecord } from "./records";
-import { Button, FormField, IconButton, ModalDialog, TextInput } from "./ui";
+import { Button, FormField, IconButton, ModalDialog, RowActions, TextInput } from "./ui";
 
 type NumberKey = "thermalConductivity" | "thermalConductivityHorizontal" | "thermalConductivityVertical" | "density" | "specificHeat" | "emissivity";
 
@@ -154,14 +154,7 @@ export default function MaterialLibraryPage() {
                     <td className="truncate px-3 py-1.5 text-neutral-400" title={m.notes ?? undefined}>
                       {m.notes ? m.notes : "-"}
                     </td>
-                    <td className="px-3 py-1 text-right whitespace-nowrap">
-                      <IconButton title="Edit" onClick={() => openEdit(m)}>
-                        <Pencil size={14} />
-                      </IconButton>
-                      <IconButton title="Delete" variant="danger" onClick={() => void onDelete(m)}>
-                        <Trash2 size={14} />
-                      </IconButton>
-                    </td>
+                    <RowActions onEdit={() => openEdit(m)} onDelete={() => void onDelete(m)} />
                   </tr>
                 ))
               )}

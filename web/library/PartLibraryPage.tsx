@@ -1,7 +1,7 @@
 "use client";
 // The Components Library page: server-side search, client-side paging, the part dialog and the
 // workbook actions.
-import { Download, FileDown, FileSpreadsheet, FileUp, Pencil, Plus, Search, Trash2, X } from "lucide-react";
+import { Download, FileDown, FileSpreadsheet, FileUp, Plus, Search, X } from "lucide-react";
 import { useRouter } from "next/navigation";
 import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { toast } from "sonner";
@@ -14,7 +14,7 @@ import { deletePart, getMaterials, getParts, importPartRows } from "./native";
 import { PartDialog } from "./PartDialog";
 import { PAGE_SIZE_OPTIONS, isLocalAbsolutePath, pageCount, pageLinks, pageRange, type PartForm } from "./pageModel";
 import type { MaterialChoice, PartRecord } from "./records";
-import { Button, Choice, IconButton, TextInput } from "./ui";
+import { Button, Choice, IconButton, RowActions, TextInput } from "./ui";
 import { buildPartLibraryWorkbook, parseExcelFile, partToExportRow } from "./workbook";
 
 const SEARCH_DELAY_MS = 300;
@@ -239,14 +239,7 @@ export default function PartLibraryPage() {
                         </IconButton>
                       ) : null}
                     </td>
-                    <td className="px-3 py-1 text-right whitespace-nowrap">
-                      <IconButton title="Edit" onClick={() => openEdit(p)}>
-                        <Pencil size={14} />
-                      </IconButton>
-                      <IconButton title="Delete" variant="danger" onClick={() => void onDelete(p)}>
-                        <Trash2 size={14} />
-                      </IconButton>
-                    </td>
+                    <RowActions onEdit={() => openEdit(p)} onDelete={() => void onDelete(p)} />
                   </tr>
                 ))
               )}

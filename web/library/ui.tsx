@@ -1,5 +1,6 @@
 "use client";
 // The small set of controls both library pages share, on Base UI primitives.
+import { Pencil, Trash2 } from "lucide-react";
 import { Dialog } from "@base-ui/react/dialog";
 import { Select } from "@base-ui/react/select";
 import { Check, ChevronDown, X } from "lucide-react";
@@ -174,5 +175,19 @@ export function Choice({
         </Select.Positioner>
       </Select.Portal>
     </Select.Root>
+  );
+}
+
+/** The Edit and Delete buttons at the end of a table row. */
+export function RowActions({ onEdit, onDelete }: { onEdit: () => void; onDelete: () => void }) {
+  return (
+    <td className="px-3 py-1 text-right whitespace-nowrap">
+      <IconButton title="Edit" onClick={onEdit}>
+        <Pencil size={14} />
+      </IconButton>
+      <IconButton title="Delete" variant="danger" onClick={onDelete}>
+        <Trash2 size={14} />
+      </IconButton>
+    </td>
   );
 }
