@@ -19,7 +19,7 @@ import {
   type MaterialForm,
 } from "./pageModel";
 import type { MaterialRecord } from "./records";
-import { Button, FormField, IconButton, ModalDialog, RowActions, TextInput } from "./ui";
+import { Button, FormField, ModalDialog, RowActions, TextInput } from "./ui";
 
 type NumberKey = "thermalConductivity" | "thermalConductivityHorizontal" | "thermalConductivityVertical" | "density" | "specificHeat" | "emissivity";
 
