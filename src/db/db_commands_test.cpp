@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "common/platform.h"
+#include "common/test_platform.h"
 #include "db/db_test_support.h"
 #include "main/command_table.h"
 
@@ -10,11 +11,6 @@ namespace tobrisk {
 namespace {
 
 using testing::TempFolder;
-
-struct NoDialogs : Platform {
-    std::optional<std::string> pick_file(const FileDialogRequest&) override { return std::nullopt; }
-    Status launch_uri(const std::string&) override { return ok_status(); }
-};
 
 class LibraryCommands : public ::testing::Test {
 protected:
@@ -28,7 +24,7 @@ protected:
     }
     std::string call(const std::string& name, const std::string& args) { return call(db, name, args); }
 
-    NoDialogs platform;
+    testing::ScriptedPlatform platform;
     TempFolder tmp;
     DbState db{tmp.file("lib/tobrisk.db")};
 };

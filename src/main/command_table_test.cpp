@@ -9,7 +9,7 @@
 #include "common/atomic_file.h"
 #include "common/platform.h"
 #include "db/db_state.h"
-#include "main/test_platform.h"
+#include "common/test_platform.h"
 
 namespace tobrisk {
 namespace {
@@ -25,10 +25,7 @@ TEST(CommandTable, NamesAreUniqueAndSorted) {
 }
 
 TEST(CommandTable, UnknownNamesAreNotDispatched) {
-    struct NoPlatform : Platform {
-        std::optional<std::string> pick_file(const FileDialogRequest&) override { return std::nullopt; }
-        Status launch_uri(const std::string&) override { return ok_status(); }
-    } platform;
+    testing::ScriptedPlatform platform;
     DbState db("/nonexistent/tobrisk.db");
     CommandContext ctx{db, platform};
     for (const char* name : {"", "FS_READ_TEXT_FILE", "fs_read_text_file ", "no_such_command"}) {

@@ -7,7 +7,7 @@
 #include "common/atomic_file.h"
 #include "db/db_state.h"
 #include "main/command_table.h"
-#include "main/test_platform.h"
+#include "common/test_platform.h"
 
 namespace tobrisk {
 namespace {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/platform.h"
+#include "common/test_platform.h"
 
 namespace tobrisk::testing {
 
@@ -32,23 +33,15 @@ private:
     std::string m_path;
 };
 
-class FakePlatform final : public Platform {
+class FakePlatform final : public ScriptedPlatform {
 public:
-    explicit FakePlatform(std::string profile) : m_profile(std::move(profile)) {
+    explicit FakePlatform(std::string profile) {
+        home = std::move(profile);
         // The password key belongs below this profile, never in the real user's data folder.
         ::unsetenv("XDG_DATA_HOME");
     }
-    std::optional<std::string> profile_dir() const override { return m_profile; }
-    int64_t now_ms() const override { return m_now; }
-    std::optional<std::string> pick_file(const FileDialogRequest&) override { return std::nullopt; }
-    Status launch_uri(const std::string&) override { return ok_status(); }
-
-    void set_profile(std::optional<std::string> p) { m_profile = std::move(p); }
-    void set_now(int64_t ms) { m_now = ms; }
-
-private:
-    std::optional<std::string> m_profile;
-    int64_t m_now = 1700000000123;
+    void set_profile(std::optional<std::string> p) { home = std::move(p); }
+    void set_now(int64_t ms) { clock_ms = ms; }
 };
 
 inline void write_text(const std::string& path, const std::string& text) {

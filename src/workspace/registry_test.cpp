@@ -7,6 +7,7 @@
 
 #include "common/atomic_file.h"
 #include "common/platform.h"
+#include "common/test_platform.h"
 #include "db/db_state.h"
 #include "main/command_table.h"
 #include "settings/paths.h"
@@ -16,19 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FakePlatform : public Platform {
-public:
-    explicit FakePlatform(std::string home) : m_home(std::move(home)) {}
-    std::optional<std::string> profile_dir() const override { return m_home; }
-    int64_t now_ms() const override { return m_now; }
-    std::optional<std::string> pick_file(const FileDialogRequest&) override { return std::nullopt; }
-    Status launch_uri(const std::string&) override { return ok_status(); }
-    int64_t m_now = 1700000000000;
-
-private:
-    std::string m_home;
-};
-
 class Registry : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -36,7 +24,9 @@ protected:
                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_home);
         fs::create_directories(m_home);
-        m_platform = std::make_unique<FakePlatform>(m_home.string());
+        m_platform = std::make_unique<testing::ScriptedPlatform>();
+        m_platform->home = m_home.string();
+        m_platform->clock_ms = 1700000000000;
     }
     void TearDown() override { fs::remove_all(m_home); }
 
@@ -53,7 +43,7 @@ protected:
     }
 
     fs::path m_home;
-    std::unique_ptr<FakePlatform> m_platform;
+    std::unique_ptr<testing::ScriptedPlatform> m_platform;
 };
 
 TEST_F(Registry, AMissingOrUnusableFileReadsAsAnEmptyList) {
@@ -117,10 +107,10 @@ TEST_F(Registry, TouchRecordsTheReasonAndKeepsTheLimit) {
     EXPECT_EQ((*r)[0].last_saved_at, "1700000000000");
     EXPECT_FALSE((*r)[0].last_opened_at.has_value());
 
-    m_platform->m_now += 10;
+    m_platform->clock_ms += 10;
     touch_workspace_project(*m_platform, b, WorkspaceProjectTouchReason::Saved).value();
     // Opening a keeps its save time as the order key, so b stays in front.
-    m_platform->m_now += 10;
+    m_platform->clock_ms += 10;
     auto after_open = touch_workspace_project(*m_platform, a, WorkspaceProjectTouchReason::Opened).value();
     EXPECT_EQ(after_open[0].name, "b.brevix");
     EXPECT_EQ(after_open[1].last_opened_at, "1700000000020");
