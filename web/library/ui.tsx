@@ -126,6 +126,7 @@ export function Choice({
   onChange,
   className,
   ariaLabel,
+  disabled,
 }: {
   id?: string;
   value: string | null;
@@ -134,16 +135,17 @@ export function Choice({
   onChange: (value: string) => void;
   className?: string;
   ariaLabel?: string;
+  disabled?: boolean;
 }) {
   const labels = new Map(options.map((o) => [o.value, o.label]));
   return (
-    <Select.Root value={value} onValueChange={(v) => v !== null && onChange(v as string)}>
+    <Select.Root value={value} disabled={disabled} onValueChange={(v) => v !== null && onChange(v as string)}>
       <Select.Trigger
         id={id}
         aria-label={ariaLabel}
         className={twMerge(
           "flex h-8 w-full items-center justify-between gap-2 rounded-md border border-neutral-500/40 px-2.5 text-sm",
-          "focus:border-blue-500 focus:outline-none",
+          "focus:border-blue-500 focus:outline-none data-[disabled]:opacity-50",
           className,
         )}
       >
