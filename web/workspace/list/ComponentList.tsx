@@ -277,7 +277,7 @@ export function ComponentList({
           <ListFilter size={14} />
         </button>
       </div>
-      <div role="row" className={cn(ROW_GRID, "shrink-0 border-b border-[var(--border)] pr-[23px] pl-2 text-xs")}>
+      <div className={cn(ROW_GRID, "shrink-0 border-b border-[var(--border)] pr-[23px] pl-2 text-xs")}>
         <div className="flex justify-center">
           <button
             type="button"

@@ -52,7 +52,7 @@ const PART_KEYS: Record<PartNumberField | PartTextField, keyof PartDefinition> =
 
 type Tab = "instance" | "part" | "thermal";
 const tabClass =
-  "rounded px-2.5 py-1 text-xs font-medium text-[var(--muted-foreground)] outline-none data-[selected]:bg-[var(--background)] data-[selected]:text-[var(--foreground)] data-[selected]:shadow-sm";
+  "rounded px-2.5 py-1 text-xs font-medium text-[var(--muted-foreground)] outline-none data-[active]:bg-[var(--background)] data-[active]:text-[var(--foreground)] data-[active]:shadow-sm";
 
 export function PropertyPanel({
   selectedInstances,
