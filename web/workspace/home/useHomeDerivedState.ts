@@ -1,11 +1,11 @@
 "use client";
 // The Home page's derived values, each recomputed only when the project or the selection it
 // reads changes.
-import { useMemo } from "react";
+import { useMemo, useRef } from "react";
 
 import { selectBoardOutline, selectDrillHoles, selectResolvedComponents } from "@/project/selectors";
 import type { PcbProject } from "@/project/types";
-import { buildComponentRows } from "@/workspace/list/listModel";
+import { buildComponentRows, type ComponentRowCache } from "@/workspace/list/listModel";
 
 import { panelSelection, selectedComponentOf, viewComponents } from "./homeDerivedState";
 
@@ -15,7 +15,9 @@ export function useHomeDerivedState(
   primaryRefDes: string | null,
   showActiveOnly: boolean,
 ) {
-  const componentRows = useMemo(() => buildComponentRows(project), [project]);
+  // Unchanged instances keep their rows, so the list re-renders only what an edit touched.
+  const rowCache = useRef<ComponentRowCache>(new WeakMap());
+  const componentRows = useMemo(() => buildComponentRows(project, rowCache.current), [project]);
   const allResolvedComponents = useMemo(() => selectResolvedComponents(project), [project]);
   const resolvedComponents = useMemo(() => viewComponents(allResolvedComponents, showActiveOnly), [allResolvedComponents, showActiveOnly]);
   const selectedComponent = useMemo(() => selectedComponentOf(project, selectedRefDes, primaryRefDes), [project, selectedRefDes, primaryRefDes]);

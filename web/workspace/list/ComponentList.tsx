@@ -11,14 +11,17 @@ import { cn } from "@/shell/cn";
 import type { InstanceUpdate } from "@/workspace/editOperations";
 
 import { ComponentListMenu, type ComponentListMenuState } from "./ComponentListMenu";
-import { ComponentRow, GroupRow, ROW_GRID } from "./ComponentListRows";
+import { ComponentRow, GroupRow, ROW_GRID, ROW_HEIGHT_PX } from "./ComponentListRows";
 import { followPrimaryStep } from "./followPrimary";
 import {
   filterAndOrderGroups,
   flattenGroups,
-  groupAndSortRows,
+  groupRows,
+  itemIndexOf,
+  sortGroupRows,
   groupKeyOf,
-  indexRowsForSearch,
+  matchingRows,
+  rankTexts,
   isActiveFlag,
   coerceFlag,
   type ComponentListGroupItem,
@@ -80,11 +83,17 @@ export function ComponentList({
 
   // Stages, each recomputed only when its own inputs change: a keystroke in the search only
   // filters rows already grouped, sorted and indexed.
-  const sortedGroups = useMemo(() => groupAndSortRows(components, sort, activeOnly), [components, sort, activeOnly]);
-  const searchIndex = useMemo(() => indexRowsForSearch(sortedGroups), [sortedGroups]);
+  const lastRank = useRef<ReadonlyMap<string, number> | undefined>(undefined);
+  const refDesRank = useMemo(() => {
+    lastRank.current = rankTexts(components.map((row) => row.refDes), lastRank.current);
+    return lastRank.current;
+  }, [components]);
+  const grouped = useMemo(() => groupRows(components), [components]);
+  const sortedGroups = useMemo(() => sortGroupRows(grouped, sort, activeOnly, refDesRank), [grouped, sort, activeOnly, refDesRank]);
+  const matching = useMemo(() => matchingRows(components, search), [components, search]);
   const listedGroups = useMemo(
-    () => filterAndOrderGroups(sortedGroups, searchIndex, search, sort, activeOnly),
-    [sortedGroups, searchIndex, search, sort, activeOnly],
+    () => filterAndOrderGroups(sortedGroups, matching, sort, activeOnly),
+    [sortedGroups, matching, sort, activeOnly],
   );
   const flat = useMemo(() => flattenGroups(listedGroups, expanded, search), [listedGroups, expanded, search]);
   const inputOrder = useMemo(() => {
@@ -96,8 +105,20 @@ export function ComponentList({
     });
     return { order, byRefDes };
   }, [components]);
-  const filteredRefDes = useMemo(() => listedGroups.flatMap((g) => g.rows.map((r) => r.refDes)), [listedGroups]);
-  const filteredRows = useMemo(() => listedGroups.flatMap((g) => g.rows), [listedGroups]);
+  const filtered = useMemo(() => {
+    let count = 0;
+    let active = 0;
+    let visible = 0;
+    for (const group of listedGroups) {
+      for (const row of group.rows) {
+        count++;
+        if (isActiveFlag(row)) active++;
+        if (coerceFlag(row.visible)) visible++;
+      }
+    }
+    return { allActive: count > 0 && active === count, allVisible: count > 0 && visible === count, anyVisible: visible > 0 };
+  }, [listedGroups]);
+  const filteredRefDes = () => latest.current.listedGroups.flatMap((g) => g.rows.map((r) => r.refDes));
   const selectedSet = useMemo(() => new Set(selectedRefDes), [selectedRefDes]);
   const primaryRow = primaryRefDes !== null ? (inputOrder.byRefDes.get(primaryRefDes) ?? null) : null;
 
@@ -140,7 +161,7 @@ export function ComponentList({
   const lastScrolled = useRef<{ refDes: string; index: number } | null>(null);
   useEffect(() => {
     const key = primaryRow ? groupKeyOf(primaryRow) : null;
-    const index = primaryRow ? (flat.itemIndexByRefDes.get(primaryRow.refDes) ?? -1) : -1;
+    const index = primaryRow ? itemIndexOf(flat, primaryRow) : -1;
     const step = followPrimaryStep({ primaryGroupKey: key, lastSeenKey: lastSeenKey.current, search, expanded, primaryItemIndex: index });
     lastSeenKey.current = key;
     if (step.kind === "expand") {
@@ -205,9 +226,7 @@ export function ComponentList({
     [update],
   );
 
-  const allActive = filteredRows.length > 0 && filteredRows.every(isActiveFlag);
-  const allVisible = filteredRows.length > 0 && filteredRows.every((row) => coerceFlag(row.visible));
-  const anyVisible = filteredRows.some((row) => coerceFlag(row.visible));
+  const { allActive, allVisible, anyVisible } = filtered;
 
   const closeMenu = useCallback(() => setMenu(null), []);
   const menuActions = useMemo(() => {
@@ -283,7 +302,7 @@ export function ComponentList({
             type="button"
             aria-label="Toggle filtered active"
             title={allActive ? "Deactivate filtered" : "Activate filtered"}
-            onClick={() => update(filteredRefDes, { active: !allActive })}
+            onClick={() => update(filteredRefDes(), { active: !allActive })}
             className={cn(iconButton, allActive && "text-emerald-600 dark:text-emerald-400")}
           >
             <Check size={14} />
@@ -304,7 +323,7 @@ export function ComponentList({
             type="button"
             aria-label="Toggle all visibility"
             title={allVisible ? "Hide filtered" : "Show filtered"}
-            onClick={() => update(filteredRefDes, { visible: !allVisible })}
+            onClick={() => update(filteredRefDes(), { visible: !allVisible })}
             className={iconButton}
           >
             {anyVisible ? <Eye size={14} /> : <EyeOff size={14} />}
@@ -318,9 +337,10 @@ export function ComponentList({
           ref={virtuoso}
           role="grid"
           aria-label="Components"
-          className="min-h-0 flex-1"
+          className="min-h-0 flex-1 [contain:strict]"
           data={flat.items}
-          defaultItemHeight={28}
+          // Every row is one fixed height, so the list never measures rows while scrolling.
+          fixedItemHeight={ROW_HEIGHT_PX}
           computeItemKey={(_index, item) => (item.type === "group" ? `g:${item.partNumber}` : `c:${item.data.refDes}`)}
           itemContent={renderItem}
           increaseViewportBy={200}

@@ -10,6 +10,10 @@ import type { ComponentListGroupItem, ComponentListRow, TriState } from "./listM
 import { formatPower, isActiveFlag, isEffectivelyVisible } from "./listModel";
 
 export const ROW_GRID = "grid grid-cols-[44px_minmax(80px,1fr)_104px_40px] items-center";
+// Rows are laid out and painted on their own, so a row that mounts while scrolling touches no other.
+const ROW_CONTAIN = "[contain:strict]";
+/** The height of every list row (`h-7`), borders included. */
+export const ROW_HEIGHT_PX = 28;
 
 const stop = (e: MouseEvent) => e.stopPropagation();
 
@@ -71,7 +75,7 @@ export const GroupRow = memo(function GroupRow({ item, onClick, onToggleActive, 
       aria-label={`Group ${item.partNumber}`}
       aria-expanded={item.isExpanded}
       onClick={() => onClick(item.partNumber)}
-      className={cn(ROW_GRID, "h-7 cursor-pointer border-b border-[var(--border)] bg-[var(--muted)] px-2 text-xs font-semibold select-none")}
+      className={cn(ROW_GRID, ROW_CONTAIN, "h-7 cursor-pointer border-b border-[var(--border)] bg-[var(--muted)] px-2 text-xs font-semibold select-none")}
     >
       <div className="flex justify-center">
         <TriStateCheckbox state={item.activeState} onToggle={() => onToggleActive(item)} label={`Active ${item.partNumber}`} />
@@ -126,6 +130,7 @@ export const ComponentRow = memo(function ComponentRow({
       onContextMenu={(e) => onContextMenu(row, e)}
       className={cn(
         ROW_GRID,
+        ROW_CONTAIN,
         "h-7 cursor-pointer border-b border-[var(--border)]/50 px-2 text-xs select-none hover:bg-neutral-500/10",
         selected && "bg-emerald-500/15 hover:bg-emerald-500/20",
         !visible && "text-[var(--muted-foreground)]",

@@ -1,12 +1,16 @@
 import { describe, expect, it } from "vitest";
 
 import {
+  buildComponentRows,
   coerceFlag,
+  type ComponentRowCache,
   filterAndOrderGroups,
   flattenGroups,
   formatPower,
   groupAndSortRows,
-  indexRowsForSearch,
+  itemIndexOf,
+  matchingRows,
+  rankTexts,
   isEffectivelyVisible,
   type ComponentListRow,
   type ComponentListSort,
@@ -24,7 +28,7 @@ function list(rows: ComponentListRow[], opts: { sort?: ComponentListSort; active
   const sort = opts.sort ?? { key: "partNumber", direction: "asc" };
   const activeOnly = opts.activeOnly ?? false;
   const groups = groupAndSortRows(rows, sort, activeOnly);
-  const listed = filterAndOrderGroups(groups, indexRowsForSearch(groups), opts.search ?? "", sort, activeOnly);
+  const listed = filterAndOrderGroups(groups, matchingRows(rows, opts.search ?? ""), sort, activeOnly);
   return { listed, flat: flattenGroups(listed, new Set(opts.expanded ?? []), opts.search ?? "") };
 }
 
@@ -56,7 +60,37 @@ describe("coerceFlag", () => {
   });
 });
 
+describe("component rows", () => {
+  it("builds one row per instance and reuses the rows of instances an edit did not touch", () => {
+    const thermal = { tim: { enabled: false, thicknessMm: 1, materialName: "TIM-3" }, via: { enabled: false, materialName: "Via-3810" } };
+    const at = (refDes: string, partId: string) => ({ refDes, partId, x: 0, y: 0, rotation: 0, side: "TOP" as const, active: true, visible: true });
+    const project = {
+      parts: { a: { partNumber: "A", packageType: "p", description: "d", thermal } },
+      instances: { R1: at("R1", "a"), R2: at("R2", "missing") },
+      board: { outlineLoops: [], drilledHoles: [], thicknessMm: 1.6 },
+      metadata: {},
+    };
+    const cache: ComponentRowCache = new WeakMap();
+    const first = buildComponentRows(project, cache);
+    expect(first).toEqual([
+      { refDes: "R1", partNumber: "A", description: "d", packageType: "p", powerDissipationW: undefined, active: true, visible: true },
+      { refDes: "R2", partNumber: "", description: undefined, packageType: undefined, powerDissipationW: undefined, active: true, visible: true },
+    ]);
+    const edited = { ...project, instances: { ...project.instances, R2: { ...project.instances.R2, powerDissipationW: 1 } } };
+    const second = buildComponentRows(edited, cache);
+    expect(second[0]).toBe(first[0]);
+    expect(second[1]).toMatchObject({ refDes: "R2", powerDissipationW: 1 });
+  });
+});
+
 describe("grouping, sorting and search", () => {
+  it("ranks texts by collation and keeps a ranking that covers every text", () => {
+    const ranks = rankTexts(["R2", "R10", "c1"]);
+    expect([...ranks]).toEqual([["c1", 0], ["R10", 1], ["R2", 2]]);
+    expect(rankTexts(["R2", "c1"], ranks)).toBe(ranks);
+    expect(rankTexts(["R3"], ranks)).not.toBe(ranks);
+  });
+
   it("puts empty and literal 'Unknown' part numbers in one group", () => {
     const { listed } = list([row("R1", ""), row("R2", "Unknown"), row("R3", "X")]);
     expect(listed.map((g) => [g.key, g.rows.map((r) => r.refDes)])).toEqual([
@@ -136,7 +170,8 @@ describe("grouping, sorting and search", () => {
     const rows = [row("R1", "A"), row("R2", "B")];
     const collapsed = list(rows, { expanded: ["B"] }).flat;
     expect(collapsed.items.map((i) => (i.type === "group" ? `g:${i.partNumber}:${i.isExpanded}` : i.data.refDes))).toEqual(["g:A:false", "g:B:true", "R2"]);
-    expect(collapsed.itemIndexByRefDes.get("R2")).toBe(2);
+    expect(itemIndexOf(collapsed, rows[1])).toBe(2);
+    expect(itemIndexOf(collapsed, rows[0])).toBe(-1);
     const searching = list(rows, { search: "r" }).flat;
     expect(searching.displayedRows.map((r) => r.refDes)).toEqual(["R1", "R2"]);
     // Clearing the search brings back the user's own expansion.

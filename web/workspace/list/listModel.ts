@@ -1,7 +1,7 @@
 // What the component list shows: rows grouped under their part number, searched, sorted and
 // flattened into the items the virtualised list renders. Pure, so the stages can be memoised
 // one by one: the search does not resort, and expanding a group only re-flattens.
-import type { PcbProject } from "@/project/types";
+import type { ComponentInstance, PartDefinition, PcbProject } from "@/project/types";
 import { getOwn } from "@/project/keyed";
 
 /** One placed component as the list sees it; `active` and `visible` are read with `coerceFlag`. */
@@ -72,14 +72,22 @@ export function formatPower(value: unknown): string {
 
 export const groupKeyOf = (row: ComponentListRow): string => row.partNumber || UNKNOWN_GROUP;
 
+/** Rows kept from the last build, by instance, so an edit rebuilds only the rows it touched. */
+export type ComponentRowCache = WeakMap<ComponentInstance, { part: PartDefinition | undefined; row: ComponentListRow }>;
+
 /** One row per instance, in the project's instance order. */
-export function buildComponentRows(project: PcbProject | null): ComponentListRow[] {
+export function buildComponentRows(project: PcbProject | null, cache: ComponentRowCache = new WeakMap()): ComponentListRow[] {
   if (!project) return [];
   const rows: ComponentListRow[] = [];
   for (const key of Object.keys(project.instances)) {
     const instance = project.instances[key];
     const part = getOwn(project.parts, instance.partId);
-    rows.push({
+    const cached = cache.get(instance);
+    if (cached && cached.part === part) {
+      rows.push(cached.row);
+      continue;
+    }
+    const row: ComponentListRow = {
       refDes: instance.refDes,
       partNumber: part?.partNumber ?? "",
       description: part?.description,
@@ -87,14 +95,26 @@ export function buildComponentRows(project: PcbProject | null): ComponentListRow
       powerDissipationW: instance.powerDissipationW,
       active: instance.active,
       visible: instance.visible,
-    });
+    };
+    cache.set(instance, { part, row });
+    rows.push(row);
   }
   return rows;
 }
 
 // The interface locale's collation, without numeric awareness: R10 sorts before R2.
 const collator = new Intl.Collator();
-const compareText = (a: string, b: string) => collator.compare(a, b);
+
+/**
+ * Each text's place in collation order, so sorting compares numbers instead of collating the
+ * same strings again and again. A previous ranking that covers every text is handed back as it
+ * is: an edit keeps the designators, so a 20,000-row board is collated once.
+ */
+export function rankTexts(texts: readonly string[], previous?: ReadonlyMap<string, number>): ReadonlyMap<string, number> {
+  if (previous && texts.every((text) => previous.has(text))) return previous;
+  const unique = [...new Set(texts)].sort((a, b) => collator.compare(a, b));
+  return new Map(unique.map((text, index) => [text, index]));
+}
 
 /** A group of rows under one key, its rows already in display order. */
 export interface SortedGroup {
@@ -102,14 +122,8 @@ export interface SortedGroup {
   rows: ComponentListRow[];
 }
 
-interface IndexedRow {
-  row: ComponentListRow;
-  /** Lower-cased search fields: refDes, part number, description, package. */
-  haystack: [string, string, string, string];
-}
-
-/** Rows grouped by key (keys in order of first appearance), each group's rows sorted. */
-export function groupAndSortRows(rows: readonly ComponentListRow[], sort: ComponentListSort, activeOnly: boolean): SortedGroup[] {
+/** Rows under their keys, keys in order of first appearance, rows in input order. */
+export function groupRows(rows: readonly ComponentListRow[]): Map<string, ComponentListRow[]> {
   const byKey = new Map<string, ComponentListRow[]>();
   for (const row of rows) {
     const key = groupKeyOf(row);
@@ -117,43 +131,64 @@ export function groupAndSortRows(rows: readonly ComponentListRow[], sort: Compon
     if (list) list.push(row);
     else byKey.set(key, [row]);
   }
+  return byKey;
+}
+
+/** Each group's rows in display order. Compares precomputed numbers only. */
+export function sortGroupRows(
+  grouped: ReadonlyMap<string, readonly ComponentListRow[]>,
+  sort: ComponentListSort,
+  activeOnly: boolean,
+  refDesRank: ReadonlyMap<string, number>,
+): SortedGroup[] {
   const sign = sort.direction === "desc" ? -1 : 1;
-  const compareRows = (a: ComponentListRow, b: ComponentListRow) => {
-    if (activeOnly) {
-      const rank = Number(isActiveFlag(b)) - Number(isActiveFlag(a));
-      if (rank !== 0) return rank;
-    }
-    if (sort.key === "power") {
-      const diff = powerOrZero(a.powerDissipationW) - powerOrZero(b.powerDissipationW);
-      if (diff !== 0) return sign * diff;
-    }
-    return sign * compareText(a.refDes, b.refDes);
-  };
+  const byPower = sort.key === "power";
   const groups: SortedGroup[] = [];
-  for (const [key, list] of byKey) groups.push({ key, rows: list.slice().sort(compareRows) });
+  for (const [key, rows] of grouped) {
+    const keyed = rows.map((row) => ({
+      row,
+      active: activeOnly && isActiveFlag(row) ? 0 : 1,
+      power: byPower ? powerOrZero(row.powerDissipationW) : 0,
+      rank: refDesRank.get(row.refDes) ?? 0,
+    }));
+    keyed.sort((a, b) => a.active - b.active || sign * (a.power - b.power) || sign * (a.rank - b.rank));
+    groups.push({ key, rows: keyed.map((k) => k.row) });
+  }
   return groups;
 }
 
-/** The lower-cased search fields of each row, computed once per row list. */
-export function indexRowsForSearch(groups: readonly SortedGroup[]): Map<ComponentListRow, IndexedRow["haystack"]> {
-  const index = new Map<ComponentListRow, IndexedRow["haystack"]>();
-  for (const group of groups) {
-    for (const row of group.rows) {
-      index.set(row, [
-        row.refDes.toLowerCase(),
-        (row.partNumber ?? "").toLowerCase(),
-        (row.description ?? "").toLowerCase(),
-        (row.packageType ?? "").toLowerCase(),
-      ]);
-    }
-  }
-  return index;
+/** Rows grouped by key (keys in order of first appearance), each group's rows sorted. */
+export function groupAndSortRows(
+  rows: readonly ComponentListRow[],
+  sort: ComponentListSort,
+  activeOnly: boolean,
+  refDesRank: ReadonlyMap<string, number> = rankTexts(rows.map((row) => row.refDes)),
+): SortedGroup[] {
+  return sortGroupRows(groupRows(rows), sort, activeOnly, refDesRank);
 }
 
-export function rowMatchesSearch(haystack: readonly string[], search: string): boolean {
+// Lower-cased search fields per row; rows are never changed, only replaced.
+const haystacks = new WeakMap<ComponentListRow, readonly string[]>();
+
+function haystackOf(row: ComponentListRow): readonly string[] {
+  let fields = haystacks.get(row);
+  if (!fields) {
+    fields = [row.refDes.toLowerCase(), (row.partNumber ?? "").toLowerCase(), (row.description ?? "").toLowerCase(), (row.packageType ?? "").toLowerCase()];
+    haystacks.set(row, fields);
+  }
+  return fields;
+}
+
+export function rowMatchesSearch(row: ComponentListRow, search: string): boolean {
   if (search === "") return true;
   const needle = search.toLowerCase();
-  return haystack.some((field) => field.includes(needle));
+  return haystackOf(row).some((field) => field.includes(needle));
+}
+
+/** The rows that match the search, or null for an empty search (every row matches). */
+export function matchingRows(rows: readonly ComponentListRow[], search: string): ReadonlySet<ComponentListRow> | null {
+  if (search === "") return null;
+  return new Set(rows.filter((row) => rowMatchesSearch(row, search)));
 }
 
 function triState(count: number, total: number): TriState {
@@ -173,14 +208,13 @@ export interface ListedGroup {
 /** The groups after the search, in display order; groups without a matching row are left out. */
 export function filterAndOrderGroups(
   groups: readonly SortedGroup[],
-  index: Map<ComponentListRow, readonly string[]>,
-  search: string,
+  matching: ReadonlySet<ComponentListRow> | null,
   sort: ComponentListSort,
   activeOnly: boolean,
 ): ListedGroup[] {
   const listed: ListedGroup[] = [];
   for (const group of groups) {
-    const rows = search === "" ? group.rows : group.rows.filter((row) => rowMatchesSearch(index.get(row) ?? [], search));
+    const rows = matching === null ? group.rows : group.rows.filter((row) => matching.has(row));
     if (rows.length === 0) continue;
     let active = 0;
     let visible = 0;
@@ -198,6 +232,13 @@ export function filterAndOrderGroups(
       totalPower,
     });
   }
+  // Keys ordered by their lower-cased text, then by their own.
+  const keyOrder = new Map(
+    listed
+      .map((g) => g.key)
+      .sort((a, b) => collator.compare(a.toLowerCase(), b.toLowerCase()) || collator.compare(a, b))
+      .map((key, index) => [key, index]),
+  );
   const sign = sort.direction === "desc" ? -1 : 1;
   const activeRank = (state: TriState) => (state === true ? 0 : state === "indeterminate" ? 1 : 2);
   return listed.sort((a, b) => {
@@ -205,26 +246,42 @@ export function filterAndOrderGroups(
       const rank = activeRank(a.activeState) - activeRank(b.activeState);
       if (rank !== 0) return rank;
     }
-    const byValue =
-      sort.key === "power" ? a.totalPower - b.totalPower : compareText(a.key.toLowerCase(), b.key.toLowerCase());
-    if (byValue !== 0) return sign * byValue;
-    return sign * compareText(a.key, b.key);
+    if (sort.key === "power" && a.totalPower !== b.totalPower) return sign * (a.totalPower - b.totalPower);
+    return sign * ((keyOrder.get(a.key) ?? 0) - (keyOrder.get(b.key) ?? 0));
   });
+}
+
+// One item per row for as long as the row lives, so re-flattening allocates no items.
+const componentItems = new WeakMap<ComponentListRow, ComponentListComponentItem>();
+
+function componentItemOf(row: ComponentListRow): ComponentListComponentItem {
+  let item = componentItems.get(row);
+  if (!item) {
+    item = { type: "component", data: row };
+    componentItems.set(row, item);
+  }
+  return item;
 }
 
 export interface FlatList {
   items: ComponentListItem[];
   /** The component rows shown, in display order. */
   displayedRows: ComponentListRow[];
-  /** Index of each shown component row's item in `items`. */
-  itemIndexByRefDes: Map<string, number>;
+}
+
+/** Where a row's item stands in the flat list, or -1 when it is not shown. */
+export function itemIndexOf(flat: FlatList, row: ComponentListRow): number {
+  for (let i = 0; i < flat.items.length; i++) {
+    const item = flat.items[i];
+    if (item.type === "component" && item.data === row) return i;
+  }
+  return -1;
 }
 
 /** Each group's item, followed by its rows when it is expanded (every group while searching). */
 export function flattenGroups(groups: readonly ListedGroup[], expanded: ReadonlySet<string>, search: string): FlatList {
   const items: ComponentListItem[] = [];
   const displayedRows: ComponentListRow[] = [];
-  const itemIndexByRefDes = new Map<string, number>();
   for (const group of groups) {
     const isExpanded = search !== "" || expanded.has(group.key);
     items.push({
@@ -239,10 +296,9 @@ export function flattenGroups(groups: readonly ListedGroup[], expanded: Readonly
     });
     if (!isExpanded) continue;
     for (const row of group.rows) {
-      itemIndexByRefDes.set(row.refDes, items.length);
-      items.push({ type: "component", data: row });
+      items.push(componentItemOf(row));
       displayedRows.push(row);
     }
   }
-  return { items, displayedRows, itemIndexByRefDes };
+  return { items, displayedRows };
 }
