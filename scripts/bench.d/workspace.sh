@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The component list on a 20,000-placement board, in Debian's Chromium through the test host:
-# a full re-render, the main-thread work of each frame of a fast scroll, and a search keystroke.
+# a full re-render, each frame of a fast scroll, and a search keystroke, each as wall time to the
+# screen and as the main thread's CPU time (a trace's), which a shared machine's load leaves be.
 # Prints one "bench:" line per figure; exits 0 whatever the figures are.
 set -uo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -30,5 +31,10 @@ line("workspace list re-render after a sort, 20000 components", figures.render, 
 line("workspace list scroll frame, 20000 components", figures.scroll, 16);
 line("workspace list worst scroll frame of a run, 20000 components", figures.worst, 16);
 line("workspace list search keystroke to screen, 20000 components", figures.search, 50);
+// The same spans as main-thread CPU time from a trace: what the page costs, whatever else runs.
+line("workspace list re-render after a sort, main-thread CPU, 20000 components", figures.renderCpu, 16);
+line("workspace list scroll frame, main-thread CPU, 20000 components", figures.scrollCpu, 16);
+line("workspace list worst scroll frame of a run, main-thread CPU, 20000 components", figures.worstCpu, 16);
+line("workspace list search keystroke, main-thread CPU, 20000 components", figures.searchCpu, 50);
 JS
 exit 0

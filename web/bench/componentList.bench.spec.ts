@@ -10,6 +10,8 @@ import type { Page } from "@playwright/test";
 
 import { expect, test } from "../e2e/fixtures";
 
+import { traceMainThread } from "./mainThreadTrace";
+
 const COMPONENTS = 20_000;
 const PART_NUMBERS = 400;
 const RUNS = 7;
@@ -43,13 +45,21 @@ const AFTER_NEXT_FRAME = `() => new Promise((resolve) => requestAnimationFrame((
   channel.port2.postMessage(0);
 }))`;
 
-async function timeToScreen(page: Page, action: string): Promise<number> {
+let stampCount = 0;
+
+/** Wall time from the action to its frame on screen; `marks` names the span in a trace. */
+async function timeToScreen(page: Page, action: string, marks?: string[]): Promise<number> {
+  const mark = `bench-${stampCount++}`;
+  marks?.push(mark);
   return page.evaluate(`(async () => {
     const afterNextFrame = ${AFTER_NEXT_FRAME};
     await afterNextFrame();
+    console.timeStamp(${JSON.stringify(mark + "-start")});
     const start = performance.now();
     ${action}
-    return (await afterNextFrame()) - start;
+    const end = await afterNextFrame();
+    console.timeStamp(${JSON.stringify(mark + "-end")});
+    return end - start;
   })()`);
 }
 
@@ -83,13 +93,14 @@ async function scrollFrames(page: Page, frames: number, step: number): Promise<n
   );
 }
 
-async function typeSearch(page: Page, text: string): Promise<number> {
+async function typeSearch(page: Page, text: string, marks?: string[]): Promise<number> {
   return timeToScreen(
     page,
     `const input = document.querySelector('input[aria-label="Search components"]');
      const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
      setValue.call(input, ${JSON.stringify(text)});
      input.dispatchEvent(new Event("input", { bubbles: true }));`,
+    marks,
   );
 }
 
@@ -111,28 +122,45 @@ test("component list of 20,000 placements", async ({ page, host }) => {
     await typeSearch(page, "pn-");
 
     const render: number[] = [];
-    for (let i = 0; i < RUNS; i++) {
-      render.push(await timeToScreen(page, `document.querySelector('button[aria-label="Sort by power"]').click();`));
-    }
+    const renderMarks: string[] = [];
+    const renderTrace = await traceMainThread(page, async () => {
+      for (let i = 0; i < RUNS; i++) {
+        render.push(await timeToScreen(page, `document.querySelector('button[aria-label="Sort by power"]').click();`, renderMarks));
+      }
+    });
+    const renderCpu = renderMarks.map((m) => renderTrace.windowCpu(`${m}-start`, `${m}-end`));
 
     const scroll: number[] = [];
     const worst: number[] = [];
+    const scrollCpu: number[] = [];
+    const worstCpu: number[] = [];
     for (let i = 0; i < RUNS; i++) {
       await page.evaluate(() => {
         (document.querySelector('[data-testid="virtuoso-scroller"]') as HTMLElement).scrollTop = 0;
       });
-      const frames = await scrollFrames(page, 120, SCROLL_STEP_PX);
+      let frames: number[] = [];
+      const trace = await traceMainThread(page, async () => {
+        frames = await scrollFrames(page, 120, SCROLL_STEP_PX);
+      });
       scroll.push(...frames);
       worst.push(Math.max(...frames));
+      // The trace's first and last frames straddle the start and end of the run.
+      const cpu = trace.frameCpu().slice(1, -1);
+      scrollCpu.push(...cpu);
+      worstCpu.push(Math.max(...cpu));
     }
 
     const search: number[] = [];
-    for (const text of ["", "R", "R1", "R12", "R1", "R", "", "C", "C3", "C", "pn-1", "pn-"]) {
-      search.push(await typeSearch(page, text));
-    }
+    const searchMarks: string[] = [];
+    const searchTrace = await traceMainThread(page, async () => {
+      for (const text of ["", "R", "R1", "R12", "R1", "R", "", "C", "C3", "C", "pn-1", "pn-"]) {
+        search.push(await typeSearch(page, text, searchMarks));
+      }
+    });
+    const searchCpu = searchMarks.map((m) => searchTrace.windowCpu(`${m}-start`, `${m}-end`));
 
     const out = process.env.TOBRISK_BENCH_OUT;
-    const figures = { render, scroll, worst, search };
+    const figures = { render, scroll, worst, search, renderCpu, scrollCpu, worstCpu, searchCpu };
     if (out) writeFileSync(out, JSON.stringify(figures));
     else console.log(JSON.stringify(figures));
   } finally {

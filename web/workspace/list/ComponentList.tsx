@@ -18,10 +18,13 @@ import {
   flattenGroups,
   groupRows,
   itemIndexOf,
+  prepareGroups,
   sortGroupRows,
   groupKeyOf,
   matchingRows,
   rankTexts,
+  searchHaystacks,
+  type SearchMatch,
   isActiveFlag,
   coerceFlag,
   type ComponentListGroupItem,
@@ -88,13 +91,15 @@ export function ComponentList({
     lastRank.current = rankTexts(components.map((row) => row.refDes), lastRank.current);
     return lastRank.current;
   }, [components]);
-  const grouped = useMemo(() => groupRows(components), [components]);
-  const sortedGroups = useMemo(() => sortGroupRows(grouped, sort, activeOnly, refDesRank), [grouped, sort, activeOnly, refDesRank]);
-  const matching = useMemo(() => matchingRows(components, search), [components, search]);
-  const listedGroups = useMemo(
-    () => filterAndOrderGroups(sortedGroups, matching, sort, activeOnly),
-    [sortedGroups, matching, sort, activeOnly],
-  );
+  const prepared = useMemo(() => prepareGroups(groupRows(components), refDesRank), [components, refDesRank]);
+  const sortedGroups = useMemo(() => sortGroupRows(prepared, sort, activeOnly), [prepared, sort, activeOnly]);
+  const haystacks = useMemo(() => searchHaystacks(components), [components]);
+  const lastMatch = useRef<SearchMatch | null>(null);
+  const match = useMemo(() => {
+    lastMatch.current = matchingRows(components, search, haystacks, lastMatch.current);
+    return lastMatch.current;
+  }, [components, search, haystacks]);
+  const listedGroups = useMemo(() => filterAndOrderGroups(sortedGroups, match, sort, activeOnly), [sortedGroups, match, sort, activeOnly]);
   const flat = useMemo(() => flattenGroups(listedGroups, expanded, search), [listedGroups, expanded, search]);
   const inputOrder = useMemo(() => {
     const order = new Map<string, number>();

@@ -11,6 +11,7 @@ import {
   itemIndexOf,
   matchingRows,
   rankTexts,
+  searchHaystacks,
   isEffectivelyVisible,
   type ComponentListRow,
   type ComponentListSort,
@@ -154,6 +155,20 @@ describe("grouping, sorting and search", () => {
     expect(list(rows, { search: "R1" }).flat.displayedRows.map((r) => r.refDes)).toEqual(["C1", "R1"]);
     expect(list(rows, { search: "sist" }).flat.displayedRows.map((r) => r.refDes)).toEqual(["R1"]);
     expect(list(rows, { search: " logic" }).flat.displayedRows).toEqual([]);
+  });
+
+  it("a longer search narrows the previous matches to the same result as a fresh one", () => {
+    const rows = [row("R1", "RES"), row("R12", "RES"), row("C1", "CAP", { description: "r12 cap" }), row("U2", "IC")];
+    const haystacks = searchHaystacks(rows);
+    const first = matchingRows(rows, "r1", haystacks, null);
+    const narrowed = matchingRows(rows, "R12", haystacks, first);
+    expect(narrowed?.indices).toEqual([1, 2]);
+    expect(narrowed?.indices).toEqual(matchingRows(rows, "r12", haystacks, null)?.indices);
+    // A shorter text looks at every row again.
+    expect(matchingRows(rows, "r", haystacks, narrowed)?.indices).toEqual([0, 1, 2]);
+    expect(matchingRows(rows, "", haystacks, narrowed)).toBeNull();
+    // A text spanning two fields matches neither.
+    expect(matchingRows(rows, "r1\u0001res", haystacks, null)?.indices).toEqual([]);
   });
 
   it("group items count, total and tri-states cover the matching rows only", () => {

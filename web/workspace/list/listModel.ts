@@ -134,27 +134,46 @@ export function groupRows(rows: readonly ComponentListRow[]): Map<string, Compon
   return byKey;
 }
 
-/** Each group's rows in display order. Compares precomputed numbers only. */
-export function sortGroupRows(
+/** A group's rows with the values sorting compares, read once per row list. */
+export interface PreparedGroup {
+  key: string;
+  rows: readonly ComponentListRow[];
+  rank: Int32Array;
+  power: Float64Array;
+  active: Uint8Array;
+}
+
+export function prepareGroups(
   grouped: ReadonlyMap<string, readonly ComponentListRow[]>,
-  sort: ComponentListSort,
-  activeOnly: boolean,
   refDesRank: ReadonlyMap<string, number>,
-): SortedGroup[] {
+): PreparedGroup[] {
+  const prepared: PreparedGroup[] = [];
+  for (const [key, rows] of grouped) {
+    const rank = new Int32Array(rows.length);
+    const power = new Float64Array(rows.length);
+    const active = new Uint8Array(rows.length);
+    rows.forEach((row, i) => {
+      rank[i] = refDesRank.get(row.refDes) ?? 0;
+      power[i] = powerOrZero(row.powerDissipationW);
+      active[i] = isActiveFlag(row) ? 1 : 0;
+    });
+    prepared.push({ key, rows, rank, power, active });
+  }
+  return prepared;
+}
+
+/** Each group's rows in display order. Compares precomputed numbers only. */
+export function sortGroupRows(groups: readonly PreparedGroup[], sort: ComponentListSort, activeOnly: boolean): SortedGroup[] {
   const sign = sort.direction === "desc" ? -1 : 1;
   const byPower = sort.key === "power";
-  const groups: SortedGroup[] = [];
-  for (const [key, rows] of grouped) {
-    const keyed = rows.map((row) => ({
-      row,
-      active: activeOnly && isActiveFlag(row) ? 0 : 1,
-      power: byPower ? powerOrZero(row.powerDissipationW) : 0,
-      rank: refDesRank.get(row.refDes) ?? 0,
-    }));
-    keyed.sort((a, b) => a.active - b.active || sign * (a.power - b.power) || sign * (a.rank - b.rank));
-    groups.push({ key, rows: keyed.map((k) => k.row) });
-  }
-  return groups;
+  return groups.map(({ key, rows, rank, power, active }) => {
+    const order = Array.from({ length: rows.length }, (_, i) => i);
+    order.sort(
+      (a, b) =>
+        (activeOnly ? active[b] - active[a] : 0) || (byPower ? sign * (power[a] - power[b]) : 0) || sign * (rank[a] - rank[b]),
+    );
+    return { key, rows: order.map((i) => rows[i]) };
+  });
 }
 
 /** Rows grouped by key (keys in order of first appearance), each group's rows sorted. */
@@ -164,31 +183,66 @@ export function groupAndSortRows(
   activeOnly: boolean,
   refDesRank: ReadonlyMap<string, number> = rankTexts(rows.map((row) => row.refDes)),
 ): SortedGroup[] {
-  return sortGroupRows(groupRows(rows), sort, activeOnly, refDesRank);
+  return sortGroupRows(prepareGroups(groupRows(rows), refDesRank), sort, activeOnly);
 }
 
-// Lower-cased search fields per row; rows are never changed, only replaced.
-const haystacks = new WeakMap<ComponentListRow, readonly string[]>();
+// The four searched fields of a row, lower-cased and joined by a character no one types, so
+// one `includes` tests them all. Kept per row: rows are never changed, only replaced.
+const FIELD_SEPARATOR = "\u0001";
+const haystacks = new WeakMap<ComponentListRow, string>();
 
-function haystackOf(row: ComponentListRow): readonly string[] {
-  let fields = haystacks.get(row);
-  if (!fields) {
-    fields = [row.refDes.toLowerCase(), (row.partNumber ?? "").toLowerCase(), (row.description ?? "").toLowerCase(), (row.packageType ?? "").toLowerCase()];
-    haystacks.set(row, fields);
+function haystackOf(row: ComponentListRow): string {
+  let text = haystacks.get(row);
+  if (text === undefined) {
+    text = [row.refDes, row.partNumber ?? "", row.description ?? "", row.packageType ?? ""].join(FIELD_SEPARATOR).toLowerCase();
+    haystacks.set(row, text);
   }
-  return fields;
+  return text;
+}
+
+/** The searched text of every row, in row order. */
+export function searchHaystacks(rows: readonly ComponentListRow[]): string[] {
+  return rows.map(haystackOf);
+}
+
+function haystackMatches(haystack: string, needle: string): boolean {
+  if (!needle.includes(FIELD_SEPARATOR)) return haystack.includes(needle);
+  return haystack.split(FIELD_SEPARATOR).some((field) => field.includes(needle));
 }
 
 export function rowMatchesSearch(row: ComponentListRow, search: string): boolean {
-  if (search === "") return true;
-  const needle = search.toLowerCase();
-  return haystackOf(row).some((field) => field.includes(needle));
+  return search === "" || haystackMatches(haystackOf(row), search.toLowerCase());
 }
 
-/** The rows that match the search, or null for an empty search (every row matches). */
-export function matchingRows(rows: readonly ComponentListRow[], search: string): ReadonlySet<ComponentListRow> | null {
+/** The rows a search matched: their positions in the row list, and the rows themselves. */
+export interface SearchMatch {
+  haystacks: readonly string[];
+  needle: string;
+  indices: number[];
+  rows: ReadonlySet<ComponentListRow>;
+}
+
+/**
+ * The rows that match the search, or null for an empty search (every row matches). A search
+ * that extends the previous one only looks at the rows that one matched, so typing a longer
+ * text gets faster with each letter.
+ */
+export function matchingRows(
+  rows: readonly ComponentListRow[],
+  search: string,
+  haystacks: readonly string[] = searchHaystacks(rows),
+  previous?: SearchMatch | null,
+): SearchMatch | null {
   if (search === "") return null;
-  return new Set(rows.filter((row) => rowMatchesSearch(row, search)));
+  const needle = search.toLowerCase();
+  const narrowing = previous && previous.haystacks === haystacks && needle.startsWith(previous.needle);
+  const indices: number[] = [];
+  if (narrowing) {
+    for (const i of previous.indices) if (haystackMatches(haystacks[i], needle)) indices.push(i);
+  } else {
+    for (let i = 0; i < haystacks.length; i++) if (haystackMatches(haystacks[i], needle)) indices.push(i);
+  }
+  return { haystacks, needle, indices, rows: new Set(indices.map((i) => rows[i])) };
 }
 
 function triState(count: number, total: number): TriState {
@@ -208,13 +262,15 @@ export interface ListedGroup {
 /** The groups after the search, in display order; groups without a matching row are left out. */
 export function filterAndOrderGroups(
   groups: readonly SortedGroup[],
-  matching: ReadonlySet<ComponentListRow> | null,
+  match: SearchMatch | null,
   sort: ComponentListSort,
   activeOnly: boolean,
 ): ListedGroup[] {
   const listed: ListedGroup[] = [];
+  // A search every row matches filters nothing.
+  const filter = match !== null && match.indices.length < match.haystacks.length ? match.rows : null;
   for (const group of groups) {
-    const rows = matching === null ? group.rows : group.rows.filter((row) => matching.has(row));
+    const rows = filter === null ? group.rows : group.rows.filter((row) => filter.has(row));
     if (rows.length === 0) continue;
     let active = 0;
     let visible = 0;
@@ -263,6 +319,17 @@ function componentItemOf(row: ComponentListRow): ComponentListComponentItem {
   return item;
 }
 
+const refDesLists = new WeakMap<readonly ComponentListRow[], string[]>();
+
+function refDesListOf(rows: readonly ComponentListRow[]): string[] {
+  let list = refDesLists.get(rows);
+  if (!list) {
+    list = rows.map((row) => row.refDes);
+    refDesLists.set(rows, list);
+  }
+  return list;
+}
+
 export interface FlatList {
   items: ComponentListItem[];
   /** The component rows shown, in display order. */
@@ -290,7 +357,7 @@ export function flattenGroups(groups: readonly ListedGroup[], expanded: Readonly
       count: group.rows.length,
       activeState: group.activeState,
       isExpanded,
-      refDesList: group.rows.map((row) => row.refDes),
+      refDesList: refDesListOf(group.rows),
       totalPower: group.totalPower,
       visibleState: group.visibleState,
     });
