@@ -103,8 +103,11 @@ std::optional<AppSettings> parse_settings_text(std::string_view text, const Plat
             if (!proxy) return std::nullopt;
             s.proxy = std::move(proxy).value();
             if (is_protected_password(s.proxy.password)) {
-                // A key from another account cannot open it: the password is lost, the rest stays.
-                s.proxy.password = unprotect_password(platform, s.proxy.password).value_or("");
+                // A key from another account or a damaged key cannot open it: the password is
+                // lost, the rest stays, and the page is told.
+                auto plain = unprotect_password(platform, s.proxy.password);
+                if (!plain) s.unreadable_proxy_password = s.proxy.password;
+                s.proxy.password = plain.value_or("");
             }
         }
     }
@@ -166,6 +169,8 @@ Status save_settings(const Platform& platform, const AppSettings& settings) {
         auto protected_form = protect_password(platform, settings.proxy.password);
         if (!protected_form) return protected_form.error();
         stored_password = std::move(protected_form).value();
+    } else if (settings.unreadable_proxy_password) {
+        stored_password = *settings.unreadable_proxy_password;
     }
     const std::string text = settings_to_text(settings, stored_password);
 

@@ -57,6 +57,23 @@ describe("SettingsPage", () => {
     });
   });
 
+  it("says the stored proxy password has to be entered again until a save no longer reports it lost", async () => {
+    fakeHost(async (cmd) =>
+      cmd === "settings_get"
+        ? { ...payload({ enabled: true, host: "proxy.lan", port: 3128, username: "ana" }), proxyPasswordUnreadable: true }
+        : { ...payload({ enabled: true, host: "proxy.lan", port: 3128, username: "ana", password: "pw" }), message: "Proxy settings saved" },
+    );
+    render(<SettingsPage />);
+    const note = await screen.findByTestId("proxy-password-lost");
+    expect(note).toHaveTextContent("The stored proxy password could not be read on this computer. Enter it again and save the proxy.");
+    expect(screen.getByLabelText("Password (optional)")).toHaveValue("");
+
+    fireEvent.change(screen.getByLabelText("Password (optional)"), { target: { value: "pw" } });
+    fireEvent.click(screen.getByRole("button", { name: "Save Proxy" }));
+    expect(await screen.findByText("Proxy settings saved")).toBeInTheDocument();
+    expect(screen.queryByTestId("proxy-password-lost")).toBeNull();
+  });
+
   it("disables the proxy controls and Refresh while a test runs, then shows the outcome only", async () => {
     let finish: (ok: boolean) => void = () => {};
     fakeHost((cmd) => {

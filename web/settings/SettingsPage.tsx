@@ -12,6 +12,7 @@ import {
   formScheme,
   portDigits,
   proxyRecordFromForm,
+  storedPasswordLost,
   type SettingsFormValues,
 } from "./settingsForm";
 import type { ProxySettings } from "./types";
@@ -19,6 +20,9 @@ import type { ProxySettings } from "./types";
 type TestResult = "none" | "success" | "failure";
 
 const errorText = (e: unknown): string => String(e);
+
+const PASSWORD_LOST_NOTE =
+  "The stored proxy password could not be read on this computer. Enter it again and save the proxy.";
 
 const inputClass =
   "h-9 w-full rounded-md border border-neutral-500/40 bg-transparent px-3 text-sm outline-none " +
@@ -46,6 +50,7 @@ export default function SettingsPage() {
   const [proxyMessage, setProxyMessage] = useState("");
   const [proxyError, setProxyError] = useState("");
   const [testResult, setTestResult] = useState<TestResult>("none");
+  const [passwordLost, setPasswordLost] = useState(false);
 
   const apply = useCallback((payload: unknown) => {
     const v: SettingsFormValues = applySettingsPayload(payload);
@@ -54,6 +59,7 @@ export default function SettingsPage() {
     setFileName(v.fileName);
     setProxy(v.proxy);
     setPortText(v.portText);
+    setPasswordLost(storedPasswordLost(payload));
   }, []);
 
   const load = useCallback(async () => {
@@ -246,6 +252,11 @@ export default function SettingsPage() {
                   disabled={proxyFieldsOff}
                   onChange={(e) => setProxy((p) => ({ ...p, password: e.target.value }))}
                 />
+                {passwordLost && (
+                  <p className="text-xs text-red-600" data-testid="proxy-password-lost">
+                    {PASSWORD_LOST_NOTE}
+                  </p>
+                )}
               </div>
             </div>
             <div className="flex flex-wrap items-center gap-2">
