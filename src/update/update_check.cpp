@@ -35,9 +35,17 @@ std::optional<uint64_t> size_member(const json& object, const char* name) {
 
 json optional_json(const std::optional<std::string>& v) { return v ? json(*v) : json(nullptr); }
 
+std::optional<UpdateCheckOptions>& installed_options() {
+    static std::optional<UpdateCheckOptions> options;
+    return options;
+}
+
 }  // namespace
 
+void set_update_check_options(std::optional<UpdateCheckOptions> options) { installed_options() = std::move(options); }
+
 UpdateCheckOptions default_update_check_options() {
+    if (installed_options()) return *installed_options();
     UpdateCheckOptions options;
     options.manifest_url = std::string("https://") + TOBRISK_UPDATE_HOST + "/tobrisk/latest.json";
     options.public_key = kManifestPublicKey;

@@ -49,8 +49,13 @@ struct UpdateCheckOptions {
     std::chrono::milliseconds time_limit = kNetworkTimeLimit;
 };
 
-/// The release manifest's address on the maker's file host (a build setting) and the built-in key.
+/// The release manifest's address on the maker's file host (a build setting) and the built-in
+/// key, unless a host installed others with set_update_check_options.
 UpdateCheckOptions default_update_check_options();
+
+/// Replaces the command's options for the whole process; nothing goes back to the product's.
+/// The end-to-end test host points the check at itself, so no test reaches the network.
+void set_update_check_options(std::optional<UpdateCheckOptions> options);
 
 /// The largest manifest body the check reads; a real one is a few kilobytes.
 inline constexpr size_t kMaxManifestBytes = 1u << 20;

@@ -9,6 +9,7 @@
 //   POST /__dialog  {"answer": path-or-null}      ->  queues the answer of the next file dialog
 //   GET  /__dialogs                               ->  the dialogs shown so far (title, kind, ...)
 //   GET  /__launched                              ->  the addresses handed to the launcher so far
+//   GET  /tobrisk/latest.json                     ->  404: the update check asks this host, never the network
 #include <httplib.h>
 
 #include <cstdio>
@@ -21,6 +22,7 @@
 
 #include "config/asset_table.h"
 #include "main/host_bridge.h"
+#include "update/update_check.h"
 
 namespace {
 
@@ -149,6 +151,11 @@ int main(int argc, char** argv) {
     const std::string origin = "http://127.0.0.1:" + std::to_string(port);
     std::mutex one_at_a_time;  // commands run one at a time, to completion, in order
 
+    // The update check (the page starts one 8 s after every menu bar mounts) asks this host.
+    tobrisk::UpdateCheckOptions update_options = tobrisk::default_update_check_options();
+    update_options.manifest_url = origin + "/tobrisk/latest.json";
+    tobrisk::set_update_check_options(update_options);
+
     httplib::Server server;
     server.Post("/__invoke", [&](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard lock(one_at_a_time);
@@ -180,6 +187,10 @@ int main(int argc, char** argv) {
     server.Get("/__launched", [&](const httplib::Request&, httplib::Response& res) {
         std::lock_guard lock(one_at_a_time);
         set_plain_content(res, platform.launched().dump(-1, ' ', false, Json::error_handler_t::replace), "application/json");
+    });
+    server.Get("/tobrisk/latest.json", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 404;
+        set_plain_content(res, "no release", "text/plain");
     });
     server.Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
         std::string target = req.target.empty() ? req.path : req.target;

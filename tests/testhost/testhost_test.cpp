@@ -136,6 +136,12 @@ TEST_F(TestHost, ReplacesBytesThatAreNotUtf8AsTheDesktopHostDoes) {
     EXPECT_TRUE(json::parse(reply->body, nullptr, false).value("ok", false));
 }
 
+TEST_F(TestHost, TheUpdateCheckAsksTheHostItselfAndFindsNoRelease) {
+    auto reply = invoke(R"({"cmd":"update_check_latest","args":{"channel":null}})");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->body, R"({"ok":false,"error":{"code":"RELEASE_NOT_FOUND","message":"暂无可用的更新版本。"}})");
+}
+
 TEST_F(TestHost, ASecondHostOnATakenPortFails) {
     const fs::path other_home = m_home / "other";
     fs::create_directories(other_home);
