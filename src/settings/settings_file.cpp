@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/atomic_file.h"
+#include "common/json_text.h"
 #include "common/os_error.h"
 #include "common/platform.h"
 #include "common/utf8.h"
@@ -42,31 +43,7 @@ std::optional<RecentProjectEntry> read_entry(const json& v) {
     return RecentProjectEntry{path->get<std::string>(), name->get<std::string>(), at->get<std::string>()};
 }
 
-void write_string(std::string& out, std::string_view s) {
-    static const char* hex = "0123456789abcdef";
-    out.push_back('"');
-    for (char ch : s) {
-        auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\f': out += "\\f"; break;
-            case '\r': out += "\\r"; break;
-            default:
-                if (c < 0x20) {
-                    out += "\\u00";
-                    out.push_back(hex[c >> 4]);
-                    out.push_back(hex[c & 0x0F]);
-                } else {
-                    out.push_back(ch);
-                }
-        }
-    }
-    out.push_back('"');
-}
+void write_string(std::string& out, std::string_view s) { append_json_quoted(out, s); }
 
 bool fs_exists(const std::string& path) {
     std::error_code ec;

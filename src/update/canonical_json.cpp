@@ -5,34 +5,10 @@
 #include <cmath>
 #include <vector>
 
+#include "common/json_text.h"
+
 namespace tobrisk {
 namespace {
-
-void append_quoted(std::string& out, std::string_view text) {
-    static const char* hex = "0123456789abcdef";
-    out.push_back('"');
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\f': out += "\\f"; break;
-            case '\r': out += "\\r"; break;
-            default:
-                if (c < 0x20) {
-                    out += "\\u00";
-                    out.push_back(hex[c >> 4]);
-                    out.push_back(hex[c & 0x0F]);
-                } else {
-                    out.push_back(ch);
-                }
-        }
-    }
-    out.push_back('"');
-}
 
 // Shortest round-trip digits d (no leading or trailing zeros) and k with |value| = d * 10^k,
 // laid out by the position m = n + k of the decimal point.
@@ -93,7 +69,7 @@ void append_object(std::string& out, const nlohmann::json& v) {
     out.push_back('{');
     for (size_t i = 0; i < names.size(); ++i) {
         if (i) out.push_back(',');
-        append_quoted(out, *names[i]);
+        append_json_quoted(out, *names[i]);
         out.push_back(':');
         append_canonical(out, v.at(*names[i]));
     }
@@ -107,7 +83,7 @@ void append_canonical(std::string& out, const nlohmann::json& v) {
         case nlohmann::json::value_t::number_integer: out += std::to_string(v.get<int64_t>()); break;
         case nlohmann::json::value_t::number_unsigned: out += std::to_string(v.get<uint64_t>()); break;
         case nlohmann::json::value_t::number_float: append_double(out, v.get<double>()); break;
-        case nlohmann::json::value_t::string: append_quoted(out, v.get_ref<const std::string&>()); break;
+        case nlohmann::json::value_t::string: append_json_quoted(out, v.get_ref<const std::string&>()); break;
         case nlohmann::json::value_t::array: {
             out.push_back('[');
             bool first = true;
@@ -134,7 +110,7 @@ std::string canonical_json(const nlohmann::json& value) {
 
 std::string json_quote(std::string_view text) {
     std::string out;
-    append_quoted(out, text);
+    append_json_quoted(out, text);
     return out;
 }
 

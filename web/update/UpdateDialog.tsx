@@ -1,10 +1,10 @@
 "use client";
 // The update dialog: runs a check each time it opens and shows the release it found.
 import { Dialog } from "@base-ui/react/dialog";
-import { X } from "lucide-react";
 import { useCallback, useEffect, useRef, useState } from "react";
 
 import { isDesktopHost, openPath } from "@/shell/bridge";
+import { DialogCornerClose } from "@/shell/DialogCornerClose";
 import { APP_VERSION, EDITION } from "@/shell/edition";
 
 import type { UpdateCheckResult } from "./native";
@@ -143,12 +143,7 @@ export function UpdateDialog({ open, onOpenChange }: UpdateDialogProps) {
             </div>
           </div>
 
-          <Dialog.Close
-            aria-label="Close"
-            className="absolute top-4 right-4 rounded-sm opacity-70 transition-opacity hover:opacity-100"
-          >
-            <X className="size-4" aria-hidden />
-          </Dialog.Close>
+          <DialogCornerClose />
         </Dialog.Popup>
       </Dialog.Portal>
     </Dialog.Root>
