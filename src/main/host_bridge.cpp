@@ -1,7 +1,5 @@
 #include "main/host_bridge.h"
 
-#include <utility>
-#include <vector>
 
 #include "config/permissions.h"
 #include "main/command_table.h"
@@ -18,20 +16,6 @@ OrderedJson envelope(bool ok, OrderedJson value) {
 }
 
 }  // namespace
-
-bool nested_deeper_than(const Json& value, std::size_t limit) {
-    std::vector<std::pair<const Json*, std::size_t>> pending{{&value, 0}};
-    while (!pending.empty()) {
-        auto [v, depth] = pending.back();
-        pending.pop_back();
-        if (!v->is_structured()) continue;
-        if (depth + 1 > limit) return true;
-        for (const Json& child : *v) {
-            if (child.is_structured()) pending.emplace_back(&child, depth + 1);
-        }
-    }
-    return false;
-}
 
 std::string envelope_text(const OrderedJson& envelope) {
     return envelope.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/platform.h"
+#include "common/strict_json.h"
 #include "db/db_state.h"
 #include "main/command.h"
 
@@ -23,10 +24,6 @@ public:
 /// Arguments nested deeper than this are refused before anything reads or copies them: copying
 /// and reading JSON recurse, and a real call nests about ten levels.
 inline constexpr std::size_t kMaxArgumentDepth = 256;
-
-/// Whether `value` holds arrays or objects nested more than `limit` levels deep (a scalar is
-/// level 0, `{}` level 1). Walks without recursion, so any depth is safe to ask about.
-bool nested_deeper_than(const Json& value, std::size_t limit);
 
 /// The envelope as the page receives it: bytes that are not valid UTF-8 are replaced, so a
 /// reply is never lost to one stray byte in a file name or a file.

@@ -1,5 +1,6 @@
 #include "update/update_check.h"
 
+#include "common/strict_json.h"
 #include "common/unicode_text.h"
 #include "settings/settings_file.h"
 #include "update/manifest_signature.h"
@@ -70,7 +71,10 @@ int64_t unix_ms_since_epoch(std::chrono::system_clock::time_point now) {
 Outcome read_release_manifest(const std::string& body, const std::string& current_version,
                               const std::string& channel, const std::string& public_key) {
     json manifest = json::parse(body, nullptr, /*allow_exceptions=*/false);
-    if (manifest.is_discarded()) return failure("INVALID_RESPONSE", "版本信息无法识别，请稍后重试。");
+    // A real manifest nests three levels; copying or writing a deeper one would overflow the stack.
+    if (manifest.is_discarded() || nested_deeper_than(manifest, kMaxManifestDepth)) {
+        return failure("INVALID_RESPONSE", "版本信息无法识别，请稍后重试。");
+    }
     if (!manifest.is_object()) return failure("INVALID_RESPONSE", "版本信息格式不正确，应为 JSON 对象。");
 
     // Every member but the signature is signed, whatever its name or type.

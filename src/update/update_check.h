@@ -59,6 +59,8 @@ void set_update_check_options(std::optional<UpdateCheckOptions> options);
 
 /// The largest manifest body the check reads; a real one is a few kilobytes.
 inline constexpr size_t kMaxManifestBytes = 1u << 20;
+/// The deepest nesting of arrays and objects a manifest may have.
+inline constexpr size_t kMaxManifestDepth = 256;
 
 /// The NETWORK_ERROR record for a cause text.
 ServiceError network_update_error(const std::string& cause);

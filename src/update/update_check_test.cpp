@@ -48,6 +48,8 @@ TEST_F(ManifestReading, RefusesWhatIsNotASignedManifestObjectInOrder) {
     const Case cases[] = {
         {"empty body", "", error_json("INVALID_RESPONSE", "版本信息无法识别，请稍后重试。")},
         {"not JSON", "<html>", error_json("INVALID_RESPONSE", "版本信息无法识别，请稍后重试。")},
+        {"nested too deep", R"({"version":"2.0.0","x":)" + std::string(100000, '[') + std::string(100000, ']') + "}",
+         error_json("INVALID_RESPONSE", "版本信息无法识别，请稍后重试。")},
         {"an array", "[]", error_json("INVALID_RESPONSE", "版本信息格式不正确，应为 JSON 对象。")},
         {"a text", "\"1.2.0\"", error_json("INVALID_RESPONSE", "版本信息格式不正确，应为 JSON 对象。")},
         {"no signature", R"({"version":"2.0.0"})", error_json("SIGNATURE_INVALID", kUnsigned)},
