@@ -98,7 +98,7 @@ export default function MaterialLibraryPage() {
   );
 
   return (
-    <AppShell menubarProps={{ onNew: () => router.push("/") }} contentClassName="overflow-hidden">
+    <AppShell menubarProps={{ onNew: () => router.push("/") }} contentClassName="overflow-y-auto">
       <div className="flex h-full flex-col gap-3 p-4">
         <div className="flex items-center gap-2">
           <h1 className="mr-auto text-lg font-semibold">Material Library</h1>
@@ -121,7 +121,7 @@ export default function MaterialLibraryPage() {
             />
           </div>
         </div>
-        <div className="min-h-0 flex-1 overflow-auto rounded-lg border border-neutral-500/30">
+        <div className="min-h-48 flex-1 overflow-auto rounded-lg border border-neutral-500/30">
           <table className="w-full table-fixed border-collapse text-sm">
             <thead className="sticky top-0 bg-[var(--background)] text-xs text-neutral-400 shadow-[0_1px_0_rgb(115_115_115/0.3)]">
               <tr>

@@ -151,7 +151,7 @@ export default function PartLibraryPage() {
   };
 
   return (
-    <AppShell menubarProps={{ onNew: () => router.push("/") }} contentClassName="overflow-hidden">
+    <AppShell menubarProps={{ onNew: () => router.push("/") }} contentClassName="overflow-y-auto [scrollbar-gutter:stable]">
       <div className="flex h-full flex-col gap-3 p-4">
         <div className="flex flex-wrap items-center gap-2">
           <h1 className="mr-auto text-lg font-semibold">Components Library</h1>
@@ -194,7 +194,7 @@ export default function PartLibraryPage() {
           )}
         </div>
 
-        <div className="min-h-0 flex-1 overflow-auto rounded-lg border border-neutral-500/30">
+        <div className="min-h-48 flex-1 overflow-auto rounded-lg border border-neutral-500/30">
           <table className="w-full border-collapse text-sm">
             <thead className="sticky top-0 bg-[var(--background)] text-left text-xs text-neutral-400 shadow-[0_1px_0_rgb(115_115_115/0.3)]">
               <tr>
