@@ -26,6 +26,11 @@ function brevixOf(name: string, version = 5): string {
   return JSON.stringify({ schema: BREVIX_SCHEMA, version, savedAt: "2026-03-05T07:08:09.123Z", project: projectNamed(name) });
 }
 
+/** A crafted file: a value nested 10,000 levels deep inside the metadata. */
+function deepBrevix(): string {
+  return brevixOf("DEEP").replace('"metadata":{', `"metadata":{"x":${"[".repeat(10_000)}${"]".repeat(10_000)},`);
+}
+
 interface Native {
   files: Map<string, string>;
   active: string | null;
@@ -155,6 +160,7 @@ async function run(step: Step) {
 const A = "/p/a.brevix";
 const B = "/p/b.brevix";
 const OLD = "/p/old.brevix";
+const DEEP = "/p/deep.brevix";
 const settle = { wait: 10 } as const;
 const longAfter = { wait: 5 * AUTOSAVE_DELAY_MS } as const;
 
@@ -203,6 +209,24 @@ const rows: Row[] = [
     steps: [{ home: OLD }, longAfter],
     writes: [],
     holds: "A",
+    failedOpens: 1,
+  },
+  {
+    name: "an active project nested too deep is refused with a toast and Home still comes up empty",
+    files: { [DEEP]: deepBrevix() },
+    active: DEEP,
+    steps: [{ home: null }, longAfter, "leave", { home: null }, longAfter],
+    writes: [],
+    holds: null,
+    failedOpens: 2, // once per start of the home page
+  },
+  {
+    name: "a project nested too deep opened from the address keeps the page's project",
+    files: { [A]: brevixOf("A"), [DEEP]: deepBrevix() },
+    active: A,
+    steps: [{ home: null }, settle, "leave", { home: DEEP }, longAfter, { edit: "A2" }, longAfter],
+    writes: [[A, "A2"]],
+    holds: "A2",
     failedOpens: 1,
   },
   {

@@ -1,0 +1,44 @@
+import path from "node:path";
+
+import { expect, test } from "./fixtures";
+
+function brevixText(sourceFileName: string): string {
+  return JSON.stringify({
+    schema: "haldrovex.brevix",
+    version: 5,
+    savedAt: "2026-03-05T07:08:09.123Z",
+    project: {
+      parts: {},
+      instances: {},
+      board: { outlineLoops: [], drilledHoles: [], thicknessMm: 1.6, stats: { width: 0, height: 0 }, sections: [] },
+      metadata: { sourceFileName, sourceFormat: "idf" },
+    },
+  });
+}
+
+test("Home comes up with a toast when the active project is nested too deep, and keeps its project", async ({ page, host }) => {
+  const deep = path.join(host.home, "deep.brevix");
+  const good = path.join(host.home, "good.brevix");
+  // About 20 KB: a value nested 10,000 levels inside the metadata.
+  const crafted = brevixText("deep.emn").replace('"metadata":{', `"metadata":{"x":${"[".repeat(10_000)}${"]".repeat(10_000)},`);
+  expect((await host.invoke("fs_write_text_file", { path: deep, content: crafted })).ok).toBe(true);
+  expect((await host.invoke("fs_write_text_file", { path: good, content: brevixText("good.emn") })).ok).toBe(true);
+  expect((await host.invoke("settings_set_active_project_path", { path: deep })).ok).toBe(true);
+  expect((await host.invoke("workspace_touch_project", { path: deep, reason: "saved" })).ok).toBe(true);
+
+  await page.goto(host.url + "/");
+  await expect(page.getByText("Open project failed")).toBeVisible();
+  await expect(page.getByText("Error: Project file nests values deeper than 256 levels")).toBeVisible();
+  await expect(page.getByText("No board loaded")).toBeVisible();
+  await expect(page.getByRole("menubar")).toBeVisible();
+
+  // With a good project open, opening the crafted file from the Workspace page leaves it in place.
+  await page.goto(host.url + "/?project=" + encodeURIComponent(good));
+  await expect(page.getByRole("heading", { name: "good.emn" })).toBeVisible();
+  await page.getByRole("menuitem", { name: "File" }).click();
+  await page.getByRole("menuitem", { name: "Workspace" }).click();
+  await expect(page.getByRole("heading", { name: "Workspace Projects" })).toBeVisible();
+  await page.getByTestId("workspace-row").filter({ hasText: "deep.brevix" }).getByRole("button", { name: "Open" }).click();
+  await expect(page.getByText("Error: Project file nests values deeper than 256 levels").first()).toBeVisible();
+  await expect(page.getByRole("heading", { name: "good.emn" })).toBeVisible();
+});
