@@ -36,7 +36,9 @@ describe("SettingsPage", () => {
     render(<SettingsPage />);
     expect(await screen.findByText(/^Load failed: TypeError: /)).toBeInTheDocument();
     expect(screen.getByText(/leave empty to use default folder: \(loading\.\.\.\)/)).toBeInTheDocument();
-    expect(screen.getByLabelText("Database folder path")).toHaveAttribute("placeholder", "C:/Users/<you>/.tobrisk");
+    expect(screen.getByLabelText("Database folder path")).toHaveAttribute("placeholder", "~/.tobrisk");
+    expect(screen.getByText(/system proxy from the environment variables https_proxy, HTTPS_PROXY,\s+all_proxy and no_proxy/)).toBeInTheDocument();
+    expect(document.body.textContent).not.toMatch(/Windows|C:\//);
   });
 
   it("keeps an HTTPS proxy HTTPS and sends the record whole, credentials included, with the box off", async () => {

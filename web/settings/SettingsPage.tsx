@@ -151,7 +151,7 @@ export default function SettingsPage() {
               id="dbPath"
               className={`${inputClass} max-w-[24rem]`}
               value={folderText}
-              placeholder={defaultFolder || "C:/Users/<you>/.tobrisk"}
+              placeholder={defaultFolder || "~/.tobrisk"}
               disabled={folderBusy}
               onChange={(e) => setFolderText(e.target.value)}
             />
@@ -192,7 +192,8 @@ export default function SettingsPage() {
             </label>
             <p className="text-xs text-neutral-500">
               Turn this on when this computer reaches the Tobrisk web site only through an HTTP or SOCKS5 proxy.
-              Leave off to use the system proxy, if Windows has one.
+              Leave off to use the system proxy from the environment variables https_proxy, HTTPS_PROXY,
+              all_proxy and no_proxy, if they are set.
             </p>
             <div className="grid max-w-[36rem] grid-cols-[7.5rem_1fr_5.5rem] gap-2 text-sm">
               <label htmlFor="proxyScheme">Protocol</label>
