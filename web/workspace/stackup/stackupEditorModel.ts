@@ -1,5 +1,6 @@
 // The stack-up editor's working copy: rows built from a stack-up (or the default one), the
 // unit conversions for showing and typing lengths in mm or mil, and the stack-up Apply builds.
+import { leadingNumber as leadingDecimal } from "@/import/idf/fields";
 import {
   buildDefaultStackup,
   defaultLayerCover,
@@ -17,18 +18,14 @@ export const MM_PER_MIL = 0.0254;
 
 const isFiniteNumber = (value: unknown): value is number => typeof value === "number" && Number.isFinite(value);
 
-const LEADING_NUMBER = /^\s*[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?/;
-
-/** The number at the start of the text, or NaN when it does not start with one. */
+/** The number at the start of the text (blanks before it allowed), or NaN without a finite one. */
 export function leadingNumber(text: string): number {
-  const match = LEADING_NUMBER.exec(text);
-  return match ? Number(match[0]) : Number.NaN;
+  return leadingDecimal(text.trimStart()) ?? Number.NaN;
 }
 
 /** A typed value: its leading number, 0 when there is none or it is not finite ("1e999"). */
 export function readTypedNumber(text: string): number {
-  const value = leadingNumber(text);
-  return Number.isFinite(value) ? value : 0;
+  return leadingDecimal(text.trimStart()) ?? 0;
 }
 
 export function toUnit(mm: number, unit: LengthUnit): number {
