@@ -13,6 +13,7 @@ APT_PACKAGES=(
   libcurl4-openssl-dev libssl-dev libsodium-dev libbrotli-dev nlohmann-json3-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libicu-dev
   xvfb xauth openbox xdotool x11-utils imagemagick chromium
+  kicad libreoffice-calc-nogui libxml2-utils
   nodejs npm
 )
 
