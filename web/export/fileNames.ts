@@ -15,3 +15,11 @@ export function sanitizeIdfName(text: string | null | undefined, fallback: strin
   const trimmed = (text ?? "").trim();
   return trimmed === "" ? fallback : trimmed.replace(/"/g, "_");
 }
+
+/**
+ * Text from a board or a project file made fit for one component of a file or archive entry
+ * name: no path separators, no ".." and no control characters.
+ */
+export function safeNamePart(text: string): string {
+  return text.replace(/[\\/\u0000-\u001f]/g, "_").replace(/\.{2,}/g, "_");
+}
