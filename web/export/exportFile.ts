@@ -4,3 +4,8 @@ export interface ExportFileResult {
   blob: Blob;
   filename: string;
 }
+
+/** The bytes as a blob of the given media type. */
+export function bytesBlob(bytes: Uint8Array, type: string): Blob {
+  return new Blob([bytes as Uint8Array<ArrayBuffer>], { type });
+}

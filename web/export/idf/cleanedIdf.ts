@@ -2,8 +2,7 @@
 // keep-out and region sections, de-duplicated holes and the active components' placement,
 // and the library file with one outline and thermal properties per distinct part, both in
 // millimetres and packed into one zip.
-import JSZip from "jszip";
-
+import { encodeText, writeArchive } from "@/import/archive";
 import { formatDrilledHoleLine, normalizeDrilledHoleLines } from "@/import/idf/holes";
 import { formatIdfNumber } from "@/import/idf/fields";
 import { outlineLoopsToIdfLines } from "@/import/idf/outline";
@@ -14,7 +13,7 @@ import type { BoardSectionKind, PcbProject } from "@/project/types";
 import { EDITION } from "@/shell/edition";
 
 import { collectActiveComponents, type ExportComponent } from "../ecxml/components";
-import type { ExportFileResult } from "../exportFile";
+import { bytesBlob, type ExportFileResult } from "../exportFile";
 import { safeNamePart, sanitizeIdfName, stripLastExtension } from "../fileNames";
 
 export interface CleanedIdfArgs {
@@ -190,9 +189,12 @@ export async function exportIdfFromCanonicalProject(args: CleanedIdfArgs): Promi
   const components = collectActiveComponents(args.project);
   const source = args.sourceFileName == null ? "" : stripLastExtension(args.sourceFileName);
   const base = safeNamePart(sanitizeIdfName(source, `${EDITION.productName.toLowerCase()}_project`));
-  const zip = new JSZip();
-  zip.file(`${base}_cleaned.emn`, buildCleanedEmn(args, components, timestamp), { date: now });
-  zip.file(`${base}_cleaned.emp`, buildCleanedEmp(components, timestamp), { date: now });
-  const bytes = await zip.generateAsync({ type: "uint8array", compression: "STORE" });
-  return { blob: new Blob([bytes], { type: "application/zip" }), filename: `${base}_cleaned_idf.zip`, exportedComponentCount: components.length };
+  const bytes = await writeArchive(
+    [
+      { path: `${base}_cleaned.emn`, data: encodeText(buildCleanedEmn(args, components, timestamp)) },
+      { path: `${base}_cleaned.emp`, data: encodeText(buildCleanedEmp(components, timestamp)) },
+    ],
+    ".zip",
+  );
+  return { blob: bytesBlob(bytes, "application/zip"), filename: `${base}_cleaned_idf.zip`, exportedComponentCount: components.length };
 }
