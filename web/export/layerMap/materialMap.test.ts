@@ -120,13 +120,13 @@ describe("layer material map", () => {
   it("draws layers from the archive's features, scaling only coordinates of an inch file", async () => {
     const project = boardOf(50, 50);
     project.board.stackup = {
-      source: "odb",
+      source: "matrix",
       warnings: [],
       layers: [
         { id: "a", name: "Top Copper", order: 0, type: "signal", side: "TOP" },
         { id: "b", name: "../Inner, 2", order: 1, type: "dielectric", material: "FR-4" },
       ],
-    } as never;
+    };
     const features = "UNITS=INCH\n#\nP 1 1 0 P 0 0\nL 0.1 1.5 1.9 1.5 r10 P 0\n";
     const archive = await writeArchive(
       [

@@ -6,7 +6,9 @@ import { toast } from "sonner";
 import { errorText } from "@/import/idf/importFlow";
 import { loadXlsx } from "@/library/workbook";
 import type { PartDefinition, PcbProject } from "@/project/types";
-import type { AddLog } from "@/shell/menuLogger";
+import type { LogLevel } from "@/shell/menuLogger";
+
+type AddLog = (message: string, level: LogLevel) => void;
 
 import { collectActiveComponents } from "../ecxml/components";
 import { showDownloadToast } from "../download";
