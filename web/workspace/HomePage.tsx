@@ -6,6 +6,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { Group, Panel, Separator } from "react-resizable-panels";
 import { toast } from "sonner";
 
+import { useHomeExports } from "@/export/useHomeExports";
 import { useIdfImport } from "@/import/idf/useIdfImport";
 import { batchGetParts, getParts, upsertPart } from "@/library/native";
 import { projectSignature } from "@/project/brevix";
@@ -133,10 +134,10 @@ export default function HomePage() {
   } = useWorkspaceStore.getState();
 
   // Page state of the ODB++ import; an IDF import or an open clears it.
-  const [, setLoadedOdbFile] = useState<File | null>(null);
+  const [loadedOdbFile, setLoadedOdbFile] = useState<File | null>(null);
   const [, setLastOdbDiagnostics] = useState<unknown>(null);
   const [, setLastOdbDiagnosticsMetadata] = useState<unknown>(null);
-  const [, setOdbStackup] = useState<Stackup | null>(null);
+  const [odbStackup, setOdbStackup] = useState<Stackup | null>(null);
   const [, setOdbExplicitThicknessMm] = useState<number | null>(null);
   const [sideFilter] = useState<ViewSideFilter>("all");
   const [, setIsProjectDirty] = useState(false);
@@ -235,7 +236,10 @@ export default function HomePage() {
     }
   }, [viewMode, sideFilter, setViewerCoords, setCurrentSide]);
 
+  const homeExports = useHomeExports({ loadedOdbFile, odbStackup, addLog });
+
   const menubarProps = {
+    ...homeExports.menubarProps,
     onImport: handleImportIdfClick,
     onOpenProject: lifecycle.handleOpenProject,
     onSaveProject: importedFileName ? lifecycle.handleSaveProject : undefined,
@@ -260,6 +264,7 @@ export default function HomePage() {
           </Panel>
         </Group>
       </div>
+      {homeExports.dialogs}
     </AppShell>
   );
 }
