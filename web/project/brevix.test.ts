@@ -65,6 +65,7 @@ describe("parseBrevixText", () => {
     ["a part id inherited from Object", mutate((d) => (d.project.instances.U1.partId = "toString")), INVALID_STRUCTURE],
     ["a bad plating", mutate((d) => (d.project.board.drilledHoles[0].plating = "pth")), INVALID_STRUCTURE],
     ["a too-large number", text(validDocument()).replace('"thicknessMm":1.6', '"thicknessMm":1e999'), INVALID_STRUCTURE],
+    ["a section height as text", mutate((d) => (d.project.board.sections = [{ kind: "placeKeepout", owner: "MCAD", lines: [], heightMm: "0" }])), INVALID_STRUCTURE],
     ["a bad section owner", mutate((d) => (d.project.board.sections = [{ kind: "placeKeepout", owner: "X", lines: [] }])), INVALID_STRUCTURE],
   ])("refuses %s", (_name, input, expected) => {
     if (expected instanceof RegExp) expect(() => parseBrevixText(input)).toThrow(expected);

@@ -94,7 +94,14 @@ export function isValidBoardHole(v: unknown): boolean {
 }
 
 export function isValidBoardSection(v: unknown): boolean {
-  return isObject(v) && inSet(BOARD_SECTION_KINDS)(v.kind) && inSet(IDF_OWNERS)(v.owner) && listOf(isText)(v.lines);
+  return (
+    isObject(v) &&
+    inSet(BOARD_SECTION_KINDS)(v.kind) &&
+    inSet(IDF_OWNERS)(v.owner) &&
+    listOf(isText)(v.lines) &&
+    ["layer", "side", "group"].every((k) => optional(v, k, isText)) &&
+    optional(v, "heightMm", isFiniteNumber)
+  );
 }
 
 export function isValidStackupLayer(v: unknown): boolean {
