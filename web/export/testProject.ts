@@ -46,9 +46,12 @@ export function buildExportTestProject(): PcbProject {
     { dia: 3, x: 45, y: 15, plating: "NPTH", assoc: "BOARD", type: "MTG", owner: "MCAD" },
   ];
   project.board.sections = [
-    { kind: "placeKeepout", owner: "MCAD", lines: ["TOP 1.000000", "0 20.000000 5.000000 0.000000", "0 25.000000 5.000000 360.000000"] },
-    { kind: "placeKeepout", owner: "ECAD", lines: ["BOTTOM 0.500000", "0 30 2 0", "0 32 2 0", "0 32 4 0", "0 30 2 0"] },
+    { kind: "placeKeepout", owner: "MCAD", side: "TOP", heightMm: 1, lines: ["0 20.000000 5.000000 0.000000", "0 25.000000 5.000000 360.000000"] },
+    { kind: "placeKeepout", owner: "ECAD", side: "BOTTOM", heightMm: 0.5, lines: ["0 30 2 0", "0 32 2 0", "0 32 4 0", "0 30 2 0"] },
     { kind: "routeKeepout", owner: "UNOWNED", lines: [] },
+    { kind: "viaKeepout", owner: "ECAD", lines: ["0 40 10 0", "0 41 10 360"] },
+    // Kept by an older project record: no record 2.
+    { kind: "routeKeepout", owner: "MCAD", lines: ["0 1 1 0", "0 2 1 0", "0 2 2 0", "0 1 1 0"] },
   ];
   project.parts["QFN"] = part({
     partNumber: "QFN16",

@@ -67,4 +67,25 @@ describe("cleaned IDF export", () => {
   it("writes the time stamp with two digits per field", () => {
     expect(formatIdfTimestamp(CLOCK)).toBe("2026/03/01.09:05:07");
   });
+
+  it.skipIf(!hasTool("idf2vrml", ["-h"]))("writes the IDF 3.0 sample so KiCad's idf2vrml reads it with every component", async () => {
+    const emn = readFileSync(path.join(FIXTURES, "idf", "idf3-sample.emn"), "utf8");
+    const emp = readFileSync(path.join(FIXTURES, "idf", "idf3-sample.emp"), "utf8");
+    const project = normalizePcbProject(buildIdfProjectFromTexts(emn, emp).project);
+    const result = await exportIdfFromCanonicalProject({ project, sourceFileName: "idf3-sample.emn", includeHoles: true });
+    expect(result.exportedComponentCount).toBe(11);
+    const folder = mkdtempSync(path.join(tmpdir(), "tobrisk-idf2vrml-"));
+    try {
+      const { names, texts } = await unzip(result.blob);
+      for (const name of names) writeFileSync(path.join(folder, name), texts.get(name)!);
+      const run = spawnSync("idf2vrml", ["-f", names[0]], { cwd: folder, encoding: "utf8" });
+      expect(run.stderr + run.stdout).not.toMatch(/fail|error|invalid|violation/i);
+      expect(run.status).toBe(0);
+      const wrl = readFileSync(path.join(folder, names[0].replace(/\.emn$/, ".wrl")), "utf8");
+      // The world's own transform, the board's, then one per placed component.
+      expect(wrl.split("\n").filter((line) => line === "Transform {").length - 2).toBe(11);
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
+  });
 });

@@ -9,7 +9,7 @@ import { outlineLoopsToIdfLines } from "@/import/idf/outline";
 import { contourAngle, isFullCircleAngle } from "@/project/contour";
 import { filterPersistedBoardSections } from "@/project/normalize";
 import { isTopBoardSide, resolveComponent3dPlacement } from "@/project/placement";
-import type { BoardSectionKind, PcbProject } from "@/project/types";
+import type { BoardSection, BoardSectionKind, PcbProject } from "@/project/types";
 import { EDITION } from "@/shell/edition";
 
 import { collectActiveComponents, type ExportComponent } from "../ecxml/components";
@@ -37,25 +37,33 @@ const SECTION_NAMES: Record<BoardSectionKind, string> = {
   placeRegion: "PLACE_REGION",
 };
 
-/**
- * The record an IDF reader requires between a section's header and its points. A section that
- * starts straight with a point record (one kept from an older project record, which stored the
- * points only) gets the widest one, so the file stays readable.
- */
-const SECTION_LEAD_RECORDS: Partial<Record<BoardSectionKind, string>> = {
-  routeKeepout: "ALL",
-  placeKeepout: "BOTH 0.000000",
-  placeRegion: "BOTH",
-};
-
-function startsWithPointRecord(lines: readonly string[]): boolean {
-  const first = lines.find((line) => line.trim() !== "");
-  return first !== undefined && first.trim().split(/\s+/).length >= 3;
+/** A record field: quoted when it holds a blank or nothing. */
+function idfField(text: string): string {
+  return text === "" || /\s/.test(text) ? `"${text.replace(/"/g, "_")}"` : text;
 }
 
-function sectionBodyLines(kind: BoardSectionKind, lines: readonly string[]): string[] {
-  const lead = SECTION_LEAD_RECORDS[kind];
-  return lead !== undefined && startsWithPointRecord(lines) ? [lead, ...lines] : [...lines];
+/**
+ * The record between a section's header and its points: the routing layers, or the board side
+ * with the height limit or component group. A section read from a file that gave none (or kept
+ * by an older project record) gets the widest one, so the file stays readable.
+ */
+export function sectionRecord2(section: BoardSection): string | undefined {
+  switch (section.kind) {
+    case "routeOutline":
+    case "routeKeepout":
+      return idfField(section.layer ?? "ALL");
+    case "placeKeepout":
+      return `${idfField(section.side ?? "BOTH")} ${formatIdfNumber(section.heightMm ?? 0)}`;
+    case "placeRegion":
+      return section.group === undefined ? idfField(section.side ?? "BOTH") : `${idfField(section.side ?? "BOTH")} ${idfField(section.group)}`;
+    default:
+      return undefined;
+  }
+}
+
+function sectionBodyLines(section: BoardSection): string[] {
+  const record2 = sectionRecord2(section);
+  return record2 === undefined ? [...section.lines] : [record2, ...section.lines];
 }
 
 const PLACEMENT_STATUSES = ["UNPLACED", "MCAD", "ECAD"];
@@ -144,7 +152,7 @@ export function buildCleanedEmn(args: CleanedIdfArgs, components: readonly Expor
   for (const section of filterPersistedBoardSections(board.sections)) {
     const name = SECTION_NAMES[section.kind];
     if (name === undefined || !Array.isArray(section.lines) || section.lines.length === 0) continue;
-    lines.push(formatIdfSectionHeader(name, section.owner), ...sectionBodyLines(section.kind, section.lines), `.END_${name}`);
+    lines.push(formatIdfSectionHeader(name, section.owner), ...sectionBodyLines(section), `.END_${name}`);
   }
   if (includeHoles) {
     const holes = normalizeDrilledHoleLines((board.drilledHoles ?? []).map((hole) => formatDrilledHoleLine(hole)));
