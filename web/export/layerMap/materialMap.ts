@@ -10,6 +10,7 @@ import { readOdbLayerFeatures, type ContourReader } from "./odbFeatures";
 import { encodeRgbaPng } from "./png";
 import {
   boardHoles,
+  boardMask,
   cellCenter,
   layerMapBoardPolygon,
   layerMapGrid,
@@ -84,11 +85,10 @@ interface RenderedLayer {
 function renderLayerImage(
   layer: LayerMapLayer,
   grid: MapGrid,
-  board: ReturnType<typeof layerMapBoardPolygon>,
-  holes: ReturnType<typeof boardHoles>,
+  board: Uint8Array,
   features: ReadonlyMap<string, OdbLayerFeatures> | undefined,
 ): RenderedLayer {
-  const { mask, usedRealGeometry } = rasterizeLayer(layer, grid, board, holes, features);
+  const { mask, usedRealGeometry } = rasterizeLayer(layer, grid, board, features);
   const [red, green, blue] = layerMapColor(layer.type, layer.material);
   const rgba = new Uint8Array(mask.length * 4);
   let coverage = 0;
@@ -117,7 +117,7 @@ export async function exportMaterialMapFromCanonicalProject(args: MaterialMapArg
   const board = layerMapBoardPolygon(project.board);
   const extent = polygonExtent(board);
   const grid = layerMapGrid(extent);
-  const holes = boardHoles(project.board);
+  const onBoard = boardMask(grid, board, boardHoles(project.board));
   const layers = layerMapLayers(project);
 
   const archive = await resolveOdbArchiveForExport(project, args.odbFile);
@@ -129,7 +129,7 @@ export async function exportMaterialMapFromCanonicalProject(args: MaterialMapArg
   const bounds = [extent.minX, extent.maxX, extent.minY, extent.maxY].map(formatMapNumber).join(",");
   let first: Uint8Array | undefined;
   for (const layer of layers) {
-    const rendered = renderLayerImage(layer, grid, board, holes, features);
+    const rendered = renderLayerImage(layer, grid, onBoard, features);
     first ??= rendered.png;
     const name = csvCell(layer.name);
     table.push(

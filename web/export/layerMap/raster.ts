@@ -100,8 +100,43 @@ export function pointInPolygon(x: number, y: number, polygon: readonly MapPoint[
   return inside;
 }
 
-function outsideHoles(x: number, y: number, holes: readonly MapHole[]): boolean {
-  return holes.every((h) => (x - h.x) ** 2 + (y - h.y) ** 2 > h.radius ** 2);
+/** The cell range whose centres can lie in [min, max] along one axis. */
+function cellRange(min: number, max: number, origin: number, span: number, count: number): [number, number] {
+  const from = Math.max(0, Math.floor(((min - origin) / span) * count - 0.5));
+  const to = Math.min(count - 1, Math.ceil(((max - origin) / span) * count - 0.5));
+  return [from, to];
+}
+
+/** Calls `visit` for every cell whose centre lies in the box (cells outside it cannot match). */
+function forCellsIn(grid: MapGrid, minX: number, minY: number, maxX: number, maxY: number, visit: (index: number, x: number, y: number) => void): void {
+  if (!(minX <= maxX && minY <= maxY)) return;
+  const [c0, c1] = cellRange(minX, maxX, grid.extent.minX, grid.spanX, grid.columns);
+  const [r0, r1] = cellRange(minY, maxY, grid.extent.minY, grid.spanY, grid.rows);
+  for (let r = r0; r <= r1; r++) {
+    for (let c = c0; c <= c1; c++) {
+      const { x, y } = cellCenter(grid, r, c);
+      visit(r * grid.columns + c, x, y);
+    }
+  }
+}
+
+/** Cells whose centre is inside the board polygon and outside every hole (1), else 0. */
+export function boardMask(grid: MapGrid, polygon: readonly MapPoint[], holes: readonly MapHole[]): Uint8Array {
+  const mask = new Uint8Array(grid.rows * grid.columns);
+  if (polygon.length === 0) return mask;
+  for (let r = 0; r < grid.rows; r++) {
+    for (let c = 0; c < grid.columns; c++) {
+      const { x, y } = cellCenter(grid, r, c);
+      if (pointInPolygon(x, y, polygon)) mask[r * grid.columns + c] = 1;
+    }
+  }
+  for (const h of holes) {
+    const r2 = h.radius ** 2;
+    forCellsIn(grid, h.x - h.radius, h.y - h.radius, h.x + h.radius, h.y + h.radius, (i, x, y) => {
+      if ((x - h.x) ** 2 + (y - h.y) ** 2 <= r2) mask[i] = 0;
+    });
+  }
+  return mask;
 }
 
 function segmentDistanceSquared(x: number, y: number, l: OdbLayerFeatures["lines"][number]): number {
@@ -112,10 +147,28 @@ function segmentDistanceSquared(x: number, y: number, l: OdbLayerFeatures["lines
   return (x - (l.x0 + t * dx)) ** 2 + (y - (l.y0 + t * dy)) ** 2;
 }
 
-function coveredByFeatures(x: number, y: number, f: OdbLayerFeatures): boolean {
-  if (f.polygons.some((polygon) => pointInPolygon(x, y, polygon))) return true;
-  if (f.pads.some((p) => (x - p.x) ** 2 + (y - p.y) ** 2 <= p.radius ** 2)) return true;
-  return f.lines.some((l) => segmentDistanceSquared(x, y, l) <= (Math.max(l.width, 0.001) / 2) ** 2);
+/** Cells covered by any polygon, pad or line; each feature visits only the cells of its box. */
+function featureCoverage(grid: MapGrid, f: OdbLayerFeatures): Uint8Array {
+  const covered = new Uint8Array(grid.rows * grid.columns);
+  for (const polygon of f.polygons) {
+    const e = polygonExtent(polygon);
+    forCellsIn(grid, e.minX, e.minY, e.maxX, e.maxY, (i, x, y) => {
+      if (!covered[i] && pointInPolygon(x, y, polygon)) covered[i] = 1;
+    });
+  }
+  for (const p of f.pads) {
+    const r2 = p.radius ** 2;
+    forCellsIn(grid, p.x - p.radius, p.y - p.radius, p.x + p.radius, p.y + p.radius, (i, x, y) => {
+      if ((x - p.x) ** 2 + (y - p.y) ** 2 <= r2) covered[i] = 1;
+    });
+  }
+  for (const l of f.lines) {
+    const half = Math.max(l.width, 0.001) / 2;
+    forCellsIn(grid, Math.min(l.x0, l.x1) - half, Math.min(l.y0, l.y1) - half, Math.max(l.x0, l.x1) + half, Math.max(l.y0, l.y1) + half, (i, x, y) => {
+      if (!covered[i] && segmentDistanceSquared(x, y, l) <= half * half) covered[i] = 1;
+    });
+  }
+  return covered;
 }
 
 function hasFeatures(f: OdbLayerFeatures | undefined): f is OdbLayerFeatures {
@@ -156,39 +209,33 @@ export interface LayerRaster {
   usedRealGeometry: boolean;
 }
 
+/** `board` is the grid's `boardMask`, shared by every layer. */
 export function rasterizeLayer(
   layer: { name: string; type: string; order: number },
   grid: MapGrid,
-  polygon: readonly MapPoint[],
-  holes: readonly MapHole[],
+  board: Uint8Array,
   features: ReadonlyMap<string, OdbLayerFeatures> | undefined,
 ): LayerRaster {
-  const mask = new Uint8Array(grid.rows * grid.columns);
-  const onBoard = (x: number, y: number) => polygon.length > 0 && pointInPolygon(x, y, polygon) && outsideHoles(x, y, holes);
+  const mask = new Uint8Array(board.length);
   const found = findLayerFeatures(layer.name, features);
   if (hasFeatures(found)) {
-    for (let r = 0; r < grid.rows; r++) {
-      for (let c = 0; c < grid.columns; c++) {
-        const { x, y } = cellCenter(grid, r, c);
-        if (onBoard(x, y) && coveredByFeatures(x, y, found)) mask[r * grid.columns + c] = 1;
-      }
-    }
+    const covered = featureCoverage(grid, found);
+    for (let i = 0; i < mask.length; i++) mask[i] = board[i] & covered[i];
     return { mask, usedRealGeometry: true };
   }
   const type = layer.type.toLowerCase();
   const threshold = type.includes("dielectric") ? 0.15 : 0.3;
-  const board = new Uint8Array(mask.length);
   let any = false;
   for (let r = 0; r < grid.rows; r++) {
     for (let c = 0; c < grid.columns; c++) {
+      const i = r * grid.columns + c;
+      if (!board[i]) continue;
       const { x, y } = cellCenter(grid, r, c);
-      if (!onBoard(x, y)) continue;
-      board[r * grid.columns + c] = 1;
       if (approximateValue(x, y, type, layer.order, grid) >= threshold) {
-        mask[r * grid.columns + c] = 1;
+        mask[i] = 1;
         any = true;
       }
     }
   }
-  return { mask: any ? mask : board, usedRealGeometry: false };
+  return { mask: any ? mask : board.slice(), usedRealGeometry: false };
 }
