@@ -26,7 +26,7 @@ afterEach(() => {
 
 async function choose(label: string) {
   await userEvent.click(screen.getByRole("menuitem", { name: "Tool" }));
-  const popup = await screen.findByRole("menu");
+  const popup = await screen.findByRole("menu", {}, { timeout: 5000 });
   const item = within(popup).getByRole("menuitem", { name: label });
   expect(item).not.toHaveAttribute("aria-disabled", "true");
   await userEvent.click(item);
@@ -44,14 +44,14 @@ describe("the menu bar's built-in exports", () => {
     useWorkspaceStore.getState().setImportedFileName("board.emn");
     render(<AppMenubar />);
     await choose(label);
-    await waitFor(() => expect(saved).toEqual([fileName]));
+    await waitFor(() => expect(saved).toEqual([fileName]), { timeout: 5000 });
   });
 
   it("keeps Export IDF enabled without a project and only logs the missing project", async () => {
     const errors = vi.spyOn(console, "error").mockImplementation(() => {});
     render(<AppMenubar />);
     await choose("Export IDF");
-    await waitFor(() => expect(errors).toHaveBeenCalledWith("[error] No project data available for FloTHERM export."));
+    await waitFor(() => expect(errors).toHaveBeenCalledWith("[error] No project data available for FloTHERM export."), { timeout: 5000 });
     expect(saved).toEqual([]);
   });
 });

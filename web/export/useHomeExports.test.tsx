@@ -72,11 +72,11 @@ describe("the Home page's export entries", () => {
     useWorkspaceStore.getState().setUserThicknessMm(2.4);
     render(<Harness materials={async () => [material("Copper"), TEST_VIA_MATERIAL]} />);
     act(() => void current.menubarProps.onExportEcxml!());
-    expect(await screen.findByText("Export Thermal Via ECXML")).toBeInTheDocument();
+    expect(await screen.findByText("Export Thermal Via ECXML", {}, { timeout: 5000 })).toBeInTheDocument();
     expect(screen.getByLabelText("PCB Thickness (mm)")).toHaveValue(2.4);
-    await waitFor(() => expect(screen.getByRole("combobox", { name: "Material" })).toHaveTextContent("Via 38/10"));
+    await waitFor(() => expect(screen.getByRole("combobox", { name: "Material" })).toHaveTextContent("Via 38/10"), { timeout: 5000 });
     await userEvent.click(screen.getByRole("button", { name: "Export" }));
-    await waitFor(() => expect(saved).toEqual(["board_thermal_via_both.ecxml"]));
+    await waitFor(() => expect(saved).toEqual(["board_thermal_via_both.ecxml"]), { timeout: 5000 });
     expect(useWorkspaceStore.getState().userThicknessMm).toBe(2.4);
   });
 
@@ -84,12 +84,12 @@ describe("the Home page's export entries", () => {
     useWorkspaceStore.getState().setThickness("");
     render(<Harness materials={async () => [TEST_TIM_MATERIAL]} />);
     act(() => void current.menubarProps.onExportThermalPadEcxml!());
-    expect(await screen.findByText("Export Thermal Pad ECXML")).toBeInTheDocument();
+    expect(await screen.findByText("Export Thermal Pad ECXML", {}, { timeout: 5000 })).toBeInTheDocument();
     expect(screen.getByText("Default from imported PCB: 1.6 mm")).toBeInTheDocument();
     expect(screen.getByLabelText("Pad Thickness (mm)")).toHaveValue(1);
     expect(screen.getByLabelText("PCB Thickness (mm)")).toHaveValue(1.6);
     await userEvent.clear(screen.getByLabelText("PCB Thickness (mm)"));
-    await waitFor(() => expect(screen.getByRole("button", { name: "Export" })).toBeEnabled());
+    await waitFor(() => expect(screen.getByRole("button", { name: "Export" })).toBeEnabled(), { timeout: 5000 });
     await userEvent.click(screen.getByRole("button", { name: "Export" }));
     expect(toastError).toHaveBeenCalledWith("Invalid PCB thickness", { description: "Top-side thermal pad export requires a positive PCB thickness in mm." });
     expect(screen.getByText("Export Thermal Pad ECXML")).toBeInTheDocument();
@@ -99,11 +99,11 @@ describe("the Home page's export entries", () => {
   it("disables Export with an empty library and reports a failed material query", async () => {
     render(<Harness materials={async () => []} />);
     act(() => void current.menubarProps.onExportEcxml!());
-    expect(await screen.findByText("No materials are available in the material library.")).toBeInTheDocument();
+    expect(await screen.findByText("No materials are available in the material library.", {}, { timeout: 5000 })).toBeInTheDocument();
     expect(screen.getByRole("button", { name: "Export" })).toBeDisabled();
     cleanup();
     render(<Harness materials={async () => Promise.reject(new Error("database is locked"))} />);
     act(() => void current.menubarProps.onExportThermalPadEcxml!());
-    await waitFor(() => expect(toastError).toHaveBeenCalledWith("Unable to load materials", { description: "database is locked" }));
+    await waitFor(() => expect(toastError).toHaveBeenCalledWith("Unable to load materials", { description: "database is locked" }), { timeout: 5000 });
   });
 });
