@@ -7,6 +7,7 @@ import { describe, expect, it } from "vitest";
 import { expectGolden } from "../golden";
 import { buildExportTestProject, TEST_TIM_MATERIAL, TEST_VIA_MATERIAL } from "../testProject";
 import { boardOutlineExtent } from "./boardExtent";
+import { collectActiveComponents, filterComponentsBySide } from "./components";
 import { formatEcxmlNumber } from "./format";
 import {
   CLEANED_ECXML_FAILURE,
@@ -140,6 +141,18 @@ function onlyBottom() {
   for (const key of Object.keys(project.instances)) project.instances[key].side = "BOTTOM";
   return project;
 }
+
+describe("the side rule", () => {
+  it("takes BOT in any case as the bottom side in the side filter and the pad grouping", async () => {
+    const project = buildExportTestProject();
+    project.instances["U1"].side = " bot " as never;
+    const names = (side: "top" | "bottom") => filterComponentsBySide(collectActiveComponents(project), side).map((c) => c.instance.refDes);
+    expect(names("bottom")).toEqual(["U1", "R1", "D1"]);
+    expect(names("top")).toEqual(["U2", "C&1", "M1"]);
+    const pads = await text(exportThermalPadEcxmlFromCanonicalProject({ project, material: TEST_TIM_MATERIAL }).blob);
+    expect(pads.indexOf("TPAD_U1")).toBeGreaterThan(pads.indexOf("Thermal_Pads_Bottom"));
+  });
+});
 
 describe("ECXML number form and board extent", () => {
   it.each([
