@@ -2,6 +2,7 @@
 // page passes no handler of its own: Export IDF, Export ECXML, Export STEP Solid, the Excel export
 // and Diagnostics. Each is imported here from the folder of its own feature as that feature
 // lands; an action that is not installed yet leaves its item needing the page's handler.
+import { defaultExportDiagnostics } from "@/export/diagnostics/downloadJson";
 import { useProjectExportActions } from "@/export/projectExportActions";
 import { exportActiveComponentsExcel } from "@/export/workbook/powerList";
 import { useWorkspaceStore } from "@/project/store";
@@ -20,5 +21,6 @@ export function useBuiltInMenuActions(addLog: AddLog): BuiltInActions {
     exportIdf: exports.handleExportIdf,
     exportCleanedEcxml: exports.handleExportCleanedEcxml,
     exportExcel: () => exportActiveComponentsExcel(pcbProject, importedFileName ?? undefined, addLog),
+    exportDiagnostics: () => defaultExportDiagnostics(useWorkspaceStore.getState(), addLog),
   };
 }

@@ -100,6 +100,18 @@ async function deflatedZip(entries: ArchiveEntry[]): Promise<Uint8Array> {
   return zip.generateAsync({ type: "uint8array", compression: "DEFLATE" });
 }
 
+describe("selected members", () => {
+  it.each(["sel.tgz", "sel.zip"])("lists unselected members of %s without bytes and never inflates them", async (name) => {
+    const entries = [...sample, { path: "odb/steps/pcb/layers/top/features", data: new Uint8Array(4 * 1024 * 1024) }];
+    const bytes = await (name.endsWith(".zip") ? deflatedZip(entries) : writeArchive(entries, name));
+    const read = await readArchive(fileOf(name, bytes), {
+      select: (p) => !p.endsWith("/features"),
+      limits: { maxInflatedBytes: name.endsWith(".zip") ? 1024 * 1024 : 8 * 1024 * 1024 },
+    });
+    expect(read.map((e) => [e.path, e.data.length])).toEqual([...sample.map((e) => [e.path, e.data.length]), ["odb/steps/pcb/layers/top/features", 0]]);
+  });
+});
+
 describe("writeArchive", () => {
   it("round-trips paths, data, mode and mtime through TGZ, and paths and data through zip", async () => {
     for (const name of ["out.tgz", "out.tar.gz"]) {

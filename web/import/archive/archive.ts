@@ -17,7 +17,7 @@ function archiveKind(name: string): ArchiveKind | null {
 
 export function readTgzEntries(
   bytes: Uint8Array,
-  options: { onStage?: ArchiveStageCallback; limits: ArchiveLimits },
+  options: { onStage?: ArchiveStageCallback; limits: ArchiveLimits; select?: (path: string) => boolean },
 ): ArchiveEntry[] {
   const { onStage } = options;
   onStage?.("tgz-start", "Inflating TGZ archive...", 12);
@@ -29,15 +29,15 @@ export function readTgzEntries(
 
 /** The regular files of a `.zip`, `.tgz` or `.tar.gz` file, in the container's order. */
 export async function readArchive(file: ArchiveFile, options: ReadArchiveOptions = {}): Promise<ArchiveEntry[]> {
-  const { onStage } = options;
+  const { onStage, select } = options;
   const limits = resolveLimits(options.limits);
   onStage?.("read-bytes", "Reading file bytes...", 5);
   const bytes = new Uint8Array(await file.arrayBuffer());
   onStage?.("bytes-loaded", `File bytes loaded (${bytes.length.toLocaleString()} bytes).`, 10);
   const kind = archiveKind(file.name);
   if (kind === null) throw new Error(`Unsupported archive format: ${file.name}`);
-  if (kind === "zip") return readZipEntries(bytes, { onStage, limits });
-  return readTgzEntries(bytes, { onStage, limits });
+  if (kind === "zip") return readZipEntries(bytes, { onStage, limits, select });
+  return readTgzEntries(bytes, { onStage, limits, select });
 }
 
 /** A new archive of the entries: a stored zip for a ".zip" name, else gzip-compressed TAR. */

@@ -2,7 +2,7 @@
 // ustar writer that never cuts a path.
 import { decodeLatin1, decodeMemberName, encodeText } from "./text";
 import type { ArchiveEntry, ArchiveLimits, ArchiveStageCallback } from "./types";
-import { normalizeEntryPath, tooManyEntriesError } from "./types";
+import { normalizeEntryPath, tooManyEntriesError, UNREAD_MEMBER } from "./types";
 
 const BLOCK = 512;
 const PROGRESS_STEP = 8 * 1024 * 1024;
@@ -63,6 +63,7 @@ export interface TarScanOptions {
   onStage?: ArchiveStageCallback;
   limits: ArchiveLimits;
   nowSeconds?: number;
+  select?: (path: string) => boolean;
 }
 
 /** Lists the regular files of a TAR stream in header order. */
@@ -116,9 +117,10 @@ export function scanTarEntries(bytes: Uint8Array, options: TarScanOptions): Arch
         const end = Math.min(p + size, total);
         const mode = readTarNumber(header, 100, 8);
         const mtime = readTarNumber(header, 136, 12);
+        const entryPath = normalizeEntryPath(path);
         entries.push({
-          path: normalizeEntryPath(path),
-          data: bytes.slice(p, end),
+          path: entryPath,
+          data: options.select && !options.select(entryPath) ? UNREAD_MEMBER : bytes.slice(p, end),
           mode: mode ? mode : 420,
           mtime: mtime ? mtime : now,
         });

@@ -32,7 +32,15 @@ export const DEFAULT_ARCHIVE_LIMITS: ArchiveLimits = {
 export interface ReadArchiveOptions {
   onStage?: ArchiveStageCallback;
   limits?: Partial<ArchiveLimits>;
+  /**
+   * The members whose bytes the caller will read; the others are still listed, with no bytes.
+   * A large job's copper layers then never sit in memory twice, and zip members are not inflated.
+   */
+  select?: (path: string) => boolean;
 }
+
+/** The data of a member the caller did not select. */
+export const UNREAD_MEMBER = new Uint8Array(0);
 
 /** The part of a browser `File` the reader needs. */
 export interface ArchiveFile {

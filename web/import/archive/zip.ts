@@ -4,7 +4,7 @@ import JSZip from "jszip";
 import { safeArchivePath } from "./tar";
 import { decodeMemberName } from "./text";
 import type { ArchiveEntry, ArchiveLimits, ArchiveStageCallback } from "./types";
-import { normalizeEntryPath, tooLargeError, tooManyEntriesError } from "./types";
+import { normalizeEntryPath, tooLargeError, tooManyEntriesError, UNREAD_MEMBER } from "./types";
 
 interface StreamHelper {
   on(event: "data", cb: (chunk: Uint8Array) => void): StreamHelper;
@@ -60,9 +60,9 @@ function inflateMember(file: JSZip.JSZipObject, budget: { left: number }, limits
 
 export async function readZipEntries(
   bytes: Uint8Array,
-  options: { onStage?: ArchiveStageCallback; limits: ArchiveLimits },
+  options: { onStage?: ArchiveStageCallback; limits: ArchiveLimits; select?: (path: string) => boolean },
 ): Promise<ArchiveEntry[]> {
-  const { onStage, limits } = options;
+  const { onStage, limits, select } = options;
   onStage?.("zip-start", "Inflating ZIP entries...", 15);
   const zip = await JSZip.loadAsync(bytes, {
     decodeFileName: (name: string[] | Uint8Array | Buffer) => decodeMemberName(Uint8Array.from(name as ArrayLike<number>)),
@@ -73,9 +73,14 @@ export async function readZipEntries(
   const entries: ArchiveEntry[] = [];
   for (const file of files) {
     if (file.dir) continue;
+    const path = normalizeEntryPath(file.name);
+    if (select && !select(path)) {
+      entries.push({ path, data: UNREAD_MEMBER });
+      continue;
+    }
     const data = await inflateMember(file, budget, limits);
     // JSZip hands out its own buffer for stored members; the entry owns a copy.
-    entries.push({ path: normalizeEntryPath(file.name), data: data.buffer === bytes.buffer ? data.slice() : data });
+    entries.push({ path, data: data.buffer === bytes.buffer ? data.slice() : data });
   }
   onStage?.("zip-done", `ZIP entries loaded (${entries.length.toLocaleString()}).`, 55);
   return entries;

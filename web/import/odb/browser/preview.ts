@@ -15,6 +15,7 @@ import { parseOdbPlacementFile, placementFileSide, type OdbPlacementRecord } fro
 import { parseOdbStackup } from "../readers/stackup";
 import { extractThicknessFromEntries } from "../readers/thickness";
 import { inchOrMmFactor, unitsWord } from "../readers/text";
+import { isPreviewMember } from "./members";
 import { selectMainStep } from "./steps";
 
 export type OdbStageCallback = (stage: OdbPreviewStage, message: string, progress: number) => void;
@@ -67,6 +68,7 @@ export async function parseOdbPreview(file: ArchiveFile, options: ParseOdbPrevie
   const entries = await readArchive(file, {
     onStage: (s, m, p) => stage(s as OdbPreviewStage, m, p),
     limits: options.limits,
+    select: isPreviewMember,
   });
   if (entries.length === 0) issues.push(odbIssue("ARCHIVE_EMPTY"));
   stage("archive-loaded", `Archive loaded (${entries.length.toLocaleString()} entries).`, 58);
