@@ -84,7 +84,8 @@ export function readFeaturesText(text: string, readContours: ContourReader): Odb
 
 /** Features per layer name (as the archive spells it) of the step that is the board. */
 export async function readOdbLayerFeatures(file: ArchiveFile, readContours: ContourReader): Promise<Map<string, OdbLayerFeatures>> {
-  const entries = await readArchive(file);
+  // Only the features members are needed; the rest are listed without their bytes.
+  const entries = await readArchive(file, { select: (path) => FEATURES_PATH.test(path) });
   const located = entries.flatMap((entry) => {
     const match = FEATURES_PATH.exec(entry.path);
     return match ? [{ entry, step: match[1].trim(), layer: match[2] }] : [];
