@@ -28,6 +28,12 @@ test("Tool > Export ECXML downloads the cleaned ECXML of the imported IDF sample
     expect(xml.match(/<solid3dBlock>/g)).toHaveLength(11);
     await expect(page.getByText("Cleaned ECXML export complete")).toBeVisible();
     await expect(page.getByText(/idf3-sample_cleaned\.ecxml download started/)).toBeVisible();
+
+    const idf = page.waitForEvent("download");
+    await page.getByRole("menuitem", { name: "Tool" }).click();
+    await page.getByRole("menuitem", { name: "Export IDF" }).click();
+    expect((await idf).suggestedFilename()).toBe("idf3-sample_cleaned_idf.zip");
+    await expect(page.getByText("FloTHERM export complete")).toBeVisible();
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }
