@@ -1,0 +1,75 @@
+// Import diagnostics as JSON files in the Downloads folder: the dialog's "Export JSON" and the
+// menu bar's own Diagnostics action on pages without the dialog.
+import { saveAs } from "file-saver";
+import { toast } from "sonner";
+
+import { buildIdfDiagnosticsPayloadFromFiles, idfDiagnosticsFileName, type DiagnosticsDialogData } from "@/import/diagnostics/dialogData";
+import type { NamedTextFile } from "@/project/store";
+import { getDownloadsDirectory, openFolder } from "@/shell/bridge";
+
+export type DiagnosticsLog = (message: string, level?: "info" | "success" | "error") => void;
+
+export interface JsonDownloadIo {
+  save: (blob: Blob, fileName: string) => void;
+  downloadsFolder: () => Promise<string | null>;
+  openFolder: (path: string) => unknown;
+}
+
+const browserIo: JsonDownloadIo = {
+  save: (blob, fileName) => saveAs(blob, fileName),
+  // A failed lookup of the Downloads folder counts as no folder, never as a failed export.
+  downloadsFolder: () => getDownloadsDirectory().catch(() => null),
+  openFolder: (path) => openFolder(path).catch((e) => toast.error("Open folder failed", { description: String(e) })),
+};
+
+const errorText = (e: unknown) => (e instanceof Error ? e.message : String(e));
+
+export function jsonBlob(document: unknown): Blob {
+  return new Blob([JSON.stringify(document, null, 2)], { type: "application/json" });
+}
+
+/** Downloads a document as two-space-indented JSON and offers its folder. */
+export async function downloadJsonFile(document: unknown, fileName: string, title = "JSON export complete", io: JsonDownloadIo = browserIo): Promise<void> {
+  io.save(jsonBlob(document), fileName);
+  const folder = await io.downloadsFolder();
+  toast.success(title, {
+    description: folder ? `${fileName} saved to ${folder}` : fileName,
+    ...(folder ? { action: { label: "Open folder", onClick: () => void io.openFolder(folder) } } : {}),
+  });
+}
+
+export async function exportDiagnosticsJson(data: DiagnosticsDialogData | null, addLog: DiagnosticsLog, io: JsonDownloadIo = browserIo): Promise<void> {
+  if (!data) return;
+  try {
+    await downloadJsonFile(data.payload, data.filename, "JSON export complete", io);
+    addLog(`Diagnostics report exported: ${data.filename}`, "success");
+  } catch (e) {
+    console.error(e);
+    addLog(`Diagnostics export error: ${errorText(e)}`, "error");
+    toast.error("Diagnostics export failed", { description: errorText(e) });
+  }
+}
+
+/** The menu bar's Diagnostics away from Home: the IDF report of the store's board files. */
+export async function defaultExportDiagnostics(
+  files: { emnFile: NamedTextFile | null; empFile: NamedTextFile | null },
+  addLog: DiagnosticsLog,
+  io: JsonDownloadIo = browserIo,
+): Promise<void> {
+  if (!files.emnFile) {
+    addLog("No diagnostics available yet. Please import an IDF/ODB file first.", "error");
+    toast.error("Diagnostics unavailable", { description: "Please import an IDF file first." });
+    return;
+  }
+  try {
+    const { payload } = await buildIdfDiagnosticsPayloadFromFiles(files.emnFile, files.empFile);
+    const fileName = idfDiagnosticsFileName(files.emnFile.name);
+    io.save(jsonBlob(payload), fileName);
+    addLog(`Diagnostics report exported: ${fileName}`, "success");
+    toast.success("Diagnostics exported", { description: fileName });
+  } catch (e) {
+    console.error(e);
+    addLog(`Diagnostics export error: ${errorText(e)}`, "error");
+    toast.error("Diagnostics export failed", { description: errorText(e) });
+  }
+}
