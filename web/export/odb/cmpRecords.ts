@@ -99,7 +99,7 @@ export const EDA_ATTRIBUTES: ResistanceSyntax = {
 // property records, PRP <name> '<value>', so the resistances go there, ahead of the toeprints.
 export const COMPONENT_PROPERTIES: ResistanceSyntax = {
   line: (name, value) => `PRP ${name} '${value}'`,
-  nameOf: (line) => /^\s*PRP\s+([A-Za-z0-9_]+)(?![^\s])/i.exec(line)?.[1].toLowerCase(),
+  nameOf: (line) => /^\s*PRP\s+([A-Za-z0-9_]+)(?!\S)/i.exec(line)?.[1].toLowerCase(),
 };
 
 export function rewriteEdaData(
