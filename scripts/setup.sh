@@ -15,6 +15,7 @@ APT_PACKAGES=(
   # The help pages, the About and update dialogs and some titles are Chinese.
   fonts-noto-cjk
   xvfb xauth openbox xdotool x11-utils imagemagick chromium
+  kicad libreoffice-calc-nogui libxml2-utils
   nodejs npm
 )
 

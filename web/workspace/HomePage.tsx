@@ -4,7 +4,9 @@
 // at the right. Derived values and handlers live in hooks of their own (`home/`).
 import { useCallback, useDeferredValue, useMemo } from "react";
 
+import { useHomeExports } from "@/export/useHomeExports";
 import { useIdfImport } from "@/import/idf/useIdfImport";
+import { useOdbHome } from "@/import/odb/flow/useOdbHome";
 import { projectSignature } from "@/project/brevix";
 import { useWorkspaceStore } from "@/project/store";
 import { useProjectLifecycle } from "@/project/useProjectLifecycle";
@@ -66,6 +68,13 @@ export default function HomePage() {
   } = useWorkspaceStore.getState();
 
   const page = useHomePageState();
+  // The ODB++ import's page state, its worker and the diagnostics dialog; an IDF import or an
+  // open clears it.
+  const odb = useOdbHome({
+    addLog,
+    confirmDiscardUnsavedChanges,
+    resetProjectLifecycleState: () => lifecycle.resetProjectLifecycleState(),
+  });
   const derived = useHomeDerivedState(pcbProject, selectedRefDes, primaryRefDes, page.showActiveOnly);
   // Each operation reads the store when it runs, so one set serves the page's whole life.
   const handlers = useMemo(() => createWorkspaceHandlers(), []);
@@ -92,10 +101,10 @@ export default function HomePage() {
     setThickness,
     setImportedFileName,
     setViewMode,
-    setOdbStackup: page.setOdbStackup,
-    setLoadedOdbFile: page.setLoadedOdbFile,
-    setLastOdbDiagnostics: page.setLastOdbDiagnostics,
-    setLastOdbDiagnosticsMetadata: page.setLastOdbDiagnosticsMetadata,
+    setOdbStackup: odb.setOdbStackup,
+    setLoadedOdbFile: odb.setLoadedOdbFile,
+    setLastOdbDiagnostics: odb.setLastOdbDiagnostics,
+    setLastOdbDiagnosticsMetadata: odb.setLastOdbDiagnosticsMetadata,
     setSelectedRefDes,
     setPrimaryRefDes,
   });
@@ -112,7 +121,7 @@ export default function HomePage() {
     setPcbProject,
     setLibraryCount,
     setImportedFileName,
-    clearOdbState: page.clearOdbState,
+    clearOdbState: odb.clearOdbState,
     addLog,
     confirmDiscardUnsavedChanges,
     resetProjectLifecycleState: lifecycle.resetProjectLifecycleState,
@@ -125,15 +134,20 @@ export default function HomePage() {
     open: page.stackupEditorOpen,
     setOpen: page.setStackupEditorOpen,
     pcbProject,
-    odbStackup: page.odbStackup,
-    setOdbStackup: page.setOdbStackup,
-    odbExplicitThicknessMm: page.odbExplicitThicknessMm,
+    odbStackup: odb.odbStackup,
+    setOdbStackup: odb.setOdbStackup,
+    odbExplicitThicknessMm: odb.odbExplicitThicknessMm,
     thickness,
     addLog,
   });
 
+  const homeExports = useHomeExports({ loadedOdbFile: odb.loadedOdbFile, odbStackup: odb.odbStackup, addLog });
+
   const menubarProps: AppMenubarProps = {
+    ...homeExports.menubarProps,
     onImport: handleImportIdfClick,
+    onImportOdb: odb.handleImportOdbClick,
+    onDiagnostics: odb.handleDiagnostics,
     onOpenProject: lifecycle.handleOpenProject,
     onSaveProject: importedFileName ? lifecycle.handleSaveProject : undefined,
     onSaveProjectAs: importedFileName ? lifecycle.handleSaveProjectAs : undefined,
@@ -170,6 +184,8 @@ export default function HomePage() {
         }
         right={<ViewsPlaceholder hasProject={pcbProject !== null} />}
       />
+      {odb.elements}
+      {homeExports.dialogs}
     </AppShell>
   );
 }
