@@ -116,6 +116,10 @@ test("component list of 20,000 placements", async ({ page, host }) => {
     await expect(page.getByRole("status")).toContainText("20,000 components", { timeout: 120_000 });
     const list = page.getByRole("region", { name: "Component list" });
     await expect(list.getByRole("row", { name: "Group PN-0" })).toBeVisible();
+    // The autosave of the new project writes the whole board; let it end before measuring the list.
+    const saved = path.join(host.home, ".tobrisk", "bench20k.brevix");
+    await expect.poll(async () => (await host.invoke("fs_path_exists", { path: saved })).value, { timeout: 120_000 }).toBe(true);
+    await page.waitForTimeout(1000);
 
     // Every group open: 20,400 items in the list.
     await page.getByRole("textbox", { name: "Search components" }).fill("");
