@@ -34,6 +34,37 @@ export interface OdbPlacementRecord {
   shapeHint?: "rect" | "circle";
 }
 
+/**
+ * A record with every field present from the start: records of ten thousand components stay
+ * one object shape, which keeps the readers' property access fast.
+ */
+function makeRecord(r: Omit<OdbPlacementRecord, "topPins">, f: number): OdbPlacementRecord {
+  return {
+    refDes: r.refDes,
+    pkg: r.pkg,
+    partNumberHint: r.partNumberHint,
+    cmpPkgIndex: r.cmpPkgIndex,
+    x: r.x * f,
+    y: r.y * f,
+    rotation: r.rotation,
+    side: r.side,
+    height: r.height,
+    packageNameHint: undefined,
+    footprintHint: undefined,
+    cellNameHint: undefined,
+    cellClrTypeHint: undefined,
+    description: undefined,
+    manufacturerPartNumber: undefined,
+    partNo: undefined,
+    componentDeviceType: undefined,
+    topPins: [],
+    pkgGeometry: undefined,
+    sizeX: undefined,
+    sizeY: undefined,
+    shapeHint: undefined,
+  };
+}
+
 export interface OdbLocation {
   x: number;
   y: number;
@@ -87,11 +118,15 @@ export function parseOdbLocationLine(line: string, mode: OdbRotationMode): OdbLo
   return loc;
 }
 
+const ATTRIBUTE_NAME = /^@(\d+)[ \t]+([A-Za-z0-9_.-]+)/;
+
 /** Attribute names of a file: "@<n> <name>" lines. */
 export function readAttributeNames(text: string): Map<string, string> {
   const names = new Map<string, string>();
-  const re = /^[ \t]*@(\d+)[ \t]+([A-Za-z0-9_.-]+)/gm;
-  for (let m = re.exec(text); m !== null; m = re.exec(text)) names.set(m[1], m[2].toLowerCase());
+  for (const raw of text.split(/\r?\n/)) {
+    const m = ATTRIBUTE_NAME.exec(raw.trim());
+    if (m) names.set(m[1], m[2].toLowerCase());
+  }
   return names;
 }
 
@@ -131,14 +166,15 @@ interface Header {
 
 export function parseOdbPlacementFile(text: string, fileSide: BoardSide | undefined, mode: OdbRotationMode): OdbPlacementRecord[] {
   const f = inchOrMmFactor(text);
-  const names = readAttributeNames(text);
+  // Attribute names ("@<n> <name>") precede the records that use them.
+  const names = new Map<string, string>();
   const records: OdbPlacementRecord[] = [];
   let current: OdbPlacementRecord | null = null;
   let pending: Header | null = null;
   const defaultSide = fileSide ?? "TOP";
 
   const add = (r: Omit<OdbPlacementRecord, "topPins">) => {
-    const rec: OdbPlacementRecord = { ...r, x: r.x * f, y: r.y * f, topPins: [] };
+    const rec = makeRecord(r, f);
     records.push(rec);
     current = rec;
     pending = null;
@@ -152,6 +188,17 @@ export function parseOdbPlacementFile(text: string, fileSide: BoardSide | undefi
   for (let i = 0; i < lines.length; i++) {
     const line = lines[i].trim();
     if (line === "") continue;
+    const first = line.charCodeAt(0);
+    if (first === 0x40 /* @ */) {
+      const m = ATTRIBUTE_NAME.exec(line);
+      if (m) names.set(m[1], m[2].toLowerCase());
+      continue;
+    }
+    // Property and toeprint lines are most of a file: hand them on without the record rules.
+    if ((first === 0x50 || first === 0x54) && current && !pending) {
+      applyPropertyOrToeprint(current, line, f);
+      continue;
+    }
     const semi = line.indexOf(";");
     const recordPart = semi >= 0 ? line.slice(0, semi) : line;
 
