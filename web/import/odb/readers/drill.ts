@@ -4,6 +4,8 @@ import type { ArchiveEntry } from "@/import/archive";
 import { entryText, tokenizeLine } from "@/import/archive";
 import type { BoardHole, HolePlating } from "@/project/types";
 import { linearUnitToMmScale } from "@/project/units";
+import { findEntryByTail } from "./paths";
+import { readMatrixLayerRecords } from "./stackup";
 import { recordLines, unitsWord } from "./text";
 
 function toolForSymbol(diameterMm: number | undefined, table: ToolTable): OdbDrillTool | undefined {
@@ -200,10 +202,22 @@ export function isMechanicalHole(hole: BoardHole): boolean {
 
 const LAYER_FILE = /(?:^|\/)steps\/([^/]+)\/layers\/([^/]+)\/(tools|features)$/i;
 
+/** Layers the job matrix declares TYPE=DRILL, lower-cased; their names follow no convention. */
+export function matrixDrillLayers(entries: readonly ArchiveEntry[]): Set<string> {
+  const matrix = findEntryByTail(entries, "matrix/matrix");
+  const names = new Set<string>();
+  if (!matrix) return names;
+  for (const rec of readMatrixLayerRecords(entryText(matrix))) {
+    const name = rec.get("NAME");
+    if ((rec.get("TYPE") ?? "").toUpperCase() === "DRILL" && name) names.add(name.toLowerCase());
+  }
+  return names;
+}
+
 export function parseOdbDrillHoles(
   entries: readonly ArchiveEntry[],
   mainStep: string | undefined,
-  options: { mechanicalOnly: boolean },
+  options: { mechanicalOnly: boolean; drillLayers?: ReadonlySet<string> },
 ): { holes: BoardHole[]; totalParsed: number; viaFiltered: number } {
   const tables = new Map<string, ToolTable>();
   const features = new Map<string, ArchiveEntry>();
@@ -212,7 +226,7 @@ export function parseOdbDrillHoles(
     if (!m) continue;
     const [, step, layer, kind] = m;
     if (mainStep !== undefined && step.toLowerCase() !== mainStep.toLowerCase()) continue;
-    if (!isDrillLayerName(layer)) continue;
+    if (!isDrillLayerName(layer) && !options.drillLayers?.has(layer.toLowerCase())) continue;
     const key = `${step}/${layer}`;
     if (kind.toLowerCase() === "tools") {
       const table = parseToolTable(entryText(entry));
