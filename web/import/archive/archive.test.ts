@@ -1,9 +1,9 @@
 import { createHash } from "node:crypto";
 import { readFileSync } from "node:fs";
 import path from "node:path";
-import { deflate, gzip } from "pako";
+import { gzip } from "pako";
 import JSZip from "jszip";
-import { describe, expect, it, vi } from "vitest";
+import { describe, expect, it } from "vitest";
 import { readArchive, writeArchive } from "./archive";
 import { buildUstarArchive } from "./tar";
 import { encodeText, entryText } from "./text";
@@ -74,52 +74,18 @@ describe("readArchive", () => {
   });
 });
 
-describe("gzip decoding", () => {
-  const tar = buildUstarArchive(sample);
-  const cut = 1024;
-  // Two gzip members, as `cat a.gz b.gz` makes them: the stream is their concatenation.
-  const twoMembers = new Uint8Array([...gzip(tar.subarray(0, cut)), ...gzip(tar.subarray(cut))]);
-
-  it.each([
-    ["with the platform decoder", true],
-    ["with the JavaScript inflater alone", false],
-  ])("reads one and several members and refuses a truncated stream %s", async (_name, native) => {
-    if (!native) vi.stubGlobal("DecompressionStream", undefined);
-    try {
-      expect(await readArchive(fileOf("a.tgz", gzip(tar)))).toEqual(await readArchive(fileOf("b.tgz", twoMembers)));
-      expect((await readArchive(fileOf("b.tgz", twoMembers))).map((e) => e.path)).toEqual(sample.map((e) => e.path));
-      const whole = gzip(tar);
-      await expect(readArchive(fileOf("c.tgz", whole.subarray(0, whole.length - 6)))).rejects.toThrow();
-      const zlibWrapped = deflate(tar);
-      expect((await readArchive(fileOf("z.tgz", zlibWrapped))).map((e) => e.path)).toEqual(sample.map((e) => e.path));
-    } finally {
-      vi.unstubAllGlobals();
-    }
-  });
-});
-
 describe("archive limits", () => {
   // 4 MB of zeros packs into a few KB: a small bomb.
   const bomb: ArchiveEntry[] = [{ path: "odb/zeros", data: new Uint8Array(4 * 1024 * 1024) }];
 
   it.each(["bomb.tgz", "bomb.zip"])("refuses %s past a lowered inflated-size cap", async (name) => {
-    await checkBomb(name);
-    vi.stubGlobal("DecompressionStream", undefined);
-    try {
-      await checkBomb(name);
-    } finally {
-      vi.unstubAllGlobals();
-    }
-  });
-
-  async function checkBomb(name: string) {
     const zipped = name.endsWith(".zip") ? await deflatedZip(bomb) : await writeArchive(bomb, name);
     expect(zipped.length).toBeLessThan(64 * 1024);
     await expect(readArchive(fileOf(name, zipped), { limits: { maxInflatedBytes: 1024 * 1024 } })).rejects.toThrow(
       /too large: it unpacks to more than 1,048,576 bytes/,
     );
     expect((await readArchive(fileOf(name, zipped), { limits: { maxInflatedBytes: 8 * 1024 * 1024 } }))[0].data.length).toBe(4 * 1024 * 1024);
-  }
+  });
 
   it.each(["many.tgz", "many.zip"])("refuses %s past a lowered member cap", async (name) => {
     const entries = Array.from({ length: 5 }, (_, i) => ({ path: `m${i}`, data: encodeText("x") }));

@@ -15,13 +15,13 @@ function archiveKind(name: string): ArchiveKind | null {
   return null;
 }
 
-export async function readTgzEntries(
+export function readTgzEntries(
   bytes: Uint8Array,
   options: { onStage?: ArchiveStageCallback; limits: ArchiveLimits; select?: (path: string) => boolean },
-): Promise<ArchiveEntry[]> {
+): ArchiveEntry[] {
   const { onStage } = options;
   onStage?.("tgz-start", "Inflating TGZ archive...", 12);
-  const tar = await gunzipWithStages(bytes, options);
+  const tar = gunzipWithStages(bytes, options);
   const entries = scanTarEntries(tar, options);
   onStage?.("tgz-done", `TGZ entries loaded (${entries.length.toLocaleString()}).`, 56);
   return entries;

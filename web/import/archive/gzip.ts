@@ -23,71 +23,13 @@ function declaredSize(bytes: Uint8Array): number {
 
 const INPUT_SLICE = 1024 * 1024;
 
-/**
- * Inflates with the platform's own gzip decoder where there is one (several times faster than
- * the JavaScript inflater inside a worker), else or on any doubt with pako. The native result is
- * accepted only when its size matches the gzip trailer, so a truncated file or a stream of several
- * members goes to pako, which reports the first and reads the second.
- */
-export async function gunzipWithStages(
+/** Inflates a gzip (or zlib) stream in one pass, failing past `limits.maxInflatedBytes`. */
+export function gunzipWithStages(
   bytes: Uint8Array,
   options: { onStage?: ArchiveStageCallback; limits: ArchiveLimits },
-): Promise<Uint8Array> {
+): Uint8Array {
   const { onStage, limits } = options;
   onStage?.("gzip-start", "Starting gzip decompression...", 15);
-  let result: Uint8Array | null = null;
-  if (isGzip(bytes) && typeof DecompressionStream === "function") {
-    try {
-      result = await nativeGunzip(bytes, limits);
-    } catch (e) {
-      if (e instanceof ArchiveTooLargeError) throw e;
-      result = null;
-    }
-    if (result !== null && result.length % 2 ** 32 !== declaredSize(bytes)) result = null;
-  }
-  result ??= pakoInflate(bytes, limits);
-  onStage?.("gzip-done", `Gzip decompression finished (${result.length.toLocaleString()} bytes).`, 35);
-  return result;
-}
-
-const isGzip = (bytes: Uint8Array) => bytes.length >= 18 && bytes[0] === 0x1f && bytes[1] === 0x8b;
-
-async function nativeGunzip(bytes: Uint8Array, limits: ArchiveLimits): Promise<Uint8Array> {
-  const cap = limits.maxInflatedBytes;
-  let out = new Uint8Array(Math.min(Math.max(declaredSize(bytes), 64 * 1024), cap + 1));
-  let length = 0;
-  const stream = new Blob([bytes as BlobPart]).stream().pipeThrough(new DecompressionStream("gzip"));
-  const reader = stream.getReader();
-  try {
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (done) break;
-      if (length + value.length > cap) throw new ArchiveTooLargeError(limits);
-      if (length + value.length > out.length) {
-        const grown = new Uint8Array(Math.min(Math.max(out.length * 2, length + value.length), cap + 1));
-        grown.set(out.subarray(0, length));
-        out = grown;
-      }
-      out.set(value, length);
-      length += value.length;
-    }
-  } finally {
-    reader.cancel().catch(() => {});
-  }
-  return length === out.length ? out : out.subarray(0, length);
-}
-
-class ArchiveTooLargeError extends Error {
-  constructor(limits: ArchiveLimits) {
-    super(tooLargeError(limits).message);
-  }
-}
-
-/** Inflates a gzip (or zlib) stream in one pass, failing past `limits.maxInflatedBytes`. */
-function pakoInflate(
-  bytes: Uint8Array,
-  limits: ArchiveLimits,
-): Uint8Array {
   const cap = limits.maxInflatedBytes;
   let out = new Uint8Array(Math.min(Math.max(declaredSize(bytes), 64 * 1024), cap + 1));
   let length = 0;
@@ -102,7 +44,7 @@ function pakoInflate(
       if (length === out.length) {
         // Back-references of the deflate stream are offsets into the output: a larger buffer
         // must keep everything written so far where it is.
-        if (out.length > cap) throw new ArchiveTooLargeError(limits);
+        if (out.length > cap) throw tooLargeError(limits);
         const grown = new Uint8Array(Math.min(out.length * 2, cap + 1));
         grown.set(out);
         out = grown;
@@ -113,13 +55,13 @@ function pakoInflate(
       const last = inputEnd === bytes.length;
       let status = zlib.inflate(strm, last ? Z_FINISH : Z_NO_FLUSH);
       length = strm.next_out;
-      if (length > cap) throw new ArchiveTooLargeError(limits);
+      if (length > cap) throw tooLargeError(limits);
       // A gzip file may be a series of members; a zero byte after the end is padding.
       while (status === Z_STREAM_END && strm.avail_in > 0 && strm.state && strm.state.wrap & 2 && strm.state.flags !== 0 && bytes[strm.next_in] !== 0) {
         zlib.inflateReset(strm);
         status = zlib.inflate(strm, last ? Z_FINISH : Z_NO_FLUSH);
         length = strm.next_out;
-        if (length > cap) throw new ArchiveTooLargeError(limits);
+        if (length > cap) throw tooLargeError(limits);
       }
       if (status === Z_STREAM_END) break;
       if (status !== Z_OK && status !== Z_BUF_ERROR) throw new Error(strm.msg || "invalid gzip data");
@@ -134,5 +76,7 @@ function pakoInflate(
   } finally {
     zlib.inflateEnd(strm);
   }
-  return length === out.length ? out : out.subarray(0, length);
+  const result = length === out.length ? out : out.subarray(0, length);
+  onStage?.("gzip-done", `Gzip decompression finished (${length.toLocaleString()} bytes).`, 35);
+  return result;
 }
