@@ -6,6 +6,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { Group, Panel, Separator } from "react-resizable-panels";
 import { toast } from "sonner";
 
+import { useHomeExports } from "@/export/useHomeExports";
 import { useIdfImport } from "@/import/idf/useIdfImport";
 import { useOdbHome } from "@/import/odb/flow/useOdbHome";
 import { batchGetParts, getParts, upsertPart } from "@/library/native";
@@ -229,7 +230,10 @@ export default function HomePage() {
     }
   }, [viewMode, sideFilter, setViewerCoords, setCurrentSide]);
 
+  const homeExports = useHomeExports({ loadedOdbFile: odb.loadedOdbFile, odbStackup: odb.odbStackup, addLog });
+
   const menubarProps = {
+    ...homeExports.menubarProps,
     onImport: handleImportIdfClick,
     onImportOdb: odb.handleImportOdbClick,
     onDiagnostics: odb.handleDiagnostics,
@@ -257,6 +261,7 @@ export default function HomePage() {
         </Group>
       </div>
       {odb.elements}
+      {homeExports.dialogs}
     </AppShell>
   );
 }
