@@ -148,14 +148,31 @@ export function readComponentHeight(line: string, names: Map<string, string>, un
   return best?.value;
 }
 
-const keyValue = (line: string, keys: string) => {
-  const m = new RegExp(`(?:^|[\\s;])(?:${keys})\\s*=\\s*(?:"([^"]*)"|'([^']*)'|([^\\s;"']*))`, "i").exec(line);
+const keyValuePattern = (keys: string) => new RegExp(`(?:^|[\\s;])(?:${keys})\\s*=\\s*(?:"([^"]*)"|'([^']*)'|([^\\s;"']*))`, "i");
+const numericKeyPattern = (keys: string) => new RegExp(`(?:^|[\\s;])(?:${keys})\\s*=\\s*([-0-9.]+)`, "i");
+
+// Compiled once: these run on every component line of a file.
+const KEY = {
+  x: numericKeyPattern("x"),
+  y: numericKeyPattern("y"),
+  rotation: numericKeyPattern("rot|rotation"),
+  side: keyValuePattern("side"),
+  refDes: keyValuePattern("REFDES"),
+  ref: keyValuePattern("REF"),
+  refDesOrRef: keyValuePattern("REFDES|REF"),
+  pkg: keyValuePattern("PKG|PKG_NAME"),
+  part: keyValuePattern("PART"),
+  pkgOrPart: keyValuePattern("PKG|PKG_NAME|PART"),
+};
+
+const keyValue = (line: string, re: RegExp) => {
+  const m = re.exec(line);
   if (!m) return undefined;
   const v = m[1] ?? m[2] ?? m[3] ?? "";
   return v === "" ? undefined : v;
 };
-const numericKey = (line: string, keys: string) => {
-  const m = new RegExp(`(?:^|[\\s;])(?:${keys})\\s*=\\s*([-0-9.]+)`, "i").exec(line);
+const numericKey = (line: string, re: RegExp) => {
+  const m = re.exec(line);
   return m ? num(m[1]) : null;
 };
 
@@ -210,13 +227,13 @@ export function parseOdbPlacementFile(text: string, fileSide: BoardSide | undefi
       }
     }
     if (/^CMP\b/i.test(line)) {
-      const xv = numericKey(line, "x");
-      const yv = numericKey(line, "y");
+      const xv = numericKey(line, KEY.x);
+      const yv = numericKey(line, KEY.y);
       if (xv !== null && yv !== null) {
-        const rot = numericKey(line, "rot|rotation") ?? 0;
-        const sideText = keyValue(line, "side");
-        const refDes = keyValue(line, "REFDES") ?? keyValue(line, "REF");
-        const pkg = keyValue(line, "PKG|PKG_NAME") ?? keyValue(line, "PART") ?? "";
+        const rot = numericKey(line, KEY.rotation) ?? 0;
+        const sideText = keyValue(line, KEY.side);
+        const refDes = keyValue(line, KEY.refDes) ?? keyValue(line, KEY.ref);
+        const pkg = keyValue(line, KEY.pkg) ?? keyValue(line, KEY.part) ?? "";
         add({
           refDes: refDes || pkg,
           pkg,
@@ -266,8 +283,8 @@ export function parseOdbPlacementFile(text: string, fileSide: BoardSide | undefi
 }
 
 function headerOf(line: string, tokens: string[]): Header | null {
-  let refDes = keyValue(line, "REFDES|REF");
-  let pkg = keyValue(line, "PKG|PKG_NAME|PART");
+  let refDes = keyValue(line, KEY.refDesOrRef);
+  let pkg = keyValue(line, KEY.pkgOrPart);
   if (refDes === undefined && pkg === undefined) {
     const first = tokens[0];
     const last = tokens.at(-1);
