@@ -108,6 +108,39 @@ type DrillType = "plated" | "non_plated" | "via";
 
 const MOUNT_TEXT = /(^|[^a-z0-9_])(mount|mounting|mount_hole|mounting_hole|idf_mtg)($|[^a-z0-9_])|mh[_.-]/;
 
+/** Mounting, tooling and drill-type flags of a pad's attribute part. */
+function padFlags(
+  attrPart: string,
+  names: ReadonlyMap<string, string>,
+  texts: ReadonlyMap<string, string>,
+): { mountHole: boolean; toolingHole: boolean; drillType: DrillType | undefined } {
+  const lower = attrPart.toLowerCase();
+  let mountHole = /(^|[^a-z0-9_])\.mount_hole($|[^a-z0-9_])|mount_hole=yes/.test(lower);
+  let toolingHole = /(^|[^a-z0-9_])\.tooling_hole($|[^a-z0-9_])|tooling_hole=yes/.test(lower);
+  const drillMatch = /\.drill[^;]*?(non_plated|plated|via)/.exec(lower) ?? /\.drill,(\w+)/.exec(lower);
+  let drillType: DrillType | undefined =
+    drillMatch && ["plated", "non_plated", "via"].includes(drillMatch[1]) ? (drillMatch[1] as DrillType) : undefined;
+  if (names.size > 0) {
+    for (const item of attrPart.replace(/^[;\s]+/, "").split(",")) {
+      const [n, v] = item.split("=").map((s) => s.trim());
+      const name = names.get(n);
+      if (v !== undefined && /^\d+$/.test(v)) {
+        if (name === ".drill") {
+          drillType = (["plated", "non_plated", "via"] as const)[parseInt(v, 10)] ?? drillType;
+        } else {
+          const t = texts.get(v) ?? "";
+          if (MOUNT_TEXT.test(t)) mountHole = true;
+          if (/(^|[^a-z0-9_])tooling_hole($|[^a-z0-9_])/.test(t)) toolingHole = true;
+        }
+      } else if (v === undefined) {
+        if (name === ".mount_hole") mountHole = true;
+        if (name === ".tooling_hole") toolingHole = true;
+      }
+    }
+  }
+  return { mountHole, toolingHole, drillType };
+}
+
 function padHoles(text: string, table: ToolTable): BoardHole[] {
   const names = new Map<string, string>();
   const texts = new Map<string, string>();
@@ -130,30 +163,6 @@ function padHoles(text: string, table: ToolTable): BoardHole[] {
     const semi = line.indexOf(";");
     const record = semi >= 0 ? line.slice(0, semi) : line;
     const attrPart = semi >= 0 ? line.slice(semi + 1) : "";
-    const lower = attrPart.toLowerCase();
-    let mountHole = /(^|[^a-z0-9_])\.mount_hole($|[^a-z0-9_])|mount_hole=yes/.test(lower);
-    let toolingHole = /(^|[^a-z0-9_])\.tooling_hole($|[^a-z0-9_])|tooling_hole=yes/.test(lower);
-    const drillMatch = /\.drill[^;]*?(non_plated|plated|via)/.exec(lower) ?? /\.drill,(\w+)/.exec(lower);
-    let drillType: DrillType | undefined =
-      drillMatch && ["plated", "non_plated", "via"].includes(drillMatch[1]) ? (drillMatch[1] as DrillType) : undefined;
-    if (names.size > 0) {
-      for (const item of attrPart.replace(/^[;\s]+/, "").split(",")) {
-        const [n, v] = item.split("=").map((s) => s.trim());
-        const name = names.get(n);
-        if (v !== undefined && /^\d+$/.test(v)) {
-          if (name === ".drill") {
-            drillType = (["plated", "non_plated", "via"] as const)[parseInt(v, 10)] ?? drillType;
-          } else {
-            const t = texts.get(v) ?? "";
-            if (MOUNT_TEXT.test(t)) mountHole = true;
-            if (/(^|[^a-z0-9_])tooling_hole($|[^a-z0-9_])/.test(t)) toolingHole = true;
-          }
-        } else if (v === undefined) {
-          if (name === ".mount_hole") mountHole = true;
-          if (name === ".tooling_hole") toolingHole = true;
-        }
-      }
-    }
     const tokens = tokenizeLine(record).slice(1);
     if (tokens.length < 4) continue;
     const x = Number(tokens[0]);
@@ -179,6 +188,8 @@ function padHoles(text: string, table: ToolTable): BoardHole[] {
     // size: take the tool of that diameter.
     if (!tool) tool = toolForSymbol(symbols.get(tokens[2]), table);
     if (!tool || !(tool.diameterMm > 0)) continue;
+    // The attributes matter only for a pad that is a hole: read them last.
+    const { mountHole, toolingHole, drillType } = padFlags(attrPart, names, texts);
     const plating: HolePlating = drillType === "non_plated" ? "NPTH" : drillType ? "PTH" : tool.plating;
     const type = mountHole || toolingHole || tool.isMountHole ? "MTG" : tool.isVia || drillType === "via" ? "VIA" : "PIN";
     holes.push({
