@@ -355,12 +355,19 @@ function unquote(v: string): string {
   return t.trim();
 }
 
+const PROPERTY_KEYS = new Set([
+  "PACKAGE_NAME", "CELL_NAME", "CELL_CLR_TYPE", "DESCRIPTION", "PART_LABEL", "MANUFACTURERPN", "PART_NO", "PART_NUMBER",
+  "COMP_DEVICE_TYPE", "COMP_HEIGHT", "HEIGHT",
+]);
+
 function applyPropertyOrToeprint(rec: OdbPlacementRecord, line: string, f: number): void {
   const prp = /^PRP\s+([A-Za-z0-9_]+)\s+(.*)$/i.exec(line);
   if (prp) {
+    const key = prp[1].toUpperCase();
+    if (!PROPERTY_KEYS.has(key)) return;
     const value = unquote(prp[2]);
     if (value === "") return;
-    switch (prp[1].toUpperCase()) {
+    switch (key) {
       case "PACKAGE_NAME":
         rec.packageNameHint = value;
         rec.footprintHint = value;
