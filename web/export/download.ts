@@ -18,8 +18,14 @@ export function downloadBlob(blob: Blob, fileName: string): void {
   setTimeout(() => URL.revokeObjectURL(url), 0);
 }
 
+/** Where the toast learns the Downloads folder and how it opens it; the host's by default. */
+export interface DownloadToastIo {
+  downloadsFolder: () => Promise<string | null>;
+  openFolder: (path: string) => unknown;
+}
+
 /** The Downloads folder, or null when the host has none or cannot say (a finished export stays finished). */
-async function downloadsFolder(): Promise<string | null> {
+async function hostDownloadsFolder(): Promise<string | null> {
   try {
     const folder = await getDownloadsDirectory();
     return typeof folder === "string" && folder !== "" ? folder : null;
@@ -28,14 +34,21 @@ async function downloadsFolder(): Promise<string | null> {
   }
 }
 
-export async function showDownloadToast(title: string, fileName: string): Promise<void> {
-  const folder = await downloadsFolder();
-  if (folder === null) {
+function hostOpenFolder(folder: string): Promise<unknown> {
+  return openFolder(folder).catch((e: unknown) => {
+    toast.error("Open folder failed", { description: e instanceof Error ? e.message : String(e) });
+  });
+}
+
+export async function showDownloadToast(title: string, fileName: string, io: Partial<DownloadToastIo> = {}): Promise<void> {
+  const folder = await (io.downloadsFolder ?? hostDownloadsFolder)().catch(() => null);
+  if (!folder) {
     toast.success(title, { description: `${fileName} download started.` });
     return;
   }
+  const open = io.openFolder ?? hostOpenFolder;
   toast.success(title, {
     description: `${fileName} download started. Path: ${folder}`,
-    action: { label: "Open folder", onClick: () => void openFolder(folder).catch(() => {}) },
+    action: { label: "Open folder", onClick: () => void open(folder) },
   });
 }

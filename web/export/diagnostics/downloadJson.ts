@@ -1,26 +1,20 @@
 // Import diagnostics as JSON files in the Downloads folder: the dialog's "Export JSON" and the
 // menu bar's own Diagnostics action on pages without the dialog.
-import { saveAs } from "file-saver";
 import { toast } from "sonner";
 
 import { buildIdfDiagnosticsPayloadFromFiles, idfDiagnosticsFileName, type DiagnosticsDialogData } from "@/import/diagnostics/dialogData";
 import type { NamedTextFile } from "@/project/store";
-import { getDownloadsDirectory, openFolder } from "@/shell/bridge";
+
+import { downloadBlob, showDownloadToast, type DownloadToastIo } from "../download";
 
 export type DiagnosticsLog = (message: string, level?: "info" | "success" | "error") => void;
 
-export interface JsonDownloadIo {
+/** The download and, for the toast, the Downloads folder; the web view's and the host's by default. */
+export interface JsonDownloadIo extends Partial<DownloadToastIo> {
   save: (blob: Blob, fileName: string) => void;
-  downloadsFolder: () => Promise<string | null>;
-  openFolder: (path: string) => unknown;
 }
 
-const browserIo: JsonDownloadIo = {
-  save: (blob, fileName) => saveAs(blob, fileName),
-  // A failed lookup of the Downloads folder counts as no folder, never as a failed export.
-  downloadsFolder: () => getDownloadsDirectory().catch(() => null),
-  openFolder: (path) => openFolder(path).catch((e) => toast.error("Open folder failed", { description: String(e) })),
-};
+const browserIo: JsonDownloadIo = { save: (blob, fileName) => downloadBlob(blob, fileName) };
 
 const errorText = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
@@ -31,11 +25,7 @@ export function jsonBlob(document: unknown): Blob {
 /** Downloads a document as two-space-indented JSON and offers its folder. */
 export async function downloadJsonFile(document: unknown, fileName: string, title = "JSON export complete", io: JsonDownloadIo = browserIo): Promise<void> {
   io.save(jsonBlob(document), fileName);
-  const folder = await io.downloadsFolder();
-  toast.success(title, {
-    description: folder ? `${fileName} saved to ${folder}` : fileName,
-    ...(folder ? { action: { label: "Open folder", onClick: () => void io.openFolder(folder) } } : {}),
-  });
+  await showDownloadToast(title, fileName, io);
 }
 
 export async function exportDiagnosticsJson(data: DiagnosticsDialogData | null, addLog: DiagnosticsLog, io: JsonDownloadIo = browserIo): Promise<void> {

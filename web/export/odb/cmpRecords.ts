@@ -1,6 +1,6 @@
-// Component records of an ODB++ eda/data text and their rewrite: records of inactive
-// components dropped, the library's junction-to-board and junction-to-case resistances
-// injected as attribute lines in place of any the record carried.
+// Component records of an ODB++ job (eda/data texts and the components files of component
+// layers) and their rewrite: records of inactive components dropped, the library's
+// junction-to-board and junction-to-case resistances injected in place of any the record carried.
 import { tokenizeLine } from "@/import/archive";
 import type { PartRecord } from "@/library/records";
 
@@ -82,11 +82,32 @@ export interface EdaRewrite {
   injectedCount: number;
 }
 
-function attributeName(line: string): string | undefined {
-  return /^\s*ATT\s+([A-Za-z0-9_]+)/i.exec(line)?.[1].toLowerCase();
+/** How a kind of record file writes one named value of a component. */
+export interface ResistanceSyntax {
+  line: (name: string, value: string) => string;
+  /** The lower-cased name a line of the block sets, or nothing for other lines. */
+  nameOf: (line: string) => string | undefined;
 }
 
-export function rewriteEdaData(text: string, activeSet: ReadonlySet<string> | null, index: PartIndex): EdaRewrite {
+export const EDA_ATTRIBUTES: ResistanceSyntax = {
+  line: (name, value) => `ATT ${name}=${value}`,
+  nameOf: (line) => /^\s*ATT\s+([A-Za-z0-9_]+)/i.exec(line)?.[1].toLowerCase(),
+};
+
+// A components file knows only CMP, PRP and TOP records in a component block (attributes sit
+// in the CMP line's ";n=v" list, indexed by the file's "@n" names); its free-form values are
+// property records, PRP <name> '<value>', so the resistances go there, ahead of the toeprints.
+export const COMPONENT_PROPERTIES: ResistanceSyntax = {
+  line: (name, value) => `PRP ${name} '${value}'`,
+  nameOf: (line) => /^\s*PRP\s+([A-Za-z0-9_]+)(?!\S)/i.exec(line)?.[1].toLowerCase(),
+};
+
+export function rewriteEdaData(
+  text: string,
+  activeSet: ReadonlySet<string> | null,
+  index: PartIndex,
+  syntax: ResistanceSyntax = EDA_ATTRIBUTES,
+): EdaRewrite {
   const out: string[] = [];
   let cmpCount = 0;
   let keptCmpCount = 0;
@@ -108,7 +129,7 @@ export function rewriteEdaData(text: string, activeSet: ReadonlySet<string> | nu
       let injected = false;
       for (const [name, value] of [["rjb", part?.rjb], ["rjc", part?.rjc]] as const) {
         if (typeof value === "number" && Number.isFinite(value)) {
-          out.push(`ATT ${name}=${odbNumberText(value)}`);
+          out.push(syntax.line(name, odbNumberText(value)));
           injected = true;
         }
       }
@@ -117,7 +138,7 @@ export function rewriteEdaData(text: string, activeSet: ReadonlySet<string> | nu
     }
     if (block === "dropped") continue;
     if (block === "kept") {
-      const name = attributeName(line);
+      const name = syntax.nameOf(line);
       if (name !== undefined && REPLACED_ATTRIBUTES.has(name)) continue;
     }
     out.push(line);

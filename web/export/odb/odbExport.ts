@@ -1,15 +1,23 @@
 // The ODB++ archive re-packed for a CFD tool's EDA bridge: only what a thermal model needs, a
 // stack-up file when the job has none, and the library's thermal resistances on every kept
 // component record.
-import { encodeText, entryText, readArchive, writeArchive, type ArchiveEntry, type ArchiveFile } from "@/import/archive";
+import { encodeText, readArchive, writeArchive, type ArchiveEntry, type ArchiveFile } from "@/import/archive";
+import { decodeLatin1 } from "@/import/archive/text";
 import { batchGetParts } from "@/library/native";
 import type { PartRecord } from "@/library/records";
 import { EDITION } from "@/shell/edition";
 import type { Stackup, StackupLayer } from "@/workspace/stackup";
 
 import { bytesBlob } from "../exportFile";
-import { indexParts, lookupList, odbNumberText, rewriteEdaData } from "./cmpRecords";
-import { collectThermalLayerNames, filterOdbExportPath, type OdbExportMode } from "./thermalLayers";
+import { COMPONENT_PROPERTIES, EDA_ATTRIBUTES, indexParts, lookupList, odbNumberText, rewriteEdaData, type ResistanceSyntax } from "./cmpRecords";
+import {
+  collectComponentLayerNames,
+  collectThermalLayerNames,
+  componentsFileLayer,
+  filterOdbExportPath,
+  readMatrixLayerTypes,
+  type OdbExportMode,
+} from "./thermalLayers";
 
 export interface OdbExportOptions {
   exportMode?: OdbExportMode;
@@ -48,6 +56,30 @@ export function odbExportFileName(sourceName: string): string {
   return `${base}_floefd_odbpp${ending === "zip" ? ".zip" : ending === "tar.gz" ? ".tar.gz" : ".tgz"}`;
 }
 
+const strictUtf8 = new TextDecoder("utf-8", { fatal: true });
+
+interface RecordText {
+  text: string;
+  encode: (text: string) => Uint8Array;
+}
+
+// Layout tools write property values in their own code page (a Latin-1 degree sign, say):
+// such a text is read and written back byte for byte, so a rewrite changes only the lines it
+// touches.
+function recordText(data: Uint8Array): RecordText {
+  try {
+    return { text: strictUtf8.decode(data), encode: encodeText };
+  } catch {
+    return { text: decodeLatin1(data), encode: latin1Bytes };
+  }
+}
+
+function latin1Bytes(text: string): Uint8Array {
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+  return bytes;
+}
+
 function lookUpLibrary(names: string[]): Promise<PartRecord[]> {
   return names.length === 0 ? Promise.resolve([]) : batchGetParts(names);
 }
@@ -57,11 +89,13 @@ export async function exportOdbFromArchive(file: ArchiveFile, options: OdbExport
   const active = (options.activeRefDes ?? []).map((r) => r.trim().toUpperCase()).filter((r) => r !== "");
   const activeSet = active.length > 0 ? new Set(active) : null;
   const entries = await readArchive(file);
-  const thermalLayers = mode === "thermal-layers" ? collectThermalLayerNames(entries, options.stackup) : new Set<string>();
+  const types = readMatrixLayerTypes(entries);
+  const thermalLayers = mode === "thermal-layers" ? collectThermalLayerNames(entries, options.stackup, types) : new Set<string>();
+  const componentLayers = collectComponentLayerNames(entries, types);
 
   const kept: ArchiveEntry[] = [];
   for (const entry of entries) {
-    const path = filterOdbExportPath(entry.path, mode, thermalLayers);
+    const path = filterOdbExportPath(entry.path, mode, thermalLayers, componentLayers);
     if (path !== null) kept.push({ ...entry, path });
   }
   const layers = options.stackup?.layers ?? [];
@@ -70,21 +104,27 @@ export async function exportOdbFromArchive(file: ArchiveFile, options: OdbExport
     kept.push({ path: "misc/stackup", data: encodeText(text) });
   }
 
-  const edaTexts = new Map<ArchiveEntry, string>();
-  for (const entry of kept) if (EDA_DATA.test(entry.path)) edaTexts.set(entry, entryText(entry));
-  const index = indexParts(await (options.lookUpParts ?? lookUpLibrary)(lookupList([...edaTexts.values()])));
+  // Component records live in eda/data for some writers and in the component layers'
+  // components files for most layout tools; both are rewritten, each in its own record syntax.
+  const recordFiles = new Map<ArchiveEntry, RecordText & { syntax: ResistanceSyntax }>();
+  for (const entry of kept) {
+    const syntax = EDA_DATA.test(entry.path) ? EDA_ATTRIBUTES : componentsFileLayer(entry.path, componentLayers) !== undefined ? COMPONENT_PROPERTIES : null;
+    if (syntax) recordFiles.set(entry, { ...recordText(entry.data), syntax });
+  }
+  const names = lookupList([...recordFiles.values()].map((f) => f.text));
+  const index = indexParts(await (options.lookUpParts ?? lookUpLibrary)(names));
 
   let cmpCount = 0;
   let keptCmpCount = 0;
   let injectedCount = 0;
   const written = kept.map((entry) => {
-    const text = edaTexts.get(entry);
-    if (text === undefined) return entry;
-    const rewrite = rewriteEdaData(text, activeSet, index);
+    const records = recordFiles.get(entry);
+    if (records === undefined) return entry;
+    const rewrite = rewriteEdaData(records.text, activeSet, index, records.syntax);
     cmpCount += rewrite.cmpCount;
     keptCmpCount += rewrite.keptCmpCount;
     injectedCount += rewrite.injectedCount;
-    return { ...entry, data: encodeText(rewrite.text) };
+    return { ...entry, data: records.encode(rewrite.text) };
   });
 
   const bytes = await writeArchive(written, file.name);
