@@ -1,0 +1,47 @@
+// The modelling kernel's side of the solid export: loop plans become wires, wires a checked
+// planar face, faces solids. Internal to this folder; no other folder sees OpenCASCADE.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <TopoDS_Face.hxx>
+#include <TopoDS_Shape.hxx>
+#include <TopoDS_Wire.hxx>
+
+#include "common/result.h"
+#include "step_export/component_placement.h"
+#include "step_export/outline_loops.h"
+
+namespace tobrisk::step {
+
+/// The closed wire of a planned loop, running in the plan's order.
+Result<TopoDS_Wire> make_loop_wire(const LoopPlan& plan);
+
+/// A circle of radius `radius` about (x, y) made by one full turn of a vertex, running clockwise.
+Result<TopoDS_Wire> make_hole_wire(double x, double y, double radius);
+
+/// Builds wires from loops: each normalised, planned, oriented (the loop at `outer` runs
+/// counter-clockwise, the others clockwise); loops of fewer than two points are skipped. The
+/// outer wire, when built, comes first. The first planning failure is the answer.
+Result<std::vector<TopoDS_Wire>> make_outline_wires(const std::vector<std::vector<GeoPoint>>& loops, size_t outer);
+
+/// The planar face in z = 0 bounded by the wires (the first is the outer boundary), checked
+/// by the kernel's analyser; a face it finds invalid answers the analyser's finding.
+Result<TopoDS_Face> make_checked_face(const std::vector<TopoDS_Wire>& wires);
+
+/// The face swept along (0, 0, height).
+Result<TopoDS_Shape> extrude_face(const TopoDS_Face& face, double height);
+
+/// The box from (−L/2, −W/2, 0) to (L/2, W/2, h).
+TopoDS_Shape make_centred_box(double length, double width, double height);
+
+/// The same solid moved by a rigid placement; the geometry is shared, only its location changes.
+TopoDS_Shape place_solid(const TopoDS_Shape& solid, const PlacementMatrix& m);
+
+/// Removes the given cylinders (x, y, radius) from a board solid spanning z = 0 to `thickness`.
+/// Used for holes that overlap each other or the outline, which a face cannot hold as wires.
+Result<TopoDS_Shape> cut_holes(const TopoDS_Shape& board, const std::vector<std::array<double, 3>>& holes, double thickness);
+
+}  // namespace tobrisk::step
