@@ -6,6 +6,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { Group, Panel, Separator } from "react-resizable-panels";
 import { toast } from "sonner";
 
+import { useStepExport } from "@/export/step/useStepExport";
 import { useIdfImport } from "@/import/idf/useIdfImport";
 import { batchGetParts, getParts, upsertPart } from "@/library/native";
 import { projectSignature } from "@/project/brevix";
@@ -235,6 +236,9 @@ export default function HomePage() {
     }
   }, [viewMode, sideFilter, setViewerCoords, setCurrentSide]);
 
+  // Until the page has its "active only" switch, the canvas shows every instance.
+  const stepExport = useStepExport(addLog, { showActiveOnly: false, viewMode, sideFilter });
+
   const menubarProps = {
     onImport: handleImportIdfClick,
     onOpenProject: lifecycle.handleOpenProject,
@@ -242,10 +246,12 @@ export default function HomePage() {
     onSaveProjectAs: importedFileName ? lifecycle.handleSaveProjectAs : undefined,
     onNew: lifecycle.handleClearWorkspace,
     onRefreshFromLibrary: pcbProject ? handleRefreshFromLibrary : undefined,
+    onExportStepSolid: stepExport.onExportStepSolid,
   };
 
   return (
     <AppShell menubarProps={menubarProps} contentClassName="overflow-hidden">
+      {stepExport.dialog}
       <div className="flex h-full flex-col">
         {isProcessing && <ProgressBar progress={progress} />}
         <Group orientation="horizontal" className="min-h-0 flex-1">
