@@ -42,4 +42,13 @@ for size in 2000 20000; do
     awk '{ print $2 / 1024 }' "$results" | figure "step-export-$size-components-peak-memory" MiB ""
     awk '{ print $3 / 1048576 }' "$results" | figure "step-export-$size-components-file-size" MiB ""
 done
+
+# A board drilled like a real one: 5,000 vias (a few overlap and are cut) under 2,000 parts.
+results="$out/results-holes"
+: >"$results"
+for ((i = 0; i < runs; i++)); do
+    "$bench" 2000 "$out/board-holes.step" 5000 0.3 >>"$results" || echo "bench: step: run $((i + 1)) with holes failed" >&2
+    rm -f "$out/board-holes.step"
+done
+awk '{ print $1 }' "$results" | figure "step-export-2000-components-5000-holes" s ""
 exit 0

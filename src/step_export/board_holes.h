@@ -1,6 +1,6 @@
 // The board's drilled holes as the solid takes them: one per distinct position and size, and
 // whether each one can be a plain boundary of the board face. A hole that overlaps another or
-// touches an outline loop cannot (the face would be invalid); it is cut from the solid instead.
+// touches an outline loop cannot (the face would be invalid); it is cut from the face instead.
 #pragma once
 
 #include <string>

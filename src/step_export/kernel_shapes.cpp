@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepClass_FaceClassifier.hxx>
+#include <BRep_Tool.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
@@ -14,7 +16,6 @@
 #include <BRepCheck_ListOfStatus.hxx>
 #include <BRepCheck_Result.hxx>
 #include <BRepGProp.hxx>
-#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <BRepPrimAPI_MakeRevol.hxx>
 #include <GC_MakeArcOfCircle.hxx>
@@ -29,7 +30,6 @@
 #include <TopoDS_Solid.hxx>
 #include <TopoDS_Vertex.hxx>
 #include <gp_Ax1.hxx>
-#include <gp_Ax2.hxx>
 #include <gp_Pln.hxx>
 #include <gp_Trsf.hxx>
 #include <gp_Vec.hxx>
@@ -193,6 +193,29 @@ Result<TopoDS_Face> make_checked_face(const std::vector<TopoDS_Wire>& wires) {
     }
 }
 
+Result<TopoDS_Face> add_clear_inner_wires(const TopoDS_Face& face, const std::vector<TopoDS_Wire>& wires) {
+    if (wires.empty()) return face;
+    try {
+        BRepBuilderAPI_MakeFace maker(face);
+        for (const auto& wire : wires) maker.Add(wire);
+        if (!maker.IsDone()) return make_error("The holes do not fit the board face.");
+        return maker.Face();
+    } catch (const Standard_Failure& f) {
+        return make_error(failure_text(f));
+    }
+}
+
+std::vector<TopoDS_Wire> holes_inside(const TopoDS_Face& face, const std::vector<TopoDS_Wire>& wires) {
+    std::vector<TopoDS_Wire> inside;
+    for (const auto& wire : wires) {
+        TopExp_Explorer vertex(wire, TopAbs_VERTEX);
+        if (!vertex.More()) continue;
+        BRepClass_FaceClassifier classifier(face, BRep_Tool::Pnt(TopoDS::Vertex(vertex.Current())), 1e-7);
+        if (classifier.State() == TopAbs_IN) inside.push_back(wire);
+    }
+    return inside;
+}
+
 Result<TopoDS_Shape> extrude_face(const TopoDS_Face& face, double height) {
     try {
         BRepPrimAPI_MakePrism prism(face, gp_Vec(0, 0, height));
@@ -216,33 +239,40 @@ TopoDS_Shape place_solid(const TopoDS_Shape& solid, const PlacementMatrix& m) {
     return solid.Moved(TopLoc_Location(trsf));
 }
 
-Result<TopoDS_Shape> cut_holes(const TopoDS_Shape& board, const std::vector<std::array<double, 3>>& holes, double thickness) {
-    if (holes.empty()) return board;
+Result<CutFace> cut_holes(const TopoDS_Face& face, const std::vector<std::array<double, 3>>& holes) {
+    if (holes.empty()) return CutFace{face, false};
     try {
         TopTools_ListOfShape arguments;
-        arguments.Append(board);
+        arguments.Append(face);
         TopTools_ListOfShape tools;
+        const gp_Pln plane(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1));
         for (const auto& [x, y, r] : holes) {
-            tools.Append(BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(x, y, -1), gp_Dir(0, 0, 1)), r, thickness + 2).Shape());
+            auto disc = make_hole_wire(x, y, r);
+            if (!disc) return disc.error();
+            BRepBuilderAPI_MakeFace maker(plane, TopoDS::Wire(disc->Reversed()), Standard_True);
+            if (!maker.IsDone()) return make_error("A hole could not be built.");
+            tools.Append(maker.Face());
         }
         BRepAlgoAPI_Cut cut;
         cut.SetArguments(arguments);
         cut.SetTools(tools);
         cut.Build();
         if (!cut.IsDone()) return make_error("The holes could not be cut from the board.");
-        // A hole chain may split the board; the largest piece is the board.
-        TopoDS_Shape best;
-        double best_volume = 0;
-        for (TopExp_Explorer ex(cut.Shape(), TopAbs_SOLID); ex.More(); ex.Next()) {
+        // A chain of holes may split the board; the largest piece is the board.
+        TopoDS_Face best;
+        double best_area = 0;
+        int pieces = 0;
+        for (TopExp_Explorer ex(cut.Shape(), TopAbs_FACE); ex.More(); ex.Next()) {
+            ++pieces;
             GProp_GProps props;
-            BRepGProp::VolumeProperties(ex.Current(), props);
-            if (props.Mass() > best_volume) {
-                best_volume = props.Mass();
-                best = ex.Current();
+            BRepGProp::SurfaceProperties(ex.Current(), props);
+            if (props.Mass() > best_area) {
+                best_area = props.Mass();
+                best = TopoDS::Face(ex.Current());
             }
         }
         if (best.IsNull()) return make_error("The holes remove the whole board.");
-        return best;
+        return CutFace{best, pieces > 1};
     } catch (const Standard_Failure& f) {
         return make_error(failure_text(f));
     }

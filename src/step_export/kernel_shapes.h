@@ -31,6 +31,11 @@ Result<std::vector<TopoDS_Wire>> make_outline_wires(const std::vector<std::vecto
 /// by the kernel's analyser; a face it finds invalid answers the analyser's finding.
 Result<TopoDS_Face> make_checked_face(const std::vector<TopoDS_Wire>& wires);
 
+/// The face with further inner boundaries that are known to lie inside it, clear of its other
+/// boundaries and of each other (the analyser's pairwise checks grow with the square of the
+/// boundary count, so boards with thousands of holes are not analysed hole by hole).
+Result<TopoDS_Face> add_clear_inner_wires(const TopoDS_Face& face, const std::vector<TopoDS_Wire>& wires);
+
 /// The face swept along (0, 0, height).
 Result<TopoDS_Shape> extrude_face(const TopoDS_Face& face, double height);
 
@@ -40,8 +45,16 @@ TopoDS_Shape make_centred_box(double length, double width, double height);
 /// The same solid moved by a rigid placement; the geometry is shared, only its location changes.
 TopoDS_Shape place_solid(const TopoDS_Shape& solid, const PlacementMatrix& m);
 
-/// Removes the given cylinders (x, y, radius) from a board solid spanning z = 0 to `thickness`.
-/// Used for holes that overlap each other or the outline, which a face cannot hold as wires.
-Result<TopoDS_Shape> cut_holes(const TopoDS_Shape& board, const std::vector<std::array<double, 3>>& holes, double thickness);
+/// Removes the given discs (x, y, radius) from a planar face in z = 0; the largest remaining
+/// piece is the answer. Used for holes that overlap each other or cross a loop, which a face
+/// cannot hold as plain boundaries.
+struct CutFace {
+    TopoDS_Face face;
+    bool split = false;  // the holes cut the face into pieces; `face` is the largest
+};
+Result<CutFace> cut_holes(const TopoDS_Face& face, const std::vector<std::array<double, 3>>& holes);
+
+/// The wires that lie inside the face (tested at a point of each).
+std::vector<TopoDS_Wire> holes_inside(const TopoDS_Face& face, const std::vector<TopoDS_Wire>& wires);
 
 }  // namespace tobrisk::step

@@ -61,6 +61,14 @@ double polygon_area(const std::vector<Point2>& poly) {
 
 }  // namespace
 
+GeoPoint loop_point(double x, double y, std::optional<double> angle) {
+    GeoPoint p;
+    p.x = x;
+    p.y = y;
+    p.angle = angle;
+    return p;
+}
+
 GeoPoint to_geo_point(const BoardOutlinePoint& p) {
     return GeoPoint{p.x, p.y, p.angle, p.arc_center_x, p.arc_center_y, p.large_arc};
 }

@@ -43,6 +43,9 @@ struct LoopPlan {
     std::vector<PlannedSegment> segments;
 };
 
+/// A loop point at (x, y), straight unless an angle is given.
+GeoPoint loop_point(double x, double y, std::optional<double> angle = std::nullopt);
+
 GeoPoint to_geo_point(const BoardOutlinePoint& p);
 std::vector<GeoPoint> to_geo_points(const std::vector<BoardOutlinePoint>& loop);
 

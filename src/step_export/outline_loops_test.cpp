@@ -7,13 +7,7 @@
 namespace tobrisk::step {
 namespace {
 
-GeoPoint pt(double x, double y, std::optional<double> angle = std::nullopt) {
-    GeoPoint p;
-    p.x = x;
-    p.y = y;
-    p.angle = angle;
-    return p;
-}
+GeoPoint pt(double x, double y, std::optional<double> angle = std::nullopt) { return loop_point(x, y, angle); }
 
 GeoPoint centred(double x, double y, double angle, double cx, double cy) {
     GeoPoint p = pt(x, y, angle);

@@ -35,14 +35,8 @@ std::optional<TopoDS_Shape> build_part_profile(const std::vector<std::vector<Geo
 TopoDS_Shape build_rectangular_part_solid(const PartDefinition& part, double height) {
     const double l = positive_or(part.length_mm, 2.0);
     const double w = positive_or(part.width_mm, 2.0);
-    auto corner = [](double x, double y) {
-        GeoPoint p;
-        p.x = x;
-        p.y = y;
-        return p;
-    };
     const std::vector<std::vector<GeoPoint>> rectangle = {
-        {corner(-l / 2, -w / 2), corner(l / 2, -w / 2), corner(l / 2, w / 2), corner(-l / 2, w / 2)}};
+        {loop_point(-l / 2, -w / 2), loop_point(l / 2, -w / 2), loop_point(l / 2, w / 2), loop_point(-l / 2, w / 2)}};
     if (auto solid = build_part_profile(rectangle, height)) return *solid;
     return make_centred_box(l, w, height);
 }
@@ -73,33 +67,32 @@ Result<TopoDS_Shape> build_board_solid(const PcbBoard& board) {
     if (!outline) return outline.error();
     if (outline->empty()) return make_error("Failed to derive valid board outline wires");
 
-    // Holes clear of the outline and of each other are boundaries of the face; the others
-    // (overlapping, crossing the outline) are cut from the plate afterwards.
+    auto outline_face = make_checked_face(*outline);
+    if (!outline_face) return make_error("Failed to build board face from outline: " + outline_face.error().message);
+
+    // Holes clear of the outline and of each other become boundaries of the face; the others
+    // (overlapping each other, crossing a loop) are cut from the plate afterwards.
     const auto holes = distinct_holes(board.drilled_holes);
     const auto clear = holes_clear_of_outline(holes, loops, outer);
-    std::vector<TopoDS_Wire> wires = *outline;
+    std::vector<TopoDS_Wire> hole_wires;
     std::vector<std::array<double, 3>> cut;
     for (size_t i = 0; i < holes.size(); ++i) {
         const auto& h = holes[i];
         if (clear[i]) {
             if (auto wire = make_hole_wire(h.x, h.y, h.radius)) {
-                wires.push_back(*wire);
+                hole_wires.push_back(*wire);
                 continue;
             }
         }
         cut.push_back({h.x, h.y, h.radius});
     }
-    auto face = make_checked_face(wires);
-    if (!face && wires.size() > outline->size()) {
-        // The face refused a hole after all: cut every hole instead.
-        cut.clear();
-        for (const auto& h : holes) cut.push_back({h.x, h.y, h.radius});
-        face = make_checked_face(*outline);
-    }
+    // The few holes that touch something are cut first, from the outline alone (the cut's cost
+    // grows with every boundary the face has); the clear ones then become plain boundaries.
+    auto cut_face = cut_holes(*outline_face, cut);
+    if (!cut_face) return make_error("Failed to build board face from outline: " + cut_face.error().message);
+    auto face = add_clear_inner_wires(cut_face->face, cut_face->split ? holes_inside(cut_face->face, hole_wires) : hole_wires);
     if (!face) return make_error("Failed to build board face from outline: " + face.error().message);
-    auto plate = extrude_face(*face, thickness);
-    if (!plate) return make_error("Failed to build board face from outline: " + plate.error().message);
-    auto board_solid = cut_holes(*plate, cut, thickness);
+    auto board_solid = extrude_face(*face, thickness);
     if (!board_solid) return make_error("Failed to build board face from outline: " + board_solid.error().message);
     return *board_solid;
 }

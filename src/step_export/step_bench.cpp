@@ -3,30 +3,24 @@
 // export's own. A build target, never a test; scripts/bench.d/step.sh runs it.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "step_export/outline_loops.h"
 #include "step_export/step_export.h"
 
 namespace {
 
-using tobrisk::GeoPoint;
+using tobrisk::step::loop_point;
 
-GeoPoint point(double x, double y, std::optional<double> angle = std::nullopt) {
-    GeoPoint p;
-    p.x = x;
-    p.y = y;
-    p.angle = angle;
-    return p;
-}
-
-tobrisk::ProjectPayload synthetic_board(int components) {
+tobrisk::ProjectPayload synthetic_board(int components, int holes, double hole_dia) {
     tobrisk::ProjectPayload payload;
     const int columns = 150;
-    const int rows = (components + columns - 1) / columns;
+    const int rows = std::max(16, (components + columns - 1) / columns);
     const double pitch = 6;
     const double width = columns * pitch + 10;
     const double height = rows * pitch + 10;
@@ -39,7 +33,13 @@ tobrisk::ProjectPayload synthetic_board(int components) {
     }
     payload.board.outline_loops.push_back(outline);
     payload.board.thickness_mm = 1.6;
-    for (int i = 0; i < 500; ++i) payload.board.drilled_holes.push_back({3 + (i % 100) * 9.0, 3 + (i / 100) * 0.0 + 2, 0.4});
+    // Holes scattered by a fixed pseudo-random sequence, so some overlap as real drill data can.
+    uint64_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(seed >> 11) / static_cast<double>(1ULL << 53);
+    };
+    for (int i = 0; i < holes; ++i) payload.board.drilled_holes.push_back({1 + next() * (width - 2), 1 + next() * (height - 2), hole_dia});
 
     // Twenty parts: boxes, footprint outlines with an arc, and round cans.
     for (int k = 0; k < 20; ++k) {
@@ -47,8 +47,8 @@ tobrisk::ProjectPayload synthetic_board(int components) {
         part.length_mm = 1 + k % 4;
         part.width_mm = 0.5 + k % 3;
         part.height_mm = 0.5 + k % 5;
-        if (k % 3 == 1) part.geometry = {{point(-1, -1), point(1, -1), point(2, 0, 90), point(1, 1), point(-1, 1)}};
-        if (k % 3 == 2) part.geometry = {{point(0, 0), point(1.2, 0, 360)}};
+        if (k % 3 == 1) part.geometry = {{loop_point(-1, -1), loop_point(1, -1), loop_point(2, 0, 90), loop_point(1, 1), loop_point(-1, 1)}};
+        if (k % 3 == 2) part.geometry = {{loop_point(0, 0), loop_point(1.2, 0, 360)}};
         payload.parts.emplace("P" + std::to_string(k), part);
     }
     for (int i = 0; i < components; ++i) {
@@ -70,12 +70,14 @@ tobrisk::ProjectPayload synthetic_board(int components) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: step_bench <components> <output.step>\n");
+        std::fprintf(stderr, "usage: step_bench <components> <output.step> [holes [hole diameter]]\n");
         return 2;
     }
     const int components = std::atoi(argv[1]);
     const std::string output = argv[2];
-    const auto payload = synthetic_board(components);
+    const int holes = argc > 3 ? std::atoi(argv[3]) : 500;
+    const double hole_dia = argc > 4 ? std::atof(argv[4]) : 0.4;
+    const auto payload = synthetic_board(components, holes, hole_dia);
     const auto start = std::chrono::steady_clock::now();
     auto status = tobrisk::export_step_solid(payload, output);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
