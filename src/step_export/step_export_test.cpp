@@ -113,26 +113,32 @@ TEST_F(StepExportTest, WritesTheBoardAndEachPlacedComponentAsSolids) {
     expect_box(solids[3], {7, 20, -2, 10, 21, 0}, "U2, under the board");
 }
 
-TEST_F(StepExportTest, PlacesBottomPartsByTheSourceFormatsRule) {
+TEST_F(StepExportTest, PlacesPartsByTheSourceFormatsRule) {
     struct Row {
         const char* format;
+        const char* side;
         double rotation;
         std::array<double, 6> box;
     };
-    // Footprint (0, 0)–(3, 1) at (10, 20), bottom side.
+    // Footprint (0, 0)–(3, 1), 2 mm high, at (10, 20) on a 1.2 mm board. IDF turns
+    // counter-clockwise, ODB++ clockwise; the bottom side mirrors x and hangs below.
     const Row rows[] = {
-        {"idf", 90, {10, 20, -2, 11, 23, 0}},
-        {"odb", 90, {9, 17, -2, 10, 20, 0}},
-        {"odb", 0, {7, 20, -2, 10, 21, 0}},
+        {"idf", "bot", 90, {10, 20, -2, 11, 23, 0}},
+        {"odb", "BOTTOM", 90, {9, 17, -2, 10, 20, 0}},
+        {"odb", "bottom", 0, {7, 20, -2, 10, 21, 0}},
+        {"idf", "TOP", 90, {9, 20, 1.2, 10, 23, 3.2}},
+        {"odb", "TOP", 90, {10, 17, 1.2, 11, 20, 3.2}},
+        {"idf", "", 0, {10, 20, 1.2, 13, 21, 3.2}},  // only BOTTOM and BOT are the bottom side
+        {"idf", "T", 0, {10, 20, 1.2, 13, 21, 3.2}},
     };
     for (const auto& row : rows) {
         Json project = sample_project();
         project["metadata"]["sourceFormat"] = row.format;
         project["instances"] = Json::object();
-        project["instances"]["U2"] = {{"partId", "CHIP"}, {"x", 10}, {"y", 20}, {"rotation", row.rotation}, {"side", "bot"}};
+        project["instances"]["U2"] = {{"partId", "CHIP"}, {"x", 10}, {"y", 20}, {"rotation", row.rotation}, {"side", row.side}};
         const auto solids = read_solids(export_project(project));
         ASSERT_EQ(solids.size(), 2u);
-        expect_box(solids[1], row.box, row.format);
+        expect_box(solids[1], row.box, (std::string(row.format) + " " + row.side).c_str());
     }
 }
 
