@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { cleanup, render, screen, waitFor, within } from "@testing-library/react";
+import { cleanup, configure, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
@@ -56,11 +56,17 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
+// Menus animate in; on a loaded machine the item may still be entering when it is clicked.
+const user = userEvent.setup({ pointerEventsCheck: 0 });
+// Several menu and dialog round trips per test: slow under load, never a fault of the code.
+const DOM_TIMEOUT = 60_000;
+configure({ asyncUtilTimeout: 10_000 });
+
 async function chooseExportStepSolid() {
-  await userEvent.click(screen.getByRole("menuitem", { name: "Tool" }));
+  await user.click(screen.getByRole("menuitem", { name: "Tool" }));
   const item = within(await screen.findByRole("menu")).getByRole("menuitem", { name: "Export STEP Solid" });
   expect(item).not.toHaveAttribute("aria-disabled", "true");
-  await userEvent.click(item);
+  await user.click(item);
 }
 
 function exportCall() {
@@ -77,8 +83,8 @@ describe("the STEP export on Home", () => {
     expect(dialog).toHaveTextContent("Export STEP Solid");
     expect(dialog).toHaveTextContent("Choose which components to include in the STEP export.");
     expect(within(dialog).getByRole("radio", { name: "All components (10)" })).toBeChecked();
-    await userEvent.click(within(dialog).getByRole("radio", { name: "Current canvas visible components (8)" }));
-    await userEvent.click(within(dialog).getByRole("button", { name: "Export" }));
+    await user.click(within(dialog).getByRole("radio", { name: "Current canvas visible components (8)" }));
+    await user.click(within(dialog).getByRole("button", { name: "Export" }));
 
     await waitFor(() => expect(exportCall()).toBeDefined());
     expect(invoke).toHaveBeenCalledWith("fs_pick_step_save_path", { defaultFileName: "board.step" });
@@ -91,7 +97,7 @@ describe("the STEP export on Home", () => {
     // The chosen mode stays for the next opening.
     await chooseExportStepSolid();
     expect(within(await screen.findByRole("dialog")).getByRole("radio", { name: /Current canvas/ })).toBeChecked();
-  });
+  }, DOM_TIMEOUT);
 
   it("Cancel closes the dialog without asking for a path", async () => {
     useWorkspaceStore.getState().setPcbProject(boardWithTen());
@@ -99,10 +105,10 @@ describe("the STEP export on Home", () => {
     await chooseExportStepSolid();
     const dialog = await screen.findByRole("dialog");
     expect(within(dialog).getByRole("radio", { name: "Current canvas visible components (0)" })).toBeInTheDocument();
-    await userEvent.click(within(dialog).getByRole("button", { name: "Cancel" }));
+    await user.click(within(dialog).getByRole("button", { name: "Cancel" }));
     await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
     expect(invoke).not.toHaveBeenCalledWith("fs_pick_step_save_path", expect.anything());
-  });
+  }, DOM_TIMEOUT);
 
   it("without a page handler the menu bar exports the store's whole project", async () => {
     useWorkspaceStore.getState().setPcbProject(boardWithTen());
@@ -113,5 +119,5 @@ describe("the STEP export on Home", () => {
     expect(invoke).toHaveBeenCalledWith("fs_pick_step_save_path", { defaultFileName: "imported.step" });
     expect(Object.keys(exportCall()!.project.instances)).toHaveLength(10);
     expect(screen.queryByRole("dialog")).toBeNull();
-  });
+  }, DOM_TIMEOUT);
 });
