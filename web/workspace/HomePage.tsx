@@ -7,7 +7,9 @@ import { Group, Panel, Separator } from "react-resizable-panels";
 import { toast } from "sonner";
 
 import { useStepExport } from "@/export/step/useStepExport";
+import { useHomeExports } from "@/export/useHomeExports";
 import { useIdfImport } from "@/import/idf/useIdfImport";
+import { useOdbHome } from "@/import/odb/flow/useOdbHome";
 import { batchGetParts, getParts, upsertPart } from "@/library/native";
 import { projectSignature } from "@/project/brevix";
 import { isTopBoardSide } from "@/project/placement";
@@ -18,7 +20,6 @@ import { AppShell } from "@/shell/AppShell";
 import { addMenuLog as addLog } from "@/shell/menuLogger";
 
 import { syncProjectWithLibrary, updatePartLibrary } from "./librarySync";
-import type { Stackup } from "./stackup";
 import type { ViewSideFilter } from "./viewTypes";
 
 const confirmDiscardUnsavedChanges = () => true;
@@ -133,12 +134,14 @@ export default function HomePage() {
     setCurrentSide,
   } = useWorkspaceStore.getState();
 
-  // Page state of the ODB++ import; an IDF import or an open clears it.
-  const [, setLoadedOdbFile] = useState<File | null>(null);
-  const [, setLastOdbDiagnostics] = useState<unknown>(null);
-  const [, setLastOdbDiagnosticsMetadata] = useState<unknown>(null);
-  const [, setOdbStackup] = useState<Stackup | null>(null);
-  const [, setOdbExplicitThicknessMm] = useState<number | null>(null);
+  // Page state of the ODB++ import, its worker and the diagnostics dialog; an IDF import or an
+  // open clears it.
+  const odb = useOdbHome({
+    addLog,
+    confirmDiscardUnsavedChanges,
+    resetProjectLifecycleState: () => lifecycle.resetProjectLifecycleState(),
+  });
+  const { setLoadedOdbFile, setLastOdbDiagnostics, setLastOdbDiagnosticsMetadata, setOdbStackup, clearOdbState } = odb;
   const [sideFilter] = useState<ViewSideFilter>("all");
   const [, setIsProjectDirty] = useState(false);
   const lastLibrarySyncKey = useRef<string | null>(null);
@@ -169,14 +172,6 @@ export default function HomePage() {
     setSelectedRefDes,
     setPrimaryRefDes,
   });
-
-  const clearOdbState = useCallback(() => {
-    setLoadedOdbFile(null);
-    setOdbExplicitThicknessMm(null);
-    setLastOdbDiagnostics(null);
-    setLastOdbDiagnosticsMetadata(null);
-    setOdbStackup(null);
-  }, []);
 
   const { handleImportIdfClick } = useIdfImport({
     emnFile,
@@ -236,11 +231,15 @@ export default function HomePage() {
     }
   }, [viewMode, sideFilter, setViewerCoords, setCurrentSide]);
 
+  const homeExports = useHomeExports({ loadedOdbFile: odb.loadedOdbFile, odbStackup: odb.odbStackup, addLog });
   // Until the page has its "active only" switch, the canvas shows every instance.
   const stepExport = useStepExport(addLog, { showActiveOnly: false, viewMode, sideFilter });
 
   const menubarProps = {
+    ...homeExports.menubarProps,
     onImport: handleImportIdfClick,
+    onImportOdb: odb.handleImportOdbClick,
+    onDiagnostics: odb.handleDiagnostics,
     onOpenProject: lifecycle.handleOpenProject,
     onSaveProject: importedFileName ? lifecycle.handleSaveProject : undefined,
     onSaveProjectAs: importedFileName ? lifecycle.handleSaveProjectAs : undefined,
@@ -251,7 +250,6 @@ export default function HomePage() {
 
   return (
     <AppShell menubarProps={menubarProps} contentClassName="overflow-hidden">
-      {stepExport.dialog}
       <div className="flex h-full flex-col">
         {isProcessing && <ProgressBar progress={progress} />}
         <Group orientation="horizontal" className="min-h-0 flex-1">
@@ -266,6 +264,9 @@ export default function HomePage() {
           </Panel>
         </Group>
       </div>
+      {odb.elements}
+      {stepExport.dialog}
+      {homeExports.dialogs}
     </AppShell>
   );
 }
