@@ -70,13 +70,14 @@ tobrisk::ProjectPayload synthetic_board(int components, int holes, double hole_d
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: step_bench <components> <output.step> [holes [hole diameter]]\n");
+        std::fprintf(stderr, "usage: step_bench <components> [holes [hole diameter]] <output.step>\n");
         return 2;
     }
+    // The output path comes last, so a harness can append it to any argument list.
     const int components = std::atoi(argv[1]);
-    const std::string output = argv[2];
-    const int holes = argc > 3 ? std::atoi(argv[3]) : 500;
-    const double hole_dia = argc > 4 ? std::atof(argv[4]) : 0.4;
+    const std::string output = argv[argc - 1];
+    const int holes = argc > 3 ? std::atoi(argv[2]) : 500;
+    const double hole_dia = argc > 4 ? std::atof(argv[3]) : 0.4;
     const auto payload = synthetic_board(components, holes, hole_dia);
     const auto start = std::chrono::steady_clock::now();
     auto status = tobrisk::export_step_solid(payload, output);
