@@ -6,6 +6,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { Group, Panel, Separator } from "react-resizable-panels";
 import { toast } from "sonner";
 
+import { useStepExport } from "@/export/step/useStepExport";
 import { useHomeExports } from "@/export/useHomeExports";
 import { useIdfImport } from "@/import/idf/useIdfImport";
 import { useOdbHome } from "@/import/odb/flow/useOdbHome";
@@ -231,6 +232,8 @@ export default function HomePage() {
   }, [viewMode, sideFilter, setViewerCoords, setCurrentSide]);
 
   const homeExports = useHomeExports({ loadedOdbFile: odb.loadedOdbFile, odbStackup: odb.odbStackup, addLog });
+  // Until the page has its "active only" switch, the canvas shows every instance.
+  const stepExport = useStepExport(addLog, { showActiveOnly: false, viewMode, sideFilter });
 
   const menubarProps = {
     ...homeExports.menubarProps,
@@ -242,6 +245,7 @@ export default function HomePage() {
     onSaveProjectAs: importedFileName ? lifecycle.handleSaveProjectAs : undefined,
     onNew: lifecycle.handleClearWorkspace,
     onRefreshFromLibrary: pcbProject ? handleRefreshFromLibrary : undefined,
+    onExportStepSolid: stepExport.onExportStepSolid,
   };
 
   return (
@@ -261,6 +265,7 @@ export default function HomePage() {
         </Group>
       </div>
       {odb.elements}
+      {stepExport.dialog}
       {homeExports.dialogs}
     </AppShell>
   );
