@@ -93,6 +93,15 @@ void queue_checks() {
                             [downloads](const Json& r) {
                                 return r == Json{{"ok", true}, {"value", downloads}};
                             }));
+    g_steps.push_back(check("a file's bytes come back whole, as numbers or as bytes",
+                            h + "var path = " + Json(home + "/smoke-bytes.bin").dump() + R"JS(;
+                                     var data = Array.from({ length: 1000 }, function (_, i) { return (i * 7) % 256; });
+                                     await ipc.invoke("fs_write_binary_file", { path: path, data: data });
+                                     var plain = await ipc.invoke("fs_read_binary_file", { path: path });
+                                     var bytes = await ipc.invokeBytes("fs_read_binary_file", { path: path });
+                                     var same = function (a) { return a.length === data.length && data.every(function (v, i) { return a[i] === v; }); };
+                                     return { plain: Array.isArray(plain) && same(plain), bytes: bytes instanceof Uint8Array && same(bytes) };)JS",
+                            [](const Json& r) { return r == Json{{"plain", true}, {"bytes", true}}; }));
     g_steps.push_back(check("refused operation rejects with the ACL text",
                             h + R"JS(try { await ipc.invoke("plugin:window|maximize", { label: "main" }); return "resolved"; }
                                      catch (e) { return e; })JS",
