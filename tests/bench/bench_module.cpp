@@ -289,19 +289,13 @@ void queue_scenarios() {
     steps().push_back([](Next) {
         std::printf("bench-module: done\n");
         std::fflush(stdout);
-        js(R"JS(window.__TOBRISK_IPC__.invoke("plugin:window|close", { label: "main" }); return true;)JS",
-           [](std::optional<Json>, std::string) {});
+        close_main_window();
     });
 }
 
 }  // namespace
 
 extern "C" {
-
-G_MODULE_EXPORT const gchar* g_module_check_init(GModule* module) {
-    g_module_make_resident(module);
-    return nullptr;
-}
 
 G_MODULE_EXPORT void gtk_module_init(gint*, gchar***) {
     // The widget class registers its signals when first used; the module loads before that.

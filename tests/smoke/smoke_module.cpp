@@ -66,8 +66,7 @@ void queue_reopen_checks() {
     g_steps.push_back([](Next) {
         std::printf("smoke: ready\n");
         std::fflush(stdout);
-        js(R"JS(window.__TOBRISK_IPC__.invoke("plugin:window|close", { label: "main" }); return true;)JS",
-           [](std::optional<Json>, std::string) {});
+        close_main_window();
     });
 }
 
@@ -234,8 +233,7 @@ void queue_checks() {
             auto* file = static_cast<std::string*>(p);
             if (!g_file_test(file->c_str(), G_FILE_TEST_EXISTS)) return G_SOURCE_CONTINUE;
             delete file;
-            js(R"JS(window.__TOBRISK_IPC__.invoke("plugin:window|close", { label: "main" }); return true;)JS",
-               [](std::optional<Json>, std::string) {});
+            close_main_window();
             return G_SOURCE_REMOVE;
         }, path);
     });
@@ -244,11 +242,6 @@ void queue_checks() {
 }  // namespace
 
 extern "C" {
-
-G_MODULE_EXPORT const gchar* g_module_check_init(GModule* module) {
-    g_module_make_resident(module);
-    return nullptr;
-}
 
 G_MODULE_EXPORT void gtk_module_init(gint*, gchar***) {
     when_page_shown(
