@@ -184,6 +184,7 @@ export default function HomePage() {
     emnFile,
     empFile,
     thickness,
+    isProcessing,
     setEmnFile,
     setEmpFile,
     setIsProcessing,
