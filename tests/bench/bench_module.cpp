@@ -125,6 +125,11 @@ const Scenario kScenarios[] = {
      R"JS((await bench.exists(bench.home + "/.tobrisk/bench10k.brevix")) && (await bench.sleep(500), true))JS",
      web_process_peak_mb},
     {"desktop-web-process-resident-memory", "MB", 400, From::Action, nullptr, "", "true", web_process_resident_mb},
+    // The synthetic 10,000-component ODB++ job that scripts/bench.d/odb.sh also reads in Node; the
+    // archive goes to the page's worker, so the figure includes the worker's parse.
+    {"desktop-odb-import-bench10k", "s", 2.0, From::Accept, "$TOBRISK_BENCH_ODB_ARCHIVE",
+     R"JS(await bench.menu("File", "Import ODB++...");)JS",
+     R"JS(bench.statusText().includes("odb10k.tgz") && /(^|\D)10,?000 components/.test(bench.statusText()))JS", nullptr},
 };
 
 // Helpers every scenario's page script may use, as `bench.<name>`.
@@ -272,7 +277,10 @@ Step scenario_step(const Scenario& s) {
     return [&s](Next next) {
         g_accepted_at = 0;
         g_cpu_at_start = cpu_seconds();
-        g_dialog_answer = s.dialog ? env("TOBRISK_FIXTURES") + "/" + s.dialog : "";
+        // "$NAME" answers with the file an environment variable names (a generated input).
+        g_dialog_answer = !s.dialog           ? ""
+                          : s.dialog[0] == '$' ? env(s.dialog + 1)
+                                               : env("TOBRISK_FIXTURES") + "/" + s.dialog;
         js(scenario_script(s), [&s, next](std::optional<Json> r, std::string error) {
             if (!r) std::printf("bench-module: %s failed: %s\n", s.name, error.c_str());
             else report_figure(s, *r);

@@ -6,7 +6,7 @@ type XlsxModule = typeof import("@e965/xlsx");
 
 let xlsxModule: Promise<XlsxModule> | null = null;
 /** The workbook library is large; it loads on first use. */
-function loadXlsx(): Promise<XlsxModule> {
+export function loadXlsx(): Promise<XlsxModule> {
   xlsxModule ??= import("@e965/xlsx").catch((error: unknown) => {
     xlsxModule = null;
     throw error;

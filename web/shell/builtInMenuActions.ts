@@ -2,9 +2,25 @@
 // page passes no handler of its own: Export IDF, Export ECXML, Export STEP Solid, the Excel export
 // and Diagnostics. Each is imported here from the folder of its own feature as that feature
 // lands; an action that is not installed yet leaves its item needing the page's handler.
+import { defaultExportDiagnostics } from "@/export/diagnostics/downloadJson";
+import { useProjectExportActions } from "@/export/projectExportActions";
+import { exportActiveComponentsExcel } from "@/export/workbook/powerList";
+import { useWorkspaceStore } from "@/project/store";
+
 import type { BuiltInActions } from "./menuModel";
 import type { AddLog } from "./menuLogger";
 
-export function useBuiltInMenuActions(_addLog: AddLog): BuiltInActions {
-  return {};
+export function useBuiltInMenuActions(addLog: AddLog): BuiltInActions {
+  const pcbProject = useWorkspaceStore((s) => s.pcbProject);
+  const importedFileName = useWorkspaceStore((s) => s.importedFileName);
+  const includeHoles = useWorkspaceStore((s) => s.includeHoles);
+  const setIsProcessing = useWorkspaceStore((s) => s.setIsProcessing);
+  const setProgress = useWorkspaceStore((s) => s.setProgress);
+  const exports = useProjectExportActions({ project: pcbProject, importedFileName, includeHoles, setIsProcessing, setProgress, addLog });
+  return {
+    exportIdf: exports.handleExportIdf,
+    exportCleanedEcxml: exports.handleExportCleanedEcxml,
+    exportExcel: () => exportActiveComponentsExcel(pcbProject, importedFileName ?? undefined, addLog),
+    exportDiagnostics: () => defaultExportDiagnostics(useWorkspaceStore.getState(), addLog),
+  };
 }

@@ -6,7 +6,9 @@ import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } f
 import { Group, Panel, Separator } from "react-resizable-panels";
 import { toast } from "sonner";
 
+import { useHomeExports } from "@/export/useHomeExports";
 import { useIdfImport } from "@/import/idf/useIdfImport";
+import { useOdbHome } from "@/import/odb/flow/useOdbHome";
 import { batchGetParts, getParts, upsertPart } from "@/library/native";
 import { projectSignature } from "@/project/brevix";
 import { isTopBoardSide } from "@/project/placement";
@@ -17,7 +19,6 @@ import { AppShell } from "@/shell/AppShell";
 import { addMenuLog as addLog } from "@/shell/menuLogger";
 
 import { syncProjectWithLibrary, updatePartLibrary } from "./librarySync";
-import type { Stackup } from "./stackup";
 import type { ViewSideFilter } from "./viewTypes";
 
 const confirmDiscardUnsavedChanges = () => true;
@@ -132,12 +133,14 @@ export default function HomePage() {
     setCurrentSide,
   } = useWorkspaceStore.getState();
 
-  // Page state of the ODB++ import; an IDF import or an open clears it.
-  const [, setLoadedOdbFile] = useState<File | null>(null);
-  const [, setLastOdbDiagnostics] = useState<unknown>(null);
-  const [, setLastOdbDiagnosticsMetadata] = useState<unknown>(null);
-  const [, setOdbStackup] = useState<Stackup | null>(null);
-  const [, setOdbExplicitThicknessMm] = useState<number | null>(null);
+  // Page state of the ODB++ import, its worker and the diagnostics dialog; an IDF import or an
+  // open clears it.
+  const odb = useOdbHome({
+    addLog,
+    confirmDiscardUnsavedChanges,
+    resetProjectLifecycleState: () => lifecycle.resetProjectLifecycleState(),
+  });
+  const { setLoadedOdbFile, setLastOdbDiagnostics, setLastOdbDiagnosticsMetadata, setOdbStackup, clearOdbState } = odb;
   const [sideFilter] = useState<ViewSideFilter>("all");
   const [, setIsProjectDirty] = useState(false);
   const lastLibrarySyncKey = useRef<string | null>(null);
@@ -171,14 +174,6 @@ export default function HomePage() {
     setSelectedRefDes,
     setPrimaryRefDes,
   });
-
-  const clearOdbState = useCallback(() => {
-    setLoadedOdbFile(null);
-    setOdbExplicitThicknessMm(null);
-    setLastOdbDiagnostics(null);
-    setLastOdbDiagnosticsMetadata(null);
-    setOdbStackup(null);
-  }, []);
 
   const { handleImportIdfClick } = useIdfImport({
     emnFile,
@@ -239,8 +234,13 @@ export default function HomePage() {
     }
   }, [viewMode, sideFilter, setViewerCoords, setCurrentSide]);
 
+  const homeExports = useHomeExports({ loadedOdbFile: odb.loadedOdbFile, odbStackup: odb.odbStackup, addLog });
+
   const menubarProps = {
+    ...homeExports.menubarProps,
     onImport: handleImportIdfClick,
+    onImportOdb: odb.handleImportOdbClick,
+    onDiagnostics: odb.handleDiagnostics,
     onOpenProject: lifecycle.handleOpenProject,
     onSaveProject: importedFileName ? lifecycle.handleSaveProject : undefined,
     onSaveProjectAs: importedFileName ? lifecycle.handleSaveProjectAs : undefined,
@@ -264,6 +264,8 @@ export default function HomePage() {
           </Panel>
         </Group>
       </div>
+      {odb.elements}
+      {homeExports.dialogs}
     </AppShell>
   );
 }

@@ -1,5 +1,7 @@
 #include "main/host/host_rules.h"
 
+#include "main/host_bridge.h"
+
 #include <glib.h>
 
 #include <cctype>
@@ -118,7 +120,7 @@ const OrderedJson* byte_array_value(const OrderedJson& envelope, size_t min_size
 
 std::string bridge_reply_text(const OrderedJson& envelope) {
     const OrderedJson* value = byte_array_value(envelope);
-    if (value == nullptr) return envelope.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+    if (value == nullptr) return envelope_text(envelope);
     std::vector<guchar> bytes;
     bytes.reserve(value->size());
     for (const OrderedJson& b : *value) bytes.push_back(static_cast<guchar>(b.get<uint64_t>()));

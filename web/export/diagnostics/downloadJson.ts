@@ -1,0 +1,65 @@
+// Import diagnostics as JSON files in the Downloads folder: the dialog's "Export JSON" and the
+// menu bar's own Diagnostics action on pages without the dialog.
+import { toast } from "sonner";
+
+import { buildIdfDiagnosticsPayloadFromFiles, idfDiagnosticsFileName, type DiagnosticsDialogData } from "@/import/diagnostics/dialogData";
+import type { NamedTextFile } from "@/project/store";
+
+import { downloadBlob, showDownloadToast, type DownloadToastIo } from "../download";
+
+export type DiagnosticsLog = (message: string, level?: "info" | "success" | "error") => void;
+
+/** The download and, for the toast, the Downloads folder; the web view's and the host's by default. */
+export interface JsonDownloadIo extends Partial<DownloadToastIo> {
+  save: (blob: Blob, fileName: string) => void;
+}
+
+const browserIo: JsonDownloadIo = { save: (blob, fileName) => downloadBlob(blob, fileName) };
+
+const errorText = (e: unknown) => (e instanceof Error ? e.message : String(e));
+
+export function jsonBlob(document: unknown): Blob {
+  return new Blob([JSON.stringify(document, null, 2)], { type: "application/json" });
+}
+
+/** Downloads a document as two-space-indented JSON and offers its folder. */
+export async function downloadJsonFile(document: unknown, fileName: string, title = "JSON export complete", io: JsonDownloadIo = browserIo): Promise<void> {
+  io.save(jsonBlob(document), fileName);
+  await showDownloadToast(title, fileName, io);
+}
+
+export async function exportDiagnosticsJson(data: DiagnosticsDialogData | null, addLog: DiagnosticsLog, io: JsonDownloadIo = browserIo): Promise<void> {
+  if (!data) return;
+  try {
+    await downloadJsonFile(data.payload, data.filename, "JSON export complete", io);
+    addLog(`Diagnostics report exported: ${data.filename}`, "success");
+  } catch (e) {
+    console.error(e);
+    addLog(`Diagnostics export error: ${errorText(e)}`, "error");
+    toast.error("Diagnostics export failed", { description: errorText(e) });
+  }
+}
+
+/** The menu bar's Diagnostics away from Home: the IDF report of the store's board files. */
+export async function defaultExportDiagnostics(
+  files: { emnFile: NamedTextFile | null; empFile: NamedTextFile | null },
+  addLog: DiagnosticsLog,
+  io: JsonDownloadIo = browserIo,
+): Promise<void> {
+  if (!files.emnFile) {
+    addLog("No diagnostics available yet. Please import an IDF/ODB file first.", "error");
+    toast.error("Diagnostics unavailable", { description: "Please import an IDF file first." });
+    return;
+  }
+  try {
+    const { payload } = await buildIdfDiagnosticsPayloadFromFiles(files.emnFile, files.empFile);
+    const fileName = idfDiagnosticsFileName(files.emnFile.name);
+    io.save(jsonBlob(payload), fileName);
+    addLog(`Diagnostics report exported: ${fileName}`, "success");
+    toast.success("Diagnostics exported", { description: fileName });
+  } catch (e) {
+    console.error(e);
+    addLog(`Diagnostics export error: ${errorText(e)}`, "error");
+    toast.error("Diagnostics export failed", { description: errorText(e) });
+  }
+}

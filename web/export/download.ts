@@ -1,0 +1,54 @@
+// Handing a generated file to the web view as a download, and the toast that follows it. The
+// host stores the file in the user's Downloads folder; the page learns nothing of the outcome.
+import { toast } from "sonner";
+
+import { getDownloadsDirectory, openFolder } from "@/shell/bridge";
+
+export function downloadBlob(blob: Blob, fileName: string): void {
+  const url = URL.createObjectURL(blob);
+  const link = document.createElement("a");
+  link.href = url;
+  link.download = fileName;
+  link.style.display = "none";
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  // Released on the next turn: a web view may still be reading the address while the click's
+  // download starts.
+  setTimeout(() => URL.revokeObjectURL(url), 0);
+}
+
+/** Where the toast learns the Downloads folder and how it opens it; the host's by default. */
+export interface DownloadToastIo {
+  downloadsFolder: () => Promise<string | null>;
+  openFolder: (path: string) => unknown;
+}
+
+/** The Downloads folder, or null when the host has none or cannot say (a finished export stays finished). */
+async function hostDownloadsFolder(): Promise<string | null> {
+  try {
+    const folder = await getDownloadsDirectory();
+    return typeof folder === "string" && folder !== "" ? folder : null;
+  } catch {
+    return null;
+  }
+}
+
+function hostOpenFolder(folder: string): Promise<unknown> {
+  return openFolder(folder).catch((e: unknown) => {
+    toast.error("Open folder failed", { description: e instanceof Error ? e.message : String(e) });
+  });
+}
+
+export async function showDownloadToast(title: string, fileName: string, io: Partial<DownloadToastIo> = {}): Promise<void> {
+  const folder = await (io.downloadsFolder ?? hostDownloadsFolder)().catch(() => null);
+  if (!folder) {
+    toast.success(title, { description: `${fileName} download started.` });
+    return;
+  }
+  const open = io.openFolder ?? hostOpenFolder;
+  toast.success(title, {
+    description: `${fileName} download started. Path: ${folder}`,
+    action: { label: "Open folder", onClick: () => void open(folder) },
+  });
+}

@@ -1,0 +1,120 @@
+// Which components an export writes and where their footprints lie on the board.
+import { contourAngle, isFullCircleAngle } from "@/project/contour";
+import { getOwn } from "@/project/keyed";
+import { isTopBoardSide, resolveComponentPlanarSize } from "@/project/placement";
+import type { ComponentInstance, GeoPoint, PartDefinition, PcbProject } from "@/project/types";
+
+export type ExportSideFilter = "both" | "top" | "bottom";
+
+export const SIDE_FILTER_LABELS: Record<ExportSideFilter, string> = {
+  both: "Top + Bottom",
+  top: "Top Only",
+  bottom: "Bottom Only",
+};
+
+/** An instance with the part its `partId` names, which may be missing. */
+export interface ExportComponent {
+  instance: ComponentInstance;
+  part: PartDefinition | undefined;
+}
+
+/** An axis-aligned rectangle on the board, in millimetres. */
+export interface FootprintBounds {
+  centerX: number;
+  centerY: number;
+  width: number;
+  height: number;
+}
+
+/** Every instance that is not deactivated, in instance order. */
+export function collectActiveComponents(project: PcbProject): ExportComponent[] {
+  const out: ExportComponent[] = [];
+  for (const refDes of Object.keys(project.instances)) {
+    const instance = project.instances[refDes];
+    if (instance.active === false) continue;
+    out.push({ instance, part: getOwn(project.parts, instance.partId) });
+  }
+  return out;
+}
+
+export function filterComponentsBySide(components: readonly ExportComponent[], sideFilter: string | undefined): ExportComponent[] {
+  if (sideFilter === "top") return components.filter((c) => isTopBoardSide(c.instance.side));
+  if (sideFilter === "bottom") return components.filter((c) => !isTopBoardSide(c.instance.side));
+  return [...components];
+}
+
+function finiteOr0(value: unknown): number {
+  return typeof value === "number" && Number.isFinite(value) ? value : 0;
+}
+
+/** A full-circle loop contributes the four points of its extent, any other loop its points. */
+function loopExtentPoints(loop: readonly GeoPoint[]): readonly { x: number; y: number }[] {
+  const at = loop.findIndex((p) => isFullCircleAngle(contourAngle(p)));
+  if (at > 0) {
+    const center = loop[at - 1];
+    const r = Math.hypot(loop[at].x - center.x, loop[at].y - center.y);
+    if (Number.isFinite(r) && r > 0) {
+      return [
+        { x: center.x - r, y: center.y },
+        { x: center.x + r, y: center.y },
+        { x: center.x, y: center.y - r },
+        { x: center.x, y: center.y + r },
+      ];
+    }
+  }
+  return loop;
+}
+
+/** The footprint of a part's geometry placed at the instance; a bottom-side part is mirrored in x. */
+export function footprintBoundsFromGeometry(
+  geometry: readonly (readonly GeoPoint[])[] | undefined,
+  instance: ComponentInstance,
+): FootprintBounds | undefined {
+  const points = (geometry ?? []).filter((loop) => loop.length > 0).flatMap((loop) => loopExtentPoints(loop));
+  if (points.length === 0) return undefined;
+  const a = (finiteOr0(instance.rotation) * Math.PI) / 180;
+  const cos = Math.cos(a);
+  const sin = Math.sin(a);
+  const top = isTopBoardSide(instance.side);
+  const ix = finiteOr0(instance.x);
+  const iy = finiteOr0(instance.y);
+  let minX = Infinity;
+  let maxX = -Infinity;
+  let minY = Infinity;
+  let maxY = -Infinity;
+  for (const p of points) {
+    const rx = p.x * cos - p.y * sin;
+    const ry = p.x * sin + p.y * cos;
+    const x = top ? ix + rx : ix - rx;
+    const y = iy + ry;
+    if (Number.isFinite(x)) {
+      minX = Math.min(minX, x);
+      maxX = Math.max(maxX, x);
+    }
+    if (Number.isFinite(y)) {
+      minY = Math.min(minY, y);
+      maxY = Math.max(maxY, y);
+    }
+  }
+  if (!Number.isFinite(minX) || !Number.isFinite(minY)) return undefined;
+  return {
+    centerX: (minX + maxX) / 2,
+    centerY: (minY + maxY) / 2,
+    width: Math.max(0, maxX - minX),
+    height: Math.max(0, maxY - minY),
+  };
+}
+
+/** The geometry's footprint, else the part's length by width turned about the instance position. */
+export function resolveFootprintBounds(instance: ComponentInstance, part: PartDefinition | undefined): FootprintBounds | undefined {
+  if (part?.geometry && part.geometry.length > 0) {
+    const bounds = footprintBoundsFromGeometry(part.geometry, instance);
+    if (bounds && bounds.width > 0 && bounds.height > 0) return bounds;
+  }
+  if (!Number.isFinite(instance.x) || !Number.isFinite(instance.y)) return undefined;
+  const { lengthMm, widthMm } = resolveComponentPlanarSize(part?.lengthMm, part?.widthMm);
+  const a = (finiteOr0(instance.rotation) * Math.PI) / 180;
+  const c = Math.abs(Math.cos(a));
+  const s = Math.abs(Math.sin(a));
+  return { centerX: instance.x, centerY: instance.y, width: lengthMm * c + widthMm * s, height: lengthMm * s + widthMm * c };
+}

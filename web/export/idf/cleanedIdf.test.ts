@@ -1,0 +1,91 @@
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import JSZip from "jszip";
+import { describe, expect, it } from "vitest";
+
+import { buildIdfProjectFromTexts } from "@/import/idf/importFlow";
+import { normalizePcbProject } from "@/project/normalize";
+
+import { expectGolden } from "../golden";
+import { buildExportTestProject } from "../testProject";
+import { closeIdfLoops, exportIdfFromCanonicalProject, formatIdfSectionHeader, formatIdfTimestamp } from "./cleanedIdf";
+
+const here = import.meta.dirname;
+const FIXTURES = process.env.TOBRISK_FIXTURES ?? path.resolve(here, "../../../../shared/fixtures");
+const CLOCK = new Date(2026, 2, 1, 9, 5, 7);
+
+async function unzip(blob: Blob): Promise<{ names: string[]; texts: Map<string, string> }> {
+  const zip = await JSZip.loadAsync(new Uint8Array(await blob.arrayBuffer()));
+  const names = Object.keys(zip.files);
+  const texts = new Map<string, string>();
+  for (const name of names) texts.set(name, await zip.file(name)!.async("string"));
+  return { names, texts };
+}
+
+function hasTool(tool: string, args: string[]): boolean {
+  return spawnSync(tool, args, { stdio: "ignore" }).error === undefined;
+}
+
+describe("cleaned IDF export", () => {
+  it("writes the pair byte for byte as the golden files, board file first", async () => {
+    const result = await exportIdfFromCanonicalProject({ project: buildExportTestProject(), sourceFileName: "board.rev.emn", includeHoles: true, now: CLOCK });
+    expect(result.filename).toBe("board.rev_cleaned_idf.zip");
+    expect(result.exportedComponentCount).toBe(6);
+    const { names, texts } = await unzip(result.blob);
+    expect(names).toEqual(["board.rev_cleaned.emn", "board.rev_cleaned.emp"]);
+    expectGolden(here, "board.rev_cleaned.emn", texts.get(names[0])!);
+    expectGolden(here, "board.rev_cleaned.emp", texts.get(names[1])!);
+  });
+
+  it("names everything after the product without a source name and leaves holes out on request", async () => {
+    const result = await exportIdfFromCanonicalProject({ project: buildExportTestProject(), includeHoles: false, now: CLOCK });
+    expect(result.filename).toBe("tobrisk_project_cleaned_idf.zip");
+    const { names, texts } = await unzip(result.blob);
+    expect(names).toEqual(["tobrisk_project_cleaned.emn", "tobrisk_project_cleaned.emp"]);
+    const emn = texts.get(names[0])!;
+    expect(emn.split("\n")[2]).toBe('"Tobrisk_Project" MM');
+    expect(emn).not.toContain(".DRILLED_HOLES");
+  });
+
+  it("ends every loop but a circle on its first point", () => {
+    const open = [{ x: 0, y: 0 }, { x: 1, y: 0 }, { x: 1, y: 1, angle: 90 }];
+    const circle = [{ x: 0, y: 0 }, { x: 1, y: 0, angle: 360 }];
+    const closed = [{ x: 0, y: 0 }, { x: 1, y: 0 }, { x: 0, y: 1 }, { x: 0, y: 0 }];
+    expect(closeIdfLoops([open, circle, closed])).toEqual([[...open, { x: 0, y: 0, angle: 0 }], circle, closed]);
+  });
+
+  it.each([
+    ["BOARD_OUTLINE", "mcad", ".BOARD_OUTLINE MCAD"],
+    [".place_keepout", "Ecad", ".PLACE_KEEPOUT ECAD"],
+    ["VIA_KEEPOUT", "someone", ".VIA_KEEPOUT UNOWNED"],
+  ])("writes the header of %s owned by %s as %s", (name, owner, expected) => {
+    expect(formatIdfSectionHeader(name, owner)).toBe(expected);
+  });
+
+  it("writes the time stamp with two digits per field", () => {
+    expect(formatIdfTimestamp(CLOCK)).toBe("2026/03/01.09:05:07");
+  });
+
+  it.skipIf(!hasTool("idf2vrml", ["-h"]))("writes the IDF 3.0 sample so KiCad's idf2vrml reads it with every component", async () => {
+    const emn = readFileSync(path.join(FIXTURES, "idf", "idf3-sample.emn"), "utf8");
+    const emp = readFileSync(path.join(FIXTURES, "idf", "idf3-sample.emp"), "utf8");
+    const project = normalizePcbProject(buildIdfProjectFromTexts(emn, emp).project);
+    const result = await exportIdfFromCanonicalProject({ project, sourceFileName: "idf3-sample.emn", includeHoles: true });
+    expect(result.exportedComponentCount).toBe(11);
+    const folder = mkdtempSync(path.join(tmpdir(), "tobrisk-idf2vrml-"));
+    try {
+      const { names, texts } = await unzip(result.blob);
+      for (const name of names) writeFileSync(path.join(folder, name), texts.get(name)!);
+      const run = spawnSync("idf2vrml", ["-f", names[0]], { cwd: folder, encoding: "utf8" });
+      expect(run.stderr + run.stdout).not.toMatch(/fail|error|invalid|violation/i);
+      expect(run.status).toBe(0);
+      const wrl = readFileSync(path.join(folder, names[0].replace(/\.emn$/, ".wrl")), "utf8");
+      // The world's own transform, the board's, then one per placed component.
+      expect(wrl.split("\n").filter((line) => line === "Transform {").length - 2).toBe(11);
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
+  });
+});

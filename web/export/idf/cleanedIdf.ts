@@ -1,0 +1,208 @@
+// The cleaned IDF 3.0 pair for a thermal solver: the board file with its outline, kept
+// keep-out and region sections, de-duplicated holes and the active components' placement,
+// and the library file with one outline and thermal properties per distinct part, both in
+// millimetres and packed into one zip.
+import { encodeText, writeArchive } from "@/import/archive";
+import { formatDrilledHoleLine, normalizeDrilledHoleLines } from "@/import/idf/holes";
+import { formatIdfNumber } from "@/import/idf/fields";
+import { outlineLoopsToIdfLines } from "@/import/idf/outline";
+import { contourAngle, isFullCircleAngle } from "@/project/contour";
+import { filterPersistedBoardSections } from "@/project/normalize";
+import { isTopBoardSide, resolveComponent3dPlacement } from "@/project/placement";
+import type { BoardSection, BoardSectionKind, PcbProject } from "@/project/types";
+import { EDITION } from "@/shell/edition";
+
+import { collectActiveComponents, type ExportComponent } from "../ecxml/components";
+import { bytesBlob, type ExportFileResult } from "../exportFile";
+import { safeNamePart, sanitizeIdfName, stripLastExtension } from "../fileNames";
+
+export interface CleanedIdfArgs {
+  project: PcbProject;
+  sourceFileName?: string | null;
+  includeHoles: boolean;
+  thicknessOverrideMm?: number;
+  /** The clock of the header time stamps; now when absent. */
+  now?: Date;
+}
+
+export interface CleanedIdfResult extends ExportFileResult {
+  exportedComponentCount: number;
+}
+
+const SECTION_NAMES: Record<BoardSectionKind, string> = {
+  routeOutline: "ROUTE_OUTLINE",
+  routeKeepout: "ROUTE_KEEPOUT",
+  placeKeepout: "PLACE_KEEPOUT",
+  viaKeepout: "VIA_KEEPOUT",
+  placeRegion: "PLACE_REGION",
+};
+
+/** A record field: quoted when it holds a blank or nothing. */
+function idfField(text: string): string {
+  return text === "" || /\s/.test(text) ? `"${text.replace(/"/g, "_")}"` : text;
+}
+
+/**
+ * The record between a section's header and its points: the routing layers, or the board side
+ * with the height limit or component group. A section read from a file that gave none (or kept
+ * by an older project record) gets the widest one, so the file stays readable.
+ */
+export function sectionRecord2(section: BoardSection): string | undefined {
+  switch (section.kind) {
+    case "routeOutline":
+    case "routeKeepout":
+      return idfField(section.layer ?? "ALL");
+    case "placeKeepout":
+      return `${idfField(section.side ?? "BOTH")} ${formatIdfNumber(section.heightMm ?? 0)}`;
+    case "placeRegion":
+      return section.group === undefined ? idfField(section.side ?? "BOTH") : `${idfField(section.side ?? "BOTH")} ${idfField(section.group)}`;
+    default:
+      return undefined;
+  }
+}
+
+function sectionBodyLines(section: BoardSection): string[] {
+  const record2 = sectionRecord2(section);
+  return record2 === undefined ? [...section.lines] : [record2, ...section.lines];
+}
+
+const PLACEMENT_STATUSES = ["UNPLACED", "MCAD", "ECAD"];
+
+function two(n: number): string {
+  return String(n).padStart(2, "0");
+}
+
+/** YYYY/MM/DD.HH:MM:SS in local time. */
+export function formatIdfTimestamp(date: Date): string {
+  const day = `${date.getFullYear()}/${two(date.getMonth() + 1)}/${two(date.getDate())}`;
+  return `${day}.${two(date.getHours())}:${two(date.getMinutes())}:${two(date.getSeconds())}`;
+}
+
+export function formatIdfSectionHeader(name: string, owner = "UNOWNED"): string {
+  const word = owner.trim().toUpperCase();
+  const kept = word === "MCAD" || word === "ECAD" ? word : "UNOWNED";
+  return `.${name.replace(/^\./, "").toUpperCase()} ${kept}`;
+}
+
+interface LoopPoint {
+  x: number;
+  y: number;
+  angle?: number;
+}
+
+/**
+ * IDF readers expect a loop that is not a circle to end on its first point; the project keeps
+ * its loops open, so the first point is repeated at the end where it is not already there.
+ */
+export function closeIdfLoops<P extends LoopPoint>(loops: readonly (readonly P[])[]): LoopPoint[][] {
+  return loops.map((loop) => {
+    if (loop.length < 2 || loop.slice(1).some((p) => isFullCircleAngle(contourAngle(p)))) return [...loop];
+    const first = loop[0];
+    const last = loop[loop.length - 1];
+    const closed = formatIdfNumber(first.x) === formatIdfNumber(last.x) && formatIdfNumber(first.y) === formatIdfNumber(last.y);
+    return closed ? [...loop] : [...loop, { x: first.x, y: first.y, angle: 0 }];
+  });
+}
+
+function quoted(text: string | undefined, fallback: string): string {
+  return `"${sanitizeIdfName(text, fallback)}"`;
+}
+
+function finite(value: unknown): value is number {
+  return typeof value === "number" && Number.isFinite(value);
+}
+
+function placementLines(components: readonly ExportComponent[]): string[] {
+  const lines: string[] = [];
+  for (const { instance, part } of components) {
+    lines.push(
+      [quoted(part?.packageType, "UNKNOWN_PKG"), quoted(part?.partNumber, "UNKNOWN_PART"), quoted(instance.refDes, "UNKNOWN_REF")].join(" "),
+    );
+    const status = (instance.placementStatus ?? "PLACED").trim().toUpperCase();
+    lines.push(
+      [
+        formatIdfNumber(instance.x),
+        formatIdfNumber(instance.y),
+        formatIdfNumber(instance.z ?? 0),
+        formatIdfNumber(instance.rotation),
+        isTopBoardSide(instance.side) ? "TOP" : "BOTTOM",
+        PLACEMENT_STATUSES.includes(status) ? status : "PLACED",
+      ].join(" "),
+    );
+  }
+  return lines;
+}
+
+export function buildCleanedEmn(args: CleanedIdfArgs, components: readonly ExportComponent[], timestamp: string): string {
+  const { project, includeHoles } = args;
+  const board = project.board;
+  const thickness = finite(args.thicknessOverrideMm) ? args.thicknessOverrideMm : finite(board.thicknessMm) ? board.thicknessMm : 0;
+  const source = args.sourceFileName == null ? "" : stripLastExtension(args.sourceFileName);
+  const boardName = sanitizeIdfName(source, `${EDITION.productName}_Project`);
+  const lines = [
+    ".HEADER",
+    `BOARD_FILE 3.0 "${EDITION.productName}" ${timestamp} 1`,
+    `"${boardName}" MM`,
+    ".END_HEADER",
+    formatIdfSectionHeader("BOARD_OUTLINE", "UNOWNED"),
+    formatIdfNumber(thickness),
+    ...outlineLoopsToIdfLines(closeIdfLoops(board.outlineLoops ?? [])),
+    ".END_BOARD_OUTLINE",
+  ];
+  for (const section of filterPersistedBoardSections(board.sections)) {
+    const name = SECTION_NAMES[section.kind];
+    if (name === undefined || !Array.isArray(section.lines) || section.lines.length === 0) continue;
+    lines.push(formatIdfSectionHeader(name, section.owner), ...sectionBodyLines(section), `.END_${name}`);
+  }
+  if (includeHoles) {
+    const holes = normalizeDrilledHoleLines((board.drilledHoles ?? []).map((hole) => formatDrilledHoleLine(hole)));
+    if (holes.length > 0) lines.push(".DRILLED_HOLES", ...holes, ".END_DRILLED_HOLES");
+  }
+  lines.push(".PLACEMENT", ...placementLines(components), ".END_PLACEMENT");
+  return lines.join("\n") + "\n";
+}
+
+export function buildCleanedEmp(components: readonly ExportComponent[], timestamp: string): string {
+  const lines = [".HEADER", `LIBRARY_FILE 3.0 "${EDITION.productName}" ${timestamp} 1`, ".END_HEADER"];
+  const representatives = new Map<string, ExportComponent>();
+  for (const component of components) {
+    const key = `${component.part?.packageType ?? ""}|||${component.part?.partNumber ?? ""}`;
+    if (!representatives.has(key)) representatives.set(key, component);
+  }
+  for (const { instance, part } of representatives.values()) {
+    if (!part?.geometry || part.geometry.length === 0) continue;
+    const height = resolveComponent3dPlacement(instance.side, part.heightMm, 0).heightMm;
+    lines.push(
+      ".ELECTRICAL",
+      `${quoted(part.packageType, "UNKNOWN_PKG")} ${quoted(part.partNumber, "UNKNOWN_PART")} MM ${formatIdfNumber(height)}`,
+      ...outlineLoopsToIdfLines(closeIdfLoops(part.geometry)),
+    );
+    const power = finite(instance.powerDissipationW) ? instance.powerDissipationW * 1000 : undefined;
+    const props: [string, number | undefined][] = [
+      ["THETA_JB", part.rjbKPerW],
+      ["THETA_JC", part.rjcKPerW],
+      ["POWER_OPR", power],
+      ["TJ_MAX", part.tjLimitC],
+      ["TC_MAX", part.tcLimitC],
+    ];
+    for (const [name, value] of props) if (finite(value)) lines.push(`PROP ${name} ${formatIdfNumber(value)}`);
+    lines.push(".END_ELECTRICAL");
+  }
+  return lines.join("\n") + "\n";
+}
+
+export async function exportIdfFromCanonicalProject(args: CleanedIdfArgs): Promise<CleanedIdfResult> {
+  const now = args.now ?? new Date();
+  const timestamp = formatIdfTimestamp(now);
+  const components = collectActiveComponents(args.project);
+  const source = args.sourceFileName == null ? "" : stripLastExtension(args.sourceFileName);
+  const base = safeNamePart(sanitizeIdfName(source, `${EDITION.productName.toLowerCase()}_project`));
+  const bytes = await writeArchive(
+    [
+      { path: `${base}_cleaned.emn`, data: encodeText(buildCleanedEmn(args, components, timestamp)) },
+      { path: `${base}_cleaned.emp`, data: encodeText(buildCleanedEmp(components, timestamp)) },
+    ],
+    ".zip",
+  );
+  return { blob: bytesBlob(bytes, "application/zip"), filename: `${base}_cleaned_idf.zip`, exportedComponentCount: components.length };
+}

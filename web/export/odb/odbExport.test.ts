@@ -1,0 +1,163 @@
+import { describe, expect, it } from "vitest";
+
+import { encodeText, entryText, readArchive, writeArchive } from "@/import/archive";
+import type { PartRecord } from "@/library/records";
+import type { Stackup } from "@/workspace/stackup";
+
+import { parseCmpLine, rewriteEdaData, indexParts } from "./cmpRecords";
+import { exportOdbFromArchive, odbExportFileName } from "./odbExport";
+import { isThermalLayer } from "./thermalLayers";
+
+const MATRIX = `STEP {
+   COL=1
+   NAME=PCB
+}
+LAYER {
+   ROW=1
+   CONTEXT=BOARD
+   TYPE=SIGNAL
+   NAME=COMP_SIGNAL
+}
+LAYER {
+   ROW=2
+   CONTEXT=BOARD
+   TYPE=SOLDER_MASK
+   NAME=SMT
+}
+LAYER {
+   ROW=3
+   CONTEXT=BOARD
+   TYPE=DIELECTRIC
+   NAME=core1
+}
+`;
+
+const EDA = [
+  "# header",
+  "CMP 0 1.0 2.0 0 N U7 LM317",
+  "ATT rjc=99",
+  "ATT keep=1",
+  "CMP 0 3.0 4.0 0 N R9 R0603",
+  "ATT r_ja=5",
+  "CMP REFDES=C1 PKG=C0402 0 0",
+  "ATT rjb=1",
+  "TOP 0 0",
+].join("\r\n");
+
+function part(partNumber: string, rjb: number | null, rjc: number | null, packageType: string | null = null): PartRecord {
+  return { partNumber, rjb, rjc, packageType } as PartRecord;
+}
+
+const LIBRARY = [part("LM317", 12.5, null), part("other", 1e-7, 10000000000, "C0402")];
+
+async function jobArchive(name: string) {
+  const files: [string, string][] = [
+    ["job/matrix/matrix", MATRIX],
+    ["./job/misc/info", "UNITS=MM\n"],
+    ["job/fonts/standard", "font"],
+    ["job/input/x", "x"],
+    ["job\\steps\\pcb\\eda\\data", EDA],
+    ["job/steps/pcb/layers/comp_signal/features", "P 0 0 0 P 0 0\n"],
+    ["job/steps/pcb/layers/smt/features", "P 0 0 0 P 0 0\n"],
+    ["job/steps/pcb/layers/core1/features", "\n"],
+    ["job/steps/pcb/netlists/cadnet/netlist", "n"],
+    ["job/steps/pcb/profile", "p"],
+    ["job/symbols/r10/features", "s"],
+  ];
+  const bytes = await writeArchive(files.map(([path, text]) => ({ path, data: encodeText(text) })), name);
+  return { name, arrayBuffer: async () => bytes.slice().buffer };
+}
+
+const STACKUP: Stackup = {
+  source: "matrix",
+  warnings: [],
+  layers: [
+    { id: "1", name: "TOP", order: 0, type: "signal", thickness: 0.035, material: "copper" },
+    { id: "2", name: "CORE", order: 1, type: "dielectric", dielectricThickness: 1.5, er: 4.5, lossTangent: 0.02 },
+  ],
+};
+
+describe("ODB++ re-export", () => {
+  it.each(["job.zip", "job.tgz"])("re-packs %s with the thermal layers and injected resistances", async (name) => {
+    const result = await exportOdbFromArchive(await jobArchive(name), {
+      exportMode: "thermal-layers",
+      activeRefDes: [" u7 ", "c1", ""],
+      stackup: STACKUP,
+      lookUpParts: async (names) => {
+        expect(names).toEqual(["LM317", "R0603", "C0402", "U7", "R9", "C1"]);
+        return LIBRARY;
+      },
+    });
+    expect(result).toMatchObject({ cmpCount: 3, keptCmpCount: 2, injectedCount: 2 });
+    expect(result.blob.type).toBe(name.endsWith(".zip") ? "application/zip" : "application/gzip");
+    expect(result.filename).toBe(name.endsWith(".zip") ? "job_floefd_odbpp.zip" : "job_floefd_odbpp.tgz");
+    const bytes = new Uint8Array(await result.blob.arrayBuffer());
+    const entries = await readArchive({ name, arrayBuffer: async () => bytes.buffer });
+    expect(entries.map((e) => e.path)).toEqual([
+      "job/matrix/matrix",
+      "job/misc/info",
+      "job/steps/pcb/eda/data",
+      "job/steps/pcb/layers/comp_signal/features",
+      "job/steps/pcb/layers/core1/features",
+      "job/steps/pcb/profile",
+      "misc/stackup",
+    ]);
+    const text = (path: string) => entryText(entries.find((e) => e.path === path)!);
+    expect(text("job/steps/pcb/eda/data")).toBe(
+      ["# header", "CMP 0 1.0 2.0 0 N U7 LM317", "ATT rjb=12.5", "ATT keep=1", "CMP REFDES=C1 PKG=C0402 0 0", "ATT rjb=1e-7", "ATT rjc=10000000000", "TOP 0 0"].join("\n"),
+    );
+    expect(text("misc/stackup")).toBe("# Tobrisk stackup export\nTOP thickness=0.035 material=copper\nCORE thickness=1.5 er=4.5 loss_tangent=0.02\n");
+    for (const entry of entries) expect(entry.path.startsWith("/") || entry.path.split("/").includes("..")).toBe(false);
+  });
+
+  it("keeps every component without active ones and every entry in full mode, with no stack-up added without layers", async () => {
+    const result = await exportOdbFromArchive(await jobArchive("job.tar.gz"), { lookUpParts: async () => [] });
+    expect(result).toMatchObject({ cmpCount: 3, keptCmpCount: 3, injectedCount: 0, filename: "job_floefd_odbpp.tar.gz" });
+    const bytes = new Uint8Array(await result.blob.arrayBuffer());
+    const entries = await readArchive({ name: "x.tgz", arrayBuffer: async () => bytes.buffer });
+    expect(entries).toHaveLength(11);
+    expect(entries.map((e) => e.path)).toContain("job/steps/pcb/eda/data");
+  });
+
+  it("refuses an archive of another kind with the reader's message", async () => {
+    await expect(exportOdbFromArchive({ name: "job.rar", arrayBuffer: async () => new ArrayBuffer(0) })).rejects.toThrow(
+      "Unsupported archive format: job.rar",
+    );
+  });
+
+  it.each([
+    ["CMP 0 1.0 2.0 0 N U7 LM317", { refDes: "U7", packageName: "LM317" }],
+    ["CMP 3 1.0 2.0 0 0 T Q1_PKG Q1", { refDes: "Q1", packageName: "Q1_PKG" }],
+    ["cmp U3 a b c d e SOIC8", { refDes: "U3", packageName: "SOIC8" }],
+    ['CMP REF = "J 1" PART=conn', { refDes: "J", packageName: "conn" }],
+    ["CMP 1 2 3", undefined],
+    ["CMPX 1 2 3 4 5 6 7", undefined],
+  ])("reads %s", (line, expected) => {
+    expect(parseCmpLine(line)).toEqual(expected);
+  });
+
+  it("drops the last component block with every line after it", () => {
+    const text = "CMP 0 0 0 0 N A1 P\nATT x=1\nCMP 0 0 0 0 N B1 P\nATT y=2\nEND";
+    expect(rewriteEdaData(text, new Set(["A1"]), indexParts([])).text).toBe("CMP 0 0 0 0 N A1 P\nATT x=1");
+  });
+
+  it.each([
+    ["silk_top", false],
+    ["sm_bottom", false],
+    ["drill", true],
+    ["top_mask", false],
+    ["masked_signal", false],
+    ["l2", false],
+    ["TOP", true],
+  ])("takes %s as thermal: %s", (name, thermal) => {
+    expect(isThermalLayer(name, new Map(), STACKUP)).toBe(thermal);
+  });
+
+  it.each([
+    ["board.TGZ", "board_floefd_odbpp.tgz"],
+    ["board.tar.gz", "board_floefd_odbpp.tar.gz"],
+    ["board.zip", "board_floefd_odbpp.zip"],
+  ])("names the copy of %s %s", (source, expected) => {
+    expect(odbExportFileName(source)).toBe(expected);
+  });
+});

@@ -1,0 +1,81 @@
+import { describe, expect, it, vi } from "vitest";
+
+vi.mock("sonner", () => ({ toast: { error: vi.fn(), success: vi.fn() } }));
+
+import { encodeText, writeArchive } from "@/import/archive";
+import { createEmptyPcbProject } from "@/project/create";
+
+import { resolveOdbArchiveForExport, type OdbArchiveHost } from "../layerMap/odbArchive";
+import { handleExportOdb, type OdbExportActionInput } from "./odbExportAction";
+
+function harness(overrides: Partial<OdbExportActionInput>) {
+  const events: string[] = [];
+  const input: OdbExportActionInput = {
+    project: createEmptyPcbProject(),
+    loadedOdbFile: null,
+    odbStackup: null,
+    setIsProcessing: (b) => events.push(`busy ${b}`),
+    setProgress: (p) => events.push(`progress ${p}`),
+    addLog: (m, l) => events.push(`${l}: ${m}`),
+    lookUpParts: async () => [],
+    download: (_b, name) => events.push(`download ${name}`),
+    ...overrides,
+  };
+  return { input, events };
+}
+
+describe("Export ODB++ on the Home page", () => {
+  it.each([
+    ["no project", { project: null }, "error: No project data available for ODB++ export."],
+    ["no archive", {}, "error: Please import an ODB++ archive first, or reopen a project with a saved ODB source path."],
+  ])("stops with one log line for %s", async (_name, overrides, line) => {
+    const { input, events } = harness(overrides);
+    await handleExportOdb(input);
+    expect(events).toEqual([line]);
+  });
+
+  it("re-packs the loaded archive with its progress steps", async () => {
+    const bytes = await writeArchive([{ path: "job/steps/pcb/eda/data", data: encodeText("CMP 0 0 0 0 N U1 P\n") }], "job.zip");
+    const loadedOdbFile = new File([bytes as Uint8Array<ArrayBuffer>], "job.zip");
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const { input, events } = harness({ loadedOdbFile });
+    await handleExportOdb(input);
+    expect(events).toEqual([
+      "busy true",
+      "progress 10",
+      "info: Exporting ODB++: job.zip",
+      "progress 70",
+      "download job_floefd_odbpp.zip",
+      "progress 100",
+      "success: ODB++ exported and downloaded (0 thermal injections).",
+      "busy false",
+    ]);
+  });
+});
+
+describe("finding the ODB++ archive of a project", () => {
+  const host = (exists: boolean, desktop = true): OdbArchiveHost => ({
+    isDesktopHost: () => desktop,
+    pathExists: async () => exists,
+    readBinaryFile: async () => Uint8Array.from([1, 2, 3]),
+  });
+  const project = () => {
+    const p = createEmptyPcbProject();
+    p.metadata.odbSourcePath = " /data/jobs/board.tgz ";
+    return p;
+  };
+
+  it("reads the saved source path through the host, named by its last component", async () => {
+    const archive = await resolveOdbArchiveForExport(project(), null, host(true));
+    expect(archive?.name).toBe("board.tgz");
+    expect(new Uint8Array(await archive!.arrayBuffer())).toEqual(Uint8Array.from([1, 2, 3]));
+  });
+
+  it.each([
+    ["a path that is gone", host(false)],
+    ["a plain browser", host(true, false)],
+    ["a failing host", { ...host(true), pathExists: async () => Promise.reject(new Error("denied")) }],
+  ])("answers nothing for %s", async (_name, h) => {
+    expect(await resolveOdbArchiveForExport(project(), null, h)).toBeNull();
+  });
+});

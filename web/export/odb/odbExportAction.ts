@@ -1,0 +1,61 @@
+// "Export ODB++" on the Home page: finds the archive the board came from, re-packs it and
+// hands the result to the web view.
+import { toast } from "sonner";
+
+import { errorText } from "@/import/idf/importFlow";
+import type { PcbProject } from "@/project/types";
+import type { LogLevel } from "@/shell/menuLogger";
+import type { Stackup } from "@/workspace/stackup";
+
+import { downloadBlob, showDownloadToast } from "../download";
+import { resolveOdbArchiveForExport } from "../layerMap/odbArchive";
+import { exportOdbFromArchive, type OdbExportOptions } from "./odbExport";
+
+export interface OdbExportActionInput {
+  project: PcbProject | null;
+  loadedOdbFile: File | null;
+  odbStackup: Stackup | null;
+  setIsProcessing: (busy: boolean) => void;
+  setProgress: (progress: number) => void;
+  addLog: (message: string, level: LogLevel) => void;
+  /** Seams for tests. */
+  lookUpParts?: OdbExportOptions["lookUpParts"];
+  download?: (blob: Blob, fileName: string) => void;
+}
+
+export async function handleExportOdb(input: OdbExportActionInput): Promise<void> {
+  const { project, addLog, setIsProcessing, setProgress } = input;
+  if (!project) {
+    addLog("No project data available for ODB++ export.", "error");
+    return;
+  }
+  const archive = await resolveOdbArchiveForExport(project, input.loadedOdbFile);
+  if (!archive) {
+    addLog("Please import an ODB++ archive first, or reopen a project with a saved ODB source path.", "error");
+    return;
+  }
+  setIsProcessing(true);
+  try {
+    setProgress(10);
+    addLog(`Exporting ODB++: ${archive.name}`, "info");
+    const result = await exportOdbFromArchive(archive, {
+      exportMode: "thermal-layers",
+      activeRefDes: Object.values(project.instances)
+        .filter((i) => i.active !== false)
+        .map((i) => i.refDes),
+      stackup: project.board.stackup ?? input.odbStackup ?? undefined,
+      lookUpParts: input.lookUpParts,
+    });
+    setProgress(70);
+    (input.download ?? downloadBlob)(result.blob, result.filename);
+    setProgress(100);
+    addLog(`ODB++ exported and downloaded (${result.injectedCount} thermal injections).`, "success");
+    await showDownloadToast("ODB++ export complete", result.filename);
+  } catch (error) {
+    console.error(error);
+    addLog(`ODB++ export error: ${errorText(error)}`, "error");
+    toast.error("ODB++ export failed", { description: errorText(error) });
+  } finally {
+    setIsProcessing(false);
+  }
+}

@@ -1,0 +1,109 @@
+// @vitest-environment jsdom
+import { act, cleanup, render, screen, waitFor } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+const toastError = vi.hoisted(() => vi.fn());
+vi.mock("sonner", () => ({ toast: { error: toastError, success: vi.fn() } }));
+const saved = vi.hoisted(() => [] as string[]);
+vi.mock("./download", () => ({ downloadBlob: (_b: Blob, name: string) => saved.push(name), showDownloadToast: async () => {} }));
+
+import type { MaterialRecord } from "@/library/records";
+import { useWorkspaceStore } from "@/project/store";
+
+import { materialNameKey, preselectExportMaterial } from "./dialogs/exportMaterials";
+import { TEST_TIM_MATERIAL, TEST_VIA_MATERIAL, buildExportTestProject } from "./testProject";
+import { useHomeExports, type HomeExports } from "./useHomeExports";
+
+const material = (name: string): MaterialRecord => ({ ...TEST_VIA_MATERIAL, name });
+
+let current: HomeExports;
+function Harness({ materials }: { materials: () => Promise<MaterialRecord[]> }) {
+  current = useHomeExports({ loadedOdbFile: null, odbStackup: null, addLog: () => {}, loadMaterials: materials });
+  return <>{current.dialogs}</>;
+}
+
+beforeEach(() => {
+  useWorkspaceStore.getState().setPcbProject(buildExportTestProject());
+  useWorkspaceStore.getState().setImportedFileName("board.emn");
+  useWorkspaceStore.getState().setThickness("1.6");
+  vi.spyOn(console, "log").mockImplementation(() => {});
+  vi.spyOn(console, "info").mockImplementation(() => {});
+});
+
+afterEach(() => {
+  cleanup();
+  saved.length = 0;
+  toastError.mockReset();
+  useWorkspaceStore.getState().setPcbProject(null);
+  useWorkspaceStore.getState().setImportedFileName(null);
+  useWorkspaceStore.getState().setThickness("");
+  vi.restoreAllMocks();
+});
+
+describe("export material pre-selection", () => {
+  it.each([
+    ["via", ["Copper", "VIA", "Via 38_10"], "Via 38_10"],
+    ["via", ["Copper", "via-fill", " via "], " via "],
+    ["via", ["Copper", "ThermalVia2"], "ThermalVia2"],
+    ["pad", ["Copper", "TIM-3", "tim 3"], "TIM-3"],
+    ["pad", ["Copper", "TIM5"], "Copper"],
+    ["pad", [], ""],
+  ] as const)("for %s among %j picks %j", (kind, names, expected) => {
+    expect(preselectExportMaterial(names.map(material), kind)).toBe(expected);
+  });
+
+  it("compares names without case, blanks, underscores or hyphens", () => {
+    expect(materialNameKey("  Via_38 - 10 ")).toBe("via3810");
+  });
+});
+
+describe("the Home page's export entries", () => {
+  it("withholds the dialog entries until a board file is imported, but keeps the Excel export", () => {
+    useWorkspaceStore.getState().setImportedFileName(null);
+    render(<Harness materials={async () => []} />);
+    expect(current.menubarProps.onExportEcxml).toBeUndefined();
+    expect(current.menubarProps.onExportMaterialMap).toBeUndefined();
+    expect(current.menubarProps.onExportOdb).toBeUndefined();
+    expect(current.menubarProps.onExportExcel).toBeDefined();
+  });
+
+  it("opens the via dialog with the last exported thickness and the via material, and exports", async () => {
+    useWorkspaceStore.getState().setUserThicknessMm(2.4);
+    render(<Harness materials={async () => [material("Copper"), TEST_VIA_MATERIAL]} />);
+    act(() => void current.menubarProps.onExportEcxml!());
+    expect(await screen.findByText("Export Thermal Via ECXML", {}, { timeout: 5000 })).toBeInTheDocument();
+    expect(screen.getByLabelText("PCB Thickness (mm)")).toHaveValue(2.4);
+    await waitFor(() => expect(screen.getByRole("combobox", { name: "Material" })).toHaveTextContent("Via 38/10"), { timeout: 5000 });
+    await userEvent.click(screen.getByRole("button", { name: "Export" }));
+    await waitFor(() => expect(saved).toEqual(["board_thermal_via_both.ecxml"]), { timeout: 5000 });
+    expect(useWorkspaceStore.getState().userThicknessMm).toBe(2.4);
+  });
+
+  it("keeps the pad dialog open on an invalid PCB thickness for the top side", async () => {
+    useWorkspaceStore.getState().setThickness("");
+    render(<Harness materials={async () => [TEST_TIM_MATERIAL]} />);
+    act(() => void current.menubarProps.onExportThermalPadEcxml!());
+    expect(await screen.findByText("Export Thermal Pad ECXML", {}, { timeout: 5000 })).toBeInTheDocument();
+    expect(screen.getByText("Default from imported PCB: 1.6 mm")).toBeInTheDocument();
+    expect(screen.getByLabelText("Pad Thickness (mm)")).toHaveValue(1);
+    expect(screen.getByLabelText("PCB Thickness (mm)")).toHaveValue(1.6);
+    await userEvent.clear(screen.getByLabelText("PCB Thickness (mm)"));
+    await waitFor(() => expect(screen.getByRole("button", { name: "Export" })).toBeEnabled(), { timeout: 5000 });
+    await userEvent.click(screen.getByRole("button", { name: "Export" }));
+    expect(toastError).toHaveBeenCalledWith("Invalid PCB thickness", { description: "Top-side thermal pad export requires a positive PCB thickness in mm." });
+    expect(screen.getByText("Export Thermal Pad ECXML")).toBeInTheDocument();
+    expect(saved).toEqual([]);
+  });
+
+  it("disables Export with an empty library and reports a failed material query", async () => {
+    render(<Harness materials={async () => []} />);
+    act(() => void current.menubarProps.onExportEcxml!());
+    expect(await screen.findByText("No materials are available in the material library.", {}, { timeout: 5000 })).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Export" })).toBeDisabled();
+    cleanup();
+    render(<Harness materials={async () => Promise.reject(new Error("database is locked"))} />);
+    act(() => void current.menubarProps.onExportThermalPadEcxml!());
+    await waitFor(() => expect(toastError).toHaveBeenCalledWith("Unable to load materials", { description: "database is locked" }), { timeout: 5000 });
+  });
+});

@@ -1,0 +1,201 @@
+"use client";
+// The Home page's export entries: which menu items it enables, the two option dialogs with
+// their state and material pre-selection, and the actions behind them.
+import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
+import { toast } from "sonner";
+
+import { errorText } from "@/import/idf/importFlow";
+import { getMaterials } from "@/library/native";
+import type { MaterialRecord } from "@/library/records";
+import { useWorkspaceStore } from "@/project/store";
+import type { AppMenubarProps } from "@/shell/menuModel";
+import type { LogLevel } from "@/shell/menuLogger";
+import type { Stackup } from "@/workspace/stackup";
+
+import { ThermalPadExportDialog, ThermalViaExportDialog } from "./dialogs/ExportDialogs";
+import { parseDecimal, preselectExportMaterial, type ExportMaterialKind } from "./dialogs/exportMaterials";
+import type { ExportSideFilter } from "./ecxml/components";
+import { handleExportOdb } from "./odb/odbExportAction";
+import { useProjectExportActions } from "./projectExportActions";
+import { exportActiveComponentsExcel } from "./workbook/powerList";
+
+export interface HomeExportsInput {
+  loadedOdbFile: File | null;
+  /** The stack-up of the last ODB++ import, for an ODB++ re-export of a board without its own. */
+  odbStackup: Stackup | null;
+  addLog: (message: string, level: LogLevel) => void;
+  /** The library's material query; a seam for tests. */
+  loadMaterials?: () => Promise<MaterialRecord[]>;
+}
+
+type ExportMenuProps = Pick<
+  AppMenubarProps,
+  "onExportIdf" | "onExportOdb" | "onExportCleanedEcxml" | "onExportEcxml" | "onExportThermalPadEcxml" | "onExportMaterialMap" | "onExportExcel"
+>;
+
+export interface HomeExports {
+  menubarProps: ExportMenuProps;
+  dialogs: ReactNode;
+}
+
+function positive(value: unknown): value is number {
+  return typeof value === "number" && Number.isFinite(value) && value > 0;
+}
+
+export function useHomeExports({ loadedOdbFile, odbStackup, addLog, loadMaterials = () => getMaterials(null) }: HomeExportsInput): HomeExports {
+  const project = useWorkspaceStore((s) => s.pcbProject);
+  const importedFileName = useWorkspaceStore((s) => s.importedFileName);
+  const includeHoles = useWorkspaceStore((s) => s.includeHoles);
+  const emnFile = useWorkspaceStore((s) => s.emnFile);
+  const { setIsProcessing, setProgress, setUserThicknessMm } = useWorkspaceStore.getState();
+  const actions = useProjectExportActions({ project, importedFileName, includeHoles, loadedOdbFile, setIsProcessing, setProgress, addLog });
+
+  const [viaOpen, setViaOpen] = useState(false);
+  const [viaSide, setViaSide] = useState<ExportSideFilter>("both");
+  const [viaThickness, setViaThickness] = useState("");
+  const [viaMaterial, setViaMaterial] = useState("");
+  const [padOpen, setPadOpen] = useState(false);
+  const [padSide, setPadSide] = useState<ExportSideFilter>("both");
+  const [padThickness, setPadThickness] = useState("1");
+  const [padPcbThickness, setPadPcbThickness] = useState("");
+  const [padMaterial, setPadMaterial] = useState("");
+  const [materials, setMaterials] = useState<MaterialRecord[]>([]);
+  const [materialsLoading, setMaterialsLoading] = useState(false);
+  const [importedThicknessText, setImportedThicknessText] = useState("");
+  const loadMaterialsRef = useRef(loadMaterials);
+  loadMaterialsRef.current = loadMaterials;
+
+  const boardThickness = project?.board.thicknessMm;
+  useEffect(() => {
+    const value = Number(boardThickness);
+    if (importedFileName && positive(value)) setImportedThicknessText(String(value));
+  }, [importedFileName, boardThickness]);
+
+  const loadExportMaterials = useCallback(async (kind: ExportMaterialKind) => {
+    const select = kind === "via" ? setViaMaterial : setPadMaterial;
+    setMaterialsLoading(true);
+    select("");
+    try {
+      const list = await loadMaterialsRef.current();
+      setMaterials(list);
+      select(preselectExportMaterial(list, kind));
+    } catch (error) {
+      setMaterials([]);
+      toast.error("Unable to load materials", { description: errorText(error) });
+    } finally {
+      setMaterialsLoading(false);
+    }
+  }, []);
+
+  const openThermalViaDialog = () => {
+    const state = useWorkspaceStore.getState();
+    const projectThickness = state.pcbProject?.board.thicknessMm;
+    const candidate = positive(state.userThicknessMm)
+      ? state.userThicknessMm
+      : positive(projectThickness)
+        ? projectThickness
+        : parseDecimal([state.thickness, importedThicknessText].find((t) => t.trim() !== "") ?? "");
+    setViaThickness(positive(candidate) ? String(candidate) : "");
+    setViaOpen(true);
+    void loadExportMaterials("via");
+  };
+
+  const openThermalPadDialog = () => {
+    setPadThickness("1");
+    setPadPcbThickness([useWorkspaceStore.getState().thickness, importedThicknessText].find((t) => t.trim() !== "") ?? "");
+    setPadOpen(true);
+    void loadExportMaterials("pad");
+  };
+
+  const submitThermalViaExport = () => {
+    const thicknessMm = parseDecimal(viaThickness);
+    if (!positive(thicknessMm)) {
+      toast.error("Invalid thickness", { description: "Please provide a positive PCB thickness in mm." });
+      return;
+    }
+    const material = materials.find((m) => m.name === viaMaterial);
+    if (!material) {
+      toast.error("Material required", { description: "Select a Via material from the material library." });
+      return;
+    }
+    setUserThicknessMm(thicknessMm);
+    setViaOpen(false);
+    void actions.handleExportEcxml({ sideFilter: viaSide, material, thicknessMm });
+  };
+
+  const submitThermalPadExport = () => {
+    const pad = parseDecimal(padThickness);
+    if (!positive(pad)) {
+      toast.error("Invalid pad thickness", { description: "Please provide a positive thermal pad thickness in mm." });
+      return;
+    }
+    const pcb = parseDecimal(padPcbThickness);
+    if (padSide !== "bottom" && !positive(pcb)) {
+      toast.error("Invalid PCB thickness", { description: "Top-side thermal pad export requires a positive PCB thickness in mm." });
+      return;
+    }
+    const material = materials.find((m) => m.name === padMaterial);
+    if (!material) {
+      toast.error("Material required", { description: "Select a TIM material from the material library." });
+      return;
+    }
+    setPadOpen(false);
+    void actions.handleExportThermalPadEcxml({ sideFilter: padSide, material, padThicknessMm: pad, pcbThicknessMm: pcb });
+  };
+
+  const hasOdbSource = project !== null && (loadedOdbFile !== null || (project.metadata.odbSourcePath ?? "") !== "");
+  const menubarProps: ExportMenuProps = {
+    onExportIdf: importedFileName ? actions.handleExportIdf : undefined,
+    onExportOdb: hasOdbSource
+      ? () =>
+          handleExportOdb({
+            project: useWorkspaceStore.getState().pcbProject,
+            loadedOdbFile,
+            odbStackup,
+            setIsProcessing,
+            setProgress,
+            addLog,
+          })
+      : undefined,
+    onExportCleanedEcxml: importedFileName ? actions.handleExportCleanedEcxml : undefined,
+    onExportEcxml: importedFileName ? openThermalViaDialog : undefined,
+    onExportThermalPadEcxml: importedFileName ? openThermalPadDialog : undefined,
+    onExportMaterialMap: importedFileName ? actions.handleExportMaterialMap : undefined,
+    onExportExcel: () => exportActiveComponentsExcel(project, importedFileName ?? emnFile?.name, addLog),
+  };
+
+  const dialogs = (
+    <>
+      <ThermalViaExportDialog
+        open={viaOpen}
+        onOpenChange={setViaOpen}
+        side={viaSide}
+        onSide={setViaSide}
+        thickness={viaThickness}
+        onThickness={setViaThickness}
+        materials={materials}
+        loading={materialsLoading}
+        material={viaMaterial}
+        onMaterial={setViaMaterial}
+        onExport={submitThermalViaExport}
+      />
+      <ThermalPadExportDialog
+        open={padOpen}
+        onOpenChange={setPadOpen}
+        side={padSide}
+        onSide={setPadSide}
+        padThickness={padThickness}
+        onPadThickness={setPadThickness}
+        pcbThickness={padPcbThickness}
+        onPcbThickness={setPadPcbThickness}
+        importedThicknessText={importedThicknessText}
+        materials={materials}
+        loading={materialsLoading}
+        material={padMaterial}
+        onMaterial={setPadMaterial}
+        onExport={submitThermalPadExport}
+      />
+    </>
+  );
+  return { menubarProps, dialogs };
+}

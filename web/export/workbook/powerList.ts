@@ -1,0 +1,126 @@
+// The solver's power-list workbook: the active components with their thermal model identifier,
+// resistances, temperature limits and power, in the sheet layout FloEFD's EDA Bridge reads.
+import { saveAs } from "file-saver";
+import { toast } from "sonner";
+
+import { errorText } from "@/import/idf/importFlow";
+import { loadXlsx } from "@/library/workbook";
+import type { PartDefinition, PcbProject } from "@/project/types";
+import type { LogLevel } from "@/shell/menuLogger";
+
+type AddLog = (message: string, level: LogLevel) => void;
+
+import { collectActiveComponents } from "../ecxml/components";
+import { showDownloadToast } from "../download";
+import { stripLastExtension } from "../fileNames";
+
+export const WORKBOOK_MEDIA_TYPE = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+export const POWER_LIST_SHEET = "Active Components";
+
+export const POWER_LIST_COLUMNS = [
+  { header: "Reference Designator", unit: "", width: 20 },
+  { header: "Thermal Model ID", unit: "", width: 18 },
+  { header: "Model Type", unit: "", width: 14 },
+  { header: "Filtered", unit: "", width: 10 },
+  { header: "Max T. Junction", unit: "degC", width: 16 },
+  { header: "Max T. Case", unit: "degC", width: 14 },
+  { header: "Resistance J/B", unit: "K/W", width: 16 },
+  { header: "Resistance J/C", unit: "K/W", width: 16 },
+  { header: "Power", unit: "W", width: 10 },
+] as const;
+
+export type PowerListHeader = (typeof POWER_LIST_COLUMNS)[number]["header"];
+export type ActiveComponentRow = Record<PowerListHeader, string | number>;
+
+const NO_RESISTANCE = 1e10;
+
+function numberOr(value: unknown, fallback: number): number {
+  return typeof value === "number" && Number.isFinite(value) ? value : fallback;
+}
+
+function isSet(value: unknown): boolean {
+  return value !== undefined && value !== null && !(typeof value === "string" && value.trim() === "");
+}
+
+/** The model file's name without folders and without its last extension. */
+export function thermalModelId(path: string | undefined): string {
+  const trimmed = (path ?? "").trim();
+  if (trimmed === "") return "";
+  return stripLastExtension(trimmed.slice(Math.max(trimmed.lastIndexOf("/"), trimmed.lastIndexOf("\\")) + 1));
+}
+
+export function buildActiveComponentRows(project: PcbProject): ActiveComponentRow[] {
+  return collectActiveComponents(project).map(({ instance, part }) => {
+    const p: Partial<PartDefinition> = part ?? {};
+    return {
+      "Reference Designator": String(instance.refDes ?? ""),
+      "Thermal Model ID": thermalModelId(p.thermalModelPath),
+      "Model Type": isSet(p.rjbKPerW) && isSet(p.rjcKPerW) ? "2Resistor" : "Simple",
+      Filtered: 0,
+      "Max T. Junction": numberOr(p.tjLimitC, 90),
+      "Max T. Case": numberOr(p.tcLimitC, 75),
+      "Resistance J/B": numberOr(p.rjbKPerW, NO_RESISTANCE),
+      "Resistance J/C": numberOr(p.rjcKPerW, NO_RESISTANCE),
+      Power: numberOr(instance.powerDissipationW, 0),
+    };
+  });
+}
+
+export async function exportComponentsExcel(rows: readonly ActiveComponentRow[]): Promise<Blob> {
+  const XLSX = await loadXlsx();
+  const sheet = XLSX.utils.aoa_to_sheet([
+    POWER_LIST_COLUMNS.map((c) => c.header),
+    POWER_LIST_COLUMNS.map((c) => c.unit),
+    ...rows.map((row) => POWER_LIST_COLUMNS.map((c) => row[c.header])),
+  ]);
+  sheet["!cols"] = POWER_LIST_COLUMNS.map((c) => ({ wch: c.width }));
+  const book = XLSX.utils.book_new();
+  XLSX.utils.book_append_sheet(book, sheet, POWER_LIST_SHEET);
+  const bytes = XLSX.write(book, { bookType: "xlsx", type: "array" }) as ArrayBuffer;
+  return new Blob([bytes], { type: WORKBOOK_MEDIA_TYPE });
+}
+
+export function powerListFileName(sourceFileName: string | null | undefined): string {
+  const base = stripLastExtension((sourceFileName ?? "").trim());
+  return `${base === "" ? "active_components" : base}_floefd.xlsx`;
+}
+
+/** The file handed to the web view; a seam for tests. */
+export type SaveFile = (blob: Blob, fileName: string) => void;
+
+async function runExcelExport(project: PcbProject | null, sourceFileName: string | null | undefined, addLog: AddLog, save: SaveFile) {
+  addLog("Exporting FloEFD EDA Bridge Excel...", "info");
+  if (!project) {
+    addLog("No project data available for Excel export.", "error");
+    return;
+  }
+  const rows = buildActiveComponentRows(project);
+  if (rows.length === 0) {
+    addLog("No active components available for Excel export.", "error");
+    return;
+  }
+  try {
+    const blob = await exportComponentsExcel(rows);
+    const fileName = powerListFileName(sourceFileName);
+    save(blob, fileName);
+    addLog(`FloEFD Excel export complete. Exported ${rows.length} active components.`, "success");
+    await showDownloadToast("FloEFD Excel export complete", fileName);
+  } catch (error) {
+    console.error(error);
+    addLog(`Excel export error: ${errorText(error)}`, "error");
+    toast.error("Excel export failed", { description: errorText(error) });
+  }
+}
+
+/** Starts the export and returns at once; it reports through its own log lines and toasts. */
+export function exportActiveComponentsExcel(
+  project: PcbProject | null,
+  sourceFileName: string | null | undefined,
+  addLog: AddLog,
+  save: SaveFile = (blob, fileName) => saveAs(blob, fileName),
+): void {
+  void runExcelExport(project, sourceFileName, addLog, save);
+}
+
+/** The same export, awaited: for callers that wait for it to finish. */
+export const exportActiveComponentsExcelAsync = runExcelExport;

@@ -1,0 +1,69 @@
+// One member of an ODB++ job archive and the options of reading one.
+
+/** One regular file of an archive, in the container's order. */
+export interface ArchiveEntry {
+  /** Forward slashes; one leading "./" removed; otherwise as the archive names it. */
+  path: string;
+  /** The member's bytes, owned by the entry. */
+  data: Uint8Array;
+  /** Permission bits (TAR only). */
+  mode?: number;
+  /** Modification time in whole seconds since 1970 (TAR only). */
+  mtime?: number;
+}
+
+/** Progress of one reading step: a stage id, a line for the log and a percent for the bar. */
+export type ArchiveStageCallback = (stage: string, message: string, percent: number) => void;
+
+/** Caps that keep a hostile or broken archive from exhausting the worker's memory. */
+export interface ArchiveLimits {
+  /** Largest total of member bytes after inflation. */
+  maxInflatedBytes: number;
+  /** Largest number of members (every header counts, directories included). */
+  maxEntries: number;
+}
+
+// A real ODB++ job of a large board unpacks to a few hundred MB and a few thousand members.
+export const DEFAULT_ARCHIVE_LIMITS: ArchiveLimits = {
+  maxInflatedBytes: 1024 * 1024 * 1024,
+  maxEntries: 200_000,
+};
+
+export interface ReadArchiveOptions {
+  onStage?: ArchiveStageCallback;
+  limits?: Partial<ArchiveLimits>;
+  /**
+   * The members whose bytes the caller will read; the others are still listed, with no bytes.
+   * A large job's copper layers then never sit in memory twice, and zip members are not inflated.
+   */
+  select?: (path: string) => boolean;
+}
+
+/** The data of a member the caller did not select. */
+export const UNREAD_MEMBER = new Uint8Array(0);
+
+/** The part of a browser `File` the reader needs. */
+export interface ArchiveFile {
+  name: string;
+  arrayBuffer(): Promise<ArrayBuffer>;
+}
+
+export function resolveLimits(limits: Partial<ArchiveLimits> | undefined): ArchiveLimits {
+  return { ...DEFAULT_ARCHIVE_LIMITS, ...(limits ?? {}) };
+}
+
+export function tooLargeError(limits: ArchiveLimits): Error {
+  return new Error(
+    `Archive is too large: it unpacks to more than ${limits.maxInflatedBytes.toLocaleString()} bytes.`,
+  );
+}
+
+export function tooManyEntriesError(limits: ArchiveLimits): Error {
+  return new Error(`Archive has too many members: more than ${limits.maxEntries.toLocaleString()}.`);
+}
+
+/** Backslashes become "/", and one leading "./" goes. */
+export function normalizeEntryPath(path: string): string {
+  const slashed = path.replace(/\\/g, "/");
+  return slashed.startsWith("./") ? slashed.slice(2) : slashed;
+}

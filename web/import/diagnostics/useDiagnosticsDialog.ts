@@ -1,0 +1,90 @@
+"use client";
+// The Home page's diagnostics dialog: its open flag, the kept data, the menu action's order of
+// sources, the automatic opening after each ODB++ import, and the JSON export.
+import { useCallback, useEffect, useRef, useState } from "react";
+import { toast } from "sonner";
+
+import { exportDiagnosticsJson, type DiagnosticsLog } from "@/export/diagnostics/downloadJson";
+import type { NamedTextFile } from "@/project/store";
+import type { OdbDiagnosticsMetadata } from "../odb/domain/diagnostics";
+import { buildEmptyDialogData, buildIdfDialogData, buildOdbDialogData, type DiagnosticsDialogData } from "./dialogData";
+import type { OdbDiagnosticsSummary } from "./types";
+
+export interface DiagnosticsDialogInputs {
+  emnFile: NamedTextFile | null;
+  empFile: NamedTextFile | null;
+  importedFileName: string | null;
+  loadedOdbFile: File | null;
+  lastOdbDiagnostics: OdbDiagnosticsSummary | null;
+  lastOdbDiagnosticsMetadata: OdbDiagnosticsMetadata | null;
+  addLog: DiagnosticsLog;
+}
+
+const errorText = (e: unknown) => (e instanceof Error ? e.message : String(e));
+
+export function useDiagnosticsDialog(inputs: DiagnosticsDialogInputs) {
+  const [open, setOpen] = useState(false);
+  const [data, setData] = useState<DiagnosticsDialogData | null>(null);
+  const kept = useRef<DiagnosticsDialogData | null>(null);
+  const latest = useRef(inputs);
+  latest.current = inputs;
+  const lastAutoRun = useRef<number | null>(null);
+
+  const show = useCallback((next: DiagnosticsDialogData) => {
+    kept.current = next;
+    setData(next);
+    setOpen(true);
+  }, []);
+
+  const showOdbDiagnostics = useCallback(
+    (summary: OdbDiagnosticsSummary | null, name: string, metadata: OdbDiagnosticsMetadata | null) => show(buildOdbDialogData(summary, name, metadata)),
+    [show],
+  );
+
+  const handleDiagnostics = useCallback(async () => {
+    const i = latest.current;
+    if (kept.current) {
+      setData(kept.current);
+      setOpen(true);
+      return;
+    }
+    if (i.lastOdbDiagnostics) {
+      try {
+        showOdbDiagnostics(i.lastOdbDiagnostics, i.loadedOdbFile?.name ?? i.importedFileName ?? "odb_import.zip", i.lastOdbDiagnosticsMetadata);
+      } catch (e) {
+        i.addLog(`ODB diagnostics preview error: ${errorText(e)}`, "error");
+        toast.error("ODB diagnostics preview failed", { description: errorText(e) });
+      }
+      return;
+    }
+    if (i.emnFile) {
+      try {
+        show(await buildIdfDialogData(i.emnFile, i.empFile));
+      } catch (e) {
+        i.addLog(`Diagnostics preview error: ${errorText(e)}`, "error");
+        toast.error("Diagnostics preview failed", { description: errorText(e) });
+      }
+      return;
+    }
+    show(buildEmptyDialogData());
+  }, [show, showOdbDiagnostics]);
+
+  /** Discards the kept data: every import starts afresh. */
+  const clearDiagnosticsDialogData = useCallback(() => {
+    kept.current = null;
+    setData(null);
+  }, []);
+
+  // Each ODB++ import opens the dialog once, when its diagnostics arrive.
+  const { loadedOdbFile, lastOdbDiagnostics, lastOdbDiagnosticsMetadata } = inputs;
+  useEffect(() => {
+    const runAt = lastOdbDiagnosticsMetadata?.diagnosticsRunAt;
+    if (!loadedOdbFile || !lastOdbDiagnostics || runAt === undefined || runAt === lastAutoRun.current) return;
+    lastAutoRun.current = runAt;
+    showOdbDiagnostics(lastOdbDiagnostics, loadedOdbFile.name, lastOdbDiagnosticsMetadata);
+  }, [loadedOdbFile, lastOdbDiagnostics, lastOdbDiagnosticsMetadata, showOdbDiagnostics]);
+
+  const exportJson = useCallback(() => exportDiagnosticsJson(kept.current, latest.current.addLog), []);
+
+  return { open, setOpen, data, handleDiagnostics, clearDiagnosticsDialogData, exportJson };
+}

@@ -1,0 +1,207 @@
+// The ODB++ parse pipeline: archive, stack-up, main step, placements, outline, holes and
+// thickness into one preview of the board in millimetres, with coded diagnostics.
+import type { ArchiveEntry, ArchiveFile, ArchiveLimits } from "@/import/archive";
+import { entryText, readArchive } from "@/import/archive";
+import type { ImportDiagnostic } from "@/import/diagnostics/types";
+import type { PcbStats } from "@/import/idf/types";
+import type { OdbPreviewResult, OdbPreviewStage, OdbRotationMode } from "../domain/diagnostics";
+import { odbIssue, summarizeDiagnostics } from "../domain/diagnostics";
+import { resolveRotationMode } from "../domain/rotation";
+import { buildPackageMap, buildPreviewComponent, combineRecords, completeRecord, type OdbPackageInfo } from "../readers/components";
+import { matrixDrillLayers, parseOdbDrillHoles } from "../readers/drill";
+import { collectFabLoops, computeStatsFromOutline, extractBoardOutlineFromOdbEntries, type FabLoopsBySide } from "../readers/outline";
+import { findEntryByTail, isInStep } from "../readers/paths";
+import { parseOdbPlacementFile, placementFileSide, type OdbPlacementRecord } from "../readers/placement";
+import { parseOdbStackup } from "../readers/stackup";
+import { extractThicknessFromEntries } from "../readers/thickness";
+import { inchOrMmFactor, unitsWord } from "../readers/text";
+import { isPreviewMember } from "./members";
+import { selectMainStep } from "./steps";
+
+export type OdbStageCallback = (stage: OdbPreviewStage, message: string, progress: number) => void;
+
+export interface ParseOdbPreviewOptions {
+  rotationMode?: OdbRotationMode;
+  onStage?: OdbStageCallback;
+  limits?: Partial<ArchiveLimits>;
+}
+
+const KEPT_LAYER_TYPES = new Set(["signal", "plane", "power", "ground", "dielectric", "mask"]);
+
+/** The application that wrote the job: SAVE_APP, else ODB_SOURCE, of misc/info. */
+export function detectOdbSourceApp(entries: readonly ArchiveEntry[]): string | undefined {
+  const info = findEntryByTail(entries, "misc/info");
+  if (!info) return undefined;
+  const text = entryText(info);
+  const value = (key: string) => {
+    const m = new RegExp(`^[ \\t]*${key}[ \\t]*=(.*)$`, "im").exec(text);
+    return m ? m[1].trim() : "";
+  };
+  return value("SAVE_APP") || value("ODB_SOURCE") || undefined;
+}
+
+const CANDIDATE = [
+  /(?:^|\/)steps\/([^/]+)\/eda\/data$/i,
+  /(?:^|\/)steps\/([^/]+)\/layers\/([^/]*comp[^/]*)\/components$/i,
+  /(?:^|\/)steps\/([^/]+)\/components$/i,
+];
+
+function candidateStep(path: string): string | null {
+  for (const re of CANDIDATE) {
+    const m = re.exec(path);
+    if (m) return m[1];
+  }
+  return null;
+}
+
+function fileUnit(text: string): "INCH" | "MM" | "UNKNOWN" {
+  const w = unitsWord(text);
+  return w === "INCH" ? "INCH" : w === "MM" ? "MM" : "UNKNOWN";
+}
+
+const EDA_DATA = /(?:^|\/)steps\/([^/]+)\/eda\/data$/i;
+
+export async function parseOdbPreview(file: ArchiveFile, options: ParseOdbPreviewOptions = {}): Promise<OdbPreviewResult> {
+  const stage: OdbStageCallback = options.onStage ?? (() => {});
+  const issues: ImportDiagnostic[] = [];
+  stage("preview-start", "Reading ODB++ archive...", 0);
+  const entries = await readArchive(file, {
+    onStage: (s, m, p) => stage(s as OdbPreviewStage, m, p),
+    limits: options.limits,
+    select: isPreviewMember,
+  });
+  if (entries.length === 0) issues.push(odbIssue("ARCHIVE_EMPTY"));
+  stage("archive-loaded", `Archive loaded (${entries.length.toLocaleString()} entries).`, 58);
+
+  const sourceApp = detectOdbSourceApp(entries);
+  const rotation = resolveRotationMode(options.rotationMode ?? "auto", sourceApp);
+
+  const rawStackup = parseOdbStackup(entries);
+  const stackup = rawStackup ? { ...rawStackup, layers: rawStackup.layers.filter((l) => KEPT_LAYER_TYPES.has(l.type)) } : null;
+  if (stackup) {
+    const t = stackup.totalThickness !== undefined ? stackup.totalThickness.toFixed(3) : "unknown";
+    stage("stackup-parsed", `Parsed PCB stackup (${stackup.layers.length.toLocaleString()} layers, thickness ${t} mm).`, 60);
+  } else {
+    issues.push(odbIssue("STACKUP_MISSING"));
+    stage("stackup-missing", "No matrix/stackup file found; using default board thickness.", 60);
+  }
+
+  const candidates = entries.map((e) => ({ entry: e, step: candidateStep(e.path) })).filter((c) => c.step !== null) as {
+    entry: ArchiveEntry;
+    step: string;
+  }[];
+  const mainStep = selectMainStep(candidates.map((c) => c.step));
+  const kept = mainStep === undefined ? candidates : candidates.filter((c) => c.step.trim() === mainStep);
+  if (mainStep !== undefined && new Set(candidates.map((c) => c.step.trim())).size > 1) {
+    stage("step-selected", `Selected main step '${mainStep}' and ignored panel/other steps.`, 61);
+  }
+  const texts = new Map<ArchiveEntry, string>();
+  const textOf = (e: ArchiveEntry) => {
+    let t = texts.get(e);
+    if (t === undefined) {
+      t = entryText(e);
+      texts.set(e, t);
+    }
+    return t;
+  };
+  let detectedUnit: "INCH" | "MM" | "UNKNOWN" = "UNKNOWN";
+  for (const c of kept) {
+    const u = fileUnit(textOf(c.entry));
+    if (u !== "UNKNOWN") {
+      detectedUnit = u;
+      break;
+    }
+  }
+  if (kept.length === 0) issues.push(odbIssue("PLACEMENT_FILES_MISSING"));
+  stage(
+    "placement-found",
+    `Found ${kept.length.toLocaleString()} placement candidates${mainStep !== undefined ? ` in step ${mainStep}` : ""}.`,
+    62,
+  );
+
+  const stepEntries = mainStep === undefined ? entries : entries.filter((e) => isInStep(e.path, mainStep));
+  const { outlineLoops } = extractBoardOutlineFromOdbEntries(stepEntries);
+
+  const drill = parseOdbDrillHoles(entries, mainStep, { mechanicalOnly: true, drillLayers: matrixDrillLayers(entries) });
+  if (drill.totalParsed > 0 && drill.viaFiltered > 0) {
+    stage(
+      "drill-filtered",
+      `Kept ${drill.holes.length.toLocaleString()} mechanical holes, ignored ${drill.viaFiltered.toLocaleString()} via/pin holes.`,
+      63,
+    );
+  }
+  if (drill.holes.length === 0) issues.push(odbIssue("DRILL_HOLES_MISSING"));
+  else stage("drill-parsed", `Parsed ${drill.holes.length.toLocaleString()} drill holes.`, 63);
+
+  if (outlineLoops.length === 0) issues.push(odbIssue("BOARD_OUTLINE_MISSING"));
+
+  const extractedThickness = extractThicknessFromEntries(entries);
+  const thickness = extractedThickness ?? stackup?.totalThickness ?? 0;
+
+  const packageMaps = new Map<string, Map<string, OdbPackageInfo>>();
+  for (const e of stepEntries) {
+    const m = EDA_DATA.exec(e.path);
+    if (!m) continue;
+    const text = textOf(e);
+    packageMaps.set(m[1].toLowerCase(), buildPackageMap(text, inchOrMmFactor(text)));
+  }
+  stage("pkg-map", `Built package maps for ${packageMaps.size.toLocaleString()} steps.`, 68);
+
+  const fabLoops: Map<string, FabLoopsBySide> =
+    sourceApp !== undefined && sourceApp.toLowerCase().includes("kicad") ? collectFabLoops(entries, mainStep) : new Map();
+
+  const allRecords: OdbPlacementRecord[] = [];
+  const matchedPlacementPaths: string[] = [];
+  let matchedFiles = 0;
+  for (const c of kept) {
+    const records = parseOdbPlacementFile(textOf(c.entry), placementFileSide(c.entry.path), rotation.mode);
+    texts.delete(c.entry);
+    if (records.length === 0) continue;
+    matchedFiles++;
+    if (matchedPlacementPaths.length < 20) matchedPlacementPaths.push(c.entry.path);
+    const step = c.step.toLowerCase();
+    const packages = packageMaps.get(step);
+    if (packages) {
+      const fab = fabLoops.get(step);
+      for (const r of records) completeRecord(r, packages, fab);
+    }
+    for (const r of records) allRecords.push(r);
+  }
+  const combined = combineRecords(allRecords);
+  stage(
+    "parsed-components",
+    `Parsed ${matchedFiles.toLocaleString()} placement files and ${combined.size.toLocaleString()} components.`,
+    78,
+  );
+  if (kept.length > 0 && matchedFiles === 0) issues.push(odbIssue("PLACEMENT_PARSE_EMPTY"));
+
+  const components = [...combined.values()].map(buildPreviewComponent);
+  stage("components-built", `Built ${components.length.toLocaleString()} preview components.`, 84);
+
+  const outlineStats = computeStatsFromOutline(outlineLoops);
+  const pcbStats: PcbStats = { width: outlineStats?.width ?? 0, height: outlineStats?.height ?? 0, thickness };
+  if (components.length === 0) issues.push(odbIssue("COMPONENTS_EMPTY"));
+
+  const debug: OdbPreviewResult["debug"] = {
+    totalEntries: entries.length,
+    placementCandidateCount: kept.length,
+    matchedPlacementPaths,
+    extractedThickness,
+    detectedUnit,
+    rotationMode: rotation.mode,
+    rotationDecision: rotation.decision,
+    diagnostics: summarizeDiagnostics(issues),
+  };
+  if (mainStep !== undefined) debug.sourceStep = mainStep;
+  if (sourceApp !== undefined) debug.sourceApp = sourceApp;
+  return {
+    components,
+    boardOutline: outlineLoops,
+    boardSections: [],
+    drilledHoles: drill.holes,
+    pcbStats,
+    stackup,
+    count: components.length,
+    debug,
+  };
+}

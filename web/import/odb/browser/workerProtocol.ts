@@ -1,0 +1,66 @@
+// The messages between the page and the ODB++ preview worker. One request at a time: the
+// protocol carries no request id, so every reply goes to the one outstanding request.
+import type { ArchiveFile } from "@/import/archive";
+import type { OdbPreviewResult, OdbPreviewStage, OdbRotationMode } from "../domain/diagnostics";
+import type { ParseOdbPreviewOptions } from "./preview";
+
+export interface OdbPreviewWorkerMessage {
+  type: "PARSE_ODB_PREVIEW";
+  file: ArchiveFile;
+  rotationMode?: OdbRotationMode;
+}
+
+export type OdbPreviewWorkerReply =
+  | { type: "ODB_PREVIEW_STAGE"; stage: OdbPreviewStage; message: string; progress: number }
+  | { type: "ODB_PREVIEW_DONE"; data: OdbPreviewResult }
+  | { type: "ODB_PREVIEW_ERROR"; error: string };
+
+const ROTATION_MODES = new Set(["raw", "cw", "auto"]);
+
+export function isOdbPreviewWorkerMessage(x: unknown): x is OdbPreviewWorkerMessage {
+  if (typeof x !== "object" || x === null) return false;
+  const m = x as Record<string, unknown>;
+  if (m.type !== "PARSE_ODB_PREVIEW") return false;
+  const file = m.file as Record<string, unknown> | null | undefined;
+  if (typeof file !== "object" || file === null || typeof file.name !== "string" || typeof file.arrayBuffer !== "function") {
+    return false;
+  }
+  return m.rotationMode === undefined || ROTATION_MODES.has(m.rotationMode as string);
+}
+
+export function isOdbPreviewWorkerReply(x: unknown): x is OdbPreviewWorkerReply {
+  if (typeof x !== "object" || x === null) return false;
+  const t = (x as { type?: unknown }).type;
+  return t === "ODB_PREVIEW_STAGE" || t === "ODB_PREVIEW_DONE" || t === "ODB_PREVIEW_ERROR";
+}
+
+export function errorText(e: unknown): string {
+  if (e instanceof Error) return e.message;
+  if (typeof e === "object" && e !== null && typeof (e as { message?: unknown }).message === "string") {
+    return (e as { message: string }).message;
+  }
+  return String(e);
+}
+
+export type PreviewParser = (file: ArchiveFile, options: ParseOdbPreviewOptions) => Promise<OdbPreviewResult>;
+
+/**
+ * Answers one message the worker received: stage replies while parsing, then one done or error
+ * reply. A message of another type is ignored and gets no reply.
+ */
+export async function handlePreviewMessage(
+  data: unknown,
+  post: (reply: OdbPreviewWorkerReply) => void,
+  parse: PreviewParser,
+): Promise<void> {
+  if (!isOdbPreviewWorkerMessage(data)) return;
+  try {
+    const result = await parse(data.file, {
+      rotationMode: data.rotationMode ?? "raw",
+      onStage: (stage, message, progress) => post({ type: "ODB_PREVIEW_STAGE", stage, message, progress }),
+    });
+    post({ type: "ODB_PREVIEW_DONE", data: result });
+  } catch (e) {
+    post({ type: "ODB_PREVIEW_ERROR", error: errorText(e) });
+  }
+}

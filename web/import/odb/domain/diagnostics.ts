@@ -1,0 +1,158 @@
+// The ODB++ reader's vocabulary: rotation modes, progress stages, diagnostic codes and the
+// preview result the worker hands back.
+import type { ImportDiagnostic, OdbDiagnosticCode, OdbDiagnosticsSummary } from "@/import/diagnostics/types";
+import type { PcbStats } from "@/import/idf/types";
+import type { BoardHole, BoardOutlinePoint, BoardSide, GeoPoint } from "@/project/types";
+import type { Stackup } from "@/workspace/stackup";
+
+export type { OdbDiagnosticCode, OdbDiagnosticsSummary };
+
+export type OdbRotationMode = "raw" | "cw" | "auto";
+
+export type OdbPreviewStage =
+  | "preview-start"
+  | "read-bytes"
+  | "bytes-loaded"
+  | "zip-start"
+  | "zip-done"
+  | "tgz-start"
+  | "gzip-start"
+  | "gzip-done"
+  | "tar-start"
+  | "tar-progress"
+  | "tar-done"
+  | "tgz-done"
+  | "archive-loaded"
+  | "stackup-parsed"
+  | "stackup-missing"
+  | "step-selected"
+  | "placement-found"
+  | "drill-filtered"
+  | "drill-parsed"
+  | "pkg-map"
+  | "parsed-components"
+  | "components-built";
+
+type RaisedByWorker = Exclude<OdbDiagnosticCode, "HEIGHT_COVERAGE_MISSING">;
+
+export const ODB_DIAGNOSTICS: Readonly<Record<RaisedByWorker, { level: ImportDiagnostic["level"]; message: string }>> = {
+  ARCHIVE_EMPTY: { level: "error", message: "Archive contains no readable entries." },
+  STACKUP_MISSING: { level: "warning", message: "No matrix/stackup file found; board thickness defaults to 0." },
+  PLACEMENT_FILES_MISSING: {
+    level: "error",
+    message: "No placement candidate files found under steps/*/eda/data or layers/*/components.",
+  },
+  DRILL_HOLES_MISSING: { level: "warning", message: "No drill holes detected from ODB drill layers." },
+  BOARD_OUTLINE_MISSING: { level: "warning", message: "No board outline detected from ODB layers." },
+  PLACEMENT_PARSE_EMPTY: { level: "error", message: "Placement files were found but no component records were parsed." },
+  COMPONENTS_EMPTY: { level: "error", message: "No components were produced for preview." },
+};
+
+export function odbIssue(code: RaisedByWorker): ImportDiagnostic {
+  const { level, message } = ODB_DIAGNOSTICS[code];
+  return { level, code, message };
+}
+
+export function summarizeDiagnostics(issues: ImportDiagnostic[]): OdbDiagnosticsSummary {
+  return {
+    total: issues.length,
+    warningCount: issues.filter((i) => i.level === "warning").length,
+    errorCount: issues.filter((i) => i.level === "error").length,
+    issues,
+  };
+}
+
+export const EMPTY_ODB_DIAGNOSTICS_SUMMARY: Readonly<OdbDiagnosticsSummary> = Object.freeze({
+  total: 0,
+  warningCount: 0,
+  errorCount: 0,
+  issues: [],
+});
+
+export interface OdbPreviewComponent {
+  packageType: string;
+  partNumber: string;
+  refDes: string;
+  x: number;
+  y: number;
+  rotation: number;
+  side: BoardSide;
+  height?: number;
+  footprint: string | null;
+  description?: string;
+  geometry: GeoPoint[][] | null;
+  sizeX?: number;
+  sizeY?: number;
+  shapeHint?: "rect" | "circle";
+  active: true;
+  visible: true;
+}
+
+export interface OdbPreviewDebug {
+  totalEntries: number;
+  placementCandidateCount: number;
+  matchedPlacementPaths: string[];
+  extractedThickness: number | null;
+  detectedUnit: "INCH" | "MM" | "UNKNOWN";
+  sourceStep?: string;
+  rotationMode: "raw" | "cw";
+  rotationDecision: string;
+  sourceApp?: string;
+  diagnostics: OdbDiagnosticsSummary;
+}
+
+export interface OdbPreviewResult {
+  components: OdbPreviewComponent[];
+  boardOutline: BoardOutlinePoint[][];
+  boardSections: never[];
+  drilledHoles: BoardHole[];
+  pcbStats: PcbStats;
+  stackup: Stackup | null;
+  count: number;
+  debug: OdbPreviewDebug;
+}
+
+/** The facts of the last import that the diagnostics dialog shows and its report carries. */
+export interface OdbDiagnosticsMetadata {
+  diagnosticsRunAt?: number;
+  detectedUnit?: string;
+  rotationMode?: string;
+  rotationDecision?: string;
+  sourceApp?: string;
+  componentCount?: number;
+  archiveEntryCount?: number;
+  placementCandidateCount?: number;
+  matchedPlacementFileCount?: number;
+  stackupLayerCount?: number;
+  boardWidth?: number;
+  boardHeight?: number;
+  boardThickness?: number;
+  heightDirectPartCount?: number;
+  heightLibraryOrDerivedPartCount?: number;
+  heightMissingPartCount?: number;
+  heightDirectInstanceCount?: number;
+  heightLibraryOrDerivedInstanceCount?: number;
+  heightMissingInstanceCount?: number;
+}
+
+export const ODB_METADATA_KEYS: readonly (keyof OdbDiagnosticsMetadata)[] = [
+  "diagnosticsRunAt",
+  "detectedUnit",
+  "rotationMode",
+  "rotationDecision",
+  "sourceApp",
+  "componentCount",
+  "archiveEntryCount",
+  "placementCandidateCount",
+  "matchedPlacementFileCount",
+  "stackupLayerCount",
+  "boardWidth",
+  "boardHeight",
+  "boardThickness",
+  "heightDirectPartCount",
+  "heightLibraryOrDerivedPartCount",
+  "heightMissingPartCount",
+  "heightDirectInstanceCount",
+  "heightLibraryOrDerivedInstanceCount",
+  "heightMissingInstanceCount",
+];

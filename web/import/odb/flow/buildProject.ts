@@ -1,0 +1,94 @@
+// The project record of an ODB++ preview: parts keyed "<partNumber>::<package>", instances by
+// reference designator, and the board with its outline, holes, thickness and stack-up.
+import { createDefaultPartThermal, createEmptyPcbProject } from "@/project/create";
+import { getOwn } from "@/project/keyed";
+import type { GeoPoint, PartDefinition, PcbProject } from "@/project/types";
+import { buildDefaultStackup } from "@/workspace/stackup";
+import type { OdbPreviewComponent, OdbPreviewResult } from "../domain/diagnostics";
+import { boundsOf } from "../readers/bounds";
+
+export function odbPartKey(c: Pick<OdbPreviewComponent, "partNumber" | "packageType" | "refDes">): string {
+  return `${c.partNumber}::${c.packageType || c.refDes}`;
+}
+
+const positive = (v: number | undefined): v is number => typeof v === "number" && Number.isFinite(v) && v > 0;
+
+export function buildProjectFromOdbPreview(result: OdbPreviewResult, sourceUnit?: "INCH" | "MM"): PcbProject {
+  const project = createEmptyPcbProject();
+  project.metadata.sourceFormat = "odb";
+  if (sourceUnit) project.metadata.units = sourceUnit;
+  for (const c of result.components) {
+    const key = c.refDes || c.partNumber;
+    if (!key) continue;
+    const partId = odbPartKey(c);
+    project.instances[key] = {
+      refDes: key,
+      partId,
+      x: c.x,
+      y: c.y,
+      rotation: c.rotation,
+      side: c.side,
+      active: true,
+      visible: true,
+    };
+    const part = getOwn(project.parts, partId);
+    if (!part) {
+      const created: PartDefinition = {
+        partNumber: c.partNumber,
+        packageType: c.packageType || c.partNumber,
+        materialName: "Typical Plastic Package",
+        thermal: createDefaultPartThermal(),
+      };
+      if (c.description) created.description = c.description;
+      if (c.footprint !== null && c.footprint !== undefined) created.footprint = c.footprint;
+      if (c.height !== undefined) created.heightMm = c.height;
+      if (c.sizeX !== undefined) created.lengthMm = c.sizeX;
+      if (c.sizeY !== undefined) created.widthMm = c.sizeY;
+      if (c.geometry && c.geometry.length > 0) created.geometry = c.geometry as GeoPoint[][];
+      project.parts[partId] = created;
+      continue;
+    }
+    if (!positive(part.heightMm) && positive(c.height)) part.heightMm = c.height;
+    if (!positive(part.lengthMm) && positive(c.sizeX)) part.lengthMm = c.sizeX;
+    if (!positive(part.widthMm) && positive(c.sizeY)) part.widthMm = c.sizeY;
+    if (!part.geometry && c.geometry && c.geometry.length > 0) part.geometry = c.geometry as GeoPoint[][];
+  }
+  const thickness = result.pcbStats?.thickness ?? 0;
+  project.board = {
+    outlineLoops: result.boardOutline,
+    drilledHoles: result.drilledHoles ?? [],
+    thicknessMm: thickness,
+    stats: { width: result.pcbStats?.width ?? 0, height: result.pcbStats?.height ?? 0 },
+    sections: [],
+    stackup: result.stackup && result.stackup.layers.length > 0 ? result.stackup : buildDefaultStackup(thickness),
+  };
+  return project;
+}
+
+/** Parts without geometry get one from the first component with sizes: a circle or a box. */
+export function fillPartShapesFromSizes(project: PcbProject, components: readonly OdbPreviewComponent[]): void {
+  for (const c of components) {
+    const instance = getOwn(project.instances, c.refDes);
+    const part = instance ? getOwn(project.parts, instance.partId) : undefined;
+    if (!part) continue;
+    if (c.geometry && c.geometry.length > 0) {
+      if (!part.geometry) part.geometry = c.geometry as GeoPoint[][];
+      continue;
+    }
+    if (part.geometry || !positive(c.sizeX) || !positive(c.sizeY)) continue;
+    if ((c.shapeHint ?? "").toLowerCase() === "circle" && Math.abs(c.sizeX - c.sizeY) < 0.4) {
+      part.geometry = [[{ x: 0, y: 0 }, { x: Math.max(c.sizeX, c.sizeY) / 2, y: 0, angle: 360 }]];
+    } else {
+      const hx = c.sizeX / 2;
+      const hy = c.sizeY / 2;
+      part.geometry = [[{ x: -hx, y: -hy }, { x: hx, y: -hy }, { x: hx, y: hy }, { x: -hx, y: hy }]];
+    }
+  }
+}
+
+/** The spread of the component positions, for a board whose outline gave no size. */
+export function componentSpreadStats(components: readonly OdbPreviewComponent[]): { width: number; height: number } | null {
+  const b = boundsOf(components);
+  if (!b) return null;
+  return { width: b.maxX - b.minX || 100, height: b.maxY - b.minY || 100 };
+}

@@ -1,0 +1,54 @@
+// The page's side of the worker protocol: one request, its stage lines, and its one answer.
+// A worker that dies (`error`) or sends an unreadable message (`messageerror`) fails the
+// request instead of leaving the import waiting for ever.
+import type { OdbPreviewResult, OdbRotationMode } from "../domain/diagnostics";
+import { isOdbPreviewWorkerReply, type OdbPreviewWorkerMessage } from "../browser/workerProtocol";
+
+export interface PreviewWorkerLike {
+  addEventListener(type: "message" | "error" | "messageerror", listener: (event: Event) => void): void;
+  removeEventListener(type: "message" | "error" | "messageerror", listener: (event: Event) => void): void;
+  postMessage(message: OdbPreviewWorkerMessage): void;
+}
+
+export type OdbLog = (message: string, level?: "info" | "success" | "error") => void;
+
+export function requestOdbPreview(
+  worker: PreviewWorkerLike | null | undefined,
+  file: File,
+  rotationMode: OdbRotationMode,
+  addLog: OdbLog,
+): Promise<OdbPreviewResult> {
+  if (!worker) return Promise.reject(new Error("ODB preview worker not initialized"));
+  return new Promise((resolve, reject) => {
+    const stop = () => {
+      worker.removeEventListener("message", onMessage);
+      worker.removeEventListener("error", onError);
+      worker.removeEventListener("messageerror", onMessageError);
+    };
+    const onMessage = (event: Event) => {
+      const reply = (event as MessageEvent).data;
+      if (!isOdbPreviewWorkerReply(reply)) return;
+      if (reply.type === "ODB_PREVIEW_STAGE") {
+        addLog(`[ODB] ${reply.message}`, "info");
+        return;
+      }
+      stop();
+      if (reply.type === "ODB_PREVIEW_ERROR") reject(new Error(reply.error));
+      else if (!reply.data) reject(new Error("ODB preview worker returned empty result"));
+      else resolve(reply.data);
+    };
+    const onError = (event: Event) => {
+      stop();
+      const message = (event as ErrorEvent).message;
+      reject(new Error(message ? `ODB preview worker failed: ${message}` : "ODB preview worker failed"));
+    };
+    const onMessageError = () => {
+      stop();
+      reject(new Error("ODB preview worker sent a message that could not be read"));
+    };
+    worker.addEventListener("message", onMessage);
+    worker.addEventListener("error", onError);
+    worker.addEventListener("messageerror", onMessageError);
+    worker.postMessage({ type: "PARSE_ODB_PREVIEW", file, rotationMode });
+  });
+}

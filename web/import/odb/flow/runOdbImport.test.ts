@@ -1,0 +1,140 @@
+import { describe, expect, it } from "vitest";
+import type { PartRecord } from "@/library/records";
+import type { PcbProject } from "@/project/types";
+import type { OdbDiagnosticsMetadata, OdbPreviewComponent, OdbPreviewResult } from "../domain/diagnostics";
+import { summarizeDiagnostics } from "../domain/diagnostics";
+import { buildProjectFromOdbPreview, odbPartKey } from "./buildProject";
+import { addHeightCoverageDiagnostic, countHeightCoverage } from "./heightCoverage";
+import { runOdbImport, type OdbImportDeps } from "./runOdbImport";
+
+const component = (refDes: string, extra: Partial<OdbPreviewComponent> = {}): OdbPreviewComponent => ({
+  packageType: "0603", partNumber: "P1", refDes, x: 1, y: 2, rotation: 0, side: "TOP", footprint: null, geometry: null, active: true, visible: true, ...extra,
+});
+
+const preview = (components: OdbPreviewComponent[], extra: Partial<OdbPreviewResult> = {}): OdbPreviewResult => ({
+  components,
+  boardOutline: [],
+  boardSections: [],
+  drilledHoles: [],
+  pcbStats: { width: 0, height: 0, thickness: 0 },
+  stackup: null,
+  count: components.length,
+  debug: {
+    totalEntries: 5, placementCandidateCount: 1, matchedPlacementPaths: ["a"], extractedThickness: null, detectedUnit: "MM",
+    rotationMode: "raw", rotationDecision: "auto:default->raw", diagnostics: summarizeDiagnostics([]),
+  },
+  ...extra,
+});
+
+describe("buildProjectFromOdbPreview", () => {
+  it("shares a part by part number and package, and keys by reference designator when the package is empty", () => {
+    const p = buildProjectFromOdbPreview(preview([component("R1"), component("R2"), component("R3", { packageType: "" }), component("", { partNumber: "P9" })]));
+    expect(Object.keys(p.parts)).toEqual(["P1::0603", "P1::R3", "P9::0603"]);
+    expect(Object.keys(p.instances)).toEqual(["R1", "R2", "R3", "P9"]);
+    expect(p.parts["P1::R3"].packageType).toBe("P1");
+    expect(odbPartKey(component("R7", { packageType: "" }))).toBe("P1::R7");
+  });
+
+  it("fills a part's height from a later component and builds a default stack-up", () => {
+    const p = buildProjectFromOdbPreview(preview([component("R1"), component("R2", { height: 1.2 })], { pcbStats: { width: 1, height: 1, thickness: 1.6 } }));
+    expect(p.parts["P1::0603"].heightMm).toBe(1.2);
+    expect(p.board.thicknessMm).toBe(1.6);
+    expect(p.board.stackup?.source).toBe("default");
+  });
+});
+
+describe("height coverage", () => {
+  it("adds one info issue counting parts and instances without a height", () => {
+    const p = buildProjectFromOdbPreview(preview([component("R1", { partNumber: "A" }), component("R2", { partNumber: "A" }), component("R3", { partNumber: "B" }), component("R4", { partNumber: "B" }), component("R5", { partNumber: "B" }), component("U1", { partNumber: "C", height: 2 })]));
+    const coverage = countHeightCoverage(p, new Set(["C::0603"]));
+    expect(coverage).toEqual({ parts: { directParsed: 1, libraryOrDerived: 0, missing: 2 }, instances: { directParsed: 1, libraryOrDerived: 0, missing: 5 } });
+    const summary = addHeightCoverageDiagnostic(summarizeDiagnostics([{ level: "warning", code: "X", message: "m" }]), coverage);
+    expect(summary).toMatchObject({ total: 2, warningCount: 1, errorCount: 0 });
+    expect(summary.issues[1]).toEqual({ level: "info", code: "HEIGHT_COVERAGE_MISSING", message: "Height missing for 2 part(s) and 5 instance(s)." });
+    const covered = { parts: { directParsed: 1, libraryOrDerived: 0, missing: 0 }, instances: { directParsed: 0, libraryOrDerived: 0, missing: 3 } };
+    expect(addHeightCoverageDiagnostic(summary, covered)).toBe(summary);
+  });
+});
+
+function recordingDeps(result: OdbPreviewResult | Error, parts: PartRecord[] | Error = []) {
+  const log: [string, string | undefined][] = [];
+  const state: {
+    project?: PcbProject | null; progress: number[]; processing: boolean[]; thickness?: string; metadata?: OdbDiagnosticsMetadata | null;
+    importedFileName?: string | null; dialogCleared: number;
+  } = { progress: [], processing: [], dialogCleared: 0 };
+  const deps: OdbImportDeps = {
+    requestPreview: async () => {
+      if (result instanceof Error) throw result;
+      return result;
+    },
+    getParts: async () => {
+      if (parts instanceof Error) throw parts;
+      return parts;
+    },
+    setIsProcessing: (v) => state.processing.push(v),
+    setProgress: (v) => state.progress.push(v),
+    setEmnFile: () => {},
+    setEmpFile: () => {},
+    setThickness: (t) => (state.thickness = t),
+    setPcbProject: (p) => (state.project = p),
+    setViewMode: () => {},
+    setImportedFileName: (n) => (state.importedFileName = n),
+    setLibraryCount: () => {},
+    setOdbStackup: () => {},
+    setLastOdbDiagnostics: () => {},
+    setLastOdbDiagnosticsMetadata: (m) => (state.metadata = m),
+    setLoadedOdbFile: () => {},
+    setOdbExplicitThicknessMm: () => {},
+    clearDiagnosticsDialogData: () => state.dialogCleared++,
+    addLog: (m, l) => log.push([m, l]),
+    resetProjectLifecycleState: async () => {},
+    now: () => 1000,
+  };
+  return { deps, log, state };
+}
+
+describe("runOdbImport", () => {
+  const file = new File([], "design.tgz");
+
+  it("moves the progress through 10, 40, 60 and 100 and keeps the outline's size", async () => {
+    const r = preview([component("R1", { x: 0 }), component("R2", { x: 40, y: 30 })], { pcbStats: { width: 100, height: 80, thickness: 1.6 } });
+    const { deps, log, state } = recordingDeps(r, new Error("library down"));
+    await runOdbImport(file, true, "auto", deps);
+    expect(state.progress).toEqual([10, 40, 60, 100]);
+    expect(state.processing).toEqual([true, false]);
+    expect(state.thickness).toBe("1.6");
+    expect(state.project!.board.stats).toEqual({ width: 100, height: 80 });
+    expect(state.project!.metadata).toMatchObject({ sourceFormat: "odb", units: "MM", sourceFileName: "design.tgz", odbSourceFileName: "design.tgz" });
+    expect(state.importedFileName).toBe("design.tgz");
+    expect(state.dialogCleared).toBe(1);
+    expect(state.metadata).toMatchObject({ diagnosticsRunAt: 1000, componentCount: 2, archiveEntryCount: 5, matchedPlacementFileCount: 1, rotationMode: "raw" });
+    expect(log.map((l) => l[0])).toContain("ODB++ loaded. Use Tool -> Export ODB++ to process and download.");
+    expect(log.map((l) => l[0])).not.toContainEqual(expect.stringMatching(/Thermal matching finished/));
+  });
+
+  it("uses the component spread only when the outline gave no size", async () => {
+    const { deps, state } = recordingDeps(preview([component("R1", { x: 0, y: 5 }), component("R2", { x: 40, y: 5 })]));
+    await runOdbImport(file, true, "raw", deps);
+    expect(state.project!.board.stats).toEqual({ width: 40, height: 100 });
+  });
+
+  it("logs the first ten issues and the rest as omitted", async () => {
+    const issues = Array.from({ length: 12 }, (_, i) => ({ level: i === 0 ? ("error" as const) : ("warning" as const), code: `C${i}`, message: `m${i}` }));
+    const r = preview([component("R1")]);
+    r.debug.diagnostics = summarizeDiagnostics(issues);
+    const { deps, log } = recordingDeps(r);
+    await runOdbImport(file, false, "raw", deps);
+    expect(log[1]).toEqual(["[ODB Parser] 11 warning(s), 1 error(s).", "error"]);
+    expect(log[2]).toEqual(["[ODB Parser][ERROR][C0] m0", "error"]);
+    expect(log[3]).toEqual(["[ODB Parser][WARN][C1] m1", "info"]);
+    expect(log[12]).toEqual(["[ODB Parser] 2 more issue(s) omitted", "info"]);
+  });
+
+  it("logs a worker failure and switches processing off", async () => {
+    const { deps, log, state } = recordingDeps(new Error("Unsupported archive format: a.rar"));
+    await runOdbImport(file, true, "raw", deps);
+    expect(log.at(-1)).toEqual(["ODB++ process error: Unsupported archive format: a.rar", "error"]);
+    expect(state.processing).toEqual([true, false]);
+    expect(state.project).toBeUndefined();
+  });
+});

@@ -1,0 +1,169 @@
+// One ODB++ import: the worker's preview becomes a matched project in the store, with the
+// diagnostics and facts the dialog shows, and log lines for every step.
+import type { OdbDiagnosticsSummary } from "@/import/diagnostics/types";
+import { matchIdfProjectToLibrary } from "@/import/idf/importFlow";
+import type { PartRecord } from "@/library/records";
+import { getOwn } from "@/project/keyed";
+import type { NamedTextFile } from "@/project/store";
+import type { PcbProject } from "@/project/types";
+import type { Stackup } from "@/workspace/stackup";
+import type { ViewMode } from "@/workspace/viewTypes";
+import type { OdbDiagnosticsMetadata, OdbPreviewResult, OdbRotationMode } from "../domain/diagnostics";
+import { EMPTY_ODB_DIAGNOSTICS_SUMMARY } from "../domain/diagnostics";
+import { errorText } from "../browser/workerProtocol";
+import { buildProjectFromOdbPreview, componentSpreadStats, fillPartShapesFromSizes } from "./buildProject";
+import { addHeightCoverageDiagnostic, countHeightCoverage } from "./heightCoverage";
+import type { OdbLog } from "./requestPreview";
+
+export interface OdbImportDeps {
+  requestPreview: (file: File, mode: OdbRotationMode) => Promise<OdbPreviewResult>;
+  getParts: () => Promise<PartRecord[]>;
+  setIsProcessing: (value: boolean) => void;
+  setProgress: (value: number) => void;
+  setEmnFile: (file: NamedTextFile | null) => void;
+  setEmpFile: (file: NamedTextFile | null) => void;
+  setThickness: (text: string) => void;
+  setPcbProject: (project: PcbProject | null) => void;
+  setViewMode: (mode: ViewMode) => void;
+  setImportedFileName: (name: string | null) => void;
+  setLibraryCount: (count: number | null) => void;
+  setOdbStackup: (stackup: Stackup | null) => void;
+  setLastOdbDiagnostics: (summary: OdbDiagnosticsSummary | null) => void;
+  setLastOdbDiagnosticsMetadata: (metadata: OdbDiagnosticsMetadata | null) => void;
+  setLoadedOdbFile: (file: File | null) => void;
+  setOdbExplicitThicknessMm: (value: number | null) => void;
+  /** Discards the diagnostics dialog's kept data. */
+  clearDiagnosticsDialogData: () => void;
+  addLog: OdbLog;
+  resetProjectLifecycleState: () => Promise<void>;
+  now?: () => number;
+}
+
+const TAGS = { error: "ERROR", warning: "WARN", info: "INFO" } as const;
+
+function logIssues(summary: OdbDiagnosticsSummary, addLog: OdbLog): void {
+  if (summary.issues.length === 0) return;
+  addLog(`[ODB Parser] ${summary.warningCount} warning(s), ${summary.errorCount} error(s).`, summary.errorCount > 0 ? "error" : "info");
+  for (const issue of summary.issues.slice(0, 10)) {
+    addLog(`[ODB Parser][${TAGS[issue.level]}][${issue.code}] ${issue.message}`, issue.level === "error" ? "error" : "info");
+  }
+  if (summary.issues.length > 10) addLog(`[ODB Parser] ${summary.issues.length - 10} more issue(s) omitted`, "info");
+}
+
+const positive = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v) && v > 0;
+
+export async function runOdbImport(file: File, clear: boolean, mode: OdbRotationMode, deps: OdbImportDeps): Promise<void> {
+  const now = deps.now ?? Date.now;
+  const { addLog } = deps;
+  try {
+    if (clear) {
+      deps.setEmnFile(null);
+      deps.setEmpFile(null);
+      deps.setOdbStackup(null);
+      deps.setOdbExplicitThicknessMm(null);
+      deps.setLastOdbDiagnostics(null);
+      deps.setLastOdbDiagnosticsMetadata(null);
+      await deps.resetProjectLifecycleState();
+    }
+    deps.clearDiagnosticsDialogData();
+    addLog(`Loading ODB++ archive: ${file.name}`, "info");
+    deps.setIsProcessing(true);
+    deps.setProgress(10);
+    const started = now();
+    const result = await deps.requestPreview(file, mode);
+    const debug = result.debug;
+    deps.setOdbExplicitThicknessMm(Number.isFinite(debug?.extractedThickness) ? (debug.extractedThickness as number) : null);
+    const summary = debug?.diagnostics ?? EMPTY_ODB_DIAGNOSTICS_SUMMARY;
+    logIssues(summary, addLog);
+    const diagnosticsRunAt = now();
+    addLog(`[ODB] Preview parsing finished in ${Math.round(diagnosticsRunAt - started)} ms`, "success");
+    deps.setProgress(40);
+
+    const unit = debug?.detectedUnit === "INCH" || debug?.detectedUnit === "MM" ? debug.detectedUnit : undefined;
+    let project = buildProjectFromOdbPreview(result, unit);
+    deps.setOdbStackup(project.board.stackup ?? null);
+    project.metadata.sourceFileName = file.name;
+    project.metadata.odbSourceFileName = file.name;
+    const filePath = (file as File & { path?: unknown }).path;
+    if (typeof filePath === "string" && filePath.trim() !== "") project.metadata.odbSourcePath = filePath.trim();
+
+    const direct = new Set<string>();
+    for (const c of result.components) {
+      const instance = getOwn(project.instances, c.refDes);
+      if (instance && positive(c.height)) direct.add(instance.partId.trim());
+    }
+    fillPartShapesFromSizes(project, result.components);
+    // The outline is the board's size; the component spread stands in only when it gave none.
+    const stats = project.board.stats;
+    if (!(stats && stats.width > 0 && stats.height > 0)) {
+      const spread = componentSpreadStats(result.components);
+      if (spread) project.board.stats = spread;
+    }
+    if (positive(result.pcbStats?.thickness)) deps.setThickness(String(result.pcbStats.thickness));
+
+    try {
+      addLog("[ODB] Loading thermal library for matching...", "info");
+      const matchStarted = now();
+      const parts = await deps.getParts();
+      deps.setLibraryCount(parts.length);
+      const outcome = matchIdfProjectToLibrary(project, parts);
+      project = outcome.project;
+      addLog(`[ODB] Thermal matching finished in ${Math.round(now() - matchStarted)} ms; active by PN: ${outcome.active}`, "success");
+    } catch {
+      // A library that cannot be read leaves the board unmatched; the import goes on.
+    }
+
+    const coverage = countHeightCoverage(project, direct);
+    const line = (label: string, c: typeof coverage.parts) =>
+      addLog(
+        `[ODB] Height coverage (${label}): direct=${c.directParsed}, library/derived=${c.libraryOrDerived}, missing=${c.missing}`,
+        c.missing > 0 ? "info" : "success",
+      );
+    line("parts", coverage.parts);
+    line("instances", coverage.instances);
+    deps.setLastOdbDiagnostics(addHeightCoverageDiagnostic(debug?.diagnostics ?? { ...EMPTY_ODB_DIAGNOSTICS_SUMMARY, issues: [] }, coverage));
+
+    const metadata: OdbDiagnosticsMetadata = {
+      diagnosticsRunAt,
+      detectedUnit: debug?.detectedUnit,
+      rotationMode: debug?.rotationMode ?? (mode === "cw" ? "cw" : "raw"),
+      rotationDecision: debug?.rotationDecision,
+      sourceApp: debug?.sourceApp,
+      componentCount: result.components.length,
+      archiveEntryCount: debug?.totalEntries,
+      placementCandidateCount: debug?.placementCandidateCount,
+      matchedPlacementFileCount: debug?.matchedPlacementPaths.length,
+      stackupLayerCount: result.stackup?.layers.length,
+      boardWidth: result.pcbStats?.width,
+      boardHeight: result.pcbStats?.height,
+      boardThickness: result.pcbStats?.thickness,
+      heightDirectPartCount: coverage.parts.directParsed,
+      heightLibraryOrDerivedPartCount: coverage.parts.libraryOrDerived,
+      heightMissingPartCount: coverage.parts.missing,
+      heightDirectInstanceCount: coverage.instances.directParsed,
+      heightLibraryOrDerivedInstanceCount: coverage.instances.libraryOrDerived,
+      heightMissingInstanceCount: coverage.instances.missing,
+    };
+    deps.setLastOdbDiagnosticsMetadata(metadata);
+
+    deps.setProgress(60);
+    deps.setPcbProject(project);
+    deps.setViewMode("2d");
+    deps.setLoadedOdbFile(file);
+    if (result.components.length === 0) {
+      addLog("ODB++ loaded, but no components were parsed from EDA data.", "error");
+      if (debug) addLog(`ODB debug: candidates=${debug.placementCandidateCount}, matched=${debug.matchedPlacementPaths.length}`, "info");
+    } else {
+      addLog(`ODB++ preview: ${result.components.length} components loaded`, "success");
+    }
+    if (result.drilledHoles.length > 0) addLog(`ODB++ drill holes: ${result.drilledHoles.length} parsed`, "success");
+    deps.setProgress(100);
+    deps.setImportedFileName(file.name);
+    addLog(`[ODB] Import completed in ${Math.round(now() - started)} ms`, "success");
+    addLog("ODB++ loaded. Use Tool -> Export ODB++ to process and download.", "success");
+  } catch (e) {
+    addLog(`ODB++ process error: ${errorText(e)}`, "error");
+  } finally {
+    deps.setIsProcessing(false);
+  }
+}

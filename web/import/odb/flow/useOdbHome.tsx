@@ -1,0 +1,125 @@
+"use client";
+// Everything the Home page needs for ODB++ boards in one hook: the page state an import leaves
+// (archive, stack-up, explicit thickness, diagnostics), the worker from mount to unmount, the
+// hidden archive input, the import handlers and the diagnostics dialog.
+import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
+
+import { DiagnosticsDialog } from "@/import/diagnostics/DiagnosticsDialog";
+import type { OdbDiagnosticsSummary } from "@/import/diagnostics/types";
+import { useDiagnosticsDialog } from "@/import/diagnostics/useDiagnosticsDialog";
+import { useWorkspaceStore } from "@/project/store";
+import type { Stackup } from "@/workspace/stackup";
+import { createOdbPreviewWorker } from "../browser/createPreviewWorker";
+import type { OdbDiagnosticsMetadata, OdbRotationMode } from "../domain/diagnostics";
+import type { OdbLog, PreviewWorkerLike } from "./requestPreview";
+import { useOdbImport } from "./useOdbImport";
+
+export interface OdbHomeInputs {
+  addLog: OdbLog;
+  confirmDiscardUnsavedChanges: (action: string) => boolean | Promise<boolean>;
+  resetProjectLifecycleState: () => Promise<void>;
+  odbRotationMode?: OdbRotationMode;
+}
+
+type PageWorker = PreviewWorkerLike & { terminate?: () => void };
+
+export function useOdbHome(inputs: OdbHomeInputs) {
+  const [loadedOdbFile, setLoadedOdbFile] = useState<File | null>(null);
+  const [lastOdbDiagnostics, setLastOdbDiagnostics] = useState<OdbDiagnosticsSummary | null>(null);
+  const [lastOdbDiagnosticsMetadata, setLastOdbDiagnosticsMetadata] = useState<OdbDiagnosticsMetadata | null>(null);
+  const [odbStackup, setOdbStackup] = useState<Stackup | null>(null);
+  const [odbExplicitThicknessMm, setOdbExplicitThicknessMm] = useState<number | null>(null);
+  const odbFileInputRef = useRef<HTMLInputElement | null>(null);
+  const odbPreviewWorkerRef = useRef<PageWorker | null>(null);
+  const emnFile = useWorkspaceStore((s) => s.emnFile);
+  const empFile = useWorkspaceStore((s) => s.empFile);
+  const importedFileName = useWorkspaceStore((s) => s.importedFileName);
+  const latest = useRef(inputs);
+  latest.current = inputs;
+
+  useEffect(() => {
+    odbPreviewWorkerRef.current = createOdbPreviewWorker();
+    return () => {
+      odbPreviewWorkerRef.current?.terminate?.();
+      odbPreviewWorkerRef.current = null;
+    };
+  }, []);
+
+  const dialog = useDiagnosticsDialog({
+    emnFile,
+    empFile,
+    importedFileName,
+    loadedOdbFile,
+    lastOdbDiagnostics,
+    lastOdbDiagnosticsMetadata,
+    addLog: inputs.addLog,
+  });
+  const { clearDiagnosticsDialogData } = dialog;
+
+  const clearOdbState = useCallback(() => {
+    setLoadedOdbFile(null);
+    setOdbExplicitThicknessMm(null);
+    setLastOdbDiagnostics(null);
+    setLastOdbDiagnosticsMetadata(null);
+    setOdbStackup(null);
+    clearDiagnosticsDialogData();
+  }, [clearDiagnosticsDialogData]);
+
+  const store = useWorkspaceStore.getState();
+  const odbImport = useOdbImport({
+    odbFileInputRef,
+    odbPreviewWorkerRef,
+    createWorker: createOdbPreviewWorker,
+    odbRotationMode: inputs.odbRotationMode ?? "auto",
+    setIsProcessing: store.setIsProcessing,
+    setProgress: store.setProgress,
+    setEmnFile: store.setEmnFile,
+    setEmpFile: store.setEmpFile,
+    setThickness: store.setThickness,
+    setPcbProject: store.setPcbProject,
+    setViewMode: store.setViewMode,
+    setImportedFileName: store.setImportedFileName,
+    setLibraryCount: store.setLibraryCount,
+    setOdbStackup,
+    setLastOdbDiagnostics,
+    setLastOdbDiagnosticsMetadata,
+    setLoadedOdbFile,
+    setOdbExplicitThicknessMm,
+    clearDiagnosticsDialogData,
+    addLog: (m, l) => latest.current.addLog(m, l),
+    confirmDiscardUnsavedChanges: (a) => latest.current.confirmDiscardUnsavedChanges(a),
+    resetProjectLifecycleState: () => latest.current.resetProjectLifecycleState(),
+  });
+
+  const elements: ReactNode = (
+    <>
+      <input
+        ref={odbFileInputRef}
+        type="file"
+        accept=".zip,.tgz,.tar.gz"
+        aria-label="ODB++ archive"
+        className="hidden"
+        onChange={(e) => void odbImport.handleOdbFileSelected(e)}
+      />
+      <DiagnosticsDialog open={dialog.open} onOpenChange={dialog.setOpen} data={dialog.data} onExport={() => void dialog.exportJson()} />
+    </>
+  );
+
+  return {
+    loadedOdbFile,
+    setLoadedOdbFile,
+    lastOdbDiagnostics,
+    setLastOdbDiagnostics,
+    lastOdbDiagnosticsMetadata,
+    setLastOdbDiagnosticsMetadata,
+    odbStackup,
+    setOdbStackup,
+    odbExplicitThicknessMm,
+    setOdbExplicitThicknessMm,
+    clearOdbState,
+    handleImportOdbClick: odbImport.handleImportOdbClick,
+    reimportOdbFile: odbImport.reimportOdbFile,
+    handleDiagnostics: dialog.handleDiagnostics,
+    elements,
+  };
+}

@@ -1,0 +1,98 @@
+import { describe, expect, it } from "vitest";
+import { entriesOf } from "../__fixtures__/archive";
+import { isDrillLayerName, matrixDrillLayers, parseOdbDrillHoles, parseToolTable } from "./drill";
+import { extractThicknessFromEntries, findThicknessInText } from "./thickness";
+
+describe("drill layers and tools", () => {
+  it.each([
+    ["d1_2", true],
+    ["bd-3", true],
+    ["drill", true],
+    ["drill_top", false],
+    ["route_1", false],
+    ["drc_d1", false],
+    ["d1_drill_chart", false],
+  ])("treats %s as a drill layer: %s", (name, yes) => expect(isDrillLayerName(name)).toBe(yes));
+
+  it.each([
+    ["MM", "FINISH_SIZE=300", 0.3],
+    ["MM", "DRILL_SIZE=0.8", 0.8],
+    ["INCH", "DRILL_SIZE=0.0394", 1.00076],
+    ["INCH", "DRILL_SIZE=39.4", 1.00076],
+    ["MIL", "DRILL_SIZE=40", 1.016],
+  ])("reads a %s tool %s as %d mm", (unit, size, mm) => {
+    const table = parseToolTable(`UNITS=${unit}\nTOOLS {\nNUM=1\nTYPE=PLATED\n${size}\n}\n`);
+    expect(table.tools.get(1)!.diameterMm).toBeCloseTo(mm, 9);
+  });
+});
+
+describe("parseOdbDrillHoles", () => {
+  const tools = "UNITS=MM\nTOOLS {\nNUM=1\nTYPE=NON_PLATED\nFINISH_SIZE=1.2\n}\nTOOLS {\nNUM=2\nTYPE=PLATED\nFINISH_SIZE=3\n}\nTOOLS {\nNUM=3\nTYPE=PLATED\nFINISH_SIZE=2.4\n}\nTOOLS {\nNUM=4\nTYPE=PLATED\nFINISH_SIZE=2.6\n}\nTOOLS {\nNUM=5\nTYPE=VIA\nFINISH_SIZE=0.3\n}\nTOOLS {\nNUM=6\nTYPE=PLATED\nFINISH_SIZE=0.9\n}\n";
+  const features = [
+    "UNITS=MM", "@0 .drill", "@1 .comment", "&0 mounting hole",
+    "P 1 1 0 P 1 0", // non-plated tool: MTG, kept
+    "P 1 1 0 P 1 0", // the same place and tool: one hole
+    "P 2 2 0 P 2 0", // plated 3 mm pin: dropped
+    "P 3 3 0 P 3 0 ;0=1", // marked non-plated 2.4 mm: NPTH PIN, dropped
+    "P 4 4 0 P 4 0 ;0=1", // non-plated 2.6 mm: kept
+    "P 5 5 0 P 5 0", // via: dropped
+    "P 6 6 0 P 6 0 ;1=0", // attribute text "mounting hole": MTG below 1 mm, dropped
+    "P 7 7 0 P 2 0 ;1=0", // 3 mm mounting hole: kept
+  ].join("\n");
+  const files = { "odb/steps/pcb/layers/d1_2/tools": tools, "odb/steps/pcb/layers/d1_2/features": features, "odb/steps/panel/layers/drill/tools": tools, "odb/steps/panel/layers/drill/features": "P 9 9 0 P 1 0" };
+
+  it("keeps mechanical holes of the main step only", () => {
+    const r = parseOdbDrillHoles(entriesOf(files), "pcb", { mechanicalOnly: true });
+    expect(r.holes.map((h) => [h.x, h.dia, h.plating, h.type])).toEqual([
+      [1, 1.2, "NPTH", "MTG"],
+      [4, 2.6, "NPTH", "PIN"],
+      [7, 3, "PTH", "MTG"],
+    ]);
+    expect([r.totalParsed, r.viaFiltered]).toEqual([7, 4]);
+    expect(parseOdbDrillHoles(entriesOf(files), undefined, { mechanicalOnly: false }).totalParsed).toBe(8);
+  });
+
+  it("ties pads with D-code 0 to the tool of their round symbol's size", () => {
+    const r = parseOdbDrillHoles(
+      entriesOf({
+        "steps/pcb/layers/drill/tools": "UNITS=MM\nTOOLS {\nNUM=1\nTYPE=NON_PLATED\nFINISH_SIZE=3200\n}\n",
+        "steps/pcb/layers/drill/features": "UNITS=MM\n$0 r3200\nP 5 5 0 P 0 0\n",
+      }),
+      "pcb",
+      { mechanicalOnly: true },
+    );
+    expect(r.holes).toEqual([{ dia: 3.2, x: 5, y: 5, plating: "NPTH", assoc: "BOARD", type: "MTG", owner: "UNOWNED" }]);
+  });
+});
+
+describe("board thickness", () => {
+  it.each([
+    ["UNITS=INCH\n.board_thickness=0.062", 1.5748],
+    ["BOARD_THICKNESS = 62 mil", 1.5748],
+    ["THICKNESS=1.6\nPCB_THICKNESS=1.2", 1.2],
+    ["THICKNESS=1.6", 1.6],
+    ["BOARD_THICKNESS=150", null],
+    ["UNITS=MM\nTHICKNESS=0", null],
+  ])("reads %j as %s", (text, mm) => {
+    const v = findThicknessInText(text);
+    if (mm === null) expect(v).toBeNull();
+    else expect(v).toBeCloseTo(mm, 9);
+  });
+
+  it("searches misc/attrlist and profile folders only, in archive order", () => {
+    expect(extractThicknessFromEntries(entriesOf({ "odb/steps/pcb/layers/x/attrlist": ".board_thickness=2", "job/odb/misc/attrlist": ".board_thickness=1.2" }))).toBe(1.2);
+  });
+});
+
+describe("drill layers the matrix declares", () => {
+  it("reads a layer of TYPE=DRILL whatever its name", () => {
+    const files = {
+      "odb/matrix/matrix": "LAYER {\nROW=1\nCONTEXT=BOARD\nTYPE=DRILL\nNAME=DRILL_PLATED_BOTTOM-TOP\n}\n",
+      "odb/steps/pcb/layers/drill_plated_bottom-top/tools": "UNITS=MM\nTOOLS {\nNUM=1\nTYPE=NON_PLATED\nFINISH_SIZE=3200\n}\n",
+      "odb/steps/pcb/layers/drill_plated_bottom-top/features": "UNITS=MM\n$0 r3200\nP 5 5 0 P 0 0\n",
+    };
+    const entries = entriesOf(files);
+    expect(parseOdbDrillHoles(entries, "pcb", { mechanicalOnly: true }).holes).toEqual([]);
+    expect(parseOdbDrillHoles(entries, "pcb", { mechanicalOnly: true, drillLayers: matrixDrillLayers(entries) }).holes).toHaveLength(1);
+  });
+});

@@ -1,0 +1,265 @@
+// Mechanical holes of the main step's drill layers: each layer's tool table joined with the
+// pads of its features file; vias and component pins are dropped.
+import type { ArchiveEntry } from "@/import/archive";
+import { entryText, tokenizeLine } from "@/import/archive";
+import type { BoardHole, HolePlating } from "@/project/types";
+import { linearUnitToMmScale } from "@/project/units";
+import { findEntryByTail } from "./paths";
+import { readMatrixLayerRecords } from "./stackup";
+import { recordLines, unitsWord } from "./text";
+
+function toolForSymbol(diameterMm: number | undefined, table: ToolTable): OdbDrillTool | undefined {
+  if (diameterMm === undefined || !(diameterMm > 0)) return undefined;
+  let best: OdbDrillTool | undefined;
+  for (const tool of table.tools.values()) {
+    const off = Math.abs(tool.diameterMm - diameterMm);
+    if (off <= diameterMm * 0.02 && (!best || off < Math.abs(best.diameterMm - diameterMm))) best = tool;
+  }
+  return best;
+}
+
+export interface OdbDrillTool {
+  num: number;
+  plating: HolePlating;
+  diameterMm: number;
+  isVia: boolean;
+  isMountHole: boolean;
+}
+
+interface ToolTable {
+  tools: Map<number, OdbDrillTool>;
+  coordinateScaleToMm: number;
+}
+
+export function isDrillLayerName(name: string): boolean {
+  const n = name.toLowerCase();
+  if (/^(rout|route|outline|profile|drc_route|drc_)/.test(n) || n.includes("drill_chart")) return false;
+  return /^(d|bd)[0-9_-]/.test(n) || n === "drill";
+}
+
+function toolDiameterMm(size: number, unit: string): number {
+  switch (unit) {
+    case "MM":
+      return Math.abs(size - Math.round(size)) <= 1e-6 && size >= 10 ? size * 0.001 : size;
+    case "MIL":
+      return size * 0.0254;
+    case "INCH":
+      return size < 1 ? size * 25.4 : size * 0.0254;
+    default:
+      return size;
+  }
+}
+
+export function parseToolTable(text: string): ToolTable {
+  const unitMatch = /^[ \t]*UNITS[ \t]*=[ \t]*([A-Za-z]+)/im.exec(text);
+  const unit = unitMatch ? unitMatch[1].toUpperCase() : "MM";
+  const tools = new Map<number, OdbDrillTool>();
+  let inBlock = false;
+  let cur: { num?: number; type?: string; drill?: number; finish?: number } = {};
+  const finishTool = () => {
+    const c = cur;
+    cur = {};
+    if (c.num === undefined) return;
+    const size = c.finish !== undefined && c.finish > 0 ? c.finish : c.drill !== undefined && c.drill > 0 ? c.drill : 0;
+    if (size === 0) return;
+    const type = (c.type ?? "").trim().toUpperCase();
+    tools.set(c.num, {
+      num: c.num,
+      plating: type === "NON_PLATED" ? "NPTH" : "PTH",
+      diameterMm: toolDiameterMm(size, unit),
+      isVia: type === "VIA",
+      isMountHole: type === "NON_PLATED",
+    });
+  };
+  for (const line of recordLines(text)) {
+    if (/^TOOLS\b/i.test(line) && line.includes("{")) {
+      finishTool();
+      inBlock = true;
+      continue;
+    }
+    if (!inBlock) continue;
+    if (line === "}") {
+      finishTool();
+      inBlock = false;
+      continue;
+    }
+    const kv = /^([A-Za-z0-9_]+)\s*=\s*(.*)$/.exec(line);
+    if (!kv) continue;
+    const key = kv[1].toUpperCase();
+    const value = kv[2].trim();
+    if (key === "NUM") {
+      if (cur.num !== undefined) finishTool();
+      const n = /^\d+$/.test(value) ? parseInt(value, 10) : NaN;
+      if (Number.isFinite(n)) cur.num = n;
+    } else if (key === "TYPE") cur.type = value;
+    else if (key === "DRILL_SIZE") {
+      const n = Number(value);
+      if (Number.isFinite(n)) cur.drill = n;
+    } else if (key === "FINISH_SIZE") {
+      const n = Number(value);
+      if (Number.isFinite(n) && n > 0) cur.finish = n;
+    }
+  }
+  finishTool();
+  return { tools, coordinateScaleToMm: linearUnitToMmScale(unit) };
+}
+
+type DrillType = "plated" | "non_plated" | "via";
+
+const MOUNT_TEXT = /(^|[^a-z0-9_])(mount|mounting|mount_hole|mounting_hole|idf_mtg)($|[^a-z0-9_])|mh[_.-]/;
+
+/** Mounting, tooling and drill-type flags of a pad's attribute part. */
+function padFlags(
+  attrPart: string,
+  names: ReadonlyMap<string, string>,
+  texts: ReadonlyMap<string, string>,
+): { mountHole: boolean; toolingHole: boolean; drillType: DrillType | undefined } {
+  const lower = attrPart.toLowerCase();
+  let mountHole = /(^|[^a-z0-9_])\.mount_hole($|[^a-z0-9_])|mount_hole=yes/.test(lower);
+  let toolingHole = /(^|[^a-z0-9_])\.tooling_hole($|[^a-z0-9_])|tooling_hole=yes/.test(lower);
+  const drillMatch = /\.drill[^;]*?(non_plated|plated|via)/.exec(lower) ?? /\.drill,(\w+)/.exec(lower);
+  let drillType: DrillType | undefined =
+    drillMatch && ["plated", "non_plated", "via"].includes(drillMatch[1]) ? (drillMatch[1] as DrillType) : undefined;
+  if (names.size > 0) {
+    for (const item of attrPart.replace(/^[;\s]+/, "").split(",")) {
+      const [n, v] = item.split("=").map((s) => s.trim());
+      const name = names.get(n);
+      if (v !== undefined && /^\d+$/.test(v)) {
+        if (name === ".drill") {
+          drillType = (["plated", "non_plated", "via"] as const)[parseInt(v, 10)] ?? drillType;
+        } else {
+          const t = texts.get(v) ?? "";
+          if (MOUNT_TEXT.test(t)) mountHole = true;
+          if (/(^|[^a-z0-9_])tooling_hole($|[^a-z0-9_])/.test(t)) toolingHole = true;
+        }
+      } else if (v === undefined) {
+        if (name === ".mount_hole") mountHole = true;
+        if (name === ".tooling_hole") toolingHole = true;
+      }
+    }
+  }
+  return { mountHole, toolingHole, drillType };
+}
+
+function padHoles(text: string, table: ToolTable): BoardHole[] {
+  const names = new Map<string, string>();
+  const texts = new Map<string, string>();
+  const holes: BoardHole[] = [];
+  // Round symbol sizes are microns in a metric file and mils in an inch one.
+  const symbolScale = unitsWord(text) === "INCH" ? 0.0254 : 0.001;
+  const symbols = new Map<string, number>();
+  for (const line of recordLines(text)) {
+    const symbol = /^\$(\d+)\s+r(\d*\.?\d+)\b/i.exec(line);
+    if (symbol) {
+      symbols.set(symbol[1], Number(symbol[2]) * symbolScale);
+      continue;
+    }
+    const attr = /^([@&])(\d+)\s+(.*)$/.exec(line);
+    if (attr) {
+      (attr[1] === "@" ? names : texts).set(attr[2], attr[3].trim().toLowerCase());
+      continue;
+    }
+    if (!/^P\s/i.test(line)) continue;
+    const semi = line.indexOf(";");
+    const record = semi >= 0 ? line.slice(0, semi) : line;
+    const attrPart = semi >= 0 ? line.slice(semi + 1) : "";
+    const tokens = tokenizeLine(record).slice(1);
+    if (tokens.length < 4) continue;
+    const x = Number(tokens[0]);
+    const y = Number(tokens[1]);
+    if (!Number.isFinite(x) || !Number.isFinite(y)) continue;
+    let toolNum: number | undefined;
+    for (let i = 2; i < tokens.length - 1; i++) {
+      if (/^[PN]$/i.test(tokens[i]) && /^\d+$/.test(tokens[i + 1])) {
+        toolNum = parseInt(tokens[i + 1], 10);
+        break;
+      }
+    }
+    if (toolNum === undefined) {
+      for (let i = tokens.length - 1; i >= 2; i--) {
+        if (/^\d+$/.test(tokens[i])) {
+          toolNum = parseInt(tokens[i], 10);
+          break;
+        }
+      }
+    }
+    let tool = toolNum === undefined ? undefined : table.tools.get(toolNum);
+    // Writers that leave the D-code 0 tie a pad to its tool only through its round symbol's
+    // size: take the tool of that diameter.
+    if (!tool) tool = toolForSymbol(symbols.get(tokens[2]), table);
+    if (!tool || !(tool.diameterMm > 0)) continue;
+    // The attributes matter only for a pad that is a hole: read them last.
+    const { mountHole, toolingHole, drillType } = padFlags(attrPart, names, texts);
+    const plating: HolePlating = drillType === "non_plated" ? "NPTH" : drillType ? "PTH" : tool.plating;
+    const type = mountHole || toolingHole || tool.isMountHole ? "MTG" : tool.isVia || drillType === "via" ? "VIA" : "PIN";
+    holes.push({
+      dia: tool.diameterMm,
+      x: x * table.coordinateScaleToMm,
+      y: y * table.coordinateScaleToMm,
+      plating,
+      assoc: "BOARD",
+      type,
+      owner: "UNOWNED",
+    });
+  }
+  return holes;
+}
+
+export function isMechanicalHole(hole: BoardHole): boolean {
+  if (hole.type === "VIA") return false;
+  if (hole.type === "MTG") return hole.dia >= 1;
+  return hole.plating === "NPTH" && hole.dia >= 2.5;
+}
+
+const LAYER_FILE = /(?:^|\/)steps\/([^/]+)\/layers\/([^/]+)\/(tools|features)$/i;
+
+/** Layers the job matrix declares TYPE=DRILL, lower-cased; their names follow no convention. */
+export function matrixDrillLayers(entries: readonly ArchiveEntry[]): Set<string> {
+  const matrix = findEntryByTail(entries, "matrix/matrix");
+  const names = new Set<string>();
+  if (!matrix) return names;
+  for (const rec of readMatrixLayerRecords(entryText(matrix))) {
+    const name = rec.get("NAME");
+    if ((rec.get("TYPE") ?? "").toUpperCase() === "DRILL" && name) names.add(name.toLowerCase());
+  }
+  return names;
+}
+
+export function parseOdbDrillHoles(
+  entries: readonly ArchiveEntry[],
+  mainStep: string | undefined,
+  options: { mechanicalOnly: boolean; drillLayers?: ReadonlySet<string> },
+): { holes: BoardHole[]; totalParsed: number; viaFiltered: number } {
+  const tables = new Map<string, ToolTable>();
+  const features = new Map<string, ArchiveEntry>();
+  for (const entry of entries) {
+    const m = LAYER_FILE.exec(entry.path);
+    if (!m) continue;
+    const [, step, layer, kind] = m;
+    if (mainStep !== undefined && step.toLowerCase() !== mainStep.toLowerCase()) continue;
+    if (!isDrillLayerName(layer) && !options.drillLayers?.has(layer.toLowerCase())) continue;
+    const key = `${step}/${layer}`;
+    if (kind.toLowerCase() === "tools") {
+      const table = parseToolTable(entryText(entry));
+      if (table.tools.size > 0) tables.set(key, table);
+    } else {
+      features.delete(key);
+      features.set(key, entry);
+    }
+  }
+  const seen = new Set<string>();
+  const all: BoardHole[] = [];
+  for (const [key, entry] of features) {
+    const table = tables.get(key);
+    if (!table) continue;
+    for (const hole of padHoles(entryText(entry), table)) {
+      const k = [hole.dia.toFixed(6), hole.x.toFixed(6), hole.y.toFixed(6), hole.plating, hole.assoc.trim().toUpperCase()].join("|");
+      if (seen.has(k)) continue;
+      seen.add(k);
+      all.push(hole);
+    }
+  }
+  if (!options.mechanicalOnly) return { holes: all, totalParsed: all.length, viaFiltered: 0 };
+  const holes = all.filter(isMechanicalHole);
+  return { holes, totalParsed: all.length, viaFiltered: all.length - holes.length };
+}

@@ -1,0 +1,123 @@
+// The board outline of the main step (profile, outline or rout layers), the closed loops of
+// KiCad fabrication layers, and the board size of an outline.
+import type { ArchiveEntry } from "@/import/archive";
+import { entryText } from "@/import/archive";
+import type { PcbStats } from "@/import/idf/types";
+import type { BoardOutlinePoint } from "@/project/types";
+import { dropNestedHoleContours, parseOdbContours, sampleContour } from "./contours";
+import { boundsOf } from "./bounds";
+import { isInStep } from "./paths";
+import { inchOrMmFactor, odbUnitFactor } from "./text";
+
+const DIRECT_OUTLINE = /(?:^|\/)steps\/[^/]+\/(?:eda\/)?(?:profile|outline)(?:\/[^/]+)?$/i;
+const LAYER_FEATURES = /(?:^|\/)steps\/[^/]+\/layers\/([^/]+)\/features$/i;
+
+function outlinePriority(path: string): number | null {
+  if (DIRECT_OUTLINE.test(path)) return 500;
+  const m = LAYER_FEATURES.exec(path);
+  if (!m) return null;
+  const layer = m[1].toLowerCase();
+  if (layer === "profile") return 400;
+  if (layer === "outline") return 300;
+  if (layer === "rout" || layer === "route" || layer === "routing") return 200;
+  return null;
+}
+
+function scaleLoop(loop: BoardOutlinePoint[], f: number): BoardOutlinePoint[] {
+  if (f === 1) return loop;
+  return loop.map((p) => {
+    const q: BoardOutlinePoint = { ...p, x: p.x * f, y: p.y * f };
+    if (p.arcCenterX !== undefined) q.arcCenterX = p.arcCenterX * f;
+    if (p.arcCenterY !== undefined) q.arcCenterY = p.arcCenterY * f;
+    return q;
+  });
+}
+
+function boxArea(loop: readonly BoardOutlinePoint[]): number {
+  const b = loop.length < 2 ? null : boundsOf(loop);
+  return b ? (b.maxX - b.minX) * (b.maxY - b.minY) : 0;
+}
+
+/** The best-scoring outline candidate's loops, in millimetres. */
+export function extractBoardOutlineFromOdbEntries(
+  entries: readonly ArchiveEntry[],
+  mainStep?: string,
+): { outlineLoops: BoardOutlinePoint[][] } {
+  let best: { score: number; loops: BoardOutlinePoint[][] } | null = null;
+  for (const entry of entries) {
+    if (mainStep !== undefined && !isInStep(entry.path, mainStep)) continue;
+    const priority = outlinePriority(entry.path);
+    if (priority === null) continue;
+    const text = entryText(entry);
+    const f = odbUnitFactor(text);
+    const loops = dropNestedHoleContours(parseOdbContours(text)).map((c) => scaleLoop(c.points, f));
+    if (loops.length === 0) continue;
+    const area = Math.max(0, ...loops.map(boxArea));
+    const score = priority + area + loops.reduce((n, l) => n + l.length, 0);
+    if (best === null || score > best.score) best = { score, loops };
+  }
+  return { outlineLoops: best?.loops ?? [] };
+}
+
+export function computeStatsFromOutline(loops: readonly BoardOutlinePoint[][]): PcbStats | null {
+  // Arcs count with their whole sweep: a round board's arc end points span only its diameter.
+  const b = boundsOf(loops.flatMap((loop) => sampleContour(loop)));
+  if (!b) return null;
+  return { width: Math.max(b.maxX - b.minX, 0), height: Math.max(b.maxY - b.minY, 0), thickness: 0 };
+}
+
+const FAB_EPS = 1e-4;
+const near = (ax: number, ay: number, bx: number, by: number) => Math.abs(ax - bx) <= FAB_EPS && Math.abs(ay - by) <= FAB_EPS;
+
+/** Closed loops (mm) chained from the L segments of a fabrication layer's features text. */
+export function chainFabLoops(text: string, unitFactor: number): BoardOutlinePoint[][] {
+  const loops: BoardOutlinePoint[][] = [];
+  let chain: { x: number; y: number }[] = [];
+  const close = () => {
+    if (chain.length >= 4 && near(chain[0].x, chain[0].y, chain.at(-1)!.x, chain.at(-1)!.y)) {
+      const pts = chain.slice(0, -1).map((p, i) => ({ x: p.x * unitFactor, y: p.y * unitFactor, id: i + 1 }));
+      if (pts.length >= 3) loops.push(pts);
+      chain = [];
+    }
+  };
+  for (const raw of text.split(/\r?\n/)) {
+    const line = raw.trim();
+    const segment = /^L\s/i.test(line) ? line.split(/\s+/).slice(1, 5).map(Number) : null;
+    if (!segment || segment.length < 4 || !segment.every(Number.isFinite)) {
+      chain = [];
+      continue;
+    }
+    const [x1, y1, x2, y2] = segment;
+    const last = chain.at(-1);
+    if (last && near(last.x, last.y, x1, y1)) {
+      chain.push({ x: x2, y: y2 });
+    } else {
+      chain = [
+        { x: x1, y: y1 },
+        { x: x2, y: y2 },
+      ];
+    }
+    close();
+  }
+  return loops;
+}
+
+export type FabLoopsBySide = { TOP?: BoardOutlinePoint[][]; BOTTOM?: BoardOutlinePoint[][] };
+
+const FAB_FEATURES = /(?:^|\/)steps\/([^/]+)\/layers\/(f|b)\.fab\/features$/i;
+
+/** KiCad's F.Fab and B.Fab outlines per step (lower-cased) and side. */
+export function collectFabLoops(entries: readonly ArchiveEntry[], mainStep?: string): Map<string, FabLoopsBySide> {
+  const out = new Map<string, FabLoopsBySide>();
+  for (const entry of entries) {
+    const m = FAB_FEATURES.exec(entry.path);
+    if (!m) continue;
+    if (mainStep !== undefined && m[1].toLowerCase() !== mainStep.toLowerCase()) continue;
+    const text = entryText(entry);
+    const step = m[1].toLowerCase();
+    const bySide = out.get(step) ?? {};
+    bySide[m[2].toLowerCase() === "f" ? "TOP" : "BOTTOM"] = chainFabLoops(text, inchOrMmFactor(text));
+    out.set(step, bySide);
+  }
+  return out;
+}

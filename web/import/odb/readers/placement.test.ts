@@ -1,0 +1,123 @@
+import { describe, expect, it } from "vitest";
+import { buildPackageMap, buildPreviewComponent, combineRecords, completeRecord, footprintSizeFromName, toeprintBox } from "./components";
+import { scorePackageNameHint, scorePartNumberHint } from "./hints";
+import { parseOdbLocationLine, parseOdbPlacementFile, placementFileSide, readAttributeNames, readComponentHeight, type OdbPlacementRecord } from "./placement";
+
+const one = (text: string, side: "TOP" | "BOTTOM" | undefined = undefined, mode: "raw" | "cw" = "raw") => parseOdbPlacementFile(text, side, mode);
+
+describe("placement records", () => {
+  it("reads a standard component record in an inch file with its package index and the file's side", () => {
+    const [r] = one("UNITS=INCH\nCMP 3 1.5 2.5 90 N R1 RES_0603", placementFileSide("odb/steps/pcb/layers/comp_+_bot/components"));
+    expect(r).toMatchObject({ refDes: "R1", pkg: "RES_0603", partNumberHint: "RES_0603", cmpPkgIndex: "3", rotation: 90, side: "BOTTOM" });
+    expect(r.x).toBeCloseTo(38.1, 9);
+    expect(r.y).toBeCloseTo(63.5, 9);
+  });
+
+  it.each([
+    { name: "key=value record", text: "CMP REFDES=U7 PKG=QFN32 X=10 Y=-2.5 ROT=45 SIDE=BOT", want: { refDes: "U7", pkg: "QFN32", x: 10, y: -2.5, rotation: 45, side: "BOTTOM" } },
+    { name: "header and a later location line", text: "CMP REFDES=U7 PKG=QFN32\nPRP X 1\n10 20 90 TOP", want: { refDes: "U7", x: 10, y: 20, rotation: 90, side: "TOP" } },
+    { name: "location without angle", text: "CMP REFDES=U7 PKG=QFN32\n10 20 TOP", want: { x: 10, y: 20, rotation: 0, side: "TOP" } },
+    { name: "short C record", text: "C R5 RES 1.25 2.5 180 B", want: { refDes: "R5", pkg: "RES", x: 1.25, y: 2.5, rotation: 180, side: "BOTTOM" } },
+    { name: "named positional record", text: "CMP U3 5 6 270 N TOP SOIC8", want: { refDes: "U3", pkg: "SOIC8", x: 5, y: 6, rotation: 270, side: "TOP" } },
+    { name: "standard record with a side column", text: "CMP 0 5 6 0 N B PKG1 U9", want: { refDes: "U9", pkg: "PKG1", side: "BOTTOM" } },
+  ])("reads a $name", ({ text, want }) => {
+    expect(one(text)[0]).toMatchObject(want);
+  });
+
+  it("takes the bottom side of its file for a location line without a side word", () => {
+    expect(one("CMP REFDES=U7 PKG=QFN32\n10 20 90", "BOTTOM")[0]).toMatchObject({ x: 10, y: 20, side: "BOTTOM" });
+  });
+
+  it("remaps angles under the clockwise mode", () => {
+    expect(one("CMP 0 1 1 90 N R1 P", undefined, "cw")[0].rotation).toBe(270);
+  });
+
+  it("reads properties, heights and toeprints onto the current record", () => {
+    const text = "UNITS=MM\n@0 .comp_height\n@1 .comp_height_max\nCMP 0 1 2 0 N U1 SOIC ;1=2.5,0=1.2\nPRP MANUFACTURERPN 'LM358DR'\nPRP PART_NO TYPE_3\nPRP DESCRIPTION \"Dual op-amp\"\nTOP 0 0.5 2 0 N 1 0 1\nTOP 1 1.5 2 0 N 2 0 2\n";
+    const [r] = one(text);
+    expect(r).toMatchObject({ height: 1.2, partNumberHint: "LM358DR", partNo: "TYPE_3", description: "Dual op-amp" });
+    expect(r.topPins).toEqual([{ x: 0.5, y: 2 }, { x: 1.5, y: 2 }]);
+    expect(readComponentHeight("CMP ;0=0,1=3", readAttributeNames("@0 .comp_height\n@1 .drc_max_height"), 25.4)).toBeCloseTo(76.2, 9);
+  });
+
+  it("reduces a record repeated at one place and side to one", () => {
+    expect(one("CMP 0 1 1 0 N R1 P\nCMP 0 1 1 0 N R1 P\nCMP 0 2 2 0 N R1 P")).toHaveLength(2);
+  });
+
+  it.each([
+    ["7 10 20 45 B", { x: 10, y: 20, rotation: 45, side: "BOTTOM" }],
+    ["10 20 0", { x: 10, y: 20, rotation: 0, side: "TOP" }],
+    ["TOP 1 2 30", { x: 1, y: 2, rotation: 30, side: "TOP" }],
+    ["a b", null],
+  ])("reads the location line %s", (line, want) => {
+    expect(parseOdbLocationLine(line, "raw")).toEqual(want);
+  });
+});
+
+describe("hints and shapes", () => {
+  it.each([
+    ["TYPE_3", -200],
+    ["LM358DR", 107],
+    ["", -1000],
+    ["12345", 0],
+  ])("scores the part number %s as %d", (text, score) => expect(scorePartNumberHint(text)).toBe(score));
+
+  it.each([
+    ["[unspecified]", -900],
+    ["SOIC8", 17],
+    ["smt_0603", 63],
+    ["SMD", -5],
+  ])("scores the package name %s as %d", (text, score) => expect(scorePackageNameHint(text)).toBe(score));
+
+  it.each([
+    ["cap_0805", { sizeX: 2, sizeY: 1.25, shapeHint: "rect" }],
+    ["fid_d100", { sizeX: 10, sizeY: 10, shapeHint: "circle" }],
+    ["conn_5x2.54", { sizeX: 5, sizeY: 2.54, shapeHint: "rect" }],
+    ["mtg_d5000", { sizeX: 5, sizeY: 5, shapeHint: "circle" }],
+    ["coil_1210", { sizeX: 3.2, sizeY: 2.5, shapeHint: "circle" }],
+    ["sot23", null],
+  ])("sizes the footprint %s", (name, want) => expect(footprintSizeFromName(name)).toEqual(want));
+
+  const record = (extra: Partial<OdbPlacementRecord>): OdbPlacementRecord => ({
+    refDes: "R1", pkg: "P", partNumberHint: "P", x: 10, y: 10, rotation: 0, side: "TOP", topPins: [], ...extra,
+  });
+
+  it("boxes two toeprints 1.6 mm apart as 2.24 by 0.84 mm", () => {
+    const [box] = toeprintBox(record({ topPins: [{ x: 9.2, y: 10 }, { x: 10.8, y: 10 }] }))!;
+    expect(box[2].x * 2).toBeCloseTo(2.24, 9);
+    expect(box[2].y * 2).toBeCloseTo(0.84, 9);
+  });
+
+  it("turns a fabrication loop of a 90-degree part back into the part frame", () => {
+    const r = record({ rotation: 90 });
+    const loop = [{ x: 9.6, y: 9.2, id: 1 }, { x: 10.4, y: 9.2, id: 2 }, { x: 10.4, y: 10.8, id: 3 }, { x: 9.6, y: 10.8, id: 4 }];
+    completeRecord(r, new Map(), { TOP: [loop] });
+    expect(r.sizeX).toBeCloseTo(1.6, 9);
+    expect(r.sizeY).toBeCloseTo(0.8, 9);
+  });
+
+  it("takes the package outline and box of the record's package index", () => {
+    const map = buildPackageMap("UNITS=INCH\n# PKG 3\nPKG SOIC8 0.05 -0.1 -0.05 0.1 0.05 ;0=1\nCT\nOB -0.1 -0.05 I\nOS 0.1 -0.05\nOS 0.1 0.05\nOS -0.1 0.05\nOE\nCE\nPIN 1 S 0 0 0 U U\nOB 9 9 I\n", 25.4);
+    const r = record({ cmpPkgIndex: "3", pkg: "X", footprintHint: "[unspecified]" });
+    completeRecord(r, map, undefined);
+    const c = buildPreviewComponent(r);
+    expect(c).toMatchObject({ packageType: "SOIC8", footprint: "SOIC8", shapeHint: "rect" });
+    expect(c.sizeX).toBeCloseTo(5.08, 9);
+    expect(c.geometry![0]).toHaveLength(4);
+    expect(c.geometry![0][1].x).toBeCloseTo(2.54, 9);
+  });
+
+  it("combines records by reference designator, keeping the first position and the better hints", () => {
+    const combined = combineRecords([
+      record({ partNumberHint: "TYPE_3", x: 1 }),
+      record({ partNumberHint: "P", manufacturerPartNumber: "LM358DR", x: 2, height: 1.2, sizeX: 1, sizeY: 2 }),
+    ]);
+    expect(combined.get("R1")).toMatchObject({ x: 1, partNumberHint: "LM358DR", height: 1.2, sizeX: 1, sizeY: 2 });
+  });
+
+  it("falls back to the pin box without sizes", () => {
+    const c = buildPreviewComponent(record({ topPins: [{ x: 9, y: 10 }, { x: 11, y: 10 }] }));
+    expect(c.geometry).toHaveLength(1);
+    expect(c.sizeX).toBeUndefined();
+  });
+});

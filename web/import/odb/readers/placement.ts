@@ -1,0 +1,422 @@
+// Component placement files of every shape layout tools write: standard CMP records, key=value
+// records, a header with a separate location line, and short "C" records, with their PRP
+// properties and TOP toeprints.
+import { tokenizeLine } from "@/import/archive";
+import type { BoardSide } from "@/project/types";
+import type { BoardOutlinePoint } from "@/project/types";
+import type { OdbRotationMode } from "../domain/diagnostics";
+import { remapRotationCw } from "../domain/rotation";
+import { scorePartNumberHint, betterHint } from "./hints";
+import { inchOrMmFactor, isPlainDecimal } from "./text";
+
+export interface OdbPlacementRecord {
+  refDes: string;
+  pkg: string;
+  partNumberHint: string;
+  cmpPkgIndex?: string;
+  x: number;
+  y: number;
+  rotation: number;
+  side: BoardSide;
+  height?: number;
+  packageNameHint?: string;
+  footprintHint?: string;
+  cellNameHint?: string;
+  cellClrTypeHint?: string;
+  description?: string;
+  manufacturerPartNumber?: string;
+  partNo?: string;
+  componentDeviceType?: string;
+  topPins: { x: number; y: number }[];
+  pkgGeometry?: BoardOutlinePoint[][];
+  sizeX?: number;
+  sizeY?: number;
+  shapeHint?: "rect" | "circle";
+}
+
+/**
+ * A record with every field present from the start: records of ten thousand components stay
+ * one object shape, which keeps the readers' property access fast.
+ */
+function makeRecord(r: Omit<OdbPlacementRecord, "topPins">, f: number): OdbPlacementRecord {
+  return {
+    refDes: r.refDes,
+    pkg: r.pkg,
+    partNumberHint: r.partNumberHint,
+    cmpPkgIndex: r.cmpPkgIndex,
+    x: r.x * f,
+    y: r.y * f,
+    rotation: r.rotation,
+    side: r.side,
+    height: r.height,
+    packageNameHint: undefined,
+    footprintHint: undefined,
+    cellNameHint: undefined,
+    cellClrTypeHint: undefined,
+    description: undefined,
+    manufacturerPartNumber: undefined,
+    partNo: undefined,
+    componentDeviceType: undefined,
+    topPins: [],
+    pkgGeometry: undefined,
+    sizeX: undefined,
+    sizeY: undefined,
+    shapeHint: undefined,
+  };
+}
+
+export interface OdbLocation {
+  x: number;
+  y: number;
+  rotation: number;
+  side?: BoardSide;
+}
+
+/** The side a placement file's path implies: fabrication or comp_+_top / _bot layers. */
+export function placementFileSide(path: string): BoardSide | undefined {
+  const lower = path.toLowerCase();
+  if (lower.includes("layers/f.fab/")) return "TOP";
+  if (lower.includes("layers/b.fab/")) return "BOTTOM";
+  if (lower.includes("top")) return "TOP";
+  if (lower.includes("bot")) return "BOTTOM";
+  return undefined;
+}
+
+const SIDE_WORDS = new Set(["TOP", "BOTTOM", "T", "B", "0", "1"]);
+const isSideWord = (t: string) => SIDE_WORDS.has(t.toUpperCase());
+const sideOfWord = (t: string): BoardSide => (["BOTTOM", "B", "1"].includes(t.toUpperCase()) ? "BOTTOM" : "TOP");
+/** A side= value or a side column: bot…, b or 1 are the bottom side. */
+const sideOfValue = (v: string): BoardSide => {
+  const l = v.toLowerCase();
+  return l.startsWith("bot") || l === "b" || l === "1" ? "BOTTOM" : "TOP";
+};
+
+const angle = (value: number, mode: OdbRotationMode) => (mode === "cw" ? remapRotationCw(value) : value);
+const num = (t: string | undefined) => (t !== undefined && t !== "" && Number.isFinite(Number(t)) ? Number(t) : null);
+const generatedName = (prefix: string, x: number, y: number) => `${prefix}_${Math.abs(Math.round(x * 1000))}_${Math.abs(Math.round(y * 1000))}`;
+
+export function parseOdbLocationLine(line: string, mode: OdbRotationMode): OdbLocation | null {
+  const tokens = tokenizeLine(line.trim());
+  if (tokens.length < 3) return null;
+  const sideAt = tokens.findIndex(isSideWord);
+  let picked: number[] | null = null;
+  if (sideAt === 0) {
+    const after = tokens.slice(1).map(num).filter((n): n is number => n !== null);
+    if (after.length >= 2) picked = [after[0], after[1], after[2] ?? 0];
+  } else if (sideAt > 0) {
+    const before = tokens.slice(0, sideAt).map(num).filter((n): n is number => n !== null);
+    if (before.length === 2) picked = [before[0], before[1], 0];
+    else if (before.length >= 3) picked = before.slice(-3);
+  }
+  if (!picked) {
+    const all = tokens.map(num).filter((n): n is number => n !== null);
+    if (all.length < 2) return null;
+    picked = [all[0], all[1], all[2] ?? 0];
+  }
+  const loc: OdbLocation = { x: picked[0], y: picked[1], rotation: angle(picked[2], mode) };
+  if (sideAt >= 0) loc.side = sideOfWord(tokens[sideAt]);
+  return loc;
+}
+
+const ATTRIBUTE_NAME = /^@(\d+)[ \t]+([A-Za-z0-9_.-]+)/;
+
+/** Attribute names of a file: "@<n> <name>" lines. */
+export function readAttributeNames(text: string): Map<string, string> {
+  const names = new Map<string, string>();
+  for (const raw of text.split(/\r?\n/)) {
+    const m = ATTRIBUTE_NAME.exec(raw.trim());
+    if (m) names.set(m[1], m[2].toLowerCase());
+  }
+  return names;
+}
+
+const HEIGHT_ATTRIBUTES = [".comp_height", ".comp_height_max", ".drc_max_height", ".drc_min_height"];
+
+export function readComponentHeight(line: string, names: Map<string, string>, unitFactor: number): number | undefined {
+  const semi = line.indexOf(";");
+  if (semi < 0 || names.size === 0) return undefined;
+  let best: { rank: number; value: number } | undefined;
+  for (const item of line.slice(semi + 1).split(/[;,]/)) {
+    const m = /^\s*(\d+)=([^,;]*)$/.exec(item);
+    if (!m) continue;
+    const rank = HEIGHT_ATTRIBUTES.indexOf(names.get(m[1]) ?? "");
+    if (rank < 0) continue;
+    const v = Number(m[2].trim());
+    if (!Number.isFinite(v) || v <= 0) continue;
+    if (!best || rank < best.rank) best = { rank, value: v * unitFactor };
+  }
+  return best?.value;
+}
+
+const keyValuePattern = (keys: string) => new RegExp(`(?:^|[\\s;])(?:${keys})\\s*=\\s*(?:"([^"]*)"|'([^']*)'|([^\\s;"']*))`, "i");
+const numericKeyPattern = (keys: string) => new RegExp(`(?:^|[\\s;])(?:${keys})\\s*=\\s*([-0-9.]+)`, "i");
+
+// Compiled once: these run on every component line of a file.
+const KEY = {
+  x: numericKeyPattern("x"),
+  y: numericKeyPattern("y"),
+  rotation: numericKeyPattern("rot|rotation"),
+  side: keyValuePattern("side"),
+  refDes: keyValuePattern("REFDES"),
+  ref: keyValuePattern("REF"),
+  refDesOrRef: keyValuePattern("REFDES|REF"),
+  pkg: keyValuePattern("PKG|PKG_NAME"),
+  part: keyValuePattern("PART"),
+  pkgOrPart: keyValuePattern("PKG|PKG_NAME|PART"),
+};
+
+const keyValue = (line: string, re: RegExp) => {
+  const m = re.exec(line);
+  if (!m) return undefined;
+  const v = m[1] ?? m[2] ?? m[3] ?? "";
+  return v === "" ? undefined : v;
+};
+const numericKey = (line: string, re: RegExp) => {
+  const m = re.exec(line);
+  return m ? num(m[1]) : null;
+};
+
+interface Header {
+  refDes?: string;
+  pkg?: string;
+}
+
+export function parseOdbPlacementFile(text: string, fileSide: BoardSide | undefined, mode: OdbRotationMode): OdbPlacementRecord[] {
+  const f = inchOrMmFactor(text);
+  // Attribute names ("@<n> <name>") precede the records that use them.
+  const names = new Map<string, string>();
+  const records: OdbPlacementRecord[] = [];
+  let current: OdbPlacementRecord | null = null;
+  let pending: Header | null = null;
+  const defaultSide = fileSide ?? "TOP";
+
+  const add = (r: Omit<OdbPlacementRecord, "topPins">) => {
+    const rec = makeRecord(r, f);
+    records.push(rec);
+    current = rec;
+    pending = null;
+  };
+  const fromHeader = (h: Header, loc: OdbLocation) => {
+    const name = h.refDes || h.pkg || `CMP_${records.length + 1}`;
+    add({ refDes: name, pkg: h.pkg || h.refDes || name, partNumberHint: h.pkg || h.refDes || name, x: loc.x, y: loc.y, rotation: loc.rotation, side: loc.side ?? defaultSide });
+  };
+
+  const lines = text.split(/\r?\n/);
+  for (let i = 0; i < lines.length; i++) {
+    const line = lines[i].trim();
+    if (line === "") continue;
+    const first = line.charCodeAt(0);
+    if (first === 0x40 /* @ */) {
+      const m = ATTRIBUTE_NAME.exec(line);
+      if (m) names.set(m[1], m[2].toLowerCase());
+      continue;
+    }
+    // Property and toeprint lines are most of a file: hand them on without the record rules.
+    if ((first === 0x50 || first === 0x54) && current && !pending) {
+      applyPropertyOrToeprint(current, line, f);
+      continue;
+    }
+    const semi = line.indexOf(";");
+    const recordPart = semi >= 0 ? line.slice(0, semi) : line;
+
+    if (/^C(\s|$)/i.test(line)) {
+      const short = shortRecord(tokenizeLine(recordPart).slice(1), defaultSide, mode);
+      if (short) {
+        add(short);
+        continue;
+      }
+    }
+    if (/^CMP\b/i.test(line)) {
+      const xv = numericKey(line, KEY.x);
+      const yv = numericKey(line, KEY.y);
+      if (xv !== null && yv !== null) {
+        const rot = numericKey(line, KEY.rotation) ?? 0;
+        const sideText = keyValue(line, KEY.side);
+        const refDes = keyValue(line, KEY.refDes) ?? keyValue(line, KEY.ref);
+        const pkg = keyValue(line, KEY.pkg) ?? keyValue(line, KEY.part) ?? "";
+        add({
+          refDes: refDes || pkg,
+          pkg,
+          partNumberHint: pkg || refDes || "",
+          x: xv,
+          y: yv,
+          rotation: angle(rot, mode),
+          side: sideText !== undefined ? sideOfValue(sideText) : defaultSide,
+          height: readComponentHeight(line, names, f),
+        });
+        continue;
+      }
+      const tokens = tokenizeLine(recordPart).slice(1);
+      const positional = tokens.length >= 3 ? positionalRecord(tokens, defaultSide, mode) : null;
+      if (positional) {
+        add({ ...positional, height: readComponentHeight(line, names, f) });
+        continue;
+      }
+      {
+        const header = headerOf(line, tokens);
+        if (header) {
+          pending = header;
+          let found = -1;
+          for (let k = 1; k <= 4 && i + k < lines.length; k++) {
+            const loc = parseOdbLocationLine(lines[i + k], mode);
+            if (loc) {
+              fromHeader(header, loc);
+              found = i + k;
+              break;
+            }
+          }
+          if (found >= 0) i = found;
+          continue;
+        }
+      }
+    }
+    if (pending) {
+      const loc = parseOdbLocationLine(line, mode);
+      if (loc) {
+        fromHeader(pending, loc);
+        continue;
+      }
+    }
+    if (current) applyPropertyOrToeprint(current, line, f);
+  }
+  return dedupe(records);
+}
+
+function headerOf(line: string, tokens: string[]): Header | null {
+  let refDes = keyValue(line, KEY.refDesOrRef);
+  let pkg = keyValue(line, KEY.pkgOrPart);
+  if (refDes === undefined && pkg === undefined) {
+    const first = tokens[0];
+    const last = tokens.at(-1);
+    if (first !== undefined && !isPlainDecimal(first)) refDes = first;
+    if (last !== undefined && !isPlainDecimal(last)) pkg = last;
+  }
+  if (refDes === undefined && pkg === undefined) return null;
+  return { refDes, pkg };
+}
+
+function shortRecord(tokens: string[], defaultSide: BoardSide, mode: OdbRotationMode): Omit<OdbPlacementRecord, "topPins"> | null {
+  const nums = tokens.filter(isPlainDecimal).map(Number);
+  if (tokens.length < 2 || nums.length < 2) return null;
+  const sideToken = tokens.find(isSideWord);
+  const side = sideToken !== undefined ? sideOfWord(sideToken) : defaultSide;
+  const words = tokens.filter((t) => !isPlainDecimal(t));
+  const plain = (t: string) => !isSideWord(t) && !/^(NO)?MIRROR$/i.test(t);
+  const refDes = words.find((t) => /[a-z]/i.test(t) && /\d/.test(t)) ?? words.find(plain);
+  const pkg = words.find((t) => t !== refDes && plain(t)) ?? refDes;
+  const fallback = generatedName("C", nums[0], nums[1]);
+  const r = refDes ?? pkg ?? fallback;
+  const p = pkg ?? refDes ?? fallback;
+  return { refDes: r, pkg: p, partNumberHint: p, x: nums[0], y: nums[1], rotation: angle(nums[2] ?? 0, mode), side };
+}
+
+function positionalRecord(tokens: string[], defaultSide: BoardSide, mode: OdbRotationMode): Omit<OdbPlacementRecord, "topPins"> | null {
+  let cmpPkgIndex: string | undefined;
+  let sideToken: string | undefined;
+  let refDes: string | undefined;
+  let pkg: string | undefined;
+  if (/^\d+$/.test(tokens[0])) {
+    cmpPkgIndex = tokens[0];
+    if (tokens[5] !== undefined && isSideWord(tokens[5])) {
+      sideToken = tokens[5];
+      pkg = tokens[6];
+      refDes = tokens[7] ?? pkg;
+    } else {
+      refDes = tokens[5];
+      pkg = tokens[6];
+    }
+  } else {
+    refDes = tokens[0];
+    sideToken = tokens[5];
+    pkg = tokens[6];
+  }
+  const x = num(tokens[1]);
+  const y = num(tokens[2]);
+  if (x === null || y === null) return null;
+  const rot = num(tokens[3]) ?? 0;
+  const side = sideToken !== undefined ? sideOfValue(sideToken) : defaultSide;
+  const name = refDes || pkg || generatedName("CMP", x, y);
+  const rec: Omit<OdbPlacementRecord, "topPins"> = {
+    refDes: name,
+    pkg: pkg || refDes || name,
+    partNumberHint: pkg || refDes || name,
+    x,
+    y,
+    rotation: angle(rot, mode),
+    side,
+  };
+  if (cmpPkgIndex !== undefined) rec.cmpPkgIndex = cmpPkgIndex;
+  return rec;
+}
+
+function unquote(v: string): string {
+  let t = v.trim();
+  if (t.length >= 2 && ((t[0] === '"' && t.at(-1) === '"') || (t[0] === "'" && t.at(-1) === "'"))) t = t.slice(1, -1);
+  return t.trim();
+}
+
+const PROPERTY_KEYS = new Set([
+  "PACKAGE_NAME", "CELL_NAME", "CELL_CLR_TYPE", "DESCRIPTION", "PART_LABEL", "MANUFACTURERPN", "PART_NO", "PART_NUMBER",
+  "COMP_DEVICE_TYPE", "COMP_HEIGHT", "HEIGHT",
+]);
+
+function applyPropertyOrToeprint(rec: OdbPlacementRecord, line: string, f: number): void {
+  const prp = /^PRP\s+([A-Za-z0-9_]+)\s+(.*)$/i.exec(line);
+  if (prp) {
+    const key = prp[1].toUpperCase();
+    if (!PROPERTY_KEYS.has(key)) return;
+    const value = unquote(prp[2]);
+    if (value === "") return;
+    switch (key) {
+      case "PACKAGE_NAME":
+        rec.packageNameHint = value;
+        rec.footprintHint = value;
+        break;
+      case "CELL_NAME":
+        rec.cellNameHint = value;
+        rec.footprintHint ||= value;
+        break;
+      case "CELL_CLR_TYPE":
+        rec.cellClrTypeHint = value;
+        rec.footprintHint ||= value;
+        break;
+      case "DESCRIPTION":
+        rec.description = value;
+        break;
+      case "PART_LABEL":
+        rec.description ||= value;
+        break;
+      case "MANUFACTURERPN":
+        rec.manufacturerPartNumber = value;
+        rec.partNumberHint = betterHint(rec.partNumberHint, value, scorePartNumberHint);
+        break;
+      case "PART_NO":
+      case "PART_NUMBER":
+        rec.partNo = value;
+        rec.partNumberHint = betterHint(rec.partNumberHint, value, scorePartNumberHint);
+        break;
+      case "COMP_DEVICE_TYPE":
+        rec.componentDeviceType = value;
+        break;
+      case "COMP_HEIGHT":
+      case "HEIGHT": {
+        const h = Number(value);
+        if (Number.isFinite(h) && h > 0) rec.height = h * f;
+        break;
+      }
+    }
+    return;
+  }
+  const top = /^TOP\s+\S+\s+([-+]?\d*\.?\d+)\s+([-+]?\d*\.?\d+)/i.exec(line);
+  if (top) rec.topPins.push({ x: Number(top[1]) * f, y: Number(top[2]) * f });
+}
+
+function dedupe(records: OdbPlacementRecord[]): OdbPlacementRecord[] {
+  const seen = new Set<string>();
+  return records.filter((r) => {
+    const key = `${r.refDes}|${r.side}|${r.x.toFixed(6)}|${r.y.toFixed(6)}`;
+    if (seen.has(key)) return false;
+    seen.add(key);
+    return true;
+  });
+}

@@ -1,0 +1,233 @@
+// The board's layer build-up from an ODB++ job: the matrix gives the layers in order, a
+// stack-up text and each layer's attrlist fill thicknesses, materials and constants.
+import type { ArchiveEntry } from "@/import/archive";
+import { entryText } from "@/import/archive";
+import type { Stackup, StackupLayer, StackupLayerSide, StackupLayerType } from "@/workspace/stackup";
+import { escapeRegExp, findEntryByTail } from "./paths";
+import { odbUnitFactor, recordLines } from "./text";
+
+const LAYER_TYPES: Record<string, StackupLayerType> = {
+  SIGNAL: "signal",
+  PLANE: "plane",
+  POWER: "power",
+  GROUND: "ground",
+  POWER_GROUND: "power",
+  DIELECTRIC: "dielectric",
+  SOLDER_MASK: "mask",
+  SOLDER_PASTE: "mask",
+};
+
+const MAX_COPPER_WEIGHT_OZ = 20;
+
+const COPPER = new Set<StackupLayerType>(["signal", "plane", "power", "ground"]);
+
+/** The LAYER { ... } records of a matrix text, each as upper-cased keys to trimmed values. */
+export function readMatrixLayerRecords(text: string): Map<string, string>[] {
+  const records: Map<string, string>[] = [];
+  const re = /\bLAYER\s*\{([^}]*)\}/gi;
+  for (let m = re.exec(text); m !== null; m = re.exec(text)) {
+    const fields = new Map<string, string>();
+    for (const line of recordLines(m[1])) {
+      const eq = line.indexOf("=");
+      if (eq < 1) continue;
+      fields.set(line.slice(0, eq).trim().toUpperCase(), line.slice(eq + 1).trim());
+    }
+    records.push(fields);
+  }
+  return records;
+}
+
+const standsAlone = (text: string, word: string) => new RegExp(`(^|[^a-z0-9_])${word}($|[^a-z0-9_])`).test(text);
+
+function layerSide(name: string, type: string): StackupLayerSide {
+  const t = `${name} ${type} ${name}`.toLowerCase();
+  if (standsAlone(t, "top") || standsAlone(t, "t") || t.includes("comp_+_top")) return "TOP";
+  if (standsAlone(t, "bottom") || standsAlone(t, "bot") || standsAlone(t, "b") || t.includes("comp_+_bot")) return "BOTTOM";
+  if (t.includes("inner") || t.includes("inl") || t.includes("mid")) return "INNER";
+  return "UNKNOWN";
+}
+
+function matrixLayers(text: string): StackupLayer[] {
+  const layers: StackupLayer[] = [];
+  for (const rec of readMatrixLayerRecords(text)) {
+    const context = (rec.get("CONTEXT") ?? "").toUpperCase();
+    const typeWord = (rec.get("TYPE") ?? "").toUpperCase();
+    const type = LAYER_TYPES[typeWord];
+    if (context !== "BOARD" || type === undefined) continue;
+    const rowText = rec.get("ROW");
+    const row = rowText !== undefined && rowText !== "" ? Number(rowText) : NaN;
+    const order = Number.isFinite(row) ? row : layers.length + 1;
+    const name = (rec.get("NAME") ?? "").trim() || `L${order}`;
+    const layer: StackupLayer = {
+      id: rec.get("ID") ?? String(order),
+      name,
+      order,
+      type,
+      side: layerSide(name, typeWord),
+      raw: `ROW=${rowText ?? ""};TYPE=${typeWord};NAME=${name};CONTEXT=${context}`,
+      source: "matrix",
+    };
+    const material = rec.get("DIELECTRIC_TYPE");
+    if (material) layer.material = material;
+    layers.push(layer);
+  }
+  layers.sort((a, b) => a.order - b.order);
+  if (layers.length > 0) {
+    const copper = layers.filter((l) => COPPER.has(l.type));
+    const first = copper[0] ?? layers[0];
+    const last = copper.at(-1) ?? layers.at(-1)!;
+    if (first.side === "UNKNOWN") first.side = "TOP";
+    if (last.side === "UNKNOWN") last.side = "BOTTOM";
+  }
+  return layers;
+}
+
+interface StackupTextRecord {
+  name?: string;
+  thickness?: number;
+  copperThickness?: number;
+  dielectricThickness?: number;
+  material?: string;
+  er?: number;
+  lossTangent?: number;
+  raw: string;
+}
+
+const SEP = "[ _-]?";
+const lengthValue = (keys: string) => new RegExp(`(?:^|[^a-z0-9_])(?:${keys})\\s*[:=]\\s*([0-9.]+)\\s*(mm|mil|um|µm)?`, "i");
+const numberValue = (keys: string) => new RegExp(`(?:^|[^a-z0-9_])(?:${keys})\\s*[:=]\\s*([0-9.]+)`, "i");
+
+const THICKNESS = lengthValue("thickness|thk|t");
+const COPPER_T = lengthValue(`copper${SEP}thickness|cu${SEP}thickness|cu|copper`);
+const DIELECTRIC_T = lengthValue(`dielectric${SEP}thickness|core${SEP}thickness|prepreg${SEP}thickness`);
+const MATERIAL = /(?:^|[^a-z0-9_])(?:material|mat)\s*[:=]\s*["']?([^",;]*)/i;
+const ER = numberValue(`er|epsr|dk|dielectric${SEP}constant`);
+const LOSS = numberValue(`loss${SEP}tangent|tan${SEP}d|td`);
+
+function lengthMm(m: RegExpExecArray | null): number | undefined {
+  if (!m) return undefined;
+  const n = Number(m[1]);
+  if (!Number.isFinite(n)) return undefined;
+  const unit = (m[2] ?? "").toLowerCase();
+  if (unit === "mil") return n * 0.0254;
+  if (unit === "um" || unit === "µm") return n * 0.001;
+  return n;
+}
+
+function plainNumber(m: RegExpExecArray | null): number | undefined {
+  if (!m) return undefined;
+  const n = Number(m[1]);
+  return Number.isFinite(n) ? n : undefined;
+}
+
+function readStackupTextRecord(line: string): StackupTextRecord | null {
+  const rec: StackupTextRecord = { raw: line };
+  const thickness = lengthMm(THICKNESS.exec(line));
+  const copper = lengthMm(COPPER_T.exec(line));
+  const dielectric = lengthMm(DIELECTRIC_T.exec(line));
+  const materialMatch = MATERIAL.exec(line);
+  const material = materialMatch ? materialMatch[1].trim() : undefined;
+  const er = plainNumber(ER.exec(line));
+  const loss = plainNumber(LOSS.exec(line));
+  if (thickness !== undefined) rec.thickness = thickness;
+  if (copper !== undefined) rec.copperThickness = copper;
+  if (dielectric !== undefined) rec.dielectricThickness = dielectric;
+  if (material) rec.material = material;
+  if (er !== undefined) rec.er = er;
+  if (loss !== undefined) rec.lossTangent = loss;
+  if (Object.keys(rec).length === 1) return null;
+  const tokens = line.match(/"[^"]*"|'[^']*'|[^\s;,#]+/g) ?? [];
+  const name = tokens.map((t) => t.replace(/^["']|["']$/g, "")).find((t) => /^(l\d|\d+_\d+_|dielectric_|core|prepreg|top|bottom)/i.test(t));
+  if (name) rec.name = name;
+  return rec;
+}
+
+function mergeTextRecords(layers: StackupLayer[], records: StackupTextRecord[]): void {
+  for (const rec of records) {
+    let target = rec.name ? layers.find((l) => l.name.toLowerCase() === rec.name!.toLowerCase()) : undefined;
+    if (!target && rec.dielectricThickness !== undefined) {
+      target = layers.find((l) => l.type === "dielectric" && l.dielectricThickness === undefined);
+    }
+    if (!target) target = layers.find((l) => l.thickness === undefined);
+    if (!target) continue;
+    if (rec.thickness !== undefined) target.thickness = rec.thickness;
+    if (rec.copperThickness !== undefined) target.copperThickness = rec.copperThickness;
+    if (rec.dielectricThickness !== undefined) target.dielectricThickness = rec.dielectricThickness;
+    if (rec.material) target.material = rec.material;
+    if (rec.er !== undefined) target.er = rec.er;
+    if (rec.lossTangent !== undefined) target.lossTangent = rec.lossTangent;
+    if (target.source === "matrix") target.source = "merged";
+  }
+  layers.sort((a, b) => a.order - b.order);
+}
+
+function readAttributes(text: string): Map<string, number> {
+  const out = new Map<string, number>();
+  const re = /^\s*\.([A-Za-z0-9_]+)\s*=\s*([-+]?\d*\.?\d+)\s*$/gm;
+  for (let m = re.exec(text); m !== null; m = re.exec(text)) {
+    const v = Number(m[2]);
+    if (Number.isFinite(v) && v > 0 && !out.has(m[1].toLowerCase())) out.set(m[1].toLowerCase(), v);
+  }
+  return out;
+}
+
+function applyAttrlists(layers: StackupLayer[], entries: readonly ArchiveEntry[]): void {
+  for (const layer of layers) {
+    const re = new RegExp(`(?:^|/)steps/[^/]+/layers/${escapeRegExp(layer.name)}/attrlist$`, "i");
+    const entry = entries.find((e) => re.test(e.path));
+    if (!entry) continue;
+    const text = entryText(entry);
+    const f = odbUnitFactor(text);
+    const attrs = readAttributes(text);
+    const set = (key: "thickness" | "copperThickness" | "dielectricThickness" | "er" | "lossTangent", v: number | undefined) => {
+      if (v !== undefined && layer[key] === undefined) layer[key] = v;
+    };
+    const scaled = (name: string) => (attrs.has(name) ? attrs.get(name)! * f : undefined);
+    const dielectric = scaled("layer_dielectric");
+    if (layer.type === "dielectric" || layer.type === "mask") {
+      set("dielectricThickness", dielectric);
+      set("thickness", dielectric);
+    }
+    set("thickness", scaled("layer_thickness"));
+    set("copperThickness", scaled("layer_copper"));
+    // Weights are ounces per square foot; some writers put another unit here (Altium writes
+    // five-digit numbers), which would make each copper layer hundreds of millimetres thick.
+    const weight = attrs.get("copper_weight");
+    if (weight !== undefined && weight <= MAX_COPPER_WEIGHT_OZ) {
+      set("copperThickness", 0.0342857143 * weight);
+      if (COPPER.has(layer.type)) set("thickness", 0.0342857143 * weight);
+    }
+    set("er", attrs.get("dielectric_constant"));
+    set("lossTangent", attrs.get("loss_tangent"));
+  }
+}
+
+/** The stack-up of the archive, or null when it holds neither a matrix nor a stack-up text. */
+export function parseOdbStackup(entries: readonly ArchiveEntry[]): Stackup | null {
+  const matrix = findEntryByTail(entries, "matrix/matrix");
+  const stackupText = findEntryByTail(entries, "(?:matrix|misc)/stackup");
+  if (!matrix && !stackupText) return null;
+  const warnings: string[] = [];
+  let layers: StackupLayer[] = [];
+  if (!matrix) warnings.push("matrix/matrix not found; stackup is based on stackup text only.");
+  else layers = matrixLayers(entryText(matrix));
+  if (stackupText) {
+    const records = recordLines(entryText(stackupText))
+      .map(readStackupTextRecord)
+      .filter((r): r is StackupTextRecord => r !== null);
+    mergeTextRecords(layers, records);
+  }
+  applyAttrlists(layers, entries);
+  const source = matrix && stackupText ? "merged" : stackupText ? "stackup" : "matrix";
+  if (layers.length === 0) {
+    warnings.push("No recognizable physical board layers were parsed from matrix/stackup files.");
+    return { source: stackupText ? "stackup" : "matrix", layers: [], warnings };
+  }
+  const total = layers.reduce((sum, l) => sum + (l.thickness ?? l.dielectricThickness ?? 0), 0);
+  if (!(total > 0)) warnings.push("No usable thickness was found; board thickness will fall back to viewer defaults.");
+  if (!layers.some((l) => l.side === "TOP")) warnings.push("Top side layer was not detected.");
+  if (!layers.some((l) => l.side === "BOTTOM")) warnings.push("Bottom side layer was not detected.");
+  const result: Stackup = { source, layers, warnings };
+  if (total > 0) result.totalThickness = total;
+  return result;
+}

@@ -1,0 +1,41 @@
+// Small text helpers shared by the ODB++ readers.
+
+/** Lines of a text, trimmed, without blank lines and "#" or ";" comments. */
+export function recordLines(text: string): string[] {
+  const out: string[] = [];
+  for (const raw of text.split(/\r?\n|\r/)) {
+    const line = raw.trim();
+    if (line === "" || line[0] === "#" || line[0] === ";") continue;
+    out.push(line);
+  }
+  return out;
+}
+
+/** The word after the first `UNITS=` at a line start, upper-cased; null without one. */
+export function unitsWord(text: string): string | null {
+  const m = /^[ \t]*UNITS[ \t]*=[ \t]*([^\s;]*)/im.exec(text);
+  return m ? m[1].toUpperCase() : null;
+}
+
+/** INCH 25.4, MIL 0.0254, UM or µM 0.001, anything else 1. */
+export function odbUnitFactor(text: string): number {
+  const word = unitsWord(text);
+  if (word === "INCH") return 25.4;
+  if (word === "MIL") return 0.0254;
+  if (word === "UM" || word === "µM" || word === "ΜM") return 0.001;
+  return 1;
+}
+
+/** INCH 25.4, anything else 1: placement and eda/data files know only the two units. */
+export function inchOrMmFactor(text: string): number {
+  return unitsWord(text) === "INCH" ? 25.4 : 1;
+}
+
+/** A token that reads as a finite number, else null. */
+export function toNumber(token: string | undefined): number | null {
+  if (token === undefined || token === "") return null;
+  const n = Number(token);
+  return Number.isFinite(n) ? n : null;
+}
+
+export const isPlainDecimal = (token: string) => /^[-+]?(\d+\.?\d*|\.\d+)$/.test(token);
