@@ -2,7 +2,7 @@
 // The board workspace at "/": the import, the project-file lifecycle and the library sync wired
 // into one screen, with the progress bar across the top of the workspace.
 import { CircuitBoard, FileInput } from "lucide-react";
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from "react";
 import { Group, Panel, Separator } from "react-resizable-panels";
 import { toast } from "sonner";
 
@@ -146,7 +146,10 @@ export default function HomePage() {
   const [, setIsProjectDirty] = useState(false);
   const lastLibrarySyncKey = useRef<string | null>(null);
 
-  const currentSnapshotSignature = useMemo(() => (pcbProject ? projectSignature(pcbProject) : null), [pcbProject]);
+  // The signature is the whole project as JSON: it follows in a deferred render, so a new board
+  // paints before it is written.
+  const signedProject = useDeferredValue(pcbProject);
+  const currentSnapshotSignature = useMemo(() => (signedProject ? projectSignature(signedProject) : null), [signedProject]);
   const buildBrevixSnapshotInput = useCallback(() => {
     const project = useWorkspaceStore.getState().pcbProject;
     return project ? { project } : null;
@@ -177,6 +180,7 @@ export default function HomePage() {
     emnFile,
     empFile,
     thickness,
+    isProcessing,
     setEmnFile,
     setEmpFile,
     setIsProcessing,
