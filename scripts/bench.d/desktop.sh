@@ -6,8 +6,11 @@
 # to it is printed (paired run by run).
 . "$(dirname "${BASH_SOURCE[0]}")/lib/bench-lib.sh"
 records="$(mktemp /tmp/tobrisk-desktop-bench.XXXXXX)"
-trap 'rm -rf "$records" "${pair:-}"' EXIT
-bash "$bench_top/tests/bench/desktop_bench.sh" >"$records"
+odb="$(mktemp -d /tmp/tobrisk-desktop-odb.XXXXXX)"
+trap 'rm -rf "$records" "${pair:-}" "$odb"' EXIT
+# The ODB++ scenario imports the synthetic job of web/import/odb/bench, written here.
+(cd "$bench_top/web" && TOBRISK_ODB_BENCH_OUT="$odb/odb10k.tgz" npx vitest bench --run import/odb/bench/preview.bench.ts -t odb-preview-bench10k-zip) >/dev/null 2>&1
+TOBRISK_BENCH_ODB_ARCHIVE="$odb/odb10k.tgz" bash "$bench_top/tests/bench/desktop_bench.sh" >"$records"
 runs="$(grep -c '^sample desktop-idf-import-bench10k ' "$records")"
 if command -v idf2vrml >/dev/null && ((runs > 0)); then
     # idf2vrml writes its model beside the board file: read a copy.

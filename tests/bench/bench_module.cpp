@@ -9,11 +9,13 @@
 #include "page_driver.h"
 
 #include <glib/gstdio.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -58,6 +60,28 @@ std::optional<double> web_process_memory_mb(const std::string& field) {
     return std::nullopt;
 }
 
+/// CPU time used so far by the program and its web process together, in seconds: a figure
+/// that a busy machine stretches far less than wall time.
+double cpu_seconds() {
+    rusage self{};
+    getrusage(RUSAGE_SELF, &self);
+    double total = static_cast<double>(self.ru_utime.tv_sec + self.ru_stime.tv_sec) +
+                   static_cast<double>(self.ru_utime.tv_usec + self.ru_stime.tv_usec) / 1e6;
+    if (const int pid = web_process_pid()) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // Fields after the command name, which is in parentheses and may hold blanks.
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string field;
+        double ticks = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14 || i == 15) ticks += std::atof(field.c_str());  // utime, stime
+        }
+        total += ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    return total;
+}
+
 std::optional<double> web_process_peak_mb() { return web_process_memory_mb("VmHWM"); }
 std::optional<double> web_process_resident_mb() { return web_process_memory_mb("VmRSS"); }
 
@@ -87,8 +111,10 @@ struct Scenario {
 // name the figure, give the page script that starts it (`bench.menu("File", "Import IDF...")`
 // clicks a menu item as a user does; the helpers are in kPageHelpers), the file the harness
 // picks when a file dialog opens, and the expression that ends the measurement (the status bar's
-// text, an element shown, a file written: `await bench.exists(path)`). A timed row that answers
-// a dialog also prints "<name>-from-menu", timed from the action.
+// text, an element shown, a file written: `await bench.exists(path)`). A timed row also prints
+// "<name>-cpu", the CPU time the program and its web process (all their threads) spent from the
+// figure's start to its end,
+// and one that answers a dialog "<name>-from-menu", timed from the action.
 const Scenario kScenarios[] = {
     {"desktop-launch-to-home-paint", "s", 1.5, From::Launch, nullptr, "", "bench.firstPaint()", nullptr},
     {"desktop-idf-import-bench10k", "s", 0.3, From::Accept, "idf/bench10k.emn",
@@ -99,6 +125,11 @@ const Scenario kScenarios[] = {
      R"JS((await bench.exists(bench.home + "/.tobrisk/bench10k.brevix")) && (await bench.sleep(500), true))JS",
      web_process_peak_mb},
     {"desktop-web-process-resident-memory", "MB", 400, From::Action, nullptr, "", "true", web_process_resident_mb},
+    // The synthetic 10,000-component ODB++ job that scripts/bench.d/odb.sh also reads in Node; the
+    // archive goes to the page's worker, so the figure includes the worker's parse.
+    {"desktop-odb-import-bench10k", "s", 2.0, From::Accept, "$TOBRISK_BENCH_ODB_ARCHIVE",
+     R"JS(await bench.menu("File", "Import ODB++...");)JS",
+     R"JS(bench.statusText().includes("odb10k.tgz") && /(^|\D)10,?000 components/.test(bench.statusText()))JS", nullptr},
 };
 
 // Helpers every scenario's page script may use, as `bench.<name>`.
@@ -153,6 +184,7 @@ constexpr double kScenarioTimeoutMs = 60'000;
 
 std::string g_dialog_answer;  // the file for the next file dialog; empty: leave dialogs alone
 double g_accepted_at = 0;     // when the harness accepted it (Unix ms)
+double g_cpu_at_start = 0;    // cpu_seconds() when the running scenario started
 
 struct PendingAnswer {
     GtkFileChooserDialog* dialog;
@@ -169,6 +201,7 @@ gboolean accept_when_selected(gpointer data) {
     g_free(chosen);
     if (!ready && ++pending->polls < 5000) return G_SOURCE_CONTINUE;
     g_accepted_at = now_ms();
+    g_cpu_at_start = cpu_seconds();
     gtk_dialog_response(GTK_DIALOG(pending->dialog), GTK_RESPONSE_ACCEPT);
     g_object_unref(pending->dialog);
     delete pending;
@@ -236,13 +269,18 @@ void report_figure(const Scenario& s, const Json& r) {
         return;
     }
     record(s.name, (end - start) / 1000.0, "s");
+    if (s.from != From::Launch) record(std::string(s.name) + "-cpu", cpu_seconds() - g_cpu_at_start, "s");
     if (s.dialog) record(std::string(s.name) + "-from-menu", (end - action) / 1000.0, "s");
 }
 
 Step scenario_step(const Scenario& s) {
     return [&s](Next next) {
         g_accepted_at = 0;
-        g_dialog_answer = s.dialog ? env("TOBRISK_FIXTURES") + "/" + s.dialog : "";
+        g_cpu_at_start = cpu_seconds();
+        // "$NAME" answers with the file an environment variable names (a generated input).
+        g_dialog_answer = !s.dialog           ? ""
+                          : s.dialog[0] == '$' ? env(s.dialog + 1)
+                                               : env("TOBRISK_FIXTURES") + "/" + s.dialog;
         js(scenario_script(s), [&s, next](std::optional<Json> r, std::string error) {
             if (!r) std::printf("bench-module: %s failed: %s\n", s.name, error.c_str());
             else report_figure(s, *r);
@@ -259,19 +297,13 @@ void queue_scenarios() {
     steps().push_back([](Next) {
         std::printf("bench-module: done\n");
         std::fflush(stdout);
-        js(R"JS(window.__TOBRISK_IPC__.invoke("plugin:window|close", { label: "main" }); return true;)JS",
-           [](std::optional<Json>, std::string) {});
+        close_main_window();
     });
 }
 
 }  // namespace
 
 extern "C" {
-
-G_MODULE_EXPORT const gchar* g_module_check_init(GModule* module) {
-    g_module_make_resident(module);
-    return nullptr;
-}
 
 G_MODULE_EXPORT void gtk_module_init(gint*, gchar***) {
     // The widget class registers its signals when first used; the module loads before that.

@@ -106,6 +106,11 @@ void js(const std::string& body, JsDone done) {
         held);
 }
 
+void close_main_window() {
+    js(R"JS(window.__TOBRISK_IPC__.invoke("plugin:window|close", { label: "main" }); return true;)JS",
+       [](std::optional<Json>, std::string) {});
+}
+
 void when_page_shown(std::function<void()> shown, std::function<void()> timed_out) {
     // GTK_MODULES reaches WebKit's own helper processes too; only the program has the window.
     if (std::strncmp(program_invocation_short_name, "WebKit", 6) == 0) return;
@@ -115,3 +120,13 @@ void when_page_shown(std::function<void()> shown, std::function<void()> timed_ou
 }
 
 }  // namespace tobrisk::desktop
+
+extern "C" {
+
+// GTK unloads a module after gtk_module_init unless it is made resident; its timers outlive that.
+G_MODULE_EXPORT const gchar* g_module_check_init(GModule* module) {
+    g_module_make_resident(module);
+    return nullptr;
+}
+
+}

@@ -1,6 +1,8 @@
 // What the GTK modules that drive the real program (the smoke test, the desktop benchmark) share:
 // finding the main window's web view once its page is shown, running script in the page, and a
-// queue of asynchronous steps. Loaded through GTK_MODULES, so the program carries no test hooks.
+// queue of asynchronous steps. Loaded through GTK_MODULES, so the program carries no test hooks;
+// the module entry point that keeps a module loaded is here too, and each module defines only
+// gtk_module_init.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -36,6 +38,9 @@ void after_ms(guint ms, Next next);
 /// error text.
 using JsDone = std::function<void(std::optional<Json>, std::string)>;
 void js(const std::string& body, JsDone done);
+
+/// Asks the page's bridge to close the main window (the program then ends).
+void close_main_window();
 
 /// Polls until the main window's page has loaded, rendered something and has the bridge global,
 /// then calls `shown` once; after 60 s without it calls `timed_out` instead. Call from

@@ -37,8 +37,9 @@ desktop_start_display() {
 desktop_run() {
     local home=$1 log=$2
     shift 2
+    # GSETTINGS_BACKEND: without a session bus, dconf would try to start one on every write.
     env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
-        NO_AT_BRIDGE=1 WEBKIT_DISABLE_DMABUF_RENDERER=1 "$@" \
+        NO_AT_BRIDGE=1 WEBKIT_DISABLE_DMABUF_RENDERER=1 GSETTINGS_BACKEND=memory "$@" \
         "${BUILD_DIR:?}/tobrisk" >"$log" 2>&1 &
     desktop_app=$!
     desktop_pids+=($desktop_app)

@@ -66,8 +66,7 @@ void queue_reopen_checks() {
     g_steps.push_back([](Next) {
         std::printf("smoke: ready\n");
         std::fflush(stdout);
-        js(R"JS(window.__TOBRISK_IPC__.invoke("plugin:window|close", { label: "main" }); return true;)JS",
-           [](std::optional<Json>, std::string) {});
+        close_main_window();
     });
 }
 
@@ -93,6 +92,15 @@ void queue_checks() {
                             [downloads](const Json& r) {
                                 return r == Json{{"ok", true}, {"value", downloads}};
                             }));
+    g_steps.push_back(check("a file's bytes come back whole, as numbers or as bytes",
+                            h + "var path = " + Json(home + "/smoke-bytes.bin").dump() + R"JS(;
+                                     var data = Array.from({ length: 1000 }, function (_, i) { return (i * 7) % 256; });
+                                     await ipc.invoke("fs_write_binary_file", { path: path, data: data });
+                                     var plain = await ipc.invoke("fs_read_binary_file", { path: path });
+                                     var bytes = await ipc.invokeBytes("fs_read_binary_file", { path: path });
+                                     var same = function (a) { return a.length === data.length && data.every(function (v, i) { return a[i] === v; }); };
+                                     return { plain: Array.isArray(plain) && same(plain), bytes: bytes instanceof Uint8Array && same(bytes) };)JS",
+                            [](const Json& r) { return r == Json{{"plain", true}, {"bytes", true}}; }));
     g_steps.push_back(check("refused operation rejects with the ACL text",
                             h + R"JS(try { await ipc.invoke("plugin:window|maximize", { label: "main" }); return "resolved"; }
                                      catch (e) { return e; })JS",
@@ -265,8 +273,7 @@ void queue_checks() {
             auto* file = static_cast<std::string*>(p);
             if (!g_file_test(file->c_str(), G_FILE_TEST_EXISTS)) return G_SOURCE_CONTINUE;
             delete file;
-            js(R"JS(window.__TOBRISK_IPC__.invoke("plugin:window|close", { label: "main" }); return true;)JS",
-               [](std::optional<Json>, std::string) {});
+            close_main_window();
             return G_SOURCE_REMOVE;
         }, path);
     });
@@ -275,11 +282,6 @@ void queue_checks() {
 }  // namespace
 
 extern "C" {
-
-G_MODULE_EXPORT const gchar* g_module_check_init(GModule* module) {
-    g_module_make_resident(module);
-    return nullptr;
-}
 
 G_MODULE_EXPORT void gtk_module_init(gint*, gchar***) {
     when_page_shown(

@@ -4,6 +4,7 @@
 // lands; an action that is not installed yet leaves its item needing the page's handler.
 import { defaultExportDiagnostics } from "@/export/diagnostics/downloadJson";
 import { useProjectExportActions } from "@/export/projectExportActions";
+import { defaultExportStepSolid } from "@/export/step/stepExport";
 import { exportActiveComponentsExcel } from "@/export/workbook/powerList";
 import { useWorkspaceStore } from "@/project/store";
 
@@ -20,6 +21,7 @@ export function useBuiltInMenuActions(addLog: AddLog): BuiltInActions {
   return {
     exportIdf: exports.handleExportIdf,
     exportCleanedEcxml: exports.handleExportCleanedEcxml,
+    exportStepSolid: () => defaultExportStepSolid(addLog),
     exportExcel: () => exportActiveComponentsExcel(pcbProject, importedFileName ?? undefined, addLog),
     exportDiagnostics: () => defaultExportDiagnostics(useWorkspaceStore.getState(), addLog),
   };

@@ -4,6 +4,7 @@
 // at the right. Derived values and handlers live in hooks of their own (`home/`).
 import { useCallback, useDeferredValue, useMemo } from "react";
 
+import { useStepExport } from "@/export/step/useStepExport";
 import { useHomeExports } from "@/export/useHomeExports";
 import { useIdfImport } from "@/import/idf/useIdfImport";
 import { useOdbHome } from "@/import/odb/flow/useOdbHome";
@@ -142,6 +143,7 @@ export default function HomePage() {
   });
 
   const homeExports = useHomeExports({ loadedOdbFile: odb.loadedOdbFile, odbStackup: odb.odbStackup, addLog });
+  const stepExport = useStepExport(addLog, { showActiveOnly: page.showActiveOnly, viewMode, sideFilter: page.sideFilter });
 
   const menubarProps: AppMenubarProps = {
     ...homeExports.menubarProps,
@@ -154,6 +156,7 @@ export default function HomePage() {
     onNew: lifecycle.handleClearWorkspace,
     onRefreshFromLibrary: pcbProject ? library.handleRefreshFromLibrary : undefined,
     onEditStackup: stackupEditor.onEditStackup,
+    onExportStepSolid: stepExport.onExportStepSolid,
   };
 
   return (
@@ -185,6 +188,7 @@ export default function HomePage() {
         right={<ViewsPlaceholder hasProject={pcbProject !== null} />}
       />
       {odb.elements}
+      {stepExport.dialog}
       {homeExports.dialogs}
     </AppShell>
   );

@@ -1,7 +1,7 @@
 import { createHash } from "node:crypto";
 import { readFileSync } from "node:fs";
 import path from "node:path";
-import { gzip } from "pako";
+import { deflate, gzip } from "pako";
 import JSZip from "jszip";
 import { describe, expect, it } from "vitest";
 import { readArchive, writeArchive } from "./archive";
@@ -71,6 +71,18 @@ describe("readArchive", () => {
   it("gives an empty list for an archive without regular files", async () => {
     expect(await readArchive(fileOf("e.tgz", await writeArchive([], "e.tgz")))).toEqual([]);
     expect(await readArchive(fileOf("e.zip", await writeArchive([], "e.zip")))).toEqual([]);
+  });
+});
+
+describe("gzip decoding", () => {
+  it("reads a stream of several members and a zlib stream, and refuses a truncated one", async () => {
+    const tar = buildUstarArchive(sample);
+    // Two gzip members, as `cat a.gz b.gz` makes them: the stream is their concatenation.
+    const twoMembers = new Uint8Array([...gzip(tar.subarray(0, 1024)), ...gzip(tar.subarray(1024))]);
+    expect(await readArchive(fileOf("b.tgz", twoMembers))).toEqual(await readArchive(fileOf("a.tgz", gzip(tar))));
+    expect((await readArchive(fileOf("z.tgz", deflate(tar)))).map((e) => e.path)).toEqual(sample.map((e) => e.path));
+    const whole = gzip(tar);
+    await expect(readArchive(fileOf("c.tgz", whole.subarray(0, whole.length - 6)))).rejects.toThrow();
   });
 });
 

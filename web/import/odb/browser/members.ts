@@ -21,6 +21,9 @@ const DRILL_FILE = /(?:^|\/)steps\/[^/]+\/layers\/([^/]+)\/(?:tools|features)$/i
 
 export function isPreviewMember(path: string): boolean {
   if (READ.some((re) => re.test(path))) return true;
+  // Tool tables are small; features are read for layers a drill layer may be (the matrix, read
+  // later, decides), named by the usual conventions or with "drill" in the name.
   const drill = DRILL_FILE.exec(path);
-  return drill !== null && isDrillLayerName(drill[1]);
+  if (drill === null) return false;
+  return path.toLowerCase().endsWith("/tools") || isDrillLayerName(drill[1]) || drill[1].toLowerCase().includes("drill");
 }

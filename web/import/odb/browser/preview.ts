@@ -8,7 +8,7 @@ import type { OdbPreviewResult, OdbPreviewStage, OdbRotationMode } from "../doma
 import { odbIssue, summarizeDiagnostics } from "../domain/diagnostics";
 import { resolveRotationMode } from "../domain/rotation";
 import { buildPackageMap, buildPreviewComponent, combineRecords, completeRecord, type OdbPackageInfo } from "../readers/components";
-import { parseOdbDrillHoles } from "../readers/drill";
+import { matrixDrillLayers, parseOdbDrillHoles } from "../readers/drill";
 import { collectFabLoops, computeStatsFromOutline, extractBoardOutlineFromOdbEntries, type FabLoopsBySide } from "../readers/outline";
 import { findEntryByTail, isInStep } from "../readers/paths";
 import { parseOdbPlacementFile, placementFileSide, type OdbPlacementRecord } from "../readers/placement";
@@ -122,7 +122,7 @@ export async function parseOdbPreview(file: ArchiveFile, options: ParseOdbPrevie
   const stepEntries = mainStep === undefined ? entries : entries.filter((e) => isInStep(e.path, mainStep));
   const { outlineLoops } = extractBoardOutlineFromOdbEntries(stepEntries);
 
-  const drill = parseOdbDrillHoles(entries, mainStep, { mechanicalOnly: true });
+  const drill = parseOdbDrillHoles(entries, mainStep, { mechanicalOnly: true, drillLayers: matrixDrillLayers(entries) });
   if (drill.totalParsed > 0 && drill.viaFiltered > 0) {
     stage(
       "drill-filtered",

@@ -5,6 +5,7 @@ import { getOwn } from "@/project/keyed";
 import type { GeoPoint, PartDefinition, PcbProject } from "@/project/types";
 import { buildDefaultStackup } from "@/workspace/stackup";
 import type { OdbPreviewComponent, OdbPreviewResult } from "../domain/diagnostics";
+import { boundsOf } from "../readers/bounds";
 
 export function odbPartKey(c: Pick<OdbPreviewComponent, "partNumber" | "packageType" | "refDes">): string {
   return `${c.partNumber}::${c.packageType || c.refDes}`;
@@ -87,16 +88,7 @@ export function fillPartShapesFromSizes(project: PcbProject, components: readonl
 
 /** The spread of the component positions, for a board whose outline gave no size. */
 export function componentSpreadStats(components: readonly OdbPreviewComponent[]): { width: number; height: number } | null {
-  if (components.length === 0) return null;
-  let minX = Infinity;
-  let maxX = -Infinity;
-  let minY = Infinity;
-  let maxY = -Infinity;
-  for (const c of components) {
-    minX = Math.min(minX, c.x);
-    maxX = Math.max(maxX, c.x);
-    minY = Math.min(minY, c.y);
-    maxY = Math.max(maxY, c.y);
-  }
-  return { width: maxX - minX || 100, height: maxY - minY || 100 };
+  const b = boundsOf(components);
+  if (!b) return null;
+  return { width: b.maxX - b.minX || 100, height: b.maxY - b.minY || 100 };
 }

@@ -5,6 +5,7 @@ import { boardToLocalOffset } from "@/project/placement";
 import type { BoardOutlinePoint, GeoPoint } from "@/project/types";
 import type { OdbPreviewComponent } from "../domain/diagnostics";
 import { parseOutlineText, pointInPolygon, polygonArea } from "./contours";
+import { boundsOf } from "./bounds";
 import { betterHint, scorePackageNameHint, scorePartNumberHint } from "./hints";
 import type { FabLoopsBySide } from "./outline";
 import type { OdbPlacementRecord } from "./placement";
@@ -136,11 +137,7 @@ export function toeprintBox(r: OdbPlacementRecord): GeoPoint[][] | null {
   return [rectangle((w + 2 * margin) / 2, (h + 2 * margin) / 2)];
 }
 
-function bboxOf(points: readonly { x: number; y: number }[]) {
-  const xs = points.map((p) => p.x);
-  const ys = points.map((p) => p.y);
-  return { minX: Math.min(...xs), maxX: Math.max(...xs), minY: Math.min(...ys), maxY: Math.max(...ys) };
-}
+const bboxOf = (points: readonly { x: number; y: number }[]) => boundsOf(points) ?? { minX: 0, minY: 0, maxX: 0, maxY: 0 };
 
 /** Fills a record's shape from the step's fabrication loops, else from its package. */
 export function completeRecord(r: OdbPlacementRecord, packages: Map<string, OdbPackageInfo>, fab: FabLoopsBySide | undefined): void {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { entriesOf } from "../__fixtures__/archive";
-import { isDrillLayerName, parseOdbDrillHoles, parseToolTable } from "./drill";
+import { isDrillLayerName, matrixDrillLayers, parseOdbDrillHoles, parseToolTable } from "./drill";
 import { extractThicknessFromEntries, findThicknessInText } from "./thickness";
 
 describe("drill layers and tools", () => {
@@ -81,5 +81,18 @@ describe("board thickness", () => {
 
   it("searches misc/attrlist and profile folders only, in archive order", () => {
     expect(extractThicknessFromEntries(entriesOf({ "odb/steps/pcb/layers/x/attrlist": ".board_thickness=2", "job/odb/misc/attrlist": ".board_thickness=1.2" }))).toBe(1.2);
+  });
+});
+
+describe("drill layers the matrix declares", () => {
+  it("reads a layer of TYPE=DRILL whatever its name", () => {
+    const files = {
+      "odb/matrix/matrix": "LAYER {\nROW=1\nCONTEXT=BOARD\nTYPE=DRILL\nNAME=DRILL_PLATED_BOTTOM-TOP\n}\n",
+      "odb/steps/pcb/layers/drill_plated_bottom-top/tools": "UNITS=MM\nTOOLS {\nNUM=1\nTYPE=NON_PLATED\nFINISH_SIZE=3200\n}\n",
+      "odb/steps/pcb/layers/drill_plated_bottom-top/features": "UNITS=MM\n$0 r3200\nP 5 5 0 P 0 0\n",
+    };
+    const entries = entriesOf(files);
+    expect(parseOdbDrillHoles(entries, "pcb", { mechanicalOnly: true }).holes).toEqual([]);
+    expect(parseOdbDrillHoles(entries, "pcb", { mechanicalOnly: true, drillLayers: matrixDrillLayers(entries) }).holes).toHaveLength(1);
   });
 });

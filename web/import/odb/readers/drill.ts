@@ -4,6 +4,8 @@ import type { ArchiveEntry } from "@/import/archive";
 import { entryText, tokenizeLine } from "@/import/archive";
 import type { BoardHole, HolePlating } from "@/project/types";
 import { linearUnitToMmScale } from "@/project/units";
+import { findEntryByTail } from "./paths";
+import { readMatrixLayerRecords } from "./stackup";
 import { recordLines, unitsWord } from "./text";
 
 function toolForSymbol(diameterMm: number | undefined, table: ToolTable): OdbDrillTool | undefined {
@@ -106,6 +108,39 @@ type DrillType = "plated" | "non_plated" | "via";
 
 const MOUNT_TEXT = /(^|[^a-z0-9_])(mount|mounting|mount_hole|mounting_hole|idf_mtg)($|[^a-z0-9_])|mh[_.-]/;
 
+/** Mounting, tooling and drill-type flags of a pad's attribute part. */
+function padFlags(
+  attrPart: string,
+  names: ReadonlyMap<string, string>,
+  texts: ReadonlyMap<string, string>,
+): { mountHole: boolean; toolingHole: boolean; drillType: DrillType | undefined } {
+  const lower = attrPart.toLowerCase();
+  let mountHole = /(^|[^a-z0-9_])\.mount_hole($|[^a-z0-9_])|mount_hole=yes/.test(lower);
+  let toolingHole = /(^|[^a-z0-9_])\.tooling_hole($|[^a-z0-9_])|tooling_hole=yes/.test(lower);
+  const drillMatch = /\.drill[^;]*?(non_plated|plated|via)/.exec(lower) ?? /\.drill,(\w+)/.exec(lower);
+  let drillType: DrillType | undefined =
+    drillMatch && ["plated", "non_plated", "via"].includes(drillMatch[1]) ? (drillMatch[1] as DrillType) : undefined;
+  if (names.size > 0) {
+    for (const item of attrPart.replace(/^[;\s]+/, "").split(",")) {
+      const [n, v] = item.split("=").map((s) => s.trim());
+      const name = names.get(n);
+      if (v !== undefined && /^\d+$/.test(v)) {
+        if (name === ".drill") {
+          drillType = (["plated", "non_plated", "via"] as const)[parseInt(v, 10)] ?? drillType;
+        } else {
+          const t = texts.get(v) ?? "";
+          if (MOUNT_TEXT.test(t)) mountHole = true;
+          if (/(^|[^a-z0-9_])tooling_hole($|[^a-z0-9_])/.test(t)) toolingHole = true;
+        }
+      } else if (v === undefined) {
+        if (name === ".mount_hole") mountHole = true;
+        if (name === ".tooling_hole") toolingHole = true;
+      }
+    }
+  }
+  return { mountHole, toolingHole, drillType };
+}
+
 function padHoles(text: string, table: ToolTable): BoardHole[] {
   const names = new Map<string, string>();
   const texts = new Map<string, string>();
@@ -128,30 +163,6 @@ function padHoles(text: string, table: ToolTable): BoardHole[] {
     const semi = line.indexOf(";");
     const record = semi >= 0 ? line.slice(0, semi) : line;
     const attrPart = semi >= 0 ? line.slice(semi + 1) : "";
-    const lower = attrPart.toLowerCase();
-    let mountHole = /(^|[^a-z0-9_])\.mount_hole($|[^a-z0-9_])|mount_hole=yes/.test(lower);
-    let toolingHole = /(^|[^a-z0-9_])\.tooling_hole($|[^a-z0-9_])|tooling_hole=yes/.test(lower);
-    const drillMatch = /\.drill[^;]*?(non_plated|plated|via)/.exec(lower) ?? /\.drill,(\w+)/.exec(lower);
-    let drillType: DrillType | undefined =
-      drillMatch && ["plated", "non_plated", "via"].includes(drillMatch[1]) ? (drillMatch[1] as DrillType) : undefined;
-    if (names.size > 0) {
-      for (const item of attrPart.replace(/^[;\s]+/, "").split(",")) {
-        const [n, v] = item.split("=").map((s) => s.trim());
-        const name = names.get(n);
-        if (v !== undefined && /^\d+$/.test(v)) {
-          if (name === ".drill") {
-            drillType = (["plated", "non_plated", "via"] as const)[parseInt(v, 10)] ?? drillType;
-          } else {
-            const t = texts.get(v) ?? "";
-            if (MOUNT_TEXT.test(t)) mountHole = true;
-            if (/(^|[^a-z0-9_])tooling_hole($|[^a-z0-9_])/.test(t)) toolingHole = true;
-          }
-        } else if (v === undefined) {
-          if (name === ".mount_hole") mountHole = true;
-          if (name === ".tooling_hole") toolingHole = true;
-        }
-      }
-    }
     const tokens = tokenizeLine(record).slice(1);
     if (tokens.length < 4) continue;
     const x = Number(tokens[0]);
@@ -177,6 +188,8 @@ function padHoles(text: string, table: ToolTable): BoardHole[] {
     // size: take the tool of that diameter.
     if (!tool) tool = toolForSymbol(symbols.get(tokens[2]), table);
     if (!tool || !(tool.diameterMm > 0)) continue;
+    // The attributes matter only for a pad that is a hole: read them last.
+    const { mountHole, toolingHole, drillType } = padFlags(attrPart, names, texts);
     const plating: HolePlating = drillType === "non_plated" ? "NPTH" : drillType ? "PTH" : tool.plating;
     const type = mountHole || toolingHole || tool.isMountHole ? "MTG" : tool.isVia || drillType === "via" ? "VIA" : "PIN";
     holes.push({
@@ -200,10 +213,22 @@ export function isMechanicalHole(hole: BoardHole): boolean {
 
 const LAYER_FILE = /(?:^|\/)steps\/([^/]+)\/layers\/([^/]+)\/(tools|features)$/i;
 
+/** Layers the job matrix declares TYPE=DRILL, lower-cased; their names follow no convention. */
+export function matrixDrillLayers(entries: readonly ArchiveEntry[]): Set<string> {
+  const matrix = findEntryByTail(entries, "matrix/matrix");
+  const names = new Set<string>();
+  if (!matrix) return names;
+  for (const rec of readMatrixLayerRecords(entryText(matrix))) {
+    const name = rec.get("NAME");
+    if ((rec.get("TYPE") ?? "").toUpperCase() === "DRILL" && name) names.add(name.toLowerCase());
+  }
+  return names;
+}
+
 export function parseOdbDrillHoles(
   entries: readonly ArchiveEntry[],
   mainStep: string | undefined,
-  options: { mechanicalOnly: boolean },
+  options: { mechanicalOnly: boolean; drillLayers?: ReadonlySet<string> },
 ): { holes: BoardHole[]; totalParsed: number; viaFiltered: number } {
   const tables = new Map<string, ToolTable>();
   const features = new Map<string, ArchiveEntry>();
@@ -212,7 +237,7 @@ export function parseOdbDrillHoles(
     if (!m) continue;
     const [, step, layer, kind] = m;
     if (mainStep !== undefined && step.toLowerCase() !== mainStep.toLowerCase()) continue;
-    if (!isDrillLayerName(layer)) continue;
+    if (!isDrillLayerName(layer) && !options.drillLayers?.has(layer.toLowerCase())) continue;
     const key = `${step}/${layer}`;
     if (kind.toLowerCase() === "tools") {
       const table = parseToolTable(entryText(entry));

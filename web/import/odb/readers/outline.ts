@@ -5,6 +5,7 @@ import { entryText } from "@/import/archive";
 import type { PcbStats } from "@/import/idf/types";
 import type { BoardOutlinePoint } from "@/project/types";
 import { dropNestedHoleContours, parseOdbContours, sampleContour } from "./contours";
+import { boundsOf } from "./bounds";
 import { isInStep } from "./paths";
 import { inchOrMmFactor, odbUnitFactor } from "./text";
 
@@ -33,18 +34,8 @@ function scaleLoop(loop: BoardOutlinePoint[], f: number): BoardOutlinePoint[] {
 }
 
 function boxArea(loop: readonly BoardOutlinePoint[]): number {
-  if (loop.length < 2) return 0;
-  let minX = Infinity;
-  let minY = Infinity;
-  let maxX = -Infinity;
-  let maxY = -Infinity;
-  for (const p of loop) {
-    minX = Math.min(minX, p.x);
-    maxX = Math.max(maxX, p.x);
-    minY = Math.min(minY, p.y);
-    maxY = Math.max(maxY, p.y);
-  }
-  return (maxX - minX) * (maxY - minY);
+  const b = loop.length < 2 ? null : boundsOf(loop);
+  return b ? (b.maxX - b.minX) * (b.maxY - b.minY) : 0;
 }
 
 /** The best-scoring outline candidate's loops, in millimetres. */
@@ -69,23 +60,10 @@ export function extractBoardOutlineFromOdbEntries(
 }
 
 export function computeStatsFromOutline(loops: readonly BoardOutlinePoint[][]): PcbStats | null {
-  let minX = Infinity;
-  let minY = Infinity;
-  let maxX = -Infinity;
-  let maxY = -Infinity;
-  let any = false;
-  for (const loop of loops) {
-    // Arcs count with their whole sweep: a round board's arc end points span only its diameter.
-    for (const p of sampleContour(loop)) {
-      any = true;
-      minX = Math.min(minX, p.x);
-      maxX = Math.max(maxX, p.x);
-      minY = Math.min(minY, p.y);
-      maxY = Math.max(maxY, p.y);
-    }
-  }
-  if (!any) return null;
-  return { width: Math.max(maxX - minX, 0), height: Math.max(maxY - minY, 0), thickness: 0 };
+  // Arcs count with their whole sweep: a round board's arc end points span only its diameter.
+  const b = boundsOf(loops.flatMap((loop) => sampleContour(loop)));
+  if (!b) return null;
+  return { width: Math.max(b.maxX - b.minX, 0), height: Math.max(b.maxY - b.minY, 0), thickness: 0 };
 }
 
 const FAB_EPS = 1e-4;

@@ -34,6 +34,37 @@ export interface OdbPlacementRecord {
   shapeHint?: "rect" | "circle";
 }
 
+/**
+ * A record with every field present from the start: records of ten thousand components stay
+ * one object shape, which keeps the readers' property access fast.
+ */
+function makeRecord(r: Omit<OdbPlacementRecord, "topPins">, f: number): OdbPlacementRecord {
+  return {
+    refDes: r.refDes,
+    pkg: r.pkg,
+    partNumberHint: r.partNumberHint,
+    cmpPkgIndex: r.cmpPkgIndex,
+    x: r.x * f,
+    y: r.y * f,
+    rotation: r.rotation,
+    side: r.side,
+    height: r.height,
+    packageNameHint: undefined,
+    footprintHint: undefined,
+    cellNameHint: undefined,
+    cellClrTypeHint: undefined,
+    description: undefined,
+    manufacturerPartNumber: undefined,
+    partNo: undefined,
+    componentDeviceType: undefined,
+    topPins: [],
+    pkgGeometry: undefined,
+    sizeX: undefined,
+    sizeY: undefined,
+    shapeHint: undefined,
+  };
+}
+
 export interface OdbLocation {
   x: number;
   y: number;
@@ -87,11 +118,15 @@ export function parseOdbLocationLine(line: string, mode: OdbRotationMode): OdbLo
   return loc;
 }
 
+const ATTRIBUTE_NAME = /^@(\d+)[ \t]+([A-Za-z0-9_.-]+)/;
+
 /** Attribute names of a file: "@<n> <name>" lines. */
 export function readAttributeNames(text: string): Map<string, string> {
   const names = new Map<string, string>();
-  const re = /^[ \t]*@(\d+)[ \t]+([A-Za-z0-9_.-]+)/gm;
-  for (let m = re.exec(text); m !== null; m = re.exec(text)) names.set(m[1], m[2].toLowerCase());
+  for (const raw of text.split(/\r?\n/)) {
+    const m = ATTRIBUTE_NAME.exec(raw.trim());
+    if (m) names.set(m[1], m[2].toLowerCase());
+  }
   return names;
 }
 
@@ -113,14 +148,31 @@ export function readComponentHeight(line: string, names: Map<string, string>, un
   return best?.value;
 }
 
-const keyValue = (line: string, keys: string) => {
-  const m = new RegExp(`(?:^|[\\s;])(?:${keys})\\s*=\\s*(?:"([^"]*)"|'([^']*)'|([^\\s;"']*))`, "i").exec(line);
+const keyValuePattern = (keys: string) => new RegExp(`(?:^|[\\s;])(?:${keys})\\s*=\\s*(?:"([^"]*)"|'([^']*)'|([^\\s;"']*))`, "i");
+const numericKeyPattern = (keys: string) => new RegExp(`(?:^|[\\s;])(?:${keys})\\s*=\\s*([-0-9.]+)`, "i");
+
+// Compiled once: these run on every component line of a file.
+const KEY = {
+  x: numericKeyPattern("x"),
+  y: numericKeyPattern("y"),
+  rotation: numericKeyPattern("rot|rotation"),
+  side: keyValuePattern("side"),
+  refDes: keyValuePattern("REFDES"),
+  ref: keyValuePattern("REF"),
+  refDesOrRef: keyValuePattern("REFDES|REF"),
+  pkg: keyValuePattern("PKG|PKG_NAME"),
+  part: keyValuePattern("PART"),
+  pkgOrPart: keyValuePattern("PKG|PKG_NAME|PART"),
+};
+
+const keyValue = (line: string, re: RegExp) => {
+  const m = re.exec(line);
   if (!m) return undefined;
   const v = m[1] ?? m[2] ?? m[3] ?? "";
   return v === "" ? undefined : v;
 };
-const numericKey = (line: string, keys: string) => {
-  const m = new RegExp(`(?:^|[\\s;])(?:${keys})\\s*=\\s*([-0-9.]+)`, "i").exec(line);
+const numericKey = (line: string, re: RegExp) => {
+  const m = re.exec(line);
   return m ? num(m[1]) : null;
 };
 
@@ -131,14 +183,15 @@ interface Header {
 
 export function parseOdbPlacementFile(text: string, fileSide: BoardSide | undefined, mode: OdbRotationMode): OdbPlacementRecord[] {
   const f = inchOrMmFactor(text);
-  const names = readAttributeNames(text);
+  // Attribute names ("@<n> <name>") precede the records that use them.
+  const names = new Map<string, string>();
   const records: OdbPlacementRecord[] = [];
   let current: OdbPlacementRecord | null = null;
   let pending: Header | null = null;
   const defaultSide = fileSide ?? "TOP";
 
   const add = (r: Omit<OdbPlacementRecord, "topPins">) => {
-    const rec: OdbPlacementRecord = { ...r, x: r.x * f, y: r.y * f, topPins: [] };
+    const rec = makeRecord(r, f);
     records.push(rec);
     current = rec;
     pending = null;
@@ -152,6 +205,17 @@ export function parseOdbPlacementFile(text: string, fileSide: BoardSide | undefi
   for (let i = 0; i < lines.length; i++) {
     const line = lines[i].trim();
     if (line === "") continue;
+    const first = line.charCodeAt(0);
+    if (first === 0x40 /* @ */) {
+      const m = ATTRIBUTE_NAME.exec(line);
+      if (m) names.set(m[1], m[2].toLowerCase());
+      continue;
+    }
+    // Property and toeprint lines are most of a file: hand them on without the record rules.
+    if ((first === 0x50 || first === 0x54) && current && !pending) {
+      applyPropertyOrToeprint(current, line, f);
+      continue;
+    }
     const semi = line.indexOf(";");
     const recordPart = semi >= 0 ? line.slice(0, semi) : line;
 
@@ -163,13 +227,13 @@ export function parseOdbPlacementFile(text: string, fileSide: BoardSide | undefi
       }
     }
     if (/^CMP\b/i.test(line)) {
-      const xv = numericKey(line, "x");
-      const yv = numericKey(line, "y");
+      const xv = numericKey(line, KEY.x);
+      const yv = numericKey(line, KEY.y);
       if (xv !== null && yv !== null) {
-        const rot = numericKey(line, "rot|rotation") ?? 0;
-        const sideText = keyValue(line, "side");
-        const refDes = keyValue(line, "REFDES") ?? keyValue(line, "REF");
-        const pkg = keyValue(line, "PKG|PKG_NAME") ?? keyValue(line, "PART") ?? "";
+        const rot = numericKey(line, KEY.rotation) ?? 0;
+        const sideText = keyValue(line, KEY.side);
+        const refDes = keyValue(line, KEY.refDes) ?? keyValue(line, KEY.ref);
+        const pkg = keyValue(line, KEY.pkg) ?? keyValue(line, KEY.part) ?? "";
         add({
           refDes: refDes || pkg,
           pkg,
@@ -219,8 +283,8 @@ export function parseOdbPlacementFile(text: string, fileSide: BoardSide | undefi
 }
 
 function headerOf(line: string, tokens: string[]): Header | null {
-  let refDes = keyValue(line, "REFDES|REF");
-  let pkg = keyValue(line, "PKG|PKG_NAME|PART");
+  let refDes = keyValue(line, KEY.refDesOrRef);
+  let pkg = keyValue(line, KEY.pkgOrPart);
   if (refDes === undefined && pkg === undefined) {
     const first = tokens[0];
     const last = tokens.at(-1);
@@ -291,12 +355,19 @@ function unquote(v: string): string {
   return t.trim();
 }
 
+const PROPERTY_KEYS = new Set([
+  "PACKAGE_NAME", "CELL_NAME", "CELL_CLR_TYPE", "DESCRIPTION", "PART_LABEL", "MANUFACTURERPN", "PART_NO", "PART_NUMBER",
+  "COMP_DEVICE_TYPE", "COMP_HEIGHT", "HEIGHT",
+]);
+
 function applyPropertyOrToeprint(rec: OdbPlacementRecord, line: string, f: number): void {
   const prp = /^PRP\s+([A-Za-z0-9_]+)\s+(.*)$/i.exec(line);
   if (prp) {
+    const key = prp[1].toUpperCase();
+    if (!PROPERTY_KEYS.has(key)) return;
     const value = unquote(prp[2]);
     if (value === "") return;
-    switch (prp[1].toUpperCase()) {
+    switch (key) {
       case "PACKAGE_NAME":
         rec.packageNameHint = value;
         rec.footprintHint = value;

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The STEP solid export of large synthetic boards (native, src/step_export/step_bench.cpp):
+# time, peak memory and file size of one export per run, five runs per board.
+. "$(dirname "${BASH_SOURCE[0]}")/lib/bench-lib.sh"
+bench="$BUILD_DIR/src/step_export/step_bench"
+runs=5
+out="$(mktemp -d /tmp/tobrisk-step-bench.XXXXXX)"
+trap 'rm -rf "$out"' EXIT
+
+if [ ! -x "$bench" ]; then
+    echo "bench: step: $bench is missing (build first)" >&2
+    exit 0
+fi
+
+# Runs one board $runs times and emits the samples of each figure under the name $1.
+# step_bench prints "<seconds> <peak KiB> <file bytes>".
+step_samples() {
+    local name=$1 i line
+    shift
+    for ((i = 0; i < runs; i++)); do
+        if line="$("$bench" "$@" "$out/board.step")"; then
+            read -r seconds peak bytes <<<"$line"
+            echo "sample $name $seconds s"
+            echo "sample $name-peak-memory $(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }') MiB"
+            echo "sample $name-file-size $(awk -v b="$bytes" 'BEGIN { printf "%.2f", b / 1048576 }') MiB"
+        else
+            echo "bench: step: run $((i + 1)) of $name failed" >&2
+        fi
+        rm -f "$out/board.step"
+    done
+}
+
+{
+    step_samples step-export-2000-components 2000
+    echo "target step-export-2000-components 5 s"
+    step_samples step-export-20000-components 20000
+    echo "target step-export-20000-components 60 s"
+    # A board drilled like a real one: 5,000 vias (a few overlap and are cut) under 2,000 parts.
+    step_samples step-export-2000-components-5000-holes 2000 5000 0.3
+} | bench_format
+exit 0

@@ -1,0 +1,281 @@
+#include "step_export/kernel_shapes.h"
+
+#include <cmath>
+#include <numbers>
+#include <sstream>
+
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepClass_FaceClassifier.hxx>
+#include <BRep_Tool.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepCheck.hxx>
+#include <BRepCheck_Analyzer.hxx>
+#include <BRepCheck_ListOfStatus.hxx>
+#include <BRepCheck_Result.hxx>
+#include <BRepGProp.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
+#include <BRepPrimAPI_MakeRevol.hxx>
+#include <GC_MakeArcOfCircle.hxx>
+#include <GProp_GProps.hxx>
+#include <Geom_TrimmedCurve.hxx>
+#include <Standard_Failure.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopLoc_Location.hxx>
+#include <TopTools_ListOfShape.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Edge.hxx>
+#include <TopoDS_Solid.hxx>
+#include <TopoDS_Vertex.hxx>
+#include <gp_Ax1.hxx>
+#include <gp_Pln.hxx>
+#include <gp_Trsf.hxx>
+#include <gp_Vec.hxx>
+
+namespace tobrisk::step {
+namespace {
+
+gp_Pnt at(Point2 p) { return gp_Pnt(p.x, p.y, 0); }
+
+std::string failure_text(const Standard_Failure& f) {
+    const char* message = f.GetMessageString();
+    return message && *message ? message : f.DynamicType()->Name();
+}
+
+/// The analyser's findings in plain words; the enum name for the rarer ones.
+std::string status_text(BRepCheck_Status status) {
+    switch (status) {
+    case BRepCheck_NotClosed: return "This wire is not closed.";
+    case BRepCheck_EmptyWire: return "This wire is empty.";
+    case BRepCheck_SelfIntersectingWire: return "This wire intersects itself.";
+    case BRepCheck_IntersectingWires: return "Two boundaries of the face intersect.";
+    case BRepCheck_InvalidImbricationOfWires: return "A boundary lies outside the outer boundary or inside another one.";
+    case BRepCheck_RedundantWire: return "Two boundaries of the face are the same.";
+    case BRepCheck_BadOrientationOfSubshape: return "A boundary of the face runs the wrong way.";
+    case BRepCheck_NotConnected: return "The edges of a wire are not connected.";
+    default: {
+        std::ostringstream text;
+        BRepCheck::Print(status, text);
+        std::string s = text.str();
+        while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+        return "The face is not valid (" + s + ").";
+    }
+    }
+}
+
+std::optional<BRepCheck_Status> first_problem(const BRepCheck_ListOfStatus& list) {
+    for (BRepCheck_Status s : list) {
+        if (s != BRepCheck_NoError) return s;
+    }
+    return std::nullopt;
+}
+
+/// The first finding of the analyser on the face or on any of its wires, edges and vertices.
+std::optional<std::string> face_problem(const TopoDS_Face& face) {
+    BRepCheck_Analyzer analyzer(face);
+    if (analyzer.IsValid()) return std::nullopt;
+    if (auto r = analyzer.Result(face); !r.IsNull()) {
+        if (auto s = first_problem(r->Status())) return status_text(*s);
+    }
+    for (TopAbs_ShapeEnum kind : {TopAbs_WIRE, TopAbs_EDGE, TopAbs_VERTEX}) {
+        for (TopExp_Explorer ex(face, kind); ex.More(); ex.Next()) {
+            Handle(BRepCheck_Result) r = analyzer.Result(ex.Current());
+            if (r.IsNull()) continue;
+            if (auto s = first_problem(r->Status())) return status_text(*s);
+            if (r->IsStatusOnShape(face)) {
+                if (auto s = first_problem(r->StatusOnShape(face))) return status_text(*s);
+            }
+        }
+    }
+    return std::string("The face is not valid.");
+}
+
+Result<TopoDS_Edge> make_edge(const TopoDS_Vertex& from, const TopoDS_Vertex& to, const std::optional<Point2>& middle,
+                              Point2 from_at, Point2 to_at) {
+    if (!middle) {
+        BRepBuilderAPI_MakeEdge edge(from, to);
+        if (!edge.IsDone()) return make_error("Straight edge could not be built");
+        return edge.Edge();
+    }
+    GC_MakeArcOfCircle arc(at(from_at), at(*middle), at(to_at));
+    if (!arc.IsDone()) return make_error("Arc edge could not be built");
+    BRepBuilderAPI_MakeEdge edge(arc.Value(), from, to);
+    if (!edge.IsDone()) return make_error("Arc edge could not be built");
+    return edge.Edge();
+}
+
+}  // namespace
+
+Result<TopoDS_Wire> make_loop_wire(const LoopPlan& plan) {
+    try {
+        if (plan.full_circle) {
+            TopoDS_Vertex start = BRepBuilderAPI_MakeVertex(at(plan.circle_start));
+            BRepPrimAPI_MakeRevol revol(start, gp_Ax1(at(plan.circle_centre), gp_Dir(0, 0, 1)), 2 * std::numbers::pi);
+            if (!revol.IsDone()) return make_error("Circle could not be built");
+            BRepBuilderAPI_MakeWire wire;
+            for (TopExp_Explorer ex(revol.Shape(), TopAbs_EDGE); ex.More(); ex.Next()) wire.Add(TopoDS::Edge(ex.Current()));
+            if (!wire.IsDone()) return make_error("Circle could not be built");
+            return wire.Wire();
+        }
+        std::vector<TopoDS_Vertex> vertices;
+        vertices.reserve(plan.vertices.size());
+        for (Point2 p : plan.vertices) vertices.push_back(BRepBuilderAPI_MakeVertex(at(p)));
+        BRepBuilderAPI_MakeWire wire;
+        const size_t n = vertices.size();
+        for (size_t i = 0; i < plan.segments.size(); ++i) {
+            const size_t j = (i + 1) % n;
+            auto edge = make_edge(vertices[i], vertices[j], plan.segments[i].arc_middle, plan.vertices[i], plan.vertices[j]);
+            if (!edge) return edge.error();
+            wire.Add(*edge);
+            if (!wire.IsDone()) return make_error("The edges of a loop do not join");
+        }
+        return wire.Wire();
+    } catch (const Standard_Failure& f) {
+        return make_error(failure_text(f));
+    }
+}
+
+Result<TopoDS_Wire> make_hole_wire(double x, double y, double radius) {
+    LoopPlan plan;
+    plan.full_circle = true;
+    plan.circle_centre = {x, y};
+    plan.circle_start = {x + radius, y};
+    auto wire = make_loop_wire(plan);
+    if (!wire) return wire;
+    return TopoDS::Wire(wire->Reversed());
+}
+
+Result<std::vector<TopoDS_Wire>> make_outline_wires(const std::vector<std::vector<GeoPoint>>& loops, size_t outer) {
+    std::vector<std::vector<GeoPoint>> normalised;
+    normalised.reserve(loops.size());
+    for (const auto& loop : loops) normalised.push_back(normalize_loop_points(loop));
+    // Without a usable outer loop the largest remaining loop bounds the face.
+    if (outer >= normalised.size() || normalised[outer].size() < 2) {
+        std::vector<std::vector<GeoPoint>> usable;
+        for (const auto& loop : normalised) usable.push_back(loop.size() < 2 ? std::vector<GeoPoint>{} : loop);
+        outer = select_outer_part_loop(usable);
+    }
+    std::vector<TopoDS_Wire> wires;
+    std::optional<TopoDS_Wire> outer_wire;
+    for (size_t i = 0; i < normalised.size(); ++i) {
+        const auto& points = normalised[i];
+        if (points.size() < 2) continue;
+        auto plan = build_loop_edges(points);
+        if (!plan) return plan.error();
+        auto wire = make_loop_wire(*plan);
+        if (!wire) return wire.error();
+        TopoDS_Wire oriented = *wire;
+        if (wire_needs_reversal(i == outer, loop_signed_area(points))) oriented = TopoDS::Wire(oriented.Reversed());
+        if (i == outer) {
+            outer_wire = oriented;
+        } else {
+            wires.push_back(oriented);
+        }
+    }
+    if (outer_wire) wires.insert(wires.begin(), *outer_wire);
+    return wires;
+}
+
+Result<TopoDS_Face> make_checked_face(const std::vector<TopoDS_Wire>& wires) {
+    if (wires.empty()) return make_error("This wire is empty.");
+    try {
+        BRepBuilderAPI_MakeFace maker(gp_Pln(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), wires.front(), Standard_True);
+        if (!maker.IsDone()) return make_error("The boundary does not make a planar face.");
+        for (size_t i = 1; i < wires.size(); ++i) maker.Add(wires[i]);
+        if (!maker.IsDone()) return make_error("The boundaries do not make a planar face.");
+        TopoDS_Face face = maker.Face();
+        if (auto problem = face_problem(face)) return make_error(*problem);
+        return face;
+    } catch (const Standard_Failure& f) {
+        return make_error(failure_text(f));
+    }
+}
+
+Result<TopoDS_Face> add_clear_inner_wires(const TopoDS_Face& face, const std::vector<TopoDS_Wire>& wires) {
+    if (wires.empty()) return face;
+    try {
+        BRepBuilderAPI_MakeFace maker(face);
+        for (const auto& wire : wires) maker.Add(wire);
+        if (!maker.IsDone()) return make_error("The holes do not fit the board face.");
+        return maker.Face();
+    } catch (const Standard_Failure& f) {
+        return make_error(failure_text(f));
+    }
+}
+
+std::vector<TopoDS_Wire> holes_inside(const TopoDS_Face& face, const std::vector<TopoDS_Wire>& wires) {
+    std::vector<TopoDS_Wire> inside;
+    for (const auto& wire : wires) {
+        TopExp_Explorer vertex(wire, TopAbs_VERTEX);
+        if (!vertex.More()) continue;
+        BRepClass_FaceClassifier classifier(face, BRep_Tool::Pnt(TopoDS::Vertex(vertex.Current())), 1e-7);
+        if (classifier.State() == TopAbs_IN) inside.push_back(wire);
+    }
+    return inside;
+}
+
+Result<TopoDS_Shape> extrude_face(const TopoDS_Face& face, double height) {
+    try {
+        BRepPrimAPI_MakePrism prism(face, gp_Vec(0, 0, height));
+        if (!prism.IsDone()) return make_error("The face could not be extruded.");
+        return prism.Shape();
+    } catch (const Standard_Failure& f) {
+        return make_error(failure_text(f));
+    }
+}
+
+TopoDS_Shape make_centred_box(double length, double width, double height) {
+    TopoDS_Vertex corner = BRepBuilderAPI_MakeVertex(gp_Pnt(-length / 2, -width / 2, 0));
+    TopoDS_Shape edge = BRepPrimAPI_MakePrism(corner, gp_Vec(length, 0, 0)).Shape();
+    TopoDS_Shape face = BRepPrimAPI_MakePrism(edge, gp_Vec(0, width, 0)).Shape();
+    return BRepPrimAPI_MakePrism(face, gp_Vec(0, 0, height)).Shape();
+}
+
+TopoDS_Shape place_solid(const TopoDS_Shape& solid, const PlacementMatrix& m) {
+    gp_Trsf trsf;
+    trsf.SetValues(m[0][0], m[0][1], m[0][2], m[0][3], m[1][0], m[1][1], m[1][2], m[1][3], m[2][0], m[2][1], m[2][2], m[2][3]);
+    return solid.Moved(TopLoc_Location(trsf));
+}
+
+Result<CutFace> cut_holes(const TopoDS_Face& face, const std::vector<std::array<double, 3>>& holes) {
+    if (holes.empty()) return CutFace{face, false};
+    try {
+        TopTools_ListOfShape arguments;
+        arguments.Append(face);
+        TopTools_ListOfShape tools;
+        const gp_Pln plane(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1));
+        for (const auto& [x, y, r] : holes) {
+            auto disc = make_hole_wire(x, y, r);
+            if (!disc) return disc.error();
+            BRepBuilderAPI_MakeFace maker(plane, TopoDS::Wire(disc->Reversed()), Standard_True);
+            if (!maker.IsDone()) return make_error("A hole could not be built.");
+            tools.Append(maker.Face());
+        }
+        BRepAlgoAPI_Cut cut;
+        cut.SetArguments(arguments);
+        cut.SetTools(tools);
+        cut.Build();
+        if (!cut.IsDone()) return make_error("The holes could not be cut from the board.");
+        // A chain of holes may split the board; the largest piece is the board.
+        TopoDS_Face best;
+        double best_area = 0;
+        int pieces = 0;
+        for (TopExp_Explorer ex(cut.Shape(), TopAbs_FACE); ex.More(); ex.Next()) {
+            ++pieces;
+            GProp_GProps props;
+            BRepGProp::SurfaceProperties(ex.Current(), props);
+            if (props.Mass() > best_area) {
+                best_area = props.Mass();
+                best = TopoDS::Face(ex.Current());
+            }
+        }
+        if (best.IsNull()) return make_error("The holes remove the whole board.");
+        return CutFace{best, pieces > 1};
+    } catch (const Standard_Failure& f) {
+        return make_error(failure_text(f));
+    }
+}
+
+}  // namespace tobrisk::step

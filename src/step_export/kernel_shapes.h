@@ -1,0 +1,60 @@
+// The modelling kernel's side of the solid export: loop plans become wires, wires a checked
+// planar face, faces solids. Internal to this folder; no other folder sees OpenCASCADE.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <TopoDS_Face.hxx>
+#include <TopoDS_Shape.hxx>
+#include <TopoDS_Wire.hxx>
+
+#include "common/result.h"
+#include "step_export/component_placement.h"
+#include "step_export/outline_loops.h"
+
+namespace tobrisk::step {
+
+/// The closed wire of a planned loop, running in the plan's order.
+Result<TopoDS_Wire> make_loop_wire(const LoopPlan& plan);
+
+/// A circle of radius `radius` about (x, y) made by one full turn of a vertex, running clockwise.
+Result<TopoDS_Wire> make_hole_wire(double x, double y, double radius);
+
+/// Builds wires from loops: each normalised, planned, oriented (the loop at `outer` runs
+/// counter-clockwise, the others clockwise); loops of fewer than two points are skipped. The
+/// outer wire, when built, comes first. The first planning failure is the answer.
+Result<std::vector<TopoDS_Wire>> make_outline_wires(const std::vector<std::vector<GeoPoint>>& loops, size_t outer);
+
+/// The planar face in z = 0 bounded by the wires (the first is the outer boundary), checked
+/// by the kernel's analyser; a face it finds invalid answers the analyser's finding.
+Result<TopoDS_Face> make_checked_face(const std::vector<TopoDS_Wire>& wires);
+
+/// The face with further inner boundaries that are known to lie inside it, clear of its other
+/// boundaries and of each other (the analyser's pairwise checks grow with the square of the
+/// boundary count, so boards with thousands of holes are not analysed hole by hole).
+Result<TopoDS_Face> add_clear_inner_wires(const TopoDS_Face& face, const std::vector<TopoDS_Wire>& wires);
+
+/// The face swept along (0, 0, height).
+Result<TopoDS_Shape> extrude_face(const TopoDS_Face& face, double height);
+
+/// The box from (−L/2, −W/2, 0) to (L/2, W/2, h).
+TopoDS_Shape make_centred_box(double length, double width, double height);
+
+/// The same solid moved by a rigid placement; the geometry is shared, only its location changes.
+TopoDS_Shape place_solid(const TopoDS_Shape& solid, const PlacementMatrix& m);
+
+/// Removes the given discs (x, y, radius) from a planar face in z = 0; the largest remaining
+/// piece is the answer. Used for holes that overlap each other or cross a loop, which a face
+/// cannot hold as plain boundaries.
+struct CutFace {
+    TopoDS_Face face;
+    bool split = false;  // the holes cut the face into pieces; `face` is the largest
+};
+Result<CutFace> cut_holes(const TopoDS_Face& face, const std::vector<std::array<double, 3>>& holes);
+
+/// The wires that lie inside the face (tested at a point of each).
+std::vector<TopoDS_Wire> holes_inside(const TopoDS_Face& face, const std::vector<TopoDS_Wire>& wires);
+
+}  // namespace tobrisk::step

@@ -1,0 +1,93 @@
+// Times one STEP export of a synthetic board with the given number of components and prints
+// "<seconds> <peak resident KiB> <file bytes>". One export per run, so the peak is that
+// export's own. A build target, never a test; scripts/bench.d/step.sh runs it.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "step_export/outline_loops.h"
+#include "step_export/step_export.h"
+
+namespace {
+
+using tobrisk::step::loop_point;
+
+tobrisk::ProjectPayload synthetic_board(int components, int holes, double hole_dia) {
+    tobrisk::ProjectPayload payload;
+    const int columns = 150;
+    const int rows = std::max(16, (components + columns - 1) / columns);
+    const double pitch = 6;
+    const double width = columns * pitch + 10;
+    const double height = rows * pitch + 10;
+    std::vector<tobrisk::BoardOutlinePoint> outline;
+    for (auto [x, y] : {std::pair{0.0, 0.0}, {width, 0.0}, {width, height}, {0.0, height}}) {
+        tobrisk::BoardOutlinePoint p;
+        p.x = x;
+        p.y = y;
+        outline.push_back(p);
+    }
+    payload.board.outline_loops.push_back(outline);
+    payload.board.thickness_mm = 1.6;
+    // Holes scattered by a fixed pseudo-random sequence, so some overlap as real drill data can.
+    uint64_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(seed >> 11) / static_cast<double>(1ULL << 53);
+    };
+    for (int i = 0; i < holes; ++i) payload.board.drilled_holes.push_back({1 + next() * (width - 2), 1 + next() * (height - 2), hole_dia});
+
+    // Twenty parts: boxes, footprint outlines with an arc, and round cans.
+    for (int k = 0; k < 20; ++k) {
+        tobrisk::PartDefinition part;
+        part.length_mm = 1 + k % 4;
+        part.width_mm = 0.5 + k % 3;
+        part.height_mm = 0.5 + k % 5;
+        if (k % 3 == 1) part.geometry = {{loop_point(-1, -1), loop_point(1, -1), loop_point(2, 0, 90), loop_point(1, 1), loop_point(-1, 1)}};
+        if (k % 3 == 2) part.geometry = {{loop_point(0, 0), loop_point(1.2, 0, 360)}};
+        payload.parts.emplace("P" + std::to_string(k), part);
+    }
+    for (int i = 0; i < components; ++i) {
+        tobrisk::ComponentInstance c;
+        c.part_id = "P" + std::to_string(i % 20);
+        c.x = 8 + (i % columns) * pitch;
+        c.y = 8 + (i / columns) * pitch;
+        c.rotation = (i * 37) % 360;
+        c.side = i % 2 ? "BOTTOM" : "TOP";
+        payload.instances.emplace("C" + std::to_string(i + 1), c);
+    }
+    tobrisk::ProjectMetadata meta;
+    meta.source_file_name = "synthetic.emn";
+    payload.metadata = meta;
+    return payload;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: step_bench <components> [holes [hole diameter]] <output.step>\n");
+        return 2;
+    }
+    // The output path comes last, so a harness can append it to any argument list.
+    const int components = std::atoi(argv[1]);
+    const std::string output = argv[argc - 1];
+    const int holes = argc > 3 ? std::atoi(argv[2]) : 500;
+    const double hole_dia = argc > 4 ? std::atof(argv[3]) : 0.4;
+    const auto payload = synthetic_board(components, holes, hole_dia);
+    const auto start = std::chrono::steady_clock::now();
+    auto status = tobrisk::export_step_solid(payload, output);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!status) {
+        std::fprintf(stderr, "step_bench: %s\n", status.error().message.c_str());
+        return 1;
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%.6f %ld %ju\n", seconds, usage.ru_maxrss, static_cast<uintmax_t>(std::filesystem::file_size(output)));
+    return 0;
+}

@@ -1,0 +1,66 @@
+#include "step_export/step_export.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "common/atomic_file.h"
+#include "common/os_error.h"
+#include "step_export/solid_model.h"
+#include "step_export/solid_serializer.h"
+#include "step_export/step_text.h"
+
+namespace tobrisk {
+
+Result<std::string> build_step_text(const ProjectPayload& payload, std::chrono::system_clock::time_point now) {
+    auto model = step::build_step_solids(payload);
+    if (!model) return model.error();
+
+    step::SolidSerializer serializer;
+    std::string body;
+    std::vector<uint64_t> items;
+    items.reserve(model->solids.size());
+    uint64_t next_id = step::kFirstSolidEntityId;
+    for (auto& solid : model->solids) {
+        auto item = serializer.append(solid, body, next_id);
+        if (!item) return item.error();
+        items.push_back(*item);
+        solid.Nullify();  // its entities are text now
+    }
+
+    std::string text = step::step_text_head(step::format_step_timestamp(now), items);
+    text.reserve(text.size() + body.size() + 64);
+    text += body;
+    std::string().swap(body);
+    text += step::step_text_tail();
+    text = step::apply_step_names(std::move(text), model->names);
+    return step::apply_step_styles(std::move(text));
+}
+
+Status export_step_solid(const ProjectPayload& payload, const std::string& output_path) {
+    auto text = build_step_text(payload, std::chrono::system_clock::now());
+    if (!text) return text.error();
+
+    const std::filesystem::path parent = std::filesystem::path(output_path).parent_path();
+    if (!parent.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(parent, ec);
+        if (ec) return make_error("Failed to create output directory: " + os_error_text(ec));
+    }
+    // The rename would replace a read-only file; refuse it as a plain write would.
+    if (::access(output_path.c_str(), F_OK) == 0 && ::access(output_path.c_str(), W_OK) != 0) {
+        return make_error("Failed to write STEP file: " + os_error_text(errno));
+    }
+    auto written = write_file_atomic(output_path, *text);
+    if (!written) return make_error("Failed to write STEP file: " + written.error().message);
+    return ok_status();
+}
+
+Status export_step_solid_from_project(const nlohmann::json& project, const std::string& output_path) {
+    auto payload = deserialize_project_payload(project);
+    if (!payload) return make_error("Invalid project payload: " + payload.error().message);
+    return export_step_solid(*payload, output_path);
+}
+
+}  // namespace tobrisk

@@ -1,0 +1,278 @@
+// The whole export, checked by reading the written file back with the kernel's STEP reader.
+#include "step_export/step_export.h"
+
+#include <cmath>
+#include <fstream>
+
+#include <BRepBndLib.hxx>
+#include <BRepGProp.hxx>
+#include <Bnd_Box.hxx>
+#include <GProp_GProps.hxx>
+#include <IFSelect_ReturnStatus.hxx>
+#include <STEPControl_Reader.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <gtest/gtest.h>
+
+#include "common/atomic_file.h"
+#include "common/test_platform.h"
+#include "db/db_state.h"
+#include "main/command_table.h"
+
+namespace tobrisk {
+namespace {
+
+using Json = nlohmann::json;
+
+struct SolidFacts {
+    double volume;
+    double box[6];  // xmin, ymin, zmin, xmax, ymax, zmax
+};
+
+std::vector<SolidFacts> read_solids(const std::string& path) {
+    STEPControl_Reader reader;
+    EXPECT_EQ(reader.ReadFile(path.c_str()), IFSelect_RetDone);
+    reader.TransferRoots();
+    std::vector<SolidFacts> out;
+    for (TopExp_Explorer ex(reader.OneShape(), TopAbs_SOLID); ex.More(); ex.Next()) {
+        GProp_GProps props;
+        BRepGProp::VolumeProperties(ex.Current(), props);
+        Bnd_Box box;
+        BRepBndLib::AddOptimal(ex.Current(), box, Standard_False, Standard_False);
+        SolidFacts f{props.Mass(), {}};
+        box.Get(f.box[0], f.box[1], f.box[2], f.box[3], f.box[4], f.box[5]);
+        out.push_back(f);
+    }
+    return out;
+}
+
+void expect_box(const SolidFacts& f, std::array<double, 6> expected, const char* what) {
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(f.box[i], expected[i], 1e-4) << what << " bound " << i;
+}
+
+// A 40 × 30 board whose top right corner is a quarter circle of radius 5, 1.2 mm thick, with
+// one 2 mm hole (listed twice); a top resistor, a bottom chip with a footprint outline, and a
+// circular part.
+Json sample_project() {
+    return Json::parse(R"({
+      "metadata": {"sourceFileName": "C:\\boards\\demo.emn", "sourceFormat": "idf"},
+      "board": {
+        "thicknessMm": 1.2,
+        "outlineLoops": [[
+          {"x": 0, "y": 0, "id": 0}, {"x": 40, "y": 0, "id": 0}, {"x": 40, "y": 25, "id": 0},
+          {"x": 35, "y": 30, "id": 0, "angle": 90}, {"x": 0, "y": 30, "id": 0}, {"x": 0, "y": 0, "id": 0}
+        ]],
+        "drilledHoles": [{"x": 10, "y": 10, "dia": 2}, {"x": 10.0001, "y": 10, "dia": 2}, {"x": 3, "y": 3, "dia": 0}]
+      },
+      "parts": {
+        "RES": {"lengthMm": 4, "widthMm": 2, "heightMm": 1},
+        "CHIP": {"heightMm": 2, "geometry": [[{"x": 0, "y": 0}, {"x": 3, "y": 0}, {"x": 3, "y": 1}, {"x": 0, "y": 1}]]},
+        "CAN": {"heightMm": 5, "geometry": [[{"x": 0, "y": 0}, {"x": 2, "y": 0, "angle": 360}]]}
+      },
+      "instances": {
+        "R1": {"partId": "RES", "x": 20, "y": 10, "rotation": 90, "side": "TOP"},
+        "U2": {"partId": "CHIP", "x": 10, "y": 20, "rotation": 0, "side": "BOTTOM"},
+        "c3": {"partId": "CAN", "x": 30, "y": 12, "rotation": 0, "side": "Top"},
+        "X9": {"partId": "MISSING", "x": 0, "y": 0, "rotation": 0, "side": "TOP"}
+      }
+    })");
+}
+
+class StepExportTest : public testing::TempFolderTest {
+protected:
+    std::string export_project(const Json& project, const std::string& name = "out.step") {
+        const std::string path = at(name);
+        auto status = export_step_solid_from_project(project, path);
+        EXPECT_TRUE(status) << (status ? "" : status.error().message);
+        return path;
+    }
+    std::string text_of(const std::string& path) {
+        auto text = read_whole_file(path);
+        return text ? *text : std::string();
+    }
+};
+
+TEST_F(StepExportTest, WritesTheBoardAndEachPlacedComponentAsSolids) {
+    const std::string path = export_project(sample_project());
+    const auto solids = read_solids(path);
+    ASSERT_EQ(solids.size(), 4u);  // board, c3, R1, U2 (X9 has no part)
+
+    const double corner_cut = 25 - 25 * M_PI / 4;  // a 5 × 5 square less its quarter circle
+    const double board_area = 40 * 30 - corner_cut - M_PI;
+    EXPECT_NEAR(solids[0].volume, board_area * 1.2, 1e-3);
+    expect_box(solids[0], {0, 0, 0, 40, 30, 1.2}, "board");
+
+    EXPECT_NEAR(solids[1].volume, M_PI * 4 * 5, 1e-3);
+    expect_box(solids[1], {28, 10, 1.2, 32, 14, 6.2}, "c3, circular");
+
+    EXPECT_NEAR(solids[2].volume, 4 * 2 * 1, 1e-6);
+    expect_box(solids[2], {19, 8, 1.2, 21, 12, 2.2}, "R1, turned a quarter on top");
+
+    // Bottom side, IDF rule: the footprint is mirrored in x, so (3, 1) lands at (7, 21).
+    EXPECT_NEAR(solids[3].volume, 3 * 1 * 2, 1e-6);
+    expect_box(solids[3], {7, 20, -2, 10, 21, 0}, "U2, under the board");
+}
+
+TEST_F(StepExportTest, PlacesPartsByTheSourceFormatsRule) {
+    struct Row {
+        const char* format;
+        const char* side;
+        double rotation;
+        std::array<double, 6> box;
+    };
+    // Footprint (0, 0)–(3, 1), 2 mm high, at (10, 20) on a 1.2 mm board. IDF turns
+    // counter-clockwise, ODB++ clockwise; the bottom side mirrors x and hangs below.
+    const Row rows[] = {
+        {"idf", "bot", 90, {10, 20, -2, 11, 23, 0}},
+        {"odb", "BOTTOM", 90, {9, 17, -2, 10, 20, 0}},
+        {"odb", "bottom", 0, {7, 20, -2, 10, 21, 0}},
+        {"idf", "TOP", 90, {9, 20, 1.2, 10, 23, 3.2}},
+        {"odb", "TOP", 90, {10, 17, 1.2, 11, 20, 3.2}},
+        {"idf", "", 0, {10, 20, 1.2, 13, 21, 3.2}},  // only BOTTOM and BOT are the bottom side
+        {"idf", "T", 0, {10, 20, 1.2, 13, 21, 3.2}},
+    };
+    for (const auto& row : rows) {
+        Json project = sample_project();
+        project["metadata"]["sourceFormat"] = row.format;
+        project["instances"] = Json::object();
+        project["instances"]["U2"] = {{"partId", "CHIP"}, {"x", 10}, {"y", 20}, {"rotation", row.rotation}, {"side", row.side}};
+        const auto solids = read_solids(export_project(project));
+        ASSERT_EQ(solids.size(), 2u);
+        expect_box(solids[1], row.box, (std::string(row.format) + " " + row.side).c_str());
+    }
+}
+
+TEST_F(StepExportTest, NamesAndColoursEverySolid) {
+    const std::string text = text_of(export_project(sample_project()));
+    ASSERT_TRUE(text.starts_with("ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('Open CASCADE Model'),'2;1');\nFILE_NAME('','"));
+    EXPECT_NE(text.find("',(''),('Tobrisk'),'Open CASCADE STEP processor 7.6','Tobrisk','');\nFILE_SCHEMA(('ISO-10303-042'));\n"
+                        "ENDSEC;\nDATA;\n#1 = APPLICATION_PROTOCOL_DEFINITION("),
+              std::string::npos);
+    EXPECT_NE(text.find("\n#10 = ADVANCED_BREP_SHAPE_REPRESENTATION('', (#16, #"), std::string::npos);
+    EXPECT_NE(text.find("\n#16 = MANIFOLD_SOLID_BREP('demo_PCB',#"), std::string::npos);
+    for (const char* name : {"'c3'", "'R1'", "'U2'"}) EXPECT_NE(text.find("MANIFOLD_SOLID_BREP(" + std::string(name)), std::string::npos) << name;
+    EXPECT_EQ(text.find("X9"), std::string::npos);
+    EXPECT_NE(text.find("COLOUR_RGB('PCB_GREEN', 0.100000, 0.480000, 0.240000);"), std::string::npos);
+    EXPECT_NE(text.find("COLOUR_RGB('COMPONENT_GRAY', 0.760000, 0.760000, 0.760000);"), std::string::npos);
+    EXPECT_TRUE(text.ends_with(");\nENDSEC;\nEND-ISO-10303-21;\n"));
+    // Every entity on its own line.
+    size_t lines = 0, entities = 0;
+    for (size_t pos = text.find("DATA;\n") + 6; pos < text.size();) {
+        size_t eol = text.find('\n', pos);
+        std::string_view line(text.data() + pos, eol - pos);
+        ++lines;
+        if (line.starts_with("#")) ++entities;
+        pos = eol + 1;
+    }
+    EXPECT_EQ(lines - entities, 5u + 2u);  // #11's five continuation lines, ENDSEC, END
+}
+
+TEST_F(StepExportTest, HolesThatOverlapOrCrossTheOutlineAreCutInstead) {
+    Json project = sample_project();
+    project["instances"] = Json::object();
+    project["board"]["drilledHoles"] = Json::parse(R"([
+      {"x": 10, "y": 10, "dia": 2}, {"x": 11, "y": 10, "dia": 2},
+      {"x": 0, "y": 15, "dia": 2},
+      {"x": 20, "y": 20, "dia": 1}
+    ])");
+    const auto solids = read_solids(export_project(project));
+    ASSERT_EQ(solids.size(), 1u);
+    const double lens = 2 * std::acos(0.5) - 0.5 * std::sqrt(3.0);  // overlap of two unit circles 1 apart
+    const double area = 40 * 30 - (25 - 25 * M_PI / 4) - (2 * M_PI - lens) - M_PI / 2 - M_PI / 4;
+    EXPECT_NEAR(solids[0].volume, area * 1.2, 1e-3);
+}
+
+TEST_F(StepExportTest, FailuresAnswerTheirMessageAndWriteNothing) {
+    struct Row {
+        const char* name;
+        std::function<void(Json&)> edit;
+        const char* message;  // the whole text, or its start when it ends with ": "
+    };
+    const Row rows[] = {
+        {"not an object", [](Json& p) { p = Json::array(); }, "Invalid project payload: "},
+        {"no board", [](Json& p) { p.erase("board"); }, "Invalid project payload: "},
+        {"empty outline", [](Json& p) { p["board"]["outlineLoops"] = Json::array(); }, "Board outline is empty"},
+        {"one-point loop", [](Json& p) { p["board"]["outlineLoops"] = Json::parse(R"([[{"x":1,"y":1,"id":0}]])"); },
+         "Failed to derive valid board outline wires"},
+        {"repeated point", [](Json& p) { p["board"]["outlineLoops"] = Json::parse(R"([[{"x":1,"y":1,"id":0},{"x":1,"y":1,"id":0}]])"); },
+         "Failed to derive valid board outline wires"},
+        {"zero-chord arc", [](Json& p) {
+             p["board"]["outlineLoops"] = Json::parse(R"([[{"x":0,"y":0,"id":0},{"x":9,"y":0,"id":0},{"x":9,"y":0,"id":0,"angle":45},{"x":0,"y":9,"id":0}]])");
+         }, "Arc chord length is too small"},
+        {"bow tie", [](Json& p) {
+             p["board"]["outlineLoops"] = Json::parse(R"([[{"x":0,"y":0,"id":0},{"x":10,"y":10,"id":0},{"x":10,"y":0,"id":0},{"x":0,"y":10,"id":0}]])");
+         }, "Failed to build board face from outline: "},
+    };
+    for (const auto& row : rows) {
+        Json project = sample_project();
+        row.edit(project);
+        const std::string path = at("never.step");
+        auto status = export_step_solid_from_project(project, path);
+        ASSERT_FALSE(status) << row.name;
+        const std::string expected = row.message;
+        if (expected.ends_with(": ")) {
+            EXPECT_TRUE(status.error().message.starts_with(expected)) << row.name << ": " << status.error().message;
+            EXPECT_GT(status.error().message.size(), expected.size()) << row.name;
+        } else {
+            EXPECT_EQ(status.error().message, expected) << row.name;
+        }
+        EXPECT_FALSE(std::filesystem::exists(path)) << row.name;
+    }
+}
+
+TEST_F(StepExportTest, ACutOutAndABadPartProfileStillExport) {
+    Json project = sample_project();
+    // The small square comes first and no loop starts with id 0: the larger one is outer.
+    project["board"]["outlineLoops"] = Json::parse(R"([
+      [{"x":5,"y":5,"id":2},{"x":5,"y":7,"id":2},{"x":7,"y":7,"id":2},{"x":7,"y":5,"id":2}],
+      [{"x":0,"y":0,"id":1},{"x":0,"y":20,"id":1},{"x":20,"y":20,"id":1},{"x":20,"y":0,"id":1}]
+    ])");
+    project["board"]["drilledHoles"] = Json::array();
+    project["board"]["thicknessMm"] = 0;
+    project["parts"]["RES"]["geometry"] = Json::parse(R"([[{"x":0,"y":0},{"x":0,"y":0,"angle":90},{"x":1,"y":1}]])");
+    project["instances"] = Json::parse(R"({"R1": {"partId": "RES", "x": 10, "y": 10, "rotation": 0, "side": "TOP"}})");
+    const auto solids = read_solids(export_project(project));
+    ASSERT_EQ(solids.size(), 2u);
+    EXPECT_NEAR(solids[0].volume, (400 - 4) * 1.6, 1e-6);
+    expect_box(solids[1], {8, 9, 1.6, 12, 11, 2.6}, "rectangle in place of the profile");
+}
+
+TEST_F(StepExportTest, TheCommandCreatesFoldersAndReportsWriteFailures) {
+    testing::ScriptedPlatform platform;
+    DbState db{"/nonexistent/tobrisk.db"};
+    CommandContext ctx{db, platform};
+    auto call = [&](Json args) { return *dispatch_command({"export_step_solid_from_project", std::move(args)}, ctx); };
+
+    const std::string nested = at("a/b/board.step");
+    auto ok = call({{"project", sample_project()}, {"outputPath", nested}});
+    EXPECT_TRUE(ok.ok) << ok.value.dump();
+    EXPECT_TRUE(ok.value.is_null());
+    EXPECT_TRUE(text_of(nested).starts_with("ISO-10303-21;"));
+
+    // Any JSON reaches the body, which names the problem.
+    auto bad = call({{"project", nullptr}, {"outputPath", nested}});
+    EXPECT_FALSE(bad.ok);
+    EXPECT_TRUE(bad.value.get<std::string>().starts_with("Invalid project payload: "));
+
+    auto missing = call({{"outputPath", nested}});
+    EXPECT_FALSE(missing.ok);
+
+    std::filesystem::create_directories(at("folder.step"));
+    auto folder = call({{"project", sample_project()}, {"outputPath", at("folder.step")}});
+    EXPECT_EQ(folder.value, "Failed to write STEP file: Is a directory (os error 21)");
+
+    std::ofstream(at("plain")) << "x";
+    auto below_file = call({{"project", sample_project()}, {"outputPath", at("plain/sub/x.step")}});
+    EXPECT_EQ(below_file.value, "Failed to create output directory: Not a directory (os error 20)");
+
+    // A failed export leaves the previous file as it was.
+    const std::string before = text_of(nested);
+    Json empty = sample_project();
+    empty["board"]["outlineLoops"] = Json::array();
+    auto failed = call({{"project", empty}, {"outputPath", nested}});
+    EXPECT_EQ(failed.value, "Board outline is empty");
+    EXPECT_EQ(text_of(nested), before);
+}
+
+}  // namespace
+}  // namespace tobrisk

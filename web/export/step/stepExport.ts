@@ -1,0 +1,180 @@
+// The web half of the STEP solid export: which components go, where the file goes, and the
+// progress, log lines and toasts around the native command, which holds the window while it
+// builds the solids (the progress is a timed estimate, not the command's own).
+import { toast } from "sonner";
+
+import { errorText } from "@/import/idf/importFlow";
+import { createKeyedRecord } from "@/project/keyed";
+import { isTopBoardSide } from "@/project/placement";
+import { useWorkspaceStore } from "@/project/store";
+import type { ComponentInstance, PcbProject } from "@/project/types";
+import { openFolder, pickStepSavePath } from "@/shell/bridge";
+import type { AddLog } from "@/shell/menuLogger";
+import type { ViewMode, ViewSideFilter } from "@/workspace/viewTypes";
+
+import { exportStepSolidFromProject } from "./native";
+
+/** "all": every instance, inactive ones included; "canvas": what the current view shows. */
+export type StepExportMode = "all" | "canvas";
+
+/** The view settings the "canvas" choice follows. */
+export interface StepCanvasView {
+  showActiveOnly: boolean;
+  viewMode: ViewMode;
+  sideFilter: ViewSideFilter;
+}
+
+export const STEP_PROGRESS_START = 5;
+export const STEP_PROGRESS_CEILING = 92;
+export const STEP_PROGRESS_TICK_MS = 220;
+export const STEP_RESET_DELAY_MS = 180;
+
+function shownOnCanvas(instance: ComponentInstance, view: StepCanvasView): boolean {
+  if (view.showActiveOnly && instance.active === false) return false;
+  if (view.viewMode !== "2d") return true;
+  if (instance.visible === false) return false;
+  if (view.sideFilter === "top") return isTopBoardSide(instance.side);
+  if (view.sideFilter === "bottom") return !isTopBoardSide(instance.side);
+  return true;
+}
+
+export function filterProjectForStepExport(mode: StepExportMode, project: PcbProject, view: StepCanvasView): PcbProject {
+  if (mode === "all") return project;
+  const instances = createKeyedRecord<ComponentInstance>();
+  for (const key of Object.keys(project.instances)) {
+    const instance = project.instances[key];
+    if (shownOnCanvas(instance, view)) instances[key] = instance;
+  }
+  return { ...project, instances };
+}
+
+/** The next step of the timed estimate: quick at first, slowing towards its ceiling. */
+export function nextStepProgress(progress: number): number {
+  const gap = STEP_PROGRESS_CEILING - progress;
+  return Math.min(progress + Math.max(1, Math.floor(gap * 0.18)), STEP_PROGRESS_CEILING);
+}
+
+function withoutLastExtension(name: string): string {
+  return name.replace(/\.[^.]*$/, "");
+}
+
+/** The suggested file name: the imported file, else the project's source file, else "project". */
+export function stepDefaultFileName(importedFileName: string | null | undefined, project: PcbProject): string {
+  const base = importedFileName || project.metadata?.sourceFileName || "project";
+  return `${withoutLastExtension(base)}.step`;
+}
+
+/** The folder of a chosen path, or null for a bare file name. */
+export function stepOutputFolder(path: string): string | null {
+  const trimmed = path.replace(/[\\/]+$/, "");
+  const cut = Math.max(trimmed.lastIndexOf("/"), trimmed.lastIndexOf("\\"));
+  return cut > 0 ? trimmed.slice(0, cut) : null;
+}
+
+export interface StepExportDeps {
+  getProject: () => PcbProject | null;
+  getImportedFileName: () => string | null;
+  setIsProcessing: (busy: boolean) => void;
+  setProgress: (progress: number) => void;
+  addLog: AddLog;
+  pickPath?: (defaultFileName: string) => Promise<string | null>;
+  exportProject?: (project: PcbProject, outputPath: string) => Promise<unknown>;
+  openFolder?: (path: string) => Promise<unknown>;
+}
+
+/** The workspace store's project, name, busy flag and progress. */
+export function stepExportStoreDeps(addLog: AddLog): StepExportDeps {
+  const store = useWorkspaceStore.getState();
+  return {
+    getProject: () => useWorkspaceStore.getState().pcbProject,
+    getImportedFileName: () => useWorkspaceStore.getState().importedFileName,
+    setIsProcessing: store.setIsProcessing,
+    setProgress: store.setProgress,
+    addLog,
+  };
+}
+
+/** The Home page's export of the chosen components, with a timed progress estimate. */
+export async function handleExportStepSolid(mode: StepExportMode, view: StepCanvasView, deps: StepExportDeps): Promise<void> {
+  const {
+    pickPath = pickStepSavePath,
+    exportProject = exportStepSolidFromProject,
+    openFolder: open = openFolder,
+  } = deps;
+  const project = deps.getProject();
+  if (!project) {
+    toast.error("Export STEP failed", { description: "No active project data available." });
+    return;
+  }
+  const filtered = filterProjectForStepExport(mode, project, view);
+  const count = Object.keys(filtered.instances).length;
+  if (count === 0) {
+    toast.error("Export STEP failed", { description: "No components matched the selected export mode." });
+    return;
+  }
+  const path = await pickPath(stepDefaultFileName(deps.getImportedFileName(), filtered));
+  if (!path) return;
+
+  deps.setIsProcessing(true);
+  let progress = STEP_PROGRESS_START;
+  deps.setProgress(progress);
+  let timer: ReturnType<typeof setInterval> | null = setInterval(() => {
+    progress = nextStepProgress(progress);
+    deps.setProgress(progress);
+  }, STEP_PROGRESS_TICK_MS);
+  const stopTimer = () => {
+    if (timer !== null) clearInterval(timer);
+    timer = null;
+  };
+  try {
+    deps.addLog(`[STEP] Generating STEP solid model (${count} components, mode=${mode})...`, "info");
+    await exportProject(filtered, path);
+    stopTimer();
+    deps.setProgress(100);
+    deps.addLog(`[STEP] STEP solid exported: ${path}`, "success");
+    const folder = stepOutputFolder(path);
+    toast.success("STEP export complete", {
+      description: path,
+      action: folder ? { label: "Open folder", onClick: () => void open(folder).catch(() => {}) } : undefined,
+    });
+  } catch (e) {
+    stopTimer();
+    console.error(e);
+    deps.addLog(`[STEP] Export failed: ${errorText(e)}`, "error");
+    toast.error("STEP export failed", { description: errorText(e) });
+  } finally {
+    stopTimer();
+    setTimeout(() => {
+      deps.setIsProcessing(false);
+      deps.setProgress(0);
+    }, STEP_RESET_DELAY_MS);
+  }
+}
+
+/** The menu bar's own "Export STEP Solid" on the store's whole project. */
+export async function defaultExportStepSolid(addLog: AddLog, deps: StepExportDeps = stepExportStoreDeps(addLog)): Promise<void> {
+  const { pickPath = pickStepSavePath, exportProject = exportStepSolidFromProject } = deps;
+  const project = deps.getProject();
+  if (!project) {
+    deps.addLog("No project data available for STEP export.", "error");
+    return;
+  }
+  const path = await pickPath(stepDefaultFileName(deps.getImportedFileName(), project));
+  if (!path) return;
+  deps.setIsProcessing(true);
+  deps.setProgress(10);
+  try {
+    deps.addLog(`[STEP] Generating STEP solid model (${Object.keys(project.instances).length} components)...`, "info");
+    await exportProject(project, path);
+    deps.setProgress(100);
+    deps.addLog(`[STEP] STEP solid exported: ${path}`, "success");
+    toast.success("STEP export complete", { description: path });
+  } catch (e) {
+    console.error(e);
+    deps.addLog(`[STEP] Export failed: ${errorText(e)}`, "error");
+    toast.error("STEP export failed", { description: errorText(e) });
+  } finally {
+    deps.setIsProcessing(false);
+    deps.setProgress(0);
+  }
+}

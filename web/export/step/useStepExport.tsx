@@ -1,0 +1,47 @@
+"use client";
+// The Home page's "Export STEP Solid": the dialog's open state and chosen mode (kept between
+// openings), its live counts, and the export with the page's view settings.
+import { useCallback, useMemo, useState, type ReactNode } from "react";
+
+import { useWorkspaceStore } from "@/project/store";
+import type { AddLog } from "@/shell/menuLogger";
+
+import { StepExportDialog } from "./StepExportDialog";
+import { filterProjectForStepExport, handleExportStepSolid, stepExportStoreDeps, type StepCanvasView, type StepExportMode } from "./stepExport";
+
+export interface StepExport {
+  /** The menu entry's handler; absent while no project is loaded. */
+  onExportStepSolid: (() => void) | undefined;
+  dialog: ReactNode;
+}
+
+export function useStepExport(addLog: AddLog, view: StepCanvasView): StepExport {
+  const project = useWorkspaceStore((s) => s.pcbProject);
+  const [open, setOpen] = useState(false);
+  const [mode, setMode] = useState<StepExportMode>("all");
+  const { showActiveOnly, viewMode, sideFilter } = view;
+
+  const counts = useMemo(() => {
+    if (!project) return { all: 0, canvas: 0 };
+    const canvas = filterProjectForStepExport("canvas", project, { showActiveOnly, viewMode, sideFilter });
+    return { all: Object.keys(project.instances).length, canvas: Object.keys(canvas.instances).length };
+  }, [project, showActiveOnly, viewMode, sideFilter]);
+
+  const onExport = useCallback(() => {
+    setOpen(false);
+    void handleExportStepSolid(mode, { showActiveOnly, viewMode, sideFilter }, stepExportStoreDeps(addLog));
+  }, [mode, showActiveOnly, viewMode, sideFilter, addLog]);
+
+  const dialog = (
+    <StepExportDialog
+      open={open}
+      onOpenChange={setOpen}
+      mode={mode}
+      onModeChange={setMode}
+      allCount={counts.all}
+      canvasCount={counts.canvas}
+      onExport={onExport}
+    />
+  );
+  return { onExportStepSolid: project ? () => setOpen(true) : undefined, dialog };
+}
