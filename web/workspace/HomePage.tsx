@@ -10,6 +10,7 @@ import { useIdfImport } from "@/import/idf/useIdfImport";
 import { batchGetParts, getParts, upsertPart } from "@/library/native";
 import { projectSignature } from "@/project/brevix";
 import { isTopBoardSide } from "@/project/placement";
+import { selectBoardOutline, selectDrillHoles, selectResolvedComponents } from "@/project/selectors";
 import { useWorkspaceStore } from "@/project/store";
 import type { PcbProject } from "@/project/types";
 import { useProjectLifecycle } from "@/project/useProjectLifecycle";
@@ -19,6 +20,8 @@ import { addMenuLog as addLog } from "@/shell/menuLogger";
 import { syncProjectWithLibrary, updatePartLibrary } from "./librarySync";
 import type { Stackup } from "./stackup";
 import type { ViewSideFilter } from "./viewTypes";
+import { Board2DView, Board3DView, ViewerToolbar } from "./views";
+import { createWorkspaceHandlers } from "./workspaceHandlers";
 
 const confirmDiscardUnsavedChanges = () => true;
 
@@ -116,6 +119,8 @@ export default function HomePage() {
   const pcbProject = useWorkspaceStore((s) => s.pcbProject);
   const viewMode = useWorkspaceStore((s) => s.viewMode);
   const importedFileName = useWorkspaceStore((s) => s.importedFileName);
+  const selectedRefDes = useWorkspaceStore((s) => s.selectedRefDes);
+  const primaryRefDes = useWorkspaceStore((s) => s.primaryRefDes);
   const {
     setEmnFile,
     setEmpFile,
@@ -138,7 +143,7 @@ export default function HomePage() {
   const [, setLastOdbDiagnosticsMetadata] = useState<unknown>(null);
   const [, setOdbStackup] = useState<Stackup | null>(null);
   const [, setOdbExplicitThicknessMm] = useState<number | null>(null);
-  const [sideFilter] = useState<ViewSideFilter>("all");
+  const [sideFilter, setSideFilter] = useState<ViewSideFilter>("all");
   const [, setIsProjectDirty] = useState(false);
   const lastLibrarySyncKey = useRef<string | null>(null);
 
@@ -235,6 +240,15 @@ export default function HomePage() {
     }
   }, [viewMode, sideFilter, setViewerCoords, setCurrentSide]);
 
+  const handlers = useMemo(() => createWorkspaceHandlers(useWorkspaceStore), []);
+  const resolvedComponents = useMemo(() => selectResolvedComponents(pcbProject), [pcbProject]);
+  const boardOutline = useMemo(() => selectBoardOutline(pcbProject), [pcbProject]);
+  const drillHoles = useMemo(() => selectDrillHoles(pcbProject), [pcbProject]);
+  const selectedComponent = useMemo(() => {
+    const focus = primaryRefDes ?? selectedRefDes[0];
+    return resolvedComponents.find((c) => c.instance.refDes === focus) ?? null;
+  }, [resolvedComponents, primaryRefDes, selectedRefDes]);
+
   const menubarProps = {
     onImport: handleImportIdfClick,
     onOpenProject: lifecycle.handleOpenProject,
@@ -254,8 +268,37 @@ export default function HomePage() {
           </Panel>
           <Separator className="w-1 bg-[var(--border)] transition-colors hover:bg-[var(--primary)] data-[separator=active]:bg-[var(--primary)]" />
           <Panel defaultSize="70" className="flex flex-col">
-            <div className="flex h-full items-center justify-center p-6 text-sm text-[var(--muted-foreground)]">
-              {pcbProject ? "Board views appear here." : null}
+            <div className="shrink-0 border-b border-[var(--border)] px-2">
+              <ViewerToolbar viewMode={viewMode} onViewModeChange={setViewMode} sideFilter={sideFilter} onSideFilterChange={setSideFilter} />
+            </div>
+            <div className="min-h-0 flex-1">
+              {viewMode === "2d" ? (
+                <Board2DView
+                  resolvedComponents={resolvedComponents}
+                  boardOutline={boardOutline}
+                  drillHoles={drillHoles}
+                  onComponentSelect={handlers.onComponentSelect}
+                  onSelectComponents={handlers.onSelectComponents}
+                  onSelectSamePartNumber={handlers.onSelectSamePartNumber}
+                  onActivateSelected={handlers.onActivateSelected}
+                  onDeactivateSelected={handlers.onDeactivateSelected}
+                  onHideSelected={handlers.onHideSelected}
+                  onHideOthersSelected={handlers.onHideOthersSelected}
+                  selectedComponent={selectedComponent}
+                  selectedRefDes={selectedRefDes}
+                  sideFilter={sideFilter}
+                />
+              ) : (
+                <Board3DView
+                  resolvedComponents={resolvedComponents}
+                  boardOutline={boardOutline}
+                  drillHoles={drillHoles}
+                  pcbThicknessMm={pcbProject?.board.thicknessMm}
+                  onComponentSelect={handlers.onComponentSelect}
+                  selectedComponent={selectedComponent}
+                  selectedRefDes={selectedRefDes}
+                />
+              )}
             </div>
           </Panel>
         </Group>
