@@ -32,7 +32,7 @@ import {
 } from "../geometry/viewTransform";
 import { CanvasContextMenu, type CanvasContextMenuActions, type CanvasContextMenuState } from "./CanvasContextMenu";
 import { ColorModeMenu } from "./ColorModeMenu";
-import { drawBoard, type BoardScene, type SpriteCache } from "./draw";
+import { drawBoard, type BoardScene, type DrawCaches } from "./draw";
 import { HeatmapLegend } from "./HeatmapLegend";
 import { copyCanvasImage, saveCanvasImage } from "./previewImage";
 
@@ -89,7 +89,7 @@ export function Board2DView(props: Board2DViewProps) {
 
   const shapes = useMemo(() => footprintLoopsByPart(components), [components]);
   // eslint-disable-next-line react-hooks/exhaustive-deps
-  const sprites = useMemo<SpriteCache>(() => new Map(), [components]);
+  const caches = useMemo<DrawCaches>(() => ({ sprites: new Map(), layer: null }), [components]);
   const stats = useMemo(() => computeHeatmapStats(components, sideFilter), [components, sideFilter]);
   const selectedSet = useMemo(() => new Set(selectedRefDes), [selectedRefDes]);
   const power = effectiveBounds(powerOverride, stats.powerMin, stats.powerMax);
@@ -113,8 +113,8 @@ export function Board2DView(props: Board2DViewProps) {
     const current = sizeRef.current;
     if (!canvas || !current) return;
     const ctx = canvas.getContext("2d");
-    if (ctx) drawBoard(ctx, sceneRef.current, viewRef.current, current, sprites);
-  }, [sprites]);
+    if (ctx) drawBoard(ctx, sceneRef.current, viewRef.current, current, caches);
+  }, [caches]);
 
   /** Takes the view at once for the handlers; the drawing follows on the next animation frame. */
   const scheduleView = useCallback(

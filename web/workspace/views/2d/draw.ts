@@ -9,6 +9,7 @@ import { componentFill, SELECTED_COLOR, type FillContext } from "../geometry/hea
 import { isShownInView, labelMinDimension, shapeOf, shouldDrawLabel, type FootprintLoops, type FootprintShapes } from "../geometry/footprints";
 import { boundsAreFinite, findCircleLoop, loopBounds, type LoopPoint } from "../geometry/loops";
 import { boardToScreen, visibleBoardRect, type CanvasSize, type CanvasViewState } from "../geometry/viewTransform";
+import { blitSprite, clearPixelLayer, createPixelLayer, type PixelLayer, type RasterSprite } from "./spriteRaster";
 
 type Context2D = CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D;
 
@@ -26,6 +27,8 @@ export interface FootprintSprite {
   originX: number;
   originY: number;
   scale: number;
+  /** The sprite's pixels, read back once, for the pixel-buffer pass. */
+  raster: RasterSprite | null;
 }
 
 /** Sprites by part id, fill and stroke; `null` remembers nothing (no 2D context). */
@@ -105,11 +108,24 @@ export function getFootprintSprite(
   const canvas = createCanvas(width, height);
   const ctx = canvas.getContext("2d") as Context2D | null;
   if (!ctx) return null;
-  const sprite: FootprintSprite = { canvas, originX: -SPRITE_PX_PER_MM * u, originY: SPRITE_PX_PER_MM * t, scale: SPRITE_PX_PER_MM };
+  const sprite: FootprintSprite = { canvas, originX: -SPRITE_PX_PER_MM * u, originY: SPRITE_PX_PER_MM * t, scale: SPRITE_PX_PER_MM, raster: null };
   ctx.translate(sprite.originX, sprite.originY);
   drawFootprintLoops(ctx, loops, fill, stroke, SPRITE_PX_PER_MM);
+  sprite.raster = readRaster(ctx, sprite);
   cache.set(key, sprite);
   return sprite;
+}
+
+function readRaster(ctx: Context2D, sprite: FootprintSprite): RasterSprite | null {
+  try {
+    const { width, height } = sprite.canvas;
+    const data = ctx.getImageData(0, 0, width, height).data;
+    const pixels = new Uint32Array(data.buffer, data.byteOffset, width * height);
+    const bytes = new Uint8Array(data.buffer, data.byteOffset, width * height * 4);
+    return { width, height, pixels, bytes, originX: sprite.originX, originY: sprite.originY };
+  } catch {
+    return null;
+  }
 }
 
 function drawGrid(ctx: Context2D, size: CanvasSize): void {
@@ -190,65 +206,137 @@ export interface BoardScene {
   fill: FillContext;
 }
 
-/** Draws the whole board at the view's pan and zoom. */
-export function drawBoard(
-  ctx: CanvasRenderingContext2D,
-  scene: BoardScene,
-  view: CanvasViewState,
-  size: CanvasSize,
-  sprites: SpriteCache,
-  createCanvas: CanvasFactory = defaultCanvasFactory,
-): void {
-  ctx.setTransform(1, 0, 0, 1, 0, 0);
-  ctx.clearRect(0, 0, size.width, size.height);
-  drawGrid(ctx, size);
-  if (scene.outline.length > 0) drawOutline(ctx, scene.outline, view, size);
-  drawHoles(ctx, scene.holes, view, size);
+/** What the draw pass keeps between frames: the sprites and the pixel buffer of the footprints. */
+export interface DrawCaches {
+  sprites: SpriteCache;
+  layer: PixelLayer | null;
+}
 
+interface Placement {
+  c: ResolvedComponent;
+  selected: boolean;
+  fill: string;
+  stroke: string;
+  sx: number;
+  sy: number;
+  /** Mirror (−1 for the bottom side) times cos and sin of the canvas rotation. */
+  mirror: number;
+  cos: number;
+  sin: number;
+}
+
+function* drawnComponents(scene: BoardScene, view: CanvasViewState, size: CanvasSize): Generator<Placement> {
   const rect = visibleBoardRect(view, size, CULL_MARGIN_MM);
-  const zoom = view.zoom;
-  const vectors = zoom > SPRITE_ZOOM_LIMIT;
-  const spriteScale = zoom / SPRITE_PX_PER_MM;
-  ctx.font = "10px sans-serif";
-  ctx.textAlign = "center";
-  ctx.textBaseline = "middle";
   const halfW = size.width / 2;
   const halfH = size.height / 2;
-
   for (const c of scene.components) {
     const i = c.instance;
     if (i.x < rect.minX || i.x > rect.maxX || i.y < rect.minY || i.y > rect.maxY) continue;
     if (!isShownInView(c, scene.sideFilter)) continue;
     const selected = scene.selected.has(i.refDes);
-    const fill = selected ? SELECTED_COLOR : componentFill(c, scene.fill);
-    const stroke = selected ? "#000" : "transparent";
-    const shape = scene.shapes.get(i.partId) ?? shapeOf(scene.shapes, c);
-    const sx = halfW + (i.x - view.cx) * zoom;
-    const sy = halfH - (i.y - view.cy) * zoom;
-    // translate, mirror a bottom part, then rotate: one matrix instead of save/restore per part.
-    const mirror = isTopBoardSide(i.side) ? 1 : -1;
     const theta = footprintCanvasRotationRad(i.rotation, scene.sourceFormat);
-    const cos = Math.cos(theta);
-    const sin = Math.sin(theta);
-    if (vectors) {
-      ctx.setTransform(mirror * cos, sin, -mirror * sin, cos, sx, sy);
-      drawFootprintLoops(ctx, shape.loops, fill, stroke, zoom);
-    } else {
-      const sprite = getFootprintSprite(sprites, i.partId, fill, stroke, shape.loops, createCanvas);
-      if (sprite) {
-        const k = spriteScale;
-        ctx.setTransform(mirror * cos * k, sin * k, -mirror * sin * k, cos * k, sx, sy);
-        ctx.drawImage(sprite.canvas, -sprite.originX, -sprite.originY);
-      } else {
-        ctx.setTransform(mirror * cos, sin, -mirror * sin, cos, sx, sy);
-        ctx.fillStyle = fill;
-        ctx.fillRect(-zoom, -zoom, 2 * zoom, 2 * zoom);
-      }
-    }
-    ctx.setTransform(1, 0, 0, 1, 0, 0);
-    if (zoom > 3 && shouldDrawLabel(selected, zoom, labelMinDimension(c, shape))) {
-      ctx.fillStyle = selected ? "#111827" : "#000";
-      ctx.fillText(i.refDes, sx, sy);
-    }
+    yield {
+      c,
+      selected,
+      fill: selected ? SELECTED_COLOR : componentFill(c, scene.fill),
+      stroke: selected ? "#000" : "transparent",
+      sx: halfW + (i.x - view.cx) * view.zoom,
+      sy: halfH - (i.y - view.cy) * view.zoom,
+      mirror: isTopBoardSide(i.side) ? 1 : -1,
+      cos: Math.cos(theta),
+      sin: Math.sin(theta),
+    };
   }
+}
+
+function drawLabel(ctx: CanvasRenderingContext2D, p: Placement, scene: BoardScene, zoom: number): void {
+  if (zoom <= 3) return;
+  const shape = scene.shapes.get(p.c.instance.partId) ?? shapeOf(scene.shapes, p.c);
+  if (!shouldDrawLabel(p.selected, zoom, labelMinDimension(p.c, shape))) return;
+  ctx.fillStyle = p.selected ? "#111827" : "#000";
+  ctx.fillText(p.c.instance.refDes, p.sx, p.sy);
+}
+
+function setLabelFont(ctx: CanvasRenderingContext2D): void {
+  ctx.font = "10px sans-serif";
+  ctx.textAlign = "center";
+  ctx.textBaseline = "middle";
+}
+
+/**
+ * Draws the whole board at the view's pan and zoom: grid, outline, holes, then every shown
+ * component in list order (later ones over earlier ones) with its label.
+ */
+export function drawBoard(
+  ctx: CanvasRenderingContext2D,
+  scene: BoardScene,
+  view: CanvasViewState,
+  size: CanvasSize,
+  caches: DrawCaches,
+  createCanvas: CanvasFactory = defaultCanvasFactory,
+): void {
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.globalCompositeOperation = "source-over";
+  const zoom = view.zoom;
+  if (zoom > SPRITE_ZOOM_LIMIT) {
+    ctx.clearRect(0, 0, size.width, size.height);
+    drawBackground(ctx, scene, view, size);
+    setLabelFont(ctx);
+    for (const p of drawnComponents(scene, view, size)) {
+      const shape = scene.shapes.get(p.c.instance.partId) ?? shapeOf(scene.shapes, p.c);
+      // translate, mirror a bottom part, then rotate, as one matrix.
+      ctx.setTransform(p.mirror * p.cos, p.sin, -p.mirror * p.sin, p.cos, p.sx, p.sy);
+      drawFootprintLoops(ctx, shape.loops, p.fill, p.stroke, zoom);
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      drawLabel(ctx, p, scene, zoom);
+    }
+    return;
+  }
+
+  // Zoomed out: footprints go into one pixel buffer, which then replaces the canvas; the grid,
+  // outline and holes are painted behind it, the labels over it.
+  let layer = caches.layer;
+  if (!layer || layer.width !== size.width || layer.height !== size.height) {
+    layer = createPixelLayer(size.width, size.height, ctx.createImageData(size.width, size.height));
+    caches.layer = layer;
+  }
+  clearPixelLayer(layer);
+  const k = zoom / SPRITE_PX_PER_MM;
+  const labelled: Placement[] = [];
+  const fallbacks: Placement[] = [];
+  for (const p of drawnComponents(scene, view, size)) {
+    const shape = scene.shapes.get(p.c.instance.partId) ?? shapeOf(scene.shapes, p.c);
+    const sprite = getFootprintSprite(caches.sprites, p.c.instance.partId, p.fill, p.stroke, shape.loops, createCanvas);
+    if (sprite?.raster) {
+      blitSprite(layer, sprite.raster, p.mirror * p.cos * k, p.sin * k, -p.mirror * p.sin * k, p.cos * k, p.sx, p.sy);
+    } else {
+      fallbacks.push(p);
+    }
+    if (zoom > 3) labelled.push(p);
+  }
+  ctx.putImageData(layer.image!, 0, 0);
+  for (const p of fallbacks) {
+    // No sprite could be made: a square 2 mm wide in the fill colour.
+    ctx.setTransform(p.mirror * p.cos, p.sin, -p.mirror * p.sin, p.cos, p.sx, p.sy);
+    ctx.fillStyle = p.fill;
+    ctx.fillRect(-zoom, -zoom, 2 * zoom, 2 * zoom);
+  }
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.globalCompositeOperation = "destination-over";
+  drawBackground(ctx, scene, view, size, true);
+  ctx.globalCompositeOperation = "source-over";
+  setLabelFont(ctx);
+  for (const p of labelled) drawLabel(ctx, p, scene, zoom);
+}
+
+/** Grid, outline and holes; `behind` paints them in reverse order under what is already there. */
+function drawBackground(ctx: CanvasRenderingContext2D, scene: BoardScene, view: CanvasViewState, size: CanvasSize, behind = false): void {
+  const steps = [
+    () => drawGrid(ctx, size),
+    () => {
+      if (scene.outline.length > 0) drawOutline(ctx, scene.outline, view, size);
+    },
+    () => drawHoles(ctx, scene.holes, view, size),
+  ];
+  for (const step of behind ? steps.reverse() : steps) step();
 }
