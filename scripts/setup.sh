@@ -12,6 +12,8 @@ APT_PACKAGES=(
   libocct-data-exchange-dev libtbb-dev
   libcurl4-openssl-dev libssl-dev libsodium-dev libbrotli-dev nlohmann-json3-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libicu-dev
+  # The help pages, the About and update dialogs and some titles are Chinese.
+  fonts-noto-cjk
   xvfb xauth openbox xdotool x11-utils imagemagick chromium
   nodejs npm
 )

@@ -1,6 +1,8 @@
 #include "common/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,21 +16,84 @@
 namespace tobrisk {
 namespace {
 
+// FNV-1a: a fixed-length tag of the target's name, so its temporary files can be found again.
+uint64_t name_tag(std::string_view name) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : name) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+std::string folder_of(const std::string& path) {
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string name_of(const std::string& path) {
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::string temp_name_beside(const std::string& path) {
     static std::mt19937_64 rng{std::random_device{}()};
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".tmp-%llx", static_cast<unsigned long long>(rng()));
-    auto slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return dir + "." + name + suffix;
+    char random[24];
+    std::snprintf(random, sizeof random, "%016llx.tmp", static_cast<unsigned long long>(rng()));
+    return atomic_temp_prefix(path) + random;
+}
+
+// Removes the temporary files of earlier writes of `path` whose writer is gone. A writer holds
+// a lock on its temporary file until the rename, and the system drops the lock of a killed
+// process, so a file that can be locked belongs to nobody.
+void remove_stale_temp_files(const std::string& path) {
+    const std::string prefix = name_of(atomic_temp_prefix(path));
+    const std::string folder = folder_of(path);
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (!name.starts_with(prefix) || !name.ends_with(".tmp")) continue;
+        const std::string stale = folder + std::string(name);
+        int fd = ::open(stale.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat st{};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            ::unlink(stale.c_str());
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// Creates and locks a new temporary file beside `path`; retries when a clean-up of another
+// process removed the name between the creation and the lock.
+int open_locked_temp(const std::string& path, std::string& tmp) {
+    for (;;) {
+        tmp = temp_name_beside(path);
+        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return -1;
+        }
+        struct stat st{};
+        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+        ::close(fd);
+    }
 }
 
 }  // namespace
 
+std::string atomic_temp_prefix(const std::string& path) {
+    char tag[32];
+    std::snprintf(tag, sizeof tag, ".tbk-%016llx-", static_cast<unsigned long long>(name_tag(name_of(path))));
+    return folder_of(path) + tag;
+}
+
 Status write_file_atomic(const std::string& path, std::string_view bytes) {
-    const std::string tmp = temp_name_beside(path);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    remove_stale_temp_files(path);
+    std::string tmp;
+    int fd = open_locked_temp(path, tmp);
     if (fd < 0) return make_error(os_error_text(errno));
     const char* p = bytes.data();
     size_t left = bytes.size();

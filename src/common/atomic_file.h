@@ -11,8 +11,14 @@ namespace tobrisk {
 
 /// Writes `bytes` to a temporary file beside `path`, flushes it and renames it over `path`.
 /// The folder must exist. On failure the old file (if any) is untouched and the temporary file
-/// is removed; the error is the operating system's error text.
+/// is removed; the error is the operating system's error text. Temporary files that earlier
+/// writes of `path` left behind (a killed save) are removed first.
 Status write_file_atomic(const std::string& path, std::string_view bytes);
+
+/// The start of the names of `path`'s temporary files: the folder, then ".tbk-" and a tag of
+/// the file name, 22 bytes whatever the name's length (a random part and ".tmp" follow), so
+/// a target whose name has the system's longest length can still be written.
+std::string atomic_temp_prefix(const std::string& path);
 
 /// Reads a whole file. Fails with the operating system's error text.
 Result<std::string> read_whole_file(const std::string& path);

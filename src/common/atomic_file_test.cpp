@@ -1,6 +1,9 @@
 #include "common/atomic_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -36,6 +39,42 @@ TEST_F(AtomicFile, AFailedWriteKeepsNothingAndReportsTheSystemText) {
     auto r = write_file_atomic((m_dir / "plain" / "f.json").string(), "data");
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().message, "Not a directory (os error 20)");
+}
+
+TEST_F(AtomicFile, TemporaryNamesDoNotGrowWithTheTargetName) {
+    for (size_t length : {1u, 200u, 233u, 234u, 255u}) {
+        const std::string target = (m_dir / std::string(length, 'n')).string();
+        EXPECT_EQ(fs::path(atomic_temp_prefix(target)).filename().string().size(), 22u) << length;
+        ASSERT_TRUE(write_file_atomic(target, "first").ok()) << length;
+        ASSERT_TRUE(write_file_atomic(target, "second").ok()) << length;
+        EXPECT_EQ(read_whole_file(target).value(), "second") << length;
+        fs::remove(target);
+    }
+    EXPECT_TRUE(fs::is_empty(m_dir));
+}
+
+TEST_F(AtomicFile, TheNextWriteRemovesTemporaryFilesThatAKilledSaveLeftBehind) {
+    const std::string target = (m_dir / "board.brevix").string();
+    const std::string prefix = atomic_temp_prefix(target);
+    const std::string killed = prefix + "00000000000000aa.tmp";      // nobody holds it
+    const std::string running = prefix + "00000000000000bb.tmp";     // a writer still holds it
+    const std::string other = atomic_temp_prefix((m_dir / "other.brevix").string()) + "00000000000000cc.tmp";
+    const std::string unrelated = prefix + "notes.txt";
+    for (const std::string& f : {killed, running, other, unrelated}) std::ofstream(f) << "partial";
+    int held = ::open(running.c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    ASSERT_TRUE(write_file_atomic(target, "saved").ok());
+    EXPECT_EQ(read_whole_file(target).value(), "saved");
+    EXPECT_FALSE(fs::exists(killed));
+    EXPECT_TRUE(fs::exists(running));
+    EXPECT_TRUE(fs::exists(other));
+    EXPECT_TRUE(fs::exists(unrelated));
+    ::close(held);
+
+    ASSERT_TRUE(write_file_atomic(target, "again").ok());
+    EXPECT_FALSE(fs::exists(running));
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 3);
 }
 
 TEST_F(AtomicFile, ReadingAMissingFileGivesTheSystemText) {

@@ -2,11 +2,26 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/utf8.h"
 
 namespace tobrisk {
+
+bool nested_deeper_than(const nlohmann::json& value, std::size_t limit) {
+    std::vector<std::pair<const nlohmann::json*, std::size_t>> pending{{&value, 0}};
+    while (!pending.empty()) {
+        auto [v, depth] = pending.back();
+        pending.pop_back();
+        if (!v->is_structured()) continue;
+        if (depth + 1 > limit) return true;
+        for (const auto& child : *v) {
+            if (child.is_structured()) pending.emplace_back(&child, depth + 1);
+        }
+    }
+    return false;
+}
 
 std::optional<nlohmann::json> parse_strict_json(std::string_view text) {
     using json = nlohmann::json;

@@ -45,6 +45,16 @@ std::string trim_white_space(std::string_view text) {
     return std::string(text.substr(begin, end - begin));
 }
 
+std::string remove_white_space(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    size_t length = 0;
+    for (size_t pos = 0; pos < text.size(); pos += length) {
+        if (!is_white_space_at(text, pos, length)) out.append(text.substr(pos, length));
+    }
+    return out;
+}
+
 std::string sanitize_file_name(std::string_view name) {
     std::string out;
     out.reserve(name.size());

@@ -10,6 +10,9 @@ namespace tobrisk {
 /// valid UTF-8 count as text, so trimming stops at them.
 std::string trim_white_space(std::string_view text);
 
+/// Removes every character with the Unicode White_Space property, wherever it is.
+std::string remove_white_space(std::string_view text);
+
 /// Maps a file name to one that cannot leave its folder: letters and digits of any script
 /// (Alphabetic, or a decimal, letter or other number) and "-", "." and "_" stay; every other
 /// character, and every invalid UTF-8 sequence, becomes one "_".

@@ -141,6 +141,14 @@ TEST_F(FileCommands, CopyReplacesTheTargetAndKeepsModeAndTime) {
     EXPECT_EQ(content("src.brevix"), "source");
 }
 
+TEST_F(FileCommands, FilesWithTheLongestNameAreWrittenAndCopied) {
+    const std::string name(255, 'x');
+    const std::string copy = std::string(251, 'y') + ".emn";
+    EXPECT_TRUE(call("fs_write_text_file", Json{{"path", at(name)}, {"content", "long"}}).ok);
+    EXPECT_TRUE(call("fs_copy_file", Json{{"sourcePath", at(name)}, {"destPath", at(copy)}}).ok);
+    EXPECT_EQ(content(copy), "long");
+}
+
 TEST_F(FileCommands, MoveRenamesOverAnExistingTarget) {
     write("a", "moved");
     write("b", "replaced");

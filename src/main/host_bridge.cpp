@@ -1,5 +1,6 @@
 #include "main/host_bridge.h"
 
+
 #include "config/permissions.h"
 #include "main/command_table.h"
 #include "settings/paths.h"
@@ -16,6 +17,10 @@ OrderedJson envelope(bool ok, OrderedJson value) {
 
 }  // namespace
 
+std::string envelope_text(const OrderedJson& envelope) {
+    return envelope.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+}
+
 HostBridge::HostBridge(Platform& platform, WindowOperations* window)
     : m_platform(platform),
       m_window(window),
@@ -25,6 +30,10 @@ OrderedJson HostBridge::handle(const std::string& request, const Json& args, boo
                                const std::string& window_label) {
     if (!is_request_allowed(request, window_label, own_page)) {
         return envelope(false, acl_refusal_text(request));
+    }
+    if (nested_deeper_than(args, kMaxArgumentDepth)) {
+        return envelope(false, "invalid args for command `" + request + "`: nested deeper than " +
+                                   std::to_string(kMaxArgumentDepth) + " levels");
     }
     if (request.starts_with("plugin:")) {
         if (m_window) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/platform.h"
+#include "common/strict_json.h"
 #include "db/db_state.h"
 #include "main/command.h"
 
@@ -20,13 +21,22 @@ public:
     virtual std::optional<Result<Json>> run(const std::string& request, const Json& args) = 0;
 };
 
+/// Arguments nested deeper than this are refused before anything reads or copies them: copying
+/// and reading JSON recurse, and a real call nests about ten levels.
+inline constexpr std::size_t kMaxArgumentDepth = 256;
+
+/// The envelope as the page receives it: bytes that are not valid UTF-8 are replaced, so a
+/// reply is never lost to one stray byte in a file name or a file.
+std::string envelope_text(const OrderedJson& envelope);
+
 class HostBridge {
 public:
     /// Makes the library handle for the database folder (no connection is opened).
     explicit HostBridge(Platform& platform, WindowOperations* window = nullptr);
 
     /// Answers one request with the envelope {"ok":true,"value":...} or {"ok":false,"error":...}.
-    /// `own_page`: the requesting page was served from the embedded web files.
+    /// `own_page`: the requesting page was served from the embedded web files. Arguments nested
+    /// deeper than kMaxArgumentDepth are refused before they are copied.
     OrderedJson handle(const std::string& request, const Json& args, bool own_page,
                        const std::string& window_label = "main");
 

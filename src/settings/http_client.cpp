@@ -15,8 +15,6 @@ const char* const kProxyTestUrl = TOBRISK_PROXY_TEST_URL;
 
 namespace {
 
-constexpr size_t kMaxBodyBytes = 32u << 20;
-
 void ensure_curl_global() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -33,8 +31,12 @@ struct CurlUrlCloser {
 };
 
 struct BodySink {
+    CURL* handle = nullptr;
     ReadBody read = ReadBody::Yes;
-    bool stopped = false;  // we ended the transfer on purpose after the headers
+    size_t max_bytes = 0;
+    bool only_on_success = false;
+    bool stopped = false;    // we ended the transfer on purpose after the headers
+    bool too_large = false;  // the body passed max_bytes
     std::string body;
 };
 
@@ -42,8 +44,18 @@ struct BodySink {
 size_t on_body(char* data, size_t size, size_t count, void* user) {
     auto* sink = static_cast<BodySink*>(user);
     size_t n = size * count;
-    if (sink->read == ReadBody::No || sink->body.size() + n > kMaxBodyBytes) {
-        sink->stopped = sink->read == ReadBody::No;
+    bool unread = sink->read == ReadBody::No;
+    if (!unread && sink->only_on_success) {
+        long status = 0;
+        curl_easy_getinfo(sink->handle, CURLINFO_RESPONSE_CODE, &status);
+        unread = status < 200 || status > 299;
+    }
+    if (unread) {
+        sink->stopped = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    if (sink->body.size() + n > sink->max_bytes) {
+        sink->too_large = true;
         return CURL_WRITEFUNC_ERROR;
     }
     sink->body.append(data, n);
@@ -100,22 +112,30 @@ Result<HttpClient> build_http_client(std::chrono::milliseconds time_limit, const
 }
 
 Result<HttpResponse> HttpClient::get(const std::string& url, ReadBody read_body) const {
-    return perform(url, nullptr, nullptr, read_body);
+    return perform(url, nullptr, nullptr, read_body, HttpGetRequest{});
+}
+
+Result<HttpResponse> HttpClient::get(const std::string& url, const HttpGetRequest& request) const {
+    return perform(url, nullptr, nullptr, ReadBody::Yes, request);
 }
 
 Result<HttpResponse> HttpClient::post(const std::string& url, const std::string& content_type,
                                       const std::string& body) const {
-    return perform(url, &content_type, &body, ReadBody::Yes);
+    return perform(url, &content_type, &body, ReadBody::Yes, HttpGetRequest{});
 }
 
 Result<HttpResponse> HttpClient::perform(const std::string& url, const std::string* content_type,
-                                         const std::string* body, ReadBody read_body) const {
+                                         const std::string* body, ReadBody read_body,
+                                         const HttpGetRequest& request) const {
     std::unique_ptr<CURL, CurlEasyCloser> h(curl_easy_init());
     if (!h) return make_error(curl_easy_strerror(CURLE_FAILED_INIT));
     CURL* c = h.get();
     char error_text[CURL_ERROR_SIZE] = {0};
     BodySink sink;
+    sink.handle = c;
     sink.read = read_body;
+    sink.max_bytes = request.max_body_bytes;
+    sink.only_on_success = request.body_only_on_success;
     std::unique_ptr<curl_slist, CurlSlistCloser> headers;
 
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_text);
@@ -154,12 +174,21 @@ Result<HttpResponse> HttpClient::perform(const std::string& url, const std::stri
         curl_easy_setopt(c, CURLOPT_POSTFIELDS, body->data());
         curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
         headers.reset(curl_slist_append(nullptr, ("Content-Type: " + *content_type).c_str()));
-        curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
     }
+    for (const std::string& header : request.headers) {
+        curl_slist* grown = curl_slist_append(headers.get(), header.c_str());
+        if (!grown) return make_error(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+        (void)headers.release();
+        headers.reset(grown);
+    }
+    if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
 
     CURLcode rc = curl_easy_perform(c);
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    if (sink.too_large) {
+        return make_error("the response body is larger than " + std::to_string(request.max_body_bytes) + " bytes");
+    }
     if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && sink.stopped && status > 0)) {
         std::string text = error_text[0] ? std::string(error_text) : std::string(curl_easy_strerror(rc));
         return make_error(scrubbed(std::move(text), m_proxy));

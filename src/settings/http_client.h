@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "common/result.h"
 #include "settings/proxy.h"
@@ -23,6 +24,13 @@ struct HttpResponse {
 
 enum class ReadBody { Yes, No };
 
+/// A GET with the caller's own request headers and answer rules.
+struct HttpGetRequest {
+    std::vector<std::string> headers;   // each "Name: value"
+    size_t max_body_bytes = 32u << 20;  // a longer body fails the request
+    bool body_only_on_success = false;  // a status outside 200..299 ends the transfer unread
+};
+
 /// A client made for one request and dropped after it. Not thread-safe.
 class HttpClient {
 public:
@@ -33,13 +41,16 @@ public:
     /// A GET: any response counts, whatever its status. Fails with the client's error text, from
     /// which the proxy credentials are removed.
     Result<HttpResponse> get(const std::string& url, ReadBody read_body = ReadBody::Yes) const;
+    /// A GET by `request`'s rules; a body past its limit fails with a text that says so.
+    Result<HttpResponse> get(const std::string& url, const HttpGetRequest& request) const;
     /// A POST of `body` with the given content type; the same rules as get.
     Result<HttpResponse> post(const std::string& url, const std::string& content_type,
                               const std::string& body) const;
 
 private:
     Result<HttpResponse> perform(const std::string& url, const std::string* content_type,
-                                 const std::string* body, ReadBody read_body) const;
+                                 const std::string* body, ReadBody read_body,
+                                 const HttpGetRequest& request) const;
 
     std::chrono::milliseconds m_time_limit;
     std::variant<std::monostate, ProxyAddress> m_proxy;  // none: the proxy environment variables

@@ -31,6 +31,11 @@ std::string key_file_path(const Platform& platform) {
 Result<std::vector<unsigned char>> read_key(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return make_error(os_error_text(errno));
+    struct stat st{};
+    if (::fstat(fd, &st) == 0 && st.st_size != static_cast<off_t>(crypto_secretbox_KEYBYTES)) {
+        ::close(fd);
+        return make_error(os_error_text(EINVAL));
+    }
     std::vector<unsigned char> key(crypto_secretbox_KEYBYTES);
     ssize_t n = ::read(fd, key.data(), key.size());
     int err = errno;
@@ -40,10 +45,31 @@ Result<std::vector<unsigned char>> read_key(const std::string& path) {
     return key;
 }
 
+// A regular file of the wrong length can never open or seal anything.
+bool is_damaged_key_file(const std::string& path) {
+    struct stat st{};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           st.st_size != static_cast<off_t>(crypto_secretbox_KEYBYTES);
+}
+
+// Moves a damaged key file aside ("proxy-password.key.bad-<unix ms>"), so a new key can be
+// made and the old bytes stay for whoever wants to look at them.
+Status move_damaged_key_aside(const Platform& platform, const std::string& path) {
+    const std::string stem = path + ".bad-" + std::to_string(platform.now_ms());
+    std::string aside = stem;
+    struct stat st{};
+    for (int n = 1; ::lstat(aside.c_str(), &st) == 0; ++n) aside = stem + "-" + std::to_string(n);
+    if (::rename(path.c_str(), aside.c_str()) != 0) return make_error(os_error_text(errno));
+    return ok_status();
+}
+
 // Makes the key once; a key that already exists is kept, so earlier texts stay readable.
 Result<std::vector<unsigned char>> load_or_create_key(const Platform& platform) {
     const std::string path = key_file_path(platform);
     if (auto existing = read_key(path)) return existing;
+    if (is_damaged_key_file(path)) {
+        if (auto moved = move_damaged_key_aside(platform, path); !moved) return moved.error();
+    }
     std::error_code ec;
     std::filesystem::create_directories(web_view_data_dir(platform), ec);
     if (ec) return make_error(os_error_text(ec));

@@ -90,6 +90,7 @@ nlohmann::json build_settings_payload(const Platform& platform, const std::optio
         {"workspaceProjects", sorted(workspace)},
     };
     if (message) payload["message"] = *message;
+    if (settings.unreadable_proxy_password) payload["proxyPasswordUnreadable"] = true;
     return payload;
 }
 
@@ -146,6 +147,7 @@ Result<nlohmann::json> set_proxy(const Platform& platform, const ProxySettings& 
     if (auto* m = std::get_if<ProxyMessage>(&checked)) return make_error(m->text);
     AppSettings settings = load_settings(platform);
     settings.proxy = proxy;
+    settings.unreadable_proxy_password.reset();  // the user has just stored the password they want
     if (auto saved = save_settings(platform, settings); !saved) return saved.error();
     return build_settings_payload(platform, "Proxy settings saved");
 }

@@ -147,6 +147,28 @@ TEST_F(SettingsCommands, SetProxyValidatesThenStoresTheRecordAsReceived) {
     EXPECT_EQ(call("settings_get").value["proxy"], r.value["proxy"]);
 }
 
+TEST_F(SettingsCommands, ALostProxyPasswordIsReportedUntilAProxyIsStoredAgain) {
+    Json proxy = {{"enabled", true}, {"scheme", "http"}, {"host", "proxy.lan"}, {"port", 3128},
+                  {"username", "ana"}, {"password", "pw-1"}};
+    ASSERT_TRUE(call("settings_set_proxy", {{"proxy", proxy}}).ok);
+    EXPECT_FALSE(call("settings_get").value.contains("proxyPasswordUnreadable"));
+
+    write_text(home.path() + "/.local/share/com.fenwold.tobrisk/proxy-password.key", "damaged");
+    CommandReply lost = call("settings_get");
+    EXPECT_EQ(lost.value["proxyPasswordUnreadable"], true);
+    EXPECT_EQ(lost.value["proxy"]["password"], "");
+    EXPECT_EQ(lost.value["proxy"]["host"], "proxy.lan");
+    // Other saves keep saying so.
+    ASSERT_TRUE(call("settings_set_active_project_path", {{"path", nullptr}}).ok);
+    EXPECT_EQ(call("settings_get").value["proxyPasswordUnreadable"], true);
+
+    // Entering the password again stores it under a new key: no more note.
+    CommandReply saved = call("settings_set_proxy", {{"proxy", proxy}});
+    ASSERT_TRUE(saved.ok) << saved.value;
+    EXPECT_FALSE(saved.value.contains("proxyPasswordUnreadable"));
+    EXPECT_EQ(call("settings_get").value["proxy"]["password"], "pw-1");
+}
+
 TEST_F(SettingsCommands, ProxyArgumentsAreReadStrictly) {
     struct Case { Json args; std::string error; };
     const Case cases[] = {

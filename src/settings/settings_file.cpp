@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/atomic_file.h"
+#include "common/json_text.h"
 #include "common/os_error.h"
 #include "common/platform.h"
 #include "common/utf8.h"
@@ -42,31 +43,7 @@ std::optional<RecentProjectEntry> read_entry(const json& v) {
     return RecentProjectEntry{path->get<std::string>(), name->get<std::string>(), at->get<std::string>()};
 }
 
-void write_string(std::string& out, std::string_view s) {
-    static const char* hex = "0123456789abcdef";
-    out.push_back('"');
-    for (char ch : s) {
-        auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\f': out += "\\f"; break;
-            case '\r': out += "\\r"; break;
-            default:
-                if (c < 0x20) {
-                    out += "\\u00";
-                    out.push_back(hex[c >> 4]);
-                    out.push_back(hex[c & 0x0F]);
-                } else {
-                    out.push_back(ch);
-                }
-        }
-    }
-    out.push_back('"');
-}
+void write_string(std::string& out, std::string_view s) { append_json_quoted(out, s); }
 
 bool fs_exists(const std::string& path) {
     std::error_code ec;
@@ -103,8 +80,11 @@ std::optional<AppSettings> parse_settings_text(std::string_view text, const Plat
             if (!proxy) return std::nullopt;
             s.proxy = std::move(proxy).value();
             if (is_protected_password(s.proxy.password)) {
-                // A key from another account cannot open it: the password is lost, the rest stays.
-                s.proxy.password = unprotect_password(platform, s.proxy.password).value_or("");
+                // A key from another account or a damaged key cannot open it: the password is
+                // lost, the rest stays, and the page is told.
+                auto plain = unprotect_password(platform, s.proxy.password);
+                if (!plain) s.unreadable_proxy_password = s.proxy.password;
+                s.proxy.password = plain.value_or("");
             }
         }
     }
@@ -166,6 +146,8 @@ Status save_settings(const Platform& platform, const AppSettings& settings) {
         auto protected_form = protect_password(platform, settings.proxy.password);
         if (!protected_form) return protected_form.error();
         stored_password = std::move(protected_form).value();
+    } else if (settings.unreadable_proxy_password) {
+        stored_password = *settings.unreadable_proxy_password;
     }
     const std::string text = settings_to_text(settings, stored_password);
 

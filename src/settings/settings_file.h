@@ -26,6 +26,10 @@ struct AppSettings {
     std::optional<std::string> active_project_path;
     std::vector<RecentProjectEntry> recent_projects;
     ProxySettings proxy;
+    /// The stored proxy password when it could not be opened (the key file was damaged or
+    /// replaced): kept as it is at every save until the user stores a proxy again, so the
+    /// Settings page can say that the password has to be entered again.
+    std::optional<std::string> unreadable_proxy_password;
 
     bool operator==(const AppSettings&) const = default;
 };

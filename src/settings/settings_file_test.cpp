@@ -24,6 +24,10 @@ protected:
     FakePlatform platform{home.path()};
     std::string file() const { return settings_file_path(platform); }
 
+    std::string read_settings_password() const {
+        return nlohmann::json::parse(read_text(file()))["proxy"]["password"].get<std::string>();
+    }
+
     std::vector<std::string> kept_aside() const {
         std::vector<std::string> out;
         for (const auto& e : fs::directory_iterator(home.path() + "/.tobrisk")) {
@@ -189,6 +193,7 @@ TEST_F(SettingsFile, StoresTheProxyPasswordProtectedAndReadsItBack) {
     fs::remove(key);
     AppSettings expected = s;
     expected.proxy.password = "";
+    expected.unreadable_proxy_password = read_settings_password();
     EXPECT_EQ(load_settings(platform), expected);
 
     // A password written in clear by hand is accepted and protected at the next save.
@@ -198,6 +203,36 @@ TEST_F(SettingsFile, StoresTheProxyPasswordProtectedAndReadsItBack) {
     ASSERT_TRUE(save_settings(platform, legacy));
     EXPECT_EQ(read_text(file()).find("plain-old"), std::string::npos);
     EXPECT_EQ(load_settings(platform).proxy.password, "plain-old");
+}
+
+TEST_F(SettingsFile, ADamagedKeyIsMovedAsideAndTheLostPasswordIsKeptUntilTheUserStoresAnother) {
+    AppSettings s;
+    s.proxy.username = "ana";
+    s.proxy.password = "first";
+    ASSERT_TRUE(save_settings(platform, s));
+    const std::string key = web_view_data_dir(platform) + "/proxy-password.key";
+    const std::string sealed = read_settings_password();
+    for (const std::string damaged : {std::string(), std::string(7, 'k'), std::string(33, 'k')}) {
+        write_text(key, damaged);
+        // Reading: the password cannot be opened; the rest of the settings stays.
+        AppSettings loaded = load_settings(platform);
+        EXPECT_EQ(loaded.proxy.password, "");
+        EXPECT_EQ(loaded.proxy.username, "ana");
+        EXPECT_EQ(loaded.unreadable_proxy_password, sealed);
+        // Another save without a password keeps the sealed text, so the page keeps saying so.
+        ASSERT_TRUE(save_settings(platform, loaded));
+        EXPECT_EQ(read_settings_password(), sealed);
+        EXPECT_EQ(read_text(key), damaged);
+    }
+    // Saving a password again moves the damaged key aside and makes a new one.
+    platform.set_now(1700000000999);
+    AppSettings entered = load_settings(platform);
+    entered.proxy.password = "second";
+    entered.unreadable_proxy_password.reset();
+    ASSERT_TRUE(save_settings(platform, entered));
+    EXPECT_EQ(read_text(key).size(), 32u);
+    EXPECT_EQ(read_text(key + ".bad-1700000000999"), std::string(33, 'k'));
+    EXPECT_EQ(load_settings(platform), entered);
 }
 
 TEST_F(SettingsFile, SavingCreatesTheDataFolderOrFailsWithTheSystemText) {

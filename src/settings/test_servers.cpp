@@ -223,6 +223,18 @@ void LoopbackServer::record(std::string text) {
 OriginServer::OriginServer(const TestAuthority* tls) : m_tls(tls) { start(); }
 OriginServer::~OriginServer() { stop(); }
 
+void OriginServer::serve_file(const std::string& path, std::string body) {
+    std::lock_guard lock(m_files_mutex);
+    m_files[path] = std::move(body);
+}
+
+std::optional<std::string> OriginServer::file(const std::string& path) const {
+    std::lock_guard lock(m_files_mutex);
+    auto it = m_files.find(path);
+    if (it == m_files.end()) return std::nullopt;
+    return it->second;
+}
+
 void OriginServer::serve(int fd) {
     SSL* ssl = nullptr;
     if (m_tls) {
@@ -250,7 +262,9 @@ void OriginServer::serve(int fd) {
         path = path.substr(0, path.find(' '));
         path = path.substr(0, path.find('?'));
         std::string status = "200 OK", extra, body = "hello";
-        if (path == "/stall") {
+        if (auto served = file(path)) {
+            body = std::move(*served);
+        } else if (path == "/stall") {
             while (!stopping()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
             break;
         } else if (path.starts_with("/status/")) {

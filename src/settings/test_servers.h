@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -57,15 +59,20 @@ private:
 };
 
 /// Answers by path: "/status/N" with status N, "/redirect/N" with a 302 to "/redirect/N-1"
-/// ("/redirect/0" answers 200), "/stall" never answers, anything else 200 "hello".
+/// ("/redirect/0" answers 200), "/stall" never answers, a path given to serve_file 200 with
+/// its body, anything else 200 "hello".
 class OriginServer final : public LoopbackServer {
 public:
     explicit OriginServer(const TestAuthority* tls = nullptr);
     ~OriginServer() override;
+    void serve_file(const std::string& path, std::string body);
 
 private:
     void serve(int fd) override;
+    std::optional<std::string> file(const std::string& path) const;
     const TestAuthority* m_tls;
+    mutable std::mutex m_files_mutex;
+    std::map<std::string, std::string> m_files;
 };
 
 /// An HTTP proxy that tunnels CONNECT requests to 127.0.0.1 after checking Basic credentials;

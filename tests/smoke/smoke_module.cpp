@@ -202,6 +202,46 @@ void queue_checks() {
                                      });
                                      return { page: html.indexOf("<html") >= 0, fromBlob: fromBlob, fromFile: fromFile };)JS",
                             [](const Json& r) { return r == Json{{"page", true}, {"fromBlob", 42}, {"fromFile", "loaded"}}; }));
+    // Chinese headings are drawn with a face that has the glyphs: each character of the help
+    // page's title draws its own shape, a full em wide, unlike the one missing-glyph box that a
+    // machine without a CJK font draws for all of them.
+    g_steps.push_back(check("a Chinese heading is drawn with a real CJK face",
+                            h + R"JS(var f = document.createElement("iframe");
+                                     f.style.cssText = "position:fixed;left:0;top:0;width:900px;height:600px;opacity:0";
+                                     f.src = "/help";
+                                     document.body.appendChild(f);
+                                     var heading = null;
+                                     for (var i = 0; i < 100 && !heading; i++) {
+                                       await sleep(100);
+                                       var doc = f.contentDocument;
+                                       heading = doc && Array.from(doc.querySelectorAll("h1")).find(function (e) {
+                                         return /[\u4e00-\u9fff]/.test(e.textContent); }) || null;
+                                     }
+                                     if (!heading) { f.remove(); return "no Chinese heading"; }
+                                     var style = f.contentWindow.getComputedStyle(heading);
+                                     var size = parseFloat(style.fontSize);
+                                     var chars = Array.from(heading.textContent).filter(function (c) { return /[\u4e00-\u9fff]/.test(c); });
+                                     var canvas = document.createElement("canvas");
+                                     canvas.width = canvas.height = Math.ceil(size * 2);
+                                     var g = canvas.getContext("2d");
+                                     g.font = style.fontWeight + " " + style.fontSize + " " + style.fontFamily;
+                                     var draw = function (c) {
+                                       g.clearRect(0, 0, canvas.width, canvas.height);
+                                       g.fillText(c, 2, size * 1.5);
+                                       return Array.from(g.getImageData(0, 0, canvas.width, canvas.height).data).join(",");
+                                     };
+                                     var missing = draw("\u{10FFFD}");
+                                     var shapes = chars.map(draw);
+                                     var widths = chars.map(function (c) { return g.measureText(c).width; });
+                                     f.remove();
+                                     return { text: heading.textContent, chars: chars.length,
+                                              distinct: new Set(shapes).size === shapes.length,
+                                              boxes: shapes.filter(function (s) { return s === missing; }).length,
+                                              fullWidth: widths.every(function (w) { return Math.abs(w - size) <= 1; }) };)JS",
+                            [](const Json& r) {
+                                return r.is_object() && r.value("chars", 0) >= 2 && r.value("distinct", false) &&
+                                       r.value("boxes", -1) == 0 && r.value("fullWidth", false);
+                            }));
     // A download from the page lands in Downloads under a free name.
     g_steps.push_back([downloads](Next next) {
         js(R"JS(var a = document.createElement("a");

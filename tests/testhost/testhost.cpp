@@ -9,17 +9,20 @@
 //   POST /__dialog  {"answer": path-or-null}      ->  queues the answer of the next file dialog
 //   GET  /__dialogs                               ->  the dialogs shown so far (title, kind, ...)
 //   GET  /__launched                              ->  the addresses handed to the launcher so far
+//   GET  /tobrisk/latest.json                     ->  404: the update check asks this host, never the network
 #include <httplib.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "config/asset_table.h"
 #include "main/host_bridge.h"
+#include "update/update_check.h"
 
 namespace {
 
@@ -102,6 +105,21 @@ constexpr const char* kBridgeShim = R"JS(<script>(function(){
   window.__TOBRISK_IPC__ = Object.freeze({ invoke: invoke, listen: listen, __emit: function () {} });
 })();</script>)JS";
 
+// Hands a reply over as it is: a sized body is never compressed by the server library, so the
+// pages (already compressed inside the program) and the command replies cost what they cost in
+// the desktop host, and end-to-end timings measure the product instead of a Brotli encoder.
+void set_plain_content(httplib::Response& res, std::string body, const std::string& type) {
+    if (body.empty()) {
+        res.set_content(std::string(), type);
+        return;
+    }
+    auto shared = std::make_shared<std::string>(std::move(body));
+    res.set_content_provider(shared->size(), type,
+                             [shared](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 return sink.write(shared->data() + offset, length);
+                             });
+}
+
 std::string inject_shim(std::string html) {
     auto head = html.find("<head>");
     if (head != std::string::npos) html.insert(head + 6, kBridgeShim);
@@ -133,29 +151,46 @@ int main(int argc, char** argv) {
     const std::string origin = "http://127.0.0.1:" + std::to_string(port);
     std::mutex one_at_a_time;  // commands run one at a time, to completion, in order
 
+    // The update check (the page starts one 8 s after every menu bar mounts) asks this host.
+    tobrisk::UpdateCheckOptions update_options = tobrisk::default_update_check_options();
+    update_options.manifest_url = origin + "/tobrisk/latest.json";
+    tobrisk::set_update_check_options(update_options);
+
     httplib::Server server;
     server.Post("/__invoke", [&](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard lock(one_at_a_time);
         Json call = Json::parse(req.body, nullptr, false);
         std::string cmd = call.is_object() && call.contains("cmd") && call["cmd"].is_string()
                               ? call["cmd"].get<std::string>() : std::string();
-        Json args = call.is_object() && call.contains("args") ? call["args"] : Json::object();
-        res.set_content(bridge.handle(cmd, args, /*own_page=*/true).dump(), "application/json");
+        // Moved, never copied: the bridge refuses arguments nested too deep before anything copies them.
+        Json args = call.is_object() && call.contains("args") ? std::move(call["args"]) : Json::object();
+        tobrisk::OrderedJson envelope;
+        try {
+            envelope = bridge.handle(cmd, args, /*own_page=*/true);
+        } catch (const std::exception& e) {
+            // As in the desktop host: whatever escaped a command is still its answer.
+            envelope = tobrisk::OrderedJson{{"ok", false}, {"error", e.what()}};
+        }
+        set_plain_content(res, tobrisk::envelope_text(envelope), "application/json");
     });
     server.Post("/__dialog", [&](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard lock(one_at_a_time);
         Json body = Json::parse(req.body, nullptr, false);
         const Json answer = body.is_object() && body.contains("answer") ? body["answer"] : Json();
         platform.queue_answer(answer.is_string() ? std::optional(answer.get<std::string>()) : std::nullopt);
-        res.set_content("{}", "application/json");
+        set_plain_content(res, "{}", "application/json");
     });
     server.Get("/__dialogs", [&](const httplib::Request&, httplib::Response& res) {
         std::lock_guard lock(one_at_a_time);
-        res.set_content(platform.dialogs().dump(), "application/json");
+        set_plain_content(res, platform.dialogs().dump(-1, ' ', false, Json::error_handler_t::replace), "application/json");
     });
     server.Get("/__launched", [&](const httplib::Request&, httplib::Response& res) {
         std::lock_guard lock(one_at_a_time);
-        res.set_content(platform.launched().dump(), "application/json");
+        set_plain_content(res, platform.launched().dump(-1, ' ', false, Json::error_handler_t::replace), "application/json");
+    });
+    server.Get("/tobrisk/latest.json", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 404;
+        set_plain_content(res, "no release", "text/plain");
     });
     server.Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
         std::string target = req.target.empty() ? req.path : req.target;
@@ -166,9 +201,11 @@ int main(int argc, char** argv) {
         for (const auto& [k, v] : a.headers) {
             if (k != "Content-Type") res.set_header(k, v);
         }
-        res.set_content(body, a.mime_type);
+        set_plain_content(res, std::move(body), a.mime_type);
     });
 
+    // No address or port reuse: a second host on a taken port must fail, not share it.
+    server.set_socket_options([](int) {});
     if (!server.bind_to_port("127.0.0.1", port)) {
         std::fprintf(stderr, "tobrisk-testhost: cannot listen on 127.0.0.1:%d\n", port);
         return 1;

@@ -9,7 +9,7 @@ import { THEME_SETTINGS } from "@/shell/themeSettings";
 import { Toaster } from "@/shell/Toaster";
 import { TooltipProvider } from "@/shell/TooltipProvider";
 
-import { geist, geistMono, inter } from "./fonts";
+import { FONT_VARIABLES } from "./fonts";
 import "./globals.css";
 
 // The icon link comes from app/favicon.ico, with its build-hashed name as query.
@@ -25,7 +25,8 @@ export default function RootLayout({ children }: { children: ReactNode }) {
     // The theme script sets the root's class before the page starts, hence no hydration warning.
     <html
       lang={EDITION.htmlLang}
-      className={`font-sans ${inter.variable} ${geist.variable} ${geistMono.variable}`}
+      className="font-sans"
+      style={FONT_VARIABLES}
       suppressHydrationWarning
     >
       <body className="antialiased">

@@ -27,9 +27,10 @@ test("importing the IDF 3.0 sample pair loads, matches and autosaves the board",
     await expect(status).toContainText("idf3-sample.emn");
     await expect(status.getByRole("spinbutton", { name: "PCB thickness in millimeters" })).toHaveValue("1.575");
     await expect(status).toContainText("Library: 1 parts");
-    const summary = page.getByRole("region", { name: "Board summary" });
-    await expect(summary).toContainText("top 8, bottom 3");
-    await expect(summary).toContainText("1 of 5");
+    // Five part numbers in the component list, each group with its placements.
+    const list = page.getByRole("region", { name: "Component list" });
+    await expect(list.getByRole("row", { name: /^Group / })).toHaveCount(5);
+    await expect(list.getByRole("row", { name: "Group pn-cc1210" })).toContainText("(4)");
 
     await page.getByRole("menuitem", { name: "Library" }).click();
     await page.getByRole("menuitem", { name: "Refresh From Library" }).click();

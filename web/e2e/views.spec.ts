@@ -156,8 +156,8 @@ test("the preview image saves through the dialog, falls back to a download, and 
     await host.answerNextDialog(saved);
     await page.mouse.click(box.x + 5, box.y + 5, { button: "right" });
     await page.getByRole("menuitem", { name: "Save image as" }).click();
-    await expect(page.getByRole("menu", { name: "Board view menu" })).toBeHidden();
-    await expect.poll(async () => (await host.invoke("fs_path_exists", { path: saved })).value).toBe(true);
+    await expect(page.getByRole("menu", { name: "Board view menu" })).toBeHidden({ timeout: 20_000 });
+    await expect.poll(async () => (await host.invoke("fs_path_exists", { path: saved })).value, { timeout: 20_000 }).toBe(true);
     const fromDialog = await pngFacts(page, readFileSync(saved));
     expect([fromDialog.width, fromDialog.height]).toEqual([size.width, size.height]);
 

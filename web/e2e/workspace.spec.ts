@@ -63,3 +63,30 @@ test("the Workspace page lists, renames, deletes and reopens known projects", as
   await expect(page).toHaveURL(/\/\?project=/);
   expect(decodeURIComponent(new URL(page.url()).searchParams.get("project") ?? "")).toBe(path.join(folder, "gamma.brevix"));
 });
+
+test("Home comes up with a toast when the active project is nested too deep, and keeps its project", async ({ page, host }) => {
+  const deep = path.join(host.home, "deep.brevix");
+  const good = path.join(host.home, "good.brevix");
+  // About 20 KB: a value nested 10,000 levels inside the metadata.
+  const crafted = brevixText("deep.emn").replace('"metadata": {', `"metadata": {"x":${"[".repeat(10_000)}${"]".repeat(10_000)},`);
+  expect((await host.invoke("fs_write_text_file", { path: deep, content: crafted })).ok).toBe(true);
+  expect((await host.invoke("fs_write_text_file", { path: good, content: brevixText("good.emn") })).ok).toBe(true);
+  expect((await host.invoke("settings_set_active_project_path", { path: deep })).ok).toBe(true);
+  expect((await host.invoke("workspace_touch_project", { path: deep, reason: "saved" })).ok).toBe(true);
+
+  await page.goto(host.url + "/");
+  await expect(page.getByText("Open project failed")).toBeVisible();
+  await expect(page.getByText("Error: Project file nests values deeper than 256 levels")).toBeVisible();
+  await expect(page.getByText("No board loaded")).toBeVisible();
+  await expect(page.getByRole("menubar")).toBeVisible();
+
+  // With a good project open, opening the crafted file from the Workspace page leaves it in place.
+  await page.goto(host.url + "/?project=" + encodeURIComponent(good));
+  await expect(page.getByRole("heading", { name: "good.emn" })).toBeVisible();
+  await page.getByRole("menuitem", { name: "File" }).click();
+  await page.getByRole("menuitem", { name: "Workspace" }).click();
+  await expect(page.getByRole("heading", { name: "Workspace Projects" })).toBeVisible();
+  await page.getByTestId("workspace-row").filter({ hasText: "deep.brevix" }).getByRole("button", { name: "Open" }).click();
+  await expect(page.getByText("Error: Project file nests values deeper than 256 levels").first()).toBeVisible();
+  await expect(page.getByRole("heading", { name: "good.emn" })).toBeVisible();
+});

@@ -16,6 +16,7 @@ import {
   WorkflowFigure,
   type HelpSection,
 } from "./blocks";
+import { WebsiteLink } from "./WebsiteLink";
 
 const product = EDITION.productName;
 
@@ -445,9 +446,7 @@ export function GuidePage() {
       <PageTitle>{product} 用户指南</PageTitle>
       <Lead>
         帮助文档分为多个页面，请使用左侧导航切换主题。{product} 由{" "}
-        <a href={EDITION.websiteUrl}>
-          {EDITION.companyName}
-        </a>{" "}
+        <WebsiteLink href={EDITION.websiteUrl}>{EDITION.companyName}</WebsiteLink>{" "}
         开发。
       </Lead>
       <Sections sections={GUIDE_SECTIONS} />

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
-import { cleanup, render, within } from "@testing-library/react";
+import { cleanup, render, screen, within } from "@testing-library/react";
 import type { ComponentType } from "react";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 
 import {
   HelpExportsPage,
@@ -11,7 +11,10 @@ import {
   HelpSettingsPage,
 } from "./HelpPages";
 
-afterEach(cleanup);
+afterEach(() => {
+  cleanup();
+  delete window.__TOBRISK_IPC__;
+});
 
 function headings(container: HTMLElement, level: "h1" | "h2") {
   return Array.from(container.querySelectorAll(level), (h) => h.textContent ?? "");
@@ -99,5 +102,25 @@ describe("user guide", () => {
     expect(diagram.getAttribute("type")).toBe("image/svg+xml");
     expect(diagram.getAttribute("data")).toBe("/help/tobrisk-workflow.svg");
     expect(container.querySelector("figcaption")?.textContent).toBe("Import → Core → Exports.");
+  });
+});
+
+describe("the guide's company link", () => {
+  it("opens the web site through the host's launcher inside the desktop host, not by navigating", async () => {
+    const invoke = vi.fn(async () => null);
+    window.__TOBRISK_IPC__ = { invoke };
+    render(<HelpGuidePage />);
+    const link = screen.getByRole("link", { name: "Fenwold" });
+    const click = new MouseEvent("click", { bubbles: true, cancelable: true });
+    link.dispatchEvent(click);
+    expect(click.defaultPrevented).toBe(true);
+    await vi.waitFor(() => expect(invoke).toHaveBeenCalledWith("fs_open_path", { path: "https://www.fenwold.com/tobrisk" }));
+  });
+
+  it("is an ordinary link in a plain browser", () => {
+    render(<HelpGuidePage />);
+    const click = new MouseEvent("click", { bubbles: true, cancelable: true });
+    screen.getByRole("link", { name: "Fenwold" }).dispatchEvent(click);
+    expect(click.defaultPrevented).toBe(false);
   });
 });

@@ -98,7 +98,7 @@ export default function MaterialLibraryPage() {
   );
 
   return (
-    <AppShell menubarProps={{ onNew: () => router.push("/") }} contentClassName="overflow-hidden">
+    <AppShell menubarProps={{ onNew: () => router.push("/") }} contentClassName="overflow-y-auto">
       <div className="flex h-full flex-col gap-3 p-4">
         <div className="flex items-center gap-2">
           <h1 className="mr-auto text-lg font-semibold">Material Library</h1>
@@ -107,11 +107,11 @@ export default function MaterialLibraryPage() {
           </Button>
         </div>
         <div className="flex max-w-md flex-col gap-1">
-          <label htmlFor="material-search" className="text-xs font-medium text-neutral-400">
+          <label htmlFor="material-search" className="text-xs font-medium text-muted-foreground">
             Search Material
           </label>
           <div className="relative">
-            <Search size={14} className="pointer-events-none absolute top-1/2 left-2.5 -translate-y-1/2 text-neutral-500" />
+            <Search size={14} className="pointer-events-none absolute top-1/2 left-2.5 -translate-y-1/2 text-muted-foreground" />
             <TextInput
               id="material-search"
               className="pl-8"
@@ -121,9 +121,9 @@ export default function MaterialLibraryPage() {
             />
           </div>
         </div>
-        <div className="min-h-0 flex-1 overflow-auto rounded-lg border border-neutral-500/30">
+        <div className="min-h-48 flex-1 overflow-auto rounded-lg border border-neutral-500/30">
           <table className="w-full table-fixed border-collapse text-sm">
-            <thead className="sticky top-0 bg-[var(--background)] text-xs text-neutral-400 shadow-[0_1px_0_rgb(115_115_115/0.3)]">
+            <thead className="sticky top-0 bg-[var(--background)] text-xs text-muted-foreground shadow-[0_1px_0_rgb(115_115_115/0.3)]">
               <tr>
                 <th className="w-[22%] px-3 py-2 text-left font-medium">Name</th>
                 <th className="w-[10%] px-3 py-2 text-center font-medium">k</th>
@@ -137,13 +137,13 @@ export default function MaterialLibraryPage() {
             <tbody>
               {visible.length === 0 ? (
                 <tr>
-                  <td colSpan={7} className="px-3 py-10 text-center text-neutral-500">
+                  <td colSpan={7} className="px-3 py-10 text-center text-muted-foreground">
                     No material found.
                   </td>
                 </tr>
               ) : (
                 visible.map((m) => (
-                  <tr key={m.id} className="border-t border-neutral-500/15 hover:bg-neutral-500/10">
+                  <tr key={m.id} className="border-t border-neutral-500/15 hover:bg-muted/50">
                     <td className="truncate px-3 py-1.5 font-semibold" title={m.name}>
                       {m.name}
                     </td>
@@ -151,7 +151,7 @@ export default function MaterialLibraryPage() {
                     <td className="px-3 py-1.5 text-center tabular-nums">{m.density}</td>
                     <td className="px-3 py-1.5 text-center tabular-nums">{m.specificHeat}</td>
                     <td className="px-3 py-1.5 text-center tabular-nums">{m.emissivity}</td>
-                    <td className="truncate px-3 py-1.5 text-neutral-400" title={m.notes ?? undefined}>
+                    <td className="truncate px-3 py-1.5 text-muted-foreground" title={m.notes ?? undefined}>
                       {m.notes ? m.notes : "-"}
                     </td>
                     <RowActions onEdit={() => openEdit(m)} onDelete={() => void onDelete(m)} />
@@ -178,7 +178,7 @@ export default function MaterialLibraryPage() {
                   <Tabs.Tab
                     key={mode}
                     value={mode}
-                    className="h-7 rounded text-sm text-neutral-400 data-[active]:bg-blue-600 data-[active]:text-white"
+                    className="h-7 rounded text-sm text-muted-foreground data-[active]:bg-primary data-[active]:text-primary-foreground"
                   >
                     {mode === "isotropic" ? "Isotropic" : "Bidirectional"}
                   </Tabs.Tab>

@@ -151,7 +151,7 @@ export default function PartLibraryPage() {
   };
 
   return (
-    <AppShell menubarProps={{ onNew: () => router.push("/") }} contentClassName="overflow-hidden">
+    <AppShell menubarProps={{ onNew: () => router.push("/") }} contentClassName="overflow-y-auto [scrollbar-gutter:stable]">
       <div className="flex h-full flex-col gap-3 p-4">
         <div className="flex flex-wrap items-center gap-2">
           <h1 className="mr-auto text-lg font-semibold">Components Library</h1>
@@ -178,7 +178,7 @@ export default function PartLibraryPage() {
         </div>
 
         <div className="relative max-w-md">
-          <Search size={14} className="pointer-events-none absolute top-1/2 left-2.5 -translate-y-1/2 text-neutral-500" />
+          <Search size={14} className="pointer-events-none absolute top-1/2 left-2.5 -translate-y-1/2 text-muted-foreground" />
           <TextInput
             aria-label="Search parts"
             placeholder="Search part number, vendor code or description"
@@ -194,9 +194,9 @@ export default function PartLibraryPage() {
           )}
         </div>
 
-        <div className="min-h-0 flex-1 overflow-auto rounded-lg border border-neutral-500/30">
+        <div className="min-h-48 flex-1 overflow-auto rounded-lg border border-neutral-500/30">
           <table className="w-full border-collapse text-sm">
-            <thead className="sticky top-0 bg-[var(--background)] text-left text-xs text-neutral-400 shadow-[0_1px_0_rgb(115_115_115/0.3)]">
+            <thead className="sticky top-0 bg-[var(--background)] text-left text-xs text-muted-foreground shadow-[0_1px_0_rgb(115_115_115/0.3)]">
               <tr>
                 {["Part Number", "Vendor Code", "Description", "Power (W)", "Rjb", "Rjc", "Material", "Tj Limit", "Model"].map(
                   (h) => (
@@ -211,13 +211,13 @@ export default function PartLibraryPage() {
             <tbody>
               {visible.length === 0 ? (
                 <tr>
-                  <td colSpan={10} className="px-3 py-10 text-center text-neutral-500">
+                  <td colSpan={10} className="px-3 py-10 text-center text-muted-foreground">
                     No parts found.
                   </td>
                 </tr>
               ) : (
                 visible.map((p) => (
-                  <tr key={p.id} className="border-t border-neutral-500/15 hover:bg-neutral-500/10">
+                  <tr key={p.id} className="border-t border-neutral-500/15 hover:bg-muted/50">
                     <td className="px-3 py-1.5 font-semibold">{p.partNumber}</td>
                     <td className="px-3 py-1.5">{show(p.vendorCode)}</td>
                     <td className="max-w-[280px] truncate px-3 py-1.5" title={p.description ?? undefined}>
@@ -249,10 +249,10 @@ export default function PartLibraryPage() {
 
         {parts.length > 0 && (
           <div className="flex flex-wrap items-center gap-3 text-sm">
-            <span className="text-neutral-400" data-testid="page-range">
+            <span className="text-muted-foreground" data-testid="page-range">
               Showing {first}-{last} of {parts.length.toLocaleString()}
             </span>
-            <span className="ml-auto text-neutral-400">Rows/Page</span>
+            <span className="ml-auto text-muted-foreground">Rows/Page</span>
             <Choice
               ariaLabel="Rows/Page"
               className="w-20"
@@ -274,7 +274,7 @@ export default function PartLibraryPage() {
               </Button>
               {pageLinks(current, count).map((link, i) =>
                 link === "ellipsis" ? (
-                  <span key={`e${i}`} className="px-1 text-neutral-500">
+                  <span key={`e${i}`} className="px-1 text-muted-foreground">
                     …
                   </span>
                 ) : (

@@ -10,10 +10,10 @@ import { twMerge } from "tailwind-merge";
 type Variant = "primary" | "outline" | "ghost" | "danger";
 
 const VARIANTS: Record<Variant, string> = {
-  primary: "bg-blue-600 text-white hover:bg-blue-500 disabled:bg-blue-600/50",
+  primary: "bg-primary text-primary-foreground hover:brightness-90 disabled:bg-primary/50",
   outline: "border border-neutral-500/40 hover:bg-neutral-500/15",
   ghost: "hover:bg-neutral-500/15",
-  danger: "text-red-500 hover:bg-red-500/15",
+  danger: "text-destructive hover:bg-destructive hover:text-background",
 };
 
 export function Button({
@@ -47,7 +47,7 @@ export function TextInput({ className, ...props }: InputHTMLAttributes<HTMLInput
       {...props}
       className={twMerge(
         "h-8 w-full rounded-md border border-neutral-500/40 bg-transparent px-2.5 text-sm",
-        "placeholder:text-neutral-500 focus:border-blue-500 focus:outline-none disabled:opacity-50",
+        "placeholder:text-muted-foreground focus:border-blue-500 focus:outline-none disabled:opacity-50",
         className,
       )}
     />
@@ -67,7 +67,7 @@ export function FormField({
 }) {
   return (
     <div className={twMerge("flex min-w-0 flex-col gap-1", wide && "col-span-2")}>
-      <label htmlFor={htmlFor} className="text-xs font-medium text-neutral-400">
+      <label htmlFor={htmlFor} className="text-xs font-medium text-muted-foreground">
         {label}
       </label>
       {children}
@@ -101,7 +101,7 @@ export function ModalDialog({
         >
           <div className="mb-4 flex items-center justify-between">
             <Dialog.Title className="text-base font-semibold">{title}</Dialog.Title>
-            <Dialog.Close className="rounded p-1 text-neutral-400 hover:bg-neutral-500/15" aria-label="Close">
+            <Dialog.Close className="rounded p-1 text-muted-foreground hover:bg-neutral-500/15" aria-label="Close">
               <X size={16} />
             </Dialog.Close>
           </div>
@@ -126,6 +126,7 @@ export function Choice({
   onChange,
   className,
   ariaLabel,
+  disabled,
 }: {
   id?: string;
   value: string | null;
@@ -134,26 +135,27 @@ export function Choice({
   onChange: (value: string) => void;
   className?: string;
   ariaLabel?: string;
+  disabled?: boolean;
 }) {
   const labels = new Map(options.map((o) => [o.value, o.label]));
   return (
-    <Select.Root value={value} onValueChange={(v) => v !== null && onChange(v as string)}>
+    <Select.Root value={value} disabled={disabled} onValueChange={(v) => v !== null && onChange(v as string)}>
       <Select.Trigger
         id={id}
         aria-label={ariaLabel}
         className={twMerge(
           "flex h-8 w-full items-center justify-between gap-2 rounded-md border border-neutral-500/40 px-2.5 text-sm",
-          "focus:border-blue-500 focus:outline-none",
+          "focus:border-blue-500 focus:outline-none data-[disabled]:opacity-50",
           className,
         )}
       >
         <Select.Value>
           {(v: string | null) =>
-            v === null ? <span className="text-neutral-500">{placeholder}</span> : (labels.get(v) ?? v)
+            v === null ? <span className="text-muted-foreground">{placeholder}</span> : (labels.get(v) ?? v)
           }
         </Select.Value>
         <Select.Icon>
-          <ChevronDown size={14} className="text-neutral-400" />
+          <ChevronDown size={14} className="text-muted-foreground" />
         </Select.Icon>
       </Select.Trigger>
       <Select.Portal>
@@ -163,7 +165,7 @@ export function Choice({
               <Select.Item
                 key={o.value}
                 value={o.value}
-                className="flex cursor-default items-center gap-2 rounded px-2 py-1.5 outline-none select-none data-[highlighted]:bg-blue-600 data-[highlighted]:text-white"
+                className="flex cursor-default items-center gap-2 rounded px-2 py-1.5 outline-none select-none data-[highlighted]:bg-primary data-[highlighted]:text-primary-foreground"
               >
                 <Select.ItemIndicator className="w-3">
                   <Check size={12} />

@@ -19,6 +19,7 @@ import {
   duplicateSuggestion,
   ensureBrevixExtension,
   fileNameOf,
+  sameProjectPath,
   siblingProjectPath,
   splitTags,
 } from "./workspacePaths";
@@ -28,7 +29,6 @@ type PendingWorkspaceDelete =
   | { kind: "bulk"; paths: string[] };
 
 const errorText = (e: unknown) => (e instanceof Error ? e.message : String(e));
-const samePath = (a: string | null, b: string) => a !== null && a.toLowerCase() === b.toLowerCase();
 
 const button =
   "inline-flex h-7 items-center justify-center gap-1 rounded-md px-2.5 text-xs font-medium transition-colors disabled:pointer-events-none disabled:opacity-50";
@@ -76,7 +76,7 @@ export default function WorkspacePage() {
   }, [list]);
 
   const clearActiveIf = async (path: string) => {
-    if (samePath(activePath, path)) {
+    if (sameProjectPath(activePath, path)) {
       await setActiveProjectPath(null);
       setActivePath(null);
     }
@@ -111,7 +111,7 @@ export default function WorkspacePage() {
       await moveFile(entry.path, target);
       await removeWorkspaceProject(entry.path);
       setList(await touchWorkspaceProject(target, "saved"));
-      if (samePath(activePath, entry.path)) setActivePath(await setActiveProjectPath(target));
+      if (sameProjectPath(activePath, entry.path)) setActivePath(await setActiveProjectPath(target));
     } catch (e) {
       setMessage(`Failed to rename project: ${errorText(e)}`);
     }
@@ -169,7 +169,7 @@ export default function WorkspacePage() {
         try {
           if (await pathExists(path)) await deleteFile(path);
           await removeWorkspaceProject(path);
-          if (samePath(working, path)) working = null;
+          if (sameProjectPath(working, path)) working = null;
         } catch {
           failed += 1;
         }

@@ -3,6 +3,8 @@ import { describe, expect, it } from "vitest";
 import {
   BREVIX_SCHEMA,
   INVALID_STRUCTURE,
+  MAX_BREVIX_NESTING,
+  TOO_DEEP,
   UNSUPPORTED_VERSION,
   parseBrevixText,
   projectBaseName,
@@ -34,6 +36,9 @@ function validDocument(): Record<string, any> {
 }
 
 const text = (doc: unknown) => JSON.stringify(doc);
+/** The valid document with a value `levels` arrays deep inside `project.metadata`. */
+const nested = (levels: number, open = "[", close = "]", inner = "") =>
+  text(validDocument()).replace('"metadata":{', `"metadata":{"deep":${open.repeat(levels)}${inner}${close.repeat(levels)},`);
 const mutate = (f: (d: Record<string, any>) => void) => {
   const d = validDocument();
   f(d);
@@ -65,10 +70,21 @@ describe("parseBrevixText", () => {
     ["a part id inherited from Object", mutate((d) => (d.project.instances.U1.partId = "toString")), INVALID_STRUCTURE],
     ["a bad plating", mutate((d) => (d.project.board.drilledHoles[0].plating = "pth")), INVALID_STRUCTURE],
     ["a too-large number", text(validDocument()).replace('"thicknessMm":1.6', '"thicknessMm":1e999'), INVALID_STRUCTURE],
+    ["a section height as text", mutate((d) => (d.project.board.sections = [{ kind: "placeKeepout", owner: "MCAD", lines: [], heightMm: "0" }])), INVALID_STRUCTURE],
+    ["a value nested 10,000 levels deep in the metadata", nested(10_000), TOO_DEEP],
+    ["objects nested past the limit", nested(MAX_BREVIX_NESTING, '{"a":', "}", "0"), TOO_DEEP],
+    ["deep nesting ahead of broken JSON", nested(5_000).slice(0, -3), TOO_DEEP],
     ["a bad section owner", mutate((d) => (d.project.board.sections = [{ kind: "placeKeepout", owner: "X", lines: [] }])), INVALID_STRUCTURE],
   ])("refuses %s", (_name, input, expected) => {
     if (expected instanceof RegExp) expect(() => parseBrevixText(input)).toThrow(expected);
     else expect(() => parseBrevixText(input)).toThrow(new Error(expected));
+  });
+
+  it("opens a document nested exactly to the limit, and counts no brackets inside strings", () => {
+    // The document itself, "project" and "metadata" take three levels.
+    expect(parseBrevixText(nested(MAX_BREVIX_NESTING - 3)).version).toBe(5);
+    const quoted = mutate((d) => (d.project.metadata.note = "[".repeat(1000) + '\\" {{{'));
+    expect(parseBrevixText(quoted).version).toBe(5);
   });
 
   it("passes sections of every kind and any side text", () => {

@@ -15,6 +15,11 @@ export const DEFAULT_BREVIX_FILE_NAME = "project.brevix";
 export const INVALID_STRUCTURE = "Invalid .brevix file structure";
 export const UNSUPPORTED_VERSION = "Unsupported project version. Re-import the source PCB data.";
 
+/** A real project nests about ten levels; far deeper values overflow the stack of every later
+ *  reader (the signature, the store, the STEP export's native reader). */
+export const MAX_BREVIX_NESTING = 256;
+export const TOO_DEEP = `Project file nests values deeper than ${MAX_BREVIX_NESTING} levels`;
+
 export interface BrevixSnapshot {
   schema: string;
   version: number;
@@ -94,7 +99,14 @@ export function isValidBoardHole(v: unknown): boolean {
 }
 
 export function isValidBoardSection(v: unknown): boolean {
-  return isObject(v) && inSet(BOARD_SECTION_KINDS)(v.kind) && inSet(IDF_OWNERS)(v.owner) && listOf(isText)(v.lines);
+  return (
+    isObject(v) &&
+    inSet(BOARD_SECTION_KINDS)(v.kind) &&
+    inSet(IDF_OWNERS)(v.owner) &&
+    listOf(isText)(v.lines) &&
+    ["layer", "side", "group"].every((k) => optional(v, k, isText)) &&
+    optional(v, "heightMm", isFiniteNumber)
+  );
 }
 
 export function isValidStackupLayer(v: unknown): boolean {
@@ -169,8 +181,30 @@ function isValidProject(v: unknown): boolean {
 
 // ---- reading and writing ----------------------------------------------------------------------
 
-/** Reads a document; throws an Error with one of the three reader messages. */
+/** Whether the JSON text opens more than `limit` arrays and objects inside each other; strings
+ *  are skipped. Runs before the text is parsed, without recursion. */
+export function jsonNestsDeeperThan(text: string, limit: number): boolean {
+  let depth = 0;
+  let inString = false;
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (inString) {
+      if (c === 0x5c) i++; // the escaped character
+      else if (c === 0x22) inString = false;
+    } else if (c === 0x22) {
+      inString = true;
+    } else if (c === 0x7b || c === 0x5b) {
+      if (++depth > limit) return true;
+    } else if (c === 0x7d || c === 0x5d) {
+      depth--;
+    }
+  }
+  return false;
+}
+
+/** Reads a document; throws an Error with one of the reader messages. */
 export function parseBrevixText(text: string): BrevixSnapshot {
+  if (jsonNestsDeeperThan(text, MAX_BREVIX_NESTING)) throw new Error(TOO_DEEP);
   let value: unknown;
   try {
     value = JSON.parse(text);

@@ -20,6 +20,15 @@ export interface ViewerCoords {
   y: number;
 }
 
+/** The project file the store's project was last read from or saved to, with the signature of
+ *  the project as it was then. Kept here, not in the home page, because the store outlives the
+ *  page: coming back to the home page must know whether the project still belongs to the active
+ *  file, and whether it changed since. */
+export interface ProjectFileBinding {
+  path: string;
+  savedSignature: string;
+}
+
 export interface WorkspaceStoreFields {
   emnFile: NamedTextFile | null;
   empFile: NamedTextFile | null;
@@ -36,6 +45,8 @@ export interface WorkspaceStoreFields {
   currentSide: ViewSideFilter | null;
   importedFileName: string | null;
   libraryCount: number | null;
+  /** Null for a project that has no file yet (just imported) and for an empty store. */
+  projectFile: ProjectFileBinding | null;
 }
 
 export interface WorkspaceStoreState extends WorkspaceStoreFields {
@@ -53,6 +64,7 @@ export interface WorkspaceStoreState extends WorkspaceStoreFields {
   setCurrentSide: (side: ViewSideFilter | null) => void;
   setImportedFileName: (name: string | null) => void;
   setLibraryCount: (count: number | null) => void;
+  setProjectFile: (binding: ProjectFileBinding | null) => void;
 }
 
 export function createInitialWorkspaceFields(): WorkspaceStoreFields {
@@ -72,6 +84,7 @@ export function createInitialWorkspaceFields(): WorkspaceStoreFields {
     currentSide: null,
     importedFileName: null,
     libraryCount: null,
+    projectFile: null,
   };
 }
 
@@ -125,4 +138,5 @@ export const useWorkspaceStore = create<WorkspaceStoreState>()((set) => ({
   setCurrentSide: (currentSide) => set({ currentSide }),
   setImportedFileName: (importedFileName) => set({ importedFileName }),
   setLibraryCount: (libraryCount) => set({ libraryCount }),
+  setProjectFile: (projectFile) => set({ projectFile }),
 }));

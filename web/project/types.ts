@@ -54,12 +54,32 @@ export type IdfOwner = "UNOWNED" | "MCAD" | "ECAD";
 
 export type BoardSectionKind = "routeOutline" | "routeKeepout" | "placeKeepout" | "viaKeepout" | "placeRegion";
 
-/** An IDF keep-out or placement-region section kept for the cleaned IDF export; `lines` are
- *  IDF outline records ("label x y angle"). */
+/**
+ * One IDF keep-out or placement-region section of the board file, kept for the views and the
+ * cleaned IDF export. Every occurrence in the file is its own entry: two `.PLACE_KEEPOUT`
+ * sections are two regions, each with its own owner and its own record 2.
+ *
+ * - `lines`: the section's outline records rewritten as "label x y angle" (millimetres, six
+ *   decimals); the labels are loop positions within this section. When no outline record could
+ *   be read, the body lines as read.
+ * - Record 2 of the section, when the file gives one, as typed fields (absent otherwise; files
+ *   written before these fields existed have none):
+ *   - `layer`: the routing layers of a route outline or route keep-out, as written ("TOP",
+ *     "BOTTOM", "BOTH", "INNER", "ALL");
+ *   - `side`: the board side of a place keep-out or place region, as written ("TOP", "BOTTOM",
+ *     "BOTH");
+ *   - `heightMm`: the height limit of a place keep-out, in millimetres (0 means nothing may be
+ *     placed there);
+ *   - `group`: the component group name of a place region.
+ */
 export interface BoardSection {
   kind: BoardSectionKind;
   owner: IdfOwner;
   lines: string[];
+  layer?: string;
+  side?: string;
+  heightMm?: number;
+  group?: string;
 }
 
 export interface BoardStats {

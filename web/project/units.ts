@@ -67,6 +67,7 @@ function scaleSections(sections: BoardSection[] | undefined, f: number): void {
   if (!Array.isArray(sections)) return;
   for (const section of sections) {
     if (Array.isArray(section?.lines)) section.lines = section.lines.map((line) => scaleIdfOutlineLine(line, f));
+    if (typeof section?.heightMm === "number") section.heightMm *= f;
   }
 }
 

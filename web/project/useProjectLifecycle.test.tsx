@@ -18,6 +18,7 @@ const toastError = vi.fn();
 vi.mock("sonner", () => ({ toast: { error: (...a: unknown[]) => toastError(...a), success: vi.fn() } }));
 
 import { createEmptyPcbProject } from "./create";
+import { createInitialWorkspaceFields, useWorkspaceStore } from "./store";
 import { AUTOSAVE_DELAY_MS, useProjectLifecycle, type ProjectLifecycleInputs } from "./useProjectLifecycle";
 
 function inputs(over: Partial<ProjectLifecycleInputs>): ProjectLifecycleInputs {
@@ -51,6 +52,7 @@ beforeEach(() => {
   openBrevixFile.mockReset();
   toastError.mockReset();
   window.history.replaceState(null, "", "/");
+  useWorkspaceStore.setState(createInitialWorkspaceFields());
 });
 afterEach(() => vi.useRealTimers());
 
@@ -90,6 +92,7 @@ describe("autosave", () => {
     const { rerender } = renderHook((p: ProjectLifecycleInputs) => useProjectLifecycle(p), {
       initialProps: inputs({ currentSnapshotSignature: "s1" }),
     });
+    await act(async () => {}); // the settings answer arrives
     await act(async () => vi.advanceTimersByTime(AUTOSAVE_DELAY_MS));
     expect(saveBrevixFile).toHaveBeenCalledTimes(1);
     rerender(inputs({ currentSnapshotSignature: "s2" }));
@@ -103,6 +106,7 @@ describe("autosave", () => {
   it("reports a failed autosave with a toast", async () => {
     saveBrevixFile.mockRejectedValue("Permission denied (os error 13)");
     renderHook((p: ProjectLifecycleInputs) => useProjectLifecycle(p), { initialProps: inputs({ currentSnapshotSignature: "s1" }) });
+    await act(async () => {}); // the settings answer arrives
     await act(async () => vi.advanceTimersByTime(AUTOSAVE_DELAY_MS));
     expect(toastError).toHaveBeenCalledWith("Save project failed", { description: "Permission denied (os error 13)" });
   });
@@ -147,6 +151,7 @@ describe("start", () => {
 
   it("keeps the project the store holds when the home page is shown again, instead of reading its file", async () => {
     getDbSettings.mockResolvedValue({ activeProjectPath: "/boards/a.brevix" });
+    useWorkspaceStore.setState({ projectFile: { path: "/boards/a.brevix", savedSignature: "as read" } });
     saveBrevixFile.mockResolvedValue(saved("/boards/a.brevix", "edited"));
     renderHook((p: ProjectLifecycleInputs) => useProjectLifecycle(p), { initialProps: inputs({ currentSnapshotSignature: "edited" }) });
     await act(async () => {}); // the settings answer arrives

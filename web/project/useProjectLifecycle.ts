@@ -1,7 +1,9 @@
 "use client";
 // When the home page opens and saves project files: the project named by the address or the
 // active project at start, the menu items and shortcuts, and the autosave after each change.
-import { useCallback, useEffect, useRef } from "react";
+// The page is bound to a file only while the store holds the project read from (or last saved
+// to) that file, so a project is never written over a file it did not come from.
+import { useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
 import { basename, pickBrevixFile } from "@/shell/bridge";
@@ -10,7 +12,9 @@ import { getDbSettings, setActiveProjectPath } from "@/settings/native";
 import { openBrevixFile, saveBrevixFile } from "./brevix";
 import type { Stackup } from "@/workspace/stackup";
 
+import { useWorkspaceStore } from "./store";
 import type { PcbProject } from "./types";
+import { sameProjectPath } from "./workspacePaths";
 
 export const AUTOSAVE_DELAY_MS = 1200;
 
@@ -60,13 +64,37 @@ export function useProjectLifecycle(inputs: ProjectLifecycleInputs): ProjectLife
   const latest = useRef(inputs);
   latest.current = inputs;
 
+  // The file that saves go to; mirrored in state so that a change restarts the autosave wait.
   const activeProjectPath = useRef<string | null>(null);
+  const [activePathShown, setActivePathShown] = useState<string | null>(null);
   const currentProjectPath = useRef<string | null>(null);
   const savedSignature = useRef<string | null>(null);
   const autosaveRunning = useRef(false);
   // An edit that arrives while an autosave is being written is saved when that autosave ends.
   const autosaveAgain = useRef(false);
   const startedOnce = useRef(false);
+  // No autosave is armed until the start has settled which file the page is bound to.
+  const [started, setStarted] = useState(false);
+  const mounted = useRef(true);
+  // Bumped whenever the page is bound to another project (open, import reset, Clear): a save
+  // that began before must not bind the page to its file afterwards.
+  const bindingEpoch = useRef(0);
+
+  const setActive = useCallback((path: string | null) => {
+    activeProjectPath.current = path;
+    if (mounted.current) setActivePathShown(path);
+  }, []);
+
+  /** Binds the page, and the store's project, to a file just read or written. */
+  const bindToFile = useCallback(
+    (active: string | null, signature: string) => {
+      if (active !== null) currentProjectPath.current = active;
+      setActive(active);
+      savedSignature.current = signature;
+      useWorkspaceStore.getState().setProjectFile(active === null ? null : { path: active, savedSignature: signature });
+    },
+    [setActive],
+  );
 
   const reportOpenFailure = useCallback((e: unknown) => {
     console.error(e);
@@ -75,29 +103,37 @@ export function useProjectLifecycle(inputs: ProjectLifecycleInputs): ProjectLife
     toast.error("Open project failed", { description: text });
   }, []);
 
-  const openProjectFromPath = useCallback(async (path: string) => {
-    currentProjectPath.current = path;
-    const result = await openBrevixFile(path);
-    const project = result.snapshot.project;
+  /** Puts a project (or none) into the page, with the fields an open or a clear resets. */
+  const loadIntoPage = useCallback((project: PcbProject | null, importedFileName: string | null) => {
     const i = latest.current;
     i.setEmnFile(null);
     i.setEmpFile(null);
     i.setPcbProject(project);
-    i.setThickness(project.board.thicknessMm === 0 ? "" : String(project.board.thicknessMm));
-    i.setImportedFileName(project.metadata?.sourceFileName || basename(path));
+    i.setThickness(!project || project.board.thicknessMm === 0 ? "" : String(project.board.thicknessMm));
+    i.setImportedFileName(importedFileName);
     i.setViewMode("2d");
-    i.setOdbStackup(project.board.stackup ?? null);
+    i.setOdbStackup(project?.board.stackup ?? null);
     i.setLoadedOdbFile(null);
     i.setLastOdbDiagnostics(null);
     i.setLastOdbDiagnosticsMetadata(null);
     i.setSelectedRefDes([]);
     i.setPrimaryRefDes(null);
-    activeProjectPath.current = result.activeProjectPath;
-    if (result.activeProjectPath !== null) currentProjectPath.current = result.activeProjectPath;
-    savedSignature.current = result.savedSignature;
-    i.addLog(`Project opened: ${path}`, "success");
-    toast.success("Project loaded", { description: basename(path) });
   }, []);
+
+  const openProjectFromPath = useCallback(
+    async (path: string) => {
+      currentProjectPath.current = path;
+      const result = await openBrevixFile(path);
+      const project = result.snapshot.project;
+      bindingEpoch.current++;
+      // Bound before the store changes, so the new project's signature never arms an autosave.
+      bindToFile(result.activeProjectPath, result.savedSignature);
+      loadIntoPage(project, project.metadata?.sourceFileName || basename(path));
+      latest.current.addLog(`Project opened: ${path}`, "success");
+      toast.success("Project loaded", { description: basename(path) });
+    },
+    [bindToFile, loadIntoPage],
+  );
 
   const handleOpenProject = useCallback(async () => {
     try {
@@ -109,88 +145,138 @@ export function useProjectLifecycle(inputs: ProjectLifecycleInputs): ProjectLife
     }
   }, [openProjectFromPath, reportOpenFailure]);
 
-  const saveProject = useCallback(async (forcePickPath: boolean, options: { silent?: boolean } = {}) => {
-    const silent = options.silent ?? false;
-    try {
-      const input = latest.current.buildBrevixSnapshotInput();
-      if (!input) {
-        if (!silent) toast.error("No project to save", { description: "Please import IDF or ODB++ data first." });
-        return;
+  const saveProject = useCallback(
+    async (forcePickPath: boolean, options: { silent?: boolean } = {}) => {
+      const silent = options.silent ?? false;
+      try {
+        const input = latest.current.buildBrevixSnapshotInput();
+        if (!input) {
+          if (!silent) toast.error("No project to save", { description: "Please import IDF or ODB++ data first." });
+          return;
+        }
+        const epoch = bindingEpoch.current;
+        const result = await saveBrevixFile({
+          snapshotInput: input,
+          forcePickPath,
+          activeProjectPath: activeProjectPath.current,
+        });
+        if (!result) return;
+        if (epoch === bindingEpoch.current) bindToFile(result.activeProjectPath, result.savedSignature);
+        if (!silent) {
+          latest.current.addLog(`Project saved: ${result.targetPath}`, "success");
+          toast.success("Project saved", { description: basename(result.targetPath) });
+        }
+      } catch (e) {
+        console.error(e);
+        const text = errorText(e);
+        latest.current.addLog(`Save project failed: ${text}`, "error");
+        toast.error("Save project failed", { description: text });
       }
-      const result = await saveBrevixFile({
-        snapshotInput: input,
-        forcePickPath,
-        activeProjectPath: activeProjectPath.current,
-      });
-      if (!result) return;
-      if (result.activeProjectPath !== null) currentProjectPath.current = result.activeProjectPath;
-      activeProjectPath.current = result.activeProjectPath;
-      savedSignature.current = result.savedSignature;
-      if (!silent) {
-        latest.current.addLog(`Project saved: ${result.targetPath}`, "success");
-        toast.success("Project saved", { description: basename(result.targetPath) });
-      }
-    } catch (e) {
-      console.error(e);
-      const text = errorText(e);
-      latest.current.addLog(`Save project failed: ${text}`, "error");
-      toast.error("Save project failed", { description: text });
-    }
-  }, []);
+    },
+    [bindToFile],
+  );
 
   const handleSaveProject = useCallback(() => saveProject(false), [saveProject]);
   const handleSaveProjectAs = useCallback(() => saveProject(true), [saveProject]);
 
   const handleClearWorkspace = useCallback(async () => {
+    // Emptied first: nothing is left that an autosave could write while the settings answer.
+    bindingEpoch.current++;
+    currentProjectPath.current = null;
+    savedSignature.current = null;
+    useWorkspaceStore.getState().setProjectFile(null);
+    loadIntoPage(null, null);
     try {
       await setActiveProjectPath(null);
-      activeProjectPath.current = null;
+      setActive(null);
     } catch (e) {
       console.error(e);
     }
     window.location.assign("/");
-  }, []);
+  }, [loadIntoPage, setActive]);
 
   const resetProjectLifecycleState = useCallback(async () => {
+    bindingEpoch.current++;
     currentProjectPath.current = null;
     savedSignature.current = null;
-    activeProjectPath.current = null;
+    setActive(null);
+    useWorkspaceStore.getState().setProjectFile(null);
     await setActiveProjectPath(null);
-  }, []);
+  }, [setActive]);
 
-  // Start: the project named in the address, else the settings' active project; once per page.
-  useEffect(() => {
-    if (startedOnce.current) return;
-    startedOnce.current = true;
-    const queryPath = readProjectQueryPath(window.location.search);
-    if (queryPath) {
-      if (queryPath !== currentProjectPath.current) {
-        openProjectFromPath(queryPath).catch(reportOpenFailure);
-      }
-      void getDbSettings()
-        .then((s) => {
-          if (currentProjectPath.current === null) activeProjectPath.current = s.activeProjectPath ?? null;
-        })
-        .catch((e) => console.error("Failed to load recent projects", e));
+  /**
+   * Binds the page to the settings' active project: the store's project stays when it was read
+   * from (or saved to) that file, else the active project is read again. A project from another
+   * file is never written over the active one.
+   */
+  const bindToActiveProject = useCallback(async (settingsKnown: boolean) => {
+    const active = activeProjectPath.current;
+    const held = latest.current.buildBrevixSnapshotInput() !== null;
+    const file = useWorkspaceStore.getState().projectFile;
+    const keepOwnFile = () => {
+      const own = useWorkspaceStore.getState().projectFile;
+      currentProjectPath.current = own?.path ?? null;
+      setActive(own?.path ?? null);
+      savedSignature.current = own?.savedSignature ?? null;
+    };
+    if (held && (!settingsKnown || (file === null ? active === null : sameProjectPath(file.path, active)))) {
+      keepOwnFile();
       return;
     }
-    // Coming back to the home page within the same document: the store still holds the project
-    // the page was bound to. Reading it again from its file would drop edits not yet autosaved.
-    const holdsProject = latest.current.buildBrevixSnapshotInput() !== null;
-    void getDbSettings()
-      .then((s) => {
-        const active = s.activeProjectPath ?? null;
-        activeProjectPath.current = active;
-        if (holdsProject) {
-          currentProjectPath.current = active;
-          return;
+    if (active === null) {
+      // The store's project belongs to a file that is no longer active (deleted, cleared in
+      // another window): the page starts empty rather than writing a copy of it.
+      if (held) loadIntoPage(null, null);
+      useWorkspaceStore.getState().setProjectFile(null);
+      return;
+    }
+    // A path that just failed at this start (the address named it) is not tried twice.
+    if (!sameProjectPath(active, currentProjectPath.current)) {
+      try {
+        await openProjectFromPath(active);
+        return;
+      } catch (e) {
+        reportOpenFailure(e);
+      }
+    }
+    // The page keeps its project, and with it the file that project came from (none for a
+    // project not saved yet, which the autosave then writes to a new file).
+    if (held) keepOwnFile();
+  }, [loadIntoPage, openProjectFromPath, reportOpenFailure, setActive]);
+
+  // Start: the settings' active project first, then the project named in the address, else the
+  // active one; once per page.
+  useEffect(() => {
+    mounted.current = true;
+    if (startedOnce.current) return () => void (mounted.current = false);
+    startedOnce.current = true;
+    const queryPath = readProjectQueryPath(window.location.search);
+    void (async () => {
+      let settingsKnown = false;
+      try {
+        const settings = await getDbSettings();
+        activeProjectPath.current = settings.activeProjectPath ?? null;
+        settingsKnown = true;
+      } catch (e) {
+        console.error("Failed to load recent projects", e);
+        activeProjectPath.current = null;
+      }
+      if (!mounted.current) return;
+      setActive(activeProjectPath.current);
+      let opened = false;
+      if (queryPath && queryPath !== currentProjectPath.current) {
+        try {
+          await openProjectFromPath(queryPath);
+          opened = true;
+        } catch (e) {
+          reportOpenFailure(e);
         }
-        if (active && active !== currentProjectPath.current) {
-          openProjectFromPath(active).catch(reportOpenFailure);
-        }
-      })
-      .catch((e) => console.error("Failed to load recent projects", e));
-  }, [openProjectFromPath, reportOpenFailure]);
+      }
+      if (!opened && mounted.current) await bindToActiveProject(settingsKnown);
+      if (mounted.current) setStarted(true);
+    })();
+    return () => void (mounted.current = false);
+  }, [bindToActiveProject, openProjectFromPath, reportOpenFailure, setActive]);
 
   // Ctrl/Cmd+S saves, with Shift it always asks; never while an import or export runs.
   useEffect(() => {
@@ -204,30 +290,33 @@ export function useProjectLifecycle(inputs: ProjectLifecycleInputs): ProjectLife
     return () => window.removeEventListener("keydown", onKey);
   }, [saveProject]);
 
-  // Autosave 1.2 s after the last change, never while processing.
+  // Autosave 1.2 s after the last change of the project, of the processing flag or of the
+  // active file; never while processing, and never after the page has gone.
   const { currentSnapshotSignature, isProcessing } = inputs;
   useEffect(() => {
-    if (currentSnapshotSignature === null || isProcessing) return;
+    if (!started || currentSnapshotSignature === null || isProcessing) return;
     if (currentSnapshotSignature === savedSignature.current) return;
+    const needsSave = () => {
+      const i = latest.current;
+      return mounted.current && !i.isProcessing && i.currentSnapshotSignature !== null && i.currentSnapshotSignature !== savedSignature.current;
+    };
     const timer = setTimeout(function fire() {
       if (autosaveRunning.current) {
         autosaveAgain.current = true;
         return;
       }
+      if (!needsSave()) return;
       autosaveRunning.current = true;
       void saveProject(false, { silent: true }).finally(() => {
         autosaveRunning.current = false;
-        const i = latest.current;
         if (autosaveAgain.current) {
           autosaveAgain.current = false;
-          if (!i.isProcessing && i.currentSnapshotSignature !== null && i.currentSnapshotSignature !== savedSignature.current) {
-            fire();
-          }
+          if (needsSave()) fire();
         }
       });
     }, AUTOSAVE_DELAY_MS);
     return () => clearTimeout(timer);
-  }, [currentSnapshotSignature, isProcessing, saveProject]);
+  }, [started, currentSnapshotSignature, isProcessing, activePathShown, saveProject]);
 
   return {
     openProjectFromPath,

@@ -1,4 +1,13 @@
-// Path rules of the Workspace page.
+// Path rules of the Workspace page and the project lifecycle.
+
+/**
+ * Whether two project paths name the same project file. The native side stores them in their
+ * final absolute form, so equal texts are the one test: on Linux two names that differ in letter
+ * case are two files. (A Windows build would compare ASCII letters without case here.)
+ */
+export function sameProjectPath(a: string | null | undefined, b: string | null | undefined): boolean {
+  return a !== null && a !== undefined && b !== null && b !== undefined && a === b;
+}
 
 /** The text after the last "/" or "\", or the whole text. */
 export function fileNameOf(path: string): string {

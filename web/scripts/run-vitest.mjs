@@ -15,7 +15,13 @@ let failed = 0;
 try {
   const result = JSON.parse(readFileSync(report, "utf8"));
   passed = result.numPassedTests;
-  failed = result.numFailedTests + (result.numRuntimeErrorTestSuites ?? 0);
+  // A file that fails to load (or fails outside its tests) holds no failed test: count each such
+  // file once, so the line never reads "0 failed" while a file failed.
+  const files = Array.isArray(result.testResults) ? result.testResults : null;
+  const failedFiles = files
+    ? files.filter((f) => f.status === "failed" && !(f.assertionResults ?? []).some((a) => a.status === "failed")).length
+    : (result.numFailedTestSuites ?? 0);
+  failed = result.numFailedTests + failedFiles + (result.numRuntimeErrorTestSuites ?? 0);
   rmSync(report, { force: true });
 } catch {
   failed = Math.max(failed, 1);

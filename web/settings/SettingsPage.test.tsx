@@ -36,7 +36,9 @@ describe("SettingsPage", () => {
     render(<SettingsPage />);
     expect(await screen.findByText(/^Load failed: TypeError: /)).toBeInTheDocument();
     expect(screen.getByText(/leave empty to use default folder: \(loading\.\.\.\)/)).toBeInTheDocument();
-    expect(screen.getByLabelText("Database folder path")).toHaveAttribute("placeholder", "C:/Users/<you>/.tobrisk");
+    expect(screen.getByLabelText("Database folder path")).toHaveAttribute("placeholder", "~/.tobrisk");
+    expect(screen.getByText(/system proxy from the environment variables https_proxy, HTTPS_PROXY,\s+all_proxy and no_proxy/)).toBeInTheDocument();
+    expect(document.body.textContent).not.toMatch(/Windows|C:\//);
   });
 
   it("keeps an HTTPS proxy HTTPS and sends the record whole, credentials included, with the box off", async () => {
@@ -55,6 +57,23 @@ describe("SettingsPage", () => {
     expect(invoke).toHaveBeenLastCalledWith("settings_set_proxy", {
       proxy: { enabled: false, scheme: "https", host: "proxy.corp", port: 3128, username: "u", password: "p" },
     });
+  });
+
+  it("says the stored proxy password has to be entered again until a save no longer reports it lost", async () => {
+    fakeHost(async (cmd) =>
+      cmd === "settings_get"
+        ? { ...payload({ enabled: true, host: "proxy.lan", port: 3128, username: "ana" }), proxyPasswordUnreadable: true }
+        : { ...payload({ enabled: true, host: "proxy.lan", port: 3128, username: "ana", password: "pw" }), message: "Proxy settings saved" },
+    );
+    render(<SettingsPage />);
+    const note = await screen.findByTestId("proxy-password-lost");
+    expect(note).toHaveTextContent("The stored proxy password could not be read on this computer. Enter it again and save the proxy.");
+    expect(screen.getByLabelText("Password (optional)")).toHaveValue("");
+
+    fireEvent.change(screen.getByLabelText("Password (optional)"), { target: { value: "pw" } });
+    fireEvent.click(screen.getByRole("button", { name: "Save Proxy" }));
+    expect(await screen.findByText("Proxy settings saved")).toBeInTheDocument();
+    expect(screen.queryByTestId("proxy-password-lost")).toBeNull();
   });
 
   it("disables the proxy controls and Refresh while a test runs, then shows the outcome only", async () => {

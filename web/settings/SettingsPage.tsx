@@ -12,6 +12,7 @@ import {
   formScheme,
   portDigits,
   proxyRecordFromForm,
+  storedPasswordLost,
   type SettingsFormValues,
 } from "./settingsForm";
 import type { ProxySettings } from "./types";
@@ -19,6 +20,9 @@ import type { ProxySettings } from "./types";
 type TestResult = "none" | "success" | "failure";
 
 const errorText = (e: unknown): string => String(e);
+
+const PASSWORD_LOST_NOTE =
+  "The stored proxy password could not be read on this computer. Enter it again and save the proxy.";
 
 const inputClass =
   "h-9 w-full rounded-md border border-neutral-500/40 bg-transparent px-3 text-sm outline-none " +
@@ -46,6 +50,7 @@ export default function SettingsPage() {
   const [proxyMessage, setProxyMessage] = useState("");
   const [proxyError, setProxyError] = useState("");
   const [testResult, setTestResult] = useState<TestResult>("none");
+  const [passwordLost, setPasswordLost] = useState(false);
 
   const apply = useCallback((payload: unknown) => {
     const v: SettingsFormValues = applySettingsPayload(payload);
@@ -54,6 +59,7 @@ export default function SettingsPage() {
     setFileName(v.fileName);
     setProxy(v.proxy);
     setPortText(v.portText);
+    setPasswordLost(storedPasswordLost(payload));
   }, []);
 
   const load = useCallback(async () => {
@@ -145,7 +151,7 @@ export default function SettingsPage() {
               id="dbPath"
               className={`${inputClass} max-w-[24rem]`}
               value={folderText}
-              placeholder={defaultFolder || "C:/Users/<you>/.tobrisk"}
+              placeholder={defaultFolder || "~/.tobrisk"}
               disabled={folderBusy}
               onChange={(e) => setFolderText(e.target.value)}
             />
@@ -186,7 +192,8 @@ export default function SettingsPage() {
             </label>
             <p className="text-xs text-neutral-500">
               Turn this on when this computer reaches the Tobrisk web site only through an HTTP or SOCKS5 proxy.
-              Leave off to use the system proxy, if Windows has one.
+              Leave off to use the system proxy from the environment variables https_proxy, HTTPS_PROXY,
+              all_proxy and no_proxy, if they are set.
             </p>
             <div className="grid max-w-[36rem] grid-cols-[7.5rem_1fr_5.5rem] gap-2 text-sm">
               <label htmlFor="proxyScheme">Protocol</label>
@@ -246,6 +253,11 @@ export default function SettingsPage() {
                   disabled={proxyFieldsOff}
                   onChange={(e) => setProxy((p) => ({ ...p, password: e.target.value }))}
                 />
+                {passwordLost && (
+                  <p className="text-xs text-red-600" data-testid="proxy-password-lost">
+                    {PASSWORD_LOST_NOTE}
+                  </p>
+                )}
               </div>
             </div>
             <div className="flex flex-wrap items-center gap-2">

@@ -54,6 +54,11 @@ export function applySettingsPayload(payload: unknown): SettingsFormValues {
   };
 }
 
+/** Whether a settings reply says the stored proxy password could not be read. */
+export function storedPasswordLost(payload: unknown): boolean {
+  return (payload as { proxyPasswordUnreadable?: unknown } | null)?.proxyPasswordUnreadable === true;
+}
+
 /** The record the page sends: the form with the port text read as a base-10 integer, else 0. */
 export function proxyRecordFromForm(proxy: ProxySettings, portText: string): ProxySettings {
   const n = Number.parseInt(portText.trim(), 10);

@@ -30,6 +30,8 @@ export interface SettingsPayload {
   defaultDatabasePath: string;
   message?: string;
   proxy: ProxySettings;
+  /** Present (true) when the stored proxy password could not be read and must be entered again. */
+  proxyPasswordUnreadable?: boolean;
   recentProjects: RecentProjectEntry[];
   workspaceProjects: WorkspaceProjectEntryRecord[];
 }

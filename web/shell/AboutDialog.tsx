@@ -1,13 +1,14 @@
 "use client";
 import { Dialog } from "@base-ui/react/dialog";
 import { Tooltip } from "@base-ui/react/tooltip";
-import { ExternalLink, User, X } from "lucide-react";
+import { ExternalLink, User } from "lucide-react";
 import type { MouseEvent } from "react";
 import { toast } from "sonner";
 
 import { isDesktopHost, openPath } from "./bridge";
 import { APP_VERSION, EDITION } from "./edition";
 import { BarTooltip } from "./WindowControls";
+import { DialogCornerClose } from "./DialogCornerClose";
 
 export interface AboutDialogProps {
   open: boolean;
@@ -89,12 +90,7 @@ export function AboutDialog({ open, onOpenChange, openUpdateDialog }: AboutDialo
             </Dialog.Close>
           </div>
 
-          <Dialog.Close
-            aria-label="Close"
-            className="absolute top-4 right-4 rounded-sm opacity-70 transition-opacity hover:opacity-100"
-          >
-            <X className="size-4" aria-hidden />
-          </Dialog.Close>
+          <DialogCornerClose />
         </Dialog.Popup>
       </Dialog.Portal>
     </Dialog.Root>

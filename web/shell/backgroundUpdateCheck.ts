@@ -1,8 +1,8 @@
-// The update check that every mounted menu bar schedules inside the desktop host. The check itself
-// (a timer of 8 seconds, the release query, the notice whose button opens the update dialog)
-// belongs to the update feature and is imported here when it lands; until then nothing runs.
+// The update check that every mounted menu bar schedules inside the desktop host; built once in
+// the update feature and started from here.
+import { scheduleAutomaticUpdateCheck } from "@/update/automaticCheck";
 
 /** Starts the background check; returns the function that cancels it when the bar unmounts. */
-export function scheduleBackgroundUpdateCheck(_openUpdateDialog: () => void): () => void {
-  return () => {};
+export function scheduleBackgroundUpdateCheck(openUpdateDialog: () => void): () => void {
+  return scheduleAutomaticUpdateCheck(openUpdateDialog);
 }

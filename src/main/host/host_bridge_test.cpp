@@ -58,6 +58,40 @@ TEST(HostBridge, ChecksPermissionsBeforeAnyHandlerRuns) {
     }
 }
 
+TEST(HostBridge, RefusesArgumentsNestedTooDeepBeforeAnyHandlerRuns) {
+    TempHome platform;
+    RecordingWindow window;
+    HostBridge bridge(platform, &window);
+    // Parsed from text, so the test itself never builds a deep value by copying.
+    auto nested = [](int levels) {
+        return Json::parse(R"({"path":"/","extra":)" + std::string(levels, '[') + std::string(levels, ']') + "}");
+    };
+    struct Case { const char* request; int levels; const char* envelope; };
+    const Case cases[] = {
+        {"fs_path_exists", 255, R"({"ok":true,"value":true})"},
+        {"fs_path_exists", 256,
+         R"({"ok":false,"error":"invalid args for command `fs_path_exists`: nested deeper than 256 levels"})"},
+        {"fs_path_exists", 100000,
+         R"({"ok":false,"error":"invalid args for command `fs_path_exists`: nested deeper than 256 levels"})"},
+        {"plugin:window|is_maximized", 100000,
+         R"({"ok":false,"error":"invalid args for command `plugin:window|is_maximized`: nested deeper than 256 levels"})"},
+    };
+    for (const Case& c : cases) {
+        window.ran.clear();
+        EXPECT_EQ(bridge.handle(c.request, nested(c.levels), true).dump(), c.envelope) << c.levels;
+        EXPECT_TRUE(window.ran.empty());
+    }
+    EXPECT_FALSE(nested_deeper_than(Json(1), 0));
+    EXPECT_TRUE(nested_deeper_than(Json::array(), 0));
+    EXPECT_FALSE(nested_deeper_than(Json::parse(R"({"a":[1,{"b":2}],"c":{}})"), 3));
+    EXPECT_TRUE(nested_deeper_than(Json::parse(R"({"a":[1,{"b":[]}],"c":{}})"), 3));
+}
+
+TEST(HostBridge, RepliesReplaceBytesThatAreNotUtf8) {
+    OrderedJson envelope = {{"ok", true}, {"value", "A\xFF" "B"}};
+    EXPECT_EQ(envelope_text(envelope), "{\"ok\":true,\"value\":\"A\xEF\xBF\xBD" "B\"}");
+}
+
 TEST(HostBridge, WithoutWindowOperationsAllowedOnesAreNotFound) {
     TempHome platform;
     HostBridge bridge(platform);

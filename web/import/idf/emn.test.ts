@@ -81,7 +81,7 @@ describe("section scan", () => {
   });
 
   it("collects raw lines per kind across occurrences, and unknown directives under other", () => {
-    const { sections } = scanEmnSections([
+    const { sections, regions } = scanEmnSections([
       ".PLACE_KEEPOUT MCAD",
       "  TOP 0.0",
       "",
@@ -95,6 +95,11 @@ describe("section scan", () => {
     expect(sections.placeKeepout).toEqual(["  TOP 0.0", "", "0 1 2 0"]);
     expect(sections.other).toEqual([".NOTES"]);
     expect(sections.header).toEqual([]);
+    // Each occurrence also stays on its own, with its own owner.
+    expect(regions).toEqual([
+      { key: "placeKeepout", owner: "MCAD", lines: ["  TOP 0.0", ""] },
+      { key: "placeKeepout", owner: "UNOWNED", lines: ["0 1 2 0"] },
+    ]);
   });
 
   it("takes the section of each directive in table order, letter case significant", () => {

@@ -7,7 +7,15 @@ import { splitFields, splitIdfLines } from "./fields";
 import { parseDrilledHolesSectionDetailed } from "./holes";
 import { calculateBoardStats, parseBoardOutlineSectionDetailed } from "./outline";
 import { parseEmnPlacements } from "./placement";
-import type { EmnParseResult, EmnSectionKey, EmnSectionOwners, EmnSections, IdfOwner } from "./types";
+import type {
+  EmnParseResult,
+  EmnRegion,
+  EmnRegionKey,
+  EmnSectionKey,
+  EmnSectionOwners,
+  EmnSections,
+  IdfOwner,
+} from "./types";
 
 interface EmnDirective {
   test: (trimmed: string) => boolean;
@@ -30,6 +38,14 @@ export const EMN_DIRECTIVES: readonly EmnDirective[] = [
   { test: begins(".DRILLED_HOLES"), key: "drilledHoles", endMarker: ".END_DRILLED_HOLES" },
   { test: begins(".PLACEMENT"), key: "placementRaw", endMarker: ".END_PLACEMENT" },
 ];
+
+const REGION_KEYS: ReadonlySet<EmnSectionKey> = new Set<EmnRegionKey>([
+  "routeOutline",
+  "routeKeepout",
+  "placeKeepout",
+  "viaKeepout",
+  "placeRegion",
+]);
 
 export function createEmptyEmnSections(): EmnSections {
   return {
@@ -60,19 +76,25 @@ export function resolveSectionOwner(directiveLine: string): IdfOwner {
 export function scanEmnSections(lines: readonly string[]): {
   sections: EmnSections;
   sectionOwners: EmnSectionOwners;
+  regions: EmnRegion[];
   issues: ImportDiagnostic[];
 } {
   const sections = createEmptyEmnSections();
   const sectionOwners: EmnSectionOwners = {};
+  // The per-kind lists append every occurrence; a keep-out's loops and record 2 belong to its
+  // own occurrence, so each outline-like section is also kept on its own.
+  const regions: EmnRegion[] = [];
   const issues: ImportDiagnostic[] = [];
   let open: EmnDirective | undefined;
   let openLines: string[] | undefined;
+  let openRegion: string[] | undefined;
 
   for (let i = 0; i < lines.length; i++) {
     const raw = lines[i];
     const trimmed = raw.trim();
     if (!trimmed.startsWith(".")) {
       openLines?.push(raw);
+      openRegion?.push(raw);
       continue;
     }
     const lineNumber = i + 1;
@@ -90,6 +112,7 @@ export function scanEmnSections(lines: readonly string[]): {
       }
       open = undefined;
       openLines = undefined;
+      openRegion = undefined;
       continue;
     }
     const directive = EMN_DIRECTIVES.find((d) => d.test(trimmed));
@@ -109,7 +132,14 @@ export function scanEmnSections(lines: readonly string[]): {
     }
     open = directive;
     openLines = sections[directive.key];
-    sectionOwners[directive.key] = resolveSectionOwner(trimmed);
+    const owner = resolveSectionOwner(trimmed);
+    sectionOwners[directive.key] = owner;
+    openRegion = undefined;
+    if (REGION_KEYS.has(directive.key)) {
+      const region: EmnRegion = { key: directive.key as EmnRegionKey, owner, lines: [] };
+      regions.push(region);
+      openRegion = region.lines;
+    }
   }
   if (open !== undefined) {
     issues.push(
@@ -119,7 +149,7 @@ export function scanEmnSections(lines: readonly string[]): {
       }),
     );
   }
-  return { sections, sectionOwners, issues };
+  return { sections, sectionOwners, regions, issues };
 }
 
 /** Reads a whole board file. Never fails: malformed lines are skipped or defaulted and reported. */
@@ -132,6 +162,7 @@ export function parseEmn(text: string): EmnParseResult {
   const result: EmnParseResult = {
     sections: scan.sections,
     sectionOwners: scan.sectionOwners,
+    regions: scan.regions,
     components: placements.components,
     outlineLoops: outline.result.outlineLoops,
     holes: holes.holes,

@@ -6,6 +6,8 @@ import path from "node:path";
 import { describe, expect, it, vi } from "vitest";
 
 import type { PartRecord } from "@/library/records";
+import { parseBrevixText, serializeBrevixSnapshot } from "@/project/brevix";
+import { normalizePcbProject } from "@/project/normalize";
 import type { NamedTextFile } from "@/project/store";
 import type { PcbProject } from "@/project/types";
 
@@ -73,12 +75,63 @@ describe("the IDF 3.0 sample pair becomes a project in millimetres", () => {
     });
   });
 
-  it("keeps the keep-outs as scaled point lines without their layer and side records", () => {
-    expect(board.sections?.map((s) => [s.kind, s.owner, s.lines.length])).toEqual([
-      ["routeKeepout", "ECAD", 2],
-      ["placeKeepout", "MCAD", 10],
-    ]);
-    expect(board.sections?.[0].lines).toEqual(["0 67.310000 59.690000 0.000000", "0 78.740000 59.690000 360.000000"]);
+  // The route keep-out (a circle on ALL layers), then the two place keep-outs, each its own
+  // region: a circle with nothing allowed on either side, and an eight-point polygon on top.
+  const sampleKeepouts = [
+    {
+      kind: "routeKeepout",
+      owner: "ECAD",
+      layer: "ALL",
+      lines: ["0 67.310000 59.690000 0.000000", "0 78.740000 59.690000 360.000000"],
+    },
+    {
+      kind: "placeKeepout",
+      owner: "MCAD",
+      side: "BOTH",
+      heightMm: 0,
+      lines: ["0 67.310000 59.690000 0.000000", "0 78.740000 59.690000 360.000000"],
+    },
+    {
+      kind: "placeKeepout",
+      owner: "MCAD",
+      side: "TOP",
+      heightMm: expect.closeTo(300 * THOU, 9),
+      lines: [
+        "0 93.980000 127.000000 0.000000",
+        "0 93.980000 109.220000 0.000000",
+        "0 101.600000 109.220000 0.000000",
+        "0 101.600000 93.980000 0.000000",
+        "0 127.000000 93.980000 0.000000",
+        "0 127.000000 121.920000 0.000000",
+        "0 121.920000 127.000000 0.000000",
+        "0 93.980000 127.000000 0.000000",
+      ],
+    },
+  ];
+
+  it("keeps each keep-out as its own region, with its owner, side, height or layer, in millimetres", () => {
+    expect(board.sections).toEqual(sampleKeepouts);
+  });
+
+  it.each([
+    ["a place keep-out without a height", ".PLACE_KEEPOUT", "BOTTOM", { side: "BOTTOM" }],
+    ["a place region with a quoted group", ".PLACE_REGION ECAD", 'TOP "power group"', { side: "TOP", group: "power group" }],
+    ["a route outline, which is never kept", ".ROUTE_OUTLINE", "TOP", null],
+    ["a via keep-out, which has no record 2", ".VIA_KEEPOUT", null, {}],
+    ["a route keep-out on inner layers", ".ROUTE_KEEPOUT", "INNER", { layer: "INNER" }],
+  ])("reads record 2 of %s", (_name, directive, record2, fields) => {
+    const end = `.END_${directive.slice(1).split(" ")[0]}`;
+    const body = [...(record2 === null ? [] : [record2]), "0 0 0 0", "0 10 0 0", "0 0 10 0"];
+    const emn = ['.HEADER', 'BOARD_FILE 3.0 "t" 2026/01/01.00:00:00 1', '"b" MM', ".END_HEADER", directive, ...body, end].join("\n");
+    const sections = buildIdfProjectFromTexts(emn, null).project.board.sections ?? [];
+    if (fields === null) expect(sections).toEqual([]);
+    else expect(sections).toEqual([expect.objectContaining({ ...fields, lines: expect.arrayContaining(["0 10.000000 0.000000 0.000000"]) })]);
+    if (fields !== null) expect(Object.keys(sections[0]).sort()).toEqual(["kind", "lines", "owner", ...Object.keys(fields)].sort());
+  });
+
+  it("keeps the regions through a save and a reopen of the project file", () => {
+    const reopened = normalizePcbProject(parseBrevixText(serializeBrevixSnapshot(project)).project);
+    expect(reopened.board.sections).toEqual(sampleKeepouts);
   });
 
   it("gives each part its library outline, size and height in millimetres and 1 mm interface material", () => {

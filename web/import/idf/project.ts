@@ -9,7 +9,7 @@ import { buildDefaultStackup } from "@/workspace/stackup";
 
 import { parseEmpDefinitionLine, parseEmpDetailed, parseEmpPartGeometry } from "./emp";
 import { scanEmnSections } from "./emn";
-import { splitIdfLines } from "./fields";
+import { leadingInteger, leadingNumber, splitIdfLines, tokenizeIdfRecord } from "./fields";
 import { readIdfUnitWord, readIdfVersion } from "./header";
 import { parseDrilledHoleLine } from "./holes";
 import { outlineLoopsToIdfLines, parseBoardOutlineSectionDetailed } from "./outline";
@@ -37,15 +37,38 @@ function sectionOwner(owner: IdfOwner | undefined): IdfOwner {
   return owner === "MCAD" || owner === "ECAD" ? owner : "UNOWNED";
 }
 
+/** Record 2 of an outline-like section: the first body line that is not an outline point. */
+function readSectionRecord2(kind: BoardSectionKind, lines: readonly string[]): Partial<BoardSection> {
+  const first = lines.find((line) => line.trim() !== "");
+  const fields = first === undefined ? undefined : tokenizeIdfRecord(first.trim());
+  // An outline point starts with its loop label; record 2 starts with a word.
+  if (!fields || fields.length === 0 || leadingInteger(fields[0]) !== undefined) return {};
+  switch (kind) {
+    case "routeOutline":
+    case "routeKeepout":
+      return { layer: fields[0] };
+    case "placeKeepout": {
+      const height = leadingNumber(fields[1]);
+      return height === undefined ? { side: fields[0] } : { side: fields[0], heightMm: height };
+    }
+    case "placeRegion":
+      return fields[1] === undefined ? { side: fields[0] } : { side: fields[0], group: fields[1] };
+    default:
+      return {};
+  }
+}
+
+/** Each keep-out and region of the file, grouped by kind in the kept order, file order within. */
 function keptSections(emn: EmnParseResult): BoardSection[] {
   const sections: BoardSection[] = [];
   for (const kind of KEPT_SECTION_KINDS) {
-    const raw = emn.sections[kind];
-    if (raw.length === 0) continue;
-    // Only outline points are kept: a keep-out's layer or side-and-height record is not.
-    const loops = parseBoardOutlineSectionDetailed(raw).result.outlineLoops;
-    const lines = loops.length > 0 ? outlineLoopsToIdfLines(loops) : [...raw];
-    sections.push({ kind, owner: sectionOwner(emn.sectionOwners[kind]), lines });
+    for (const region of emn.regions) {
+      if (region.key !== kind || region.lines.length === 0) continue;
+      // Only outline points go to the lines; record 2 becomes the typed fields.
+      const loops = parseBoardOutlineSectionDetailed(region.lines).result.outlineLoops;
+      const lines = loops.length > 0 ? outlineLoopsToIdfLines(loops) : [...region.lines];
+      sections.push({ kind, owner: sectionOwner(region.owner), lines, ...readSectionRecord2(kind, region.lines) });
+    }
   }
   return sections;
 }

@@ -31,6 +31,16 @@ export type EmnSections = Record<EmnSectionKey, string[]>;
 
 export type EmnSectionOwners = Partial<Record<EmnSectionKey, IdfOwner>>;
 
+/** The outline-like sections, which a board file may hold several times each. */
+export type EmnRegionKey = "routeOutline" | "routeKeepout" | "placeKeepout" | "viaKeepout" | "placeRegion";
+
+/** One occurrence of an outline-like section: its owner and its raw body lines. */
+export interface EmnRegion {
+  key: EmnRegionKey;
+  owner: IdfOwner;
+  lines: string[];
+}
+
 export interface ParsedDrilledHole {
   x: number;
   y: number;
@@ -84,6 +94,8 @@ export interface IdfLocationRecord {
 export interface EmnParseResult {
   sections: EmnSections;
   sectionOwners: EmnSectionOwners;
+  /** Each outline-like section as it occurs, in file order. */
+  regions: EmnRegion[];
   components: EmnPlacement[];
   outlineLoops: BoardOutlinePoint[][];
   holes: ParsedDrilledHole[];

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The component list on a 20,000-placement board, in Debian's Chromium through the test host:
+# a full re-render, each frame of a fast scroll, and a search keystroke, each as wall time to the
+# screen and as the main thread's CPU time (a trace's), which a shared machine's load leaves be.
+# Prints one "bench:" line per figure; exits 0 whatever the figures are.
+set -uo pipefail
+top="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+BUILD_DIR="${BUILD_DIR:-$top/build}"
+testhost="$BUILD_DIR/tobrisk-testhost"
+if [ ! -x "$testhost" ]; then
+  echo "workspace bench: no test host at $testhost (build first)" >&2
+  exit 0
+fi
+out="$(mktemp)"
+trap 'rm -f "$out"' EXIT
+(cd "$top/web" && TOBRISK_TESTHOST="$testhost" TOBRISK_BENCH_OUT="$out" \
+  npx playwright test -c bench/playwright.config.ts componentList >&2) || {
+  echo "workspace bench: the list benchmark did not finish" >&2
+  exit 0
+}
+node - "$out" <<'JS'
+const figures = JSON.parse(require("node:fs").readFileSync(process.argv[2], "utf8"));
+const fmt = (v) => v.toFixed(1);
+function line(name, values, target) {
+  const s = [...values].sort((a, b) => a - b);
+  const median = s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+  const verdict = median <= target ? "ok" : "PAST TARGET";
+  console.log(`bench: ${name}: median ${fmt(median)} ms (min ${fmt(s[0])}, max ${fmt(s[s.length - 1])}, runs ${s.length}); target ${target} ms: ${verdict}`);
+}
+line("workspace list re-render after a sort, 20000 components", figures.render, 16);
+line("workspace list scroll frame, 20000 components", figures.scroll, 16);
+line("workspace list worst scroll frame of a run, 20000 components", figures.worst, 16);
+line("workspace list search keystroke to screen, 20000 components", figures.search, 50);
+// The same spans as main-thread CPU time from a trace: what the page costs, whatever else runs.
+line("workspace list re-render after a sort, main-thread CPU, 20000 components", figures.renderCpu, 16);
+line("workspace list scroll frame, main-thread CPU, 20000 components", figures.scrollCpu, 16);
+line("workspace list worst scroll frame of a run, main-thread CPU, 20000 components", figures.worstCpu, 16);
+line("workspace list search keystroke, main-thread CPU, 20000 components", figures.searchCpu, 50);
+JS
+exit 0

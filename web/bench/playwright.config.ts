@@ -1,0 +1,15 @@
+import { defineConfig } from "@playwright/test";
+
+import base from "../playwright.config";
+
+// Benchmarks in Debian's Chromium through the test host; never run by the test suite.
+export default defineConfig({
+  ...base,
+  testDir: ".",
+  testMatch: "*.bench.spec.ts",
+  outputDir: "../../test-output/bench",
+  fullyParallel: false,
+  workers: 1,
+  timeout: 300_000,
+  reporter: [["list"]],
+});

@@ -1,0 +1,80 @@
+import { copyFileSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+
+import type { Page } from "@playwright/test";
+
+import { expect, FIXTURES, test, type TestHost } from "./fixtures";
+
+async function importSample(page: Page, host: TestHost, folder: string) {
+  for (const name of ["idf3-sample.emn", "idf3-sample.emp"]) {
+    copyFileSync(path.join(FIXTURES, "idf", name), path.join(folder, name));
+  }
+  await page.goto(host.url + "/");
+  await host.answerNextDialog(path.join(folder, "idf3-sample.emn"));
+  await page.getByRole("menuitem", { name: "File" }).click();
+  await page.getByRole("menuitem", { name: "Import IDF..." }).click();
+  await expect(page.getByRole("status")).toContainText("11 components");
+}
+
+test("a part chosen in the list is edited in the panel and written back to the library", async ({ page, host }) => {
+  const folder = mkdtempSync(path.join(tmpdir(), "tobrisk-home-"));
+  try {
+    await importSample(page, host, folder);
+    const list = page.getByRole("region", { name: "Component list" });
+    const panel = page.getByRole("region", { name: "Component properties" });
+    await expect(panel).toContainText("Select a component to view properties");
+
+    // A group click selects its four placements and opens it; a row click selects one.
+    await list.getByRole("row", { name: "Group pn-cc1210" }).click();
+    await expect(panel.getByRole("heading")).toHaveText("4 Components Selected");
+    await list.getByRole("row", { name: "C3", exact: true }).click();
+    await expect(panel.getByRole("heading")).toHaveText("Component Properties - C3");
+    await expect(panel.getByTestId("match-badge")).toHaveText("Unmatched");
+
+    // Shift extends from the primary to the clicked row.
+    await list.getByRole("row", { name: "C5", exact: true }).click({ modifiers: ["Shift"] });
+    await expect(panel.getByRole("heading")).toHaveText("3 Components Selected");
+    await list.getByRole("row", { name: "C3", exact: true }).click();
+
+    await panel.getByLabel("Power Dissipation (W)").fill("0.25");
+    await expect(list.getByRole("row", { name: "C3", exact: true })).toContainText("0.250");
+
+    await panel.getByRole("tab", { name: "Part" }).click();
+    await panel.getByLabel("Power (W)").fill("0.4");
+    await panel.getByRole("button", { name: "Update Part Library" }).click();
+    await expect(page.getByText("Updated part pn-cc1210 in library.")).toBeVisible();
+    await expect(panel.getByTestId("match-badge")).toHaveText("Manual");
+
+    const parts = await host.invoke("db_get_parts", { q: "pn-cc1210" });
+    expect(parts.ok).toBe(true);
+    expect(parts.value).toEqual([expect.objectContaining({ partNumber: "pn-cc1210", power: 0.4 })]);
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+});
+
+test("the row menu hides the others, and the stack-up editor sets the board thickness", async ({ page, host }) => {
+  const folder = mkdtempSync(path.join(tmpdir(), "tobrisk-home-"));
+  try {
+    await importSample(page, host, folder);
+    const list = page.getByRole("region", { name: "Component list" });
+    await list.getByRole("row", { name: "Group pn-cap" }).click();
+    await list.getByRole("row", { name: "C1", exact: true }).click({ button: "right" });
+    await page.getByRole("menuitem", { name: "Hide others" }).click();
+    await expect(list.getByRole("row", { name: "C1", exact: true }).getByRole("button", { name: "Hide component" })).toBeVisible();
+    await expect(list.getByRole("row", { name: "Group pn-cc1210" }).getByRole("button", { name: "Show group" })).toBeVisible();
+
+    await page.getByRole("menuitem", { name: "Tool" }).click();
+    await page.getByRole("menuitem", { name: "PCB Stackup Editor..." }).click();
+    const dialog = page.getByRole("dialog", { name: "PCB Stackup Editor" });
+    await expect(dialog.getByLabel("PCB Thickness", { exact: true })).toHaveValue("1.5748");
+    await expect(dialog.getByRole("textbox", { name: /^Name \d$/ })).toHaveCount(7);
+    await dialog.getByLabel("PCB Thickness", { exact: true }).fill("2");
+    await dialog.getByRole("button", { name: "Apply" }).click();
+    await expect(dialog).toBeHidden();
+    await expect(page.getByRole("status").getByRole("spinbutton", { name: "PCB thickness in millimeters" })).toHaveValue("2.000");
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+});

@@ -1,0 +1,49 @@
+"use client";
+// The Home page's left column: the component list above the property panel, in a split the
+// user can drag until the list is 35 px or the panel 20 px high.
+import { Group, Panel } from "react-resizable-panels";
+
+import type { InstanceUpdate } from "@/workspace/editOperations";
+import { ComponentList, type ComponentListProps } from "@/workspace/list/ComponentList";
+import { PropertyPanel, type PropertyPanelProps } from "@/workspace/panel/PropertyPanel";
+
+import { SplitGrip } from "./SplitGrip";
+
+export type LeftPanelProps = Omit<ComponentListProps, "onUpdateInstances"> &
+  PropertyPanelProps & {
+    /** The list's instance updates; the page gives the same operation as `onUpdateInstances`. */
+    onUpdateInstancesFromTable?: (refDesList: readonly string[], update: InstanceUpdate) => void;
+  };
+
+export function LeftPanel(props: LeftPanelProps) {
+  const { components, primaryRefDes, selectedRefDes, showActiveOnly, onShowActiveOnlyChange, onSelectRefDes, onSelectRefDesList } = props;
+  return (
+    <Group orientation="vertical" className="h-full">
+      <Panel defaultSize="68" minSize={35} className="min-h-0">
+        <ComponentList
+          components={components}
+          primaryRefDes={primaryRefDes}
+          selectedRefDes={selectedRefDes}
+          showActiveOnly={showActiveOnly}
+          onShowActiveOnlyChange={onShowActiveOnlyChange}
+          onSelectRefDes={onSelectRefDes}
+          onSelectRefDesList={onSelectRefDesList}
+          onUpdateInstances={props.onUpdateInstancesFromTable}
+        />
+      </Panel>
+      <SplitGrip direction="vertical" />
+      <Panel defaultSize="32" minSize={20} className="min-h-0">
+        <PropertyPanel
+          selectedInstances={props.selectedInstances}
+          primaryInstance={props.primaryInstance}
+          selectedPart={props.selectedPart}
+          hasMultipleParts={props.hasMultipleParts}
+          onUpdateInstances={props.onUpdateInstances}
+          onUpdatePart={props.onUpdatePart}
+          onUpdatePartThermal={props.onUpdatePartThermal}
+          onUpdatePartLibrary={props.onUpdatePartLibrary}
+        />
+      </Panel>
+    </Group>
+  );
+}

@@ -1,0 +1,30 @@
+"use client";
+// The Home page's derived values, each recomputed only when the project or the selection it
+// reads changes.
+import { useMemo, useRef } from "react";
+
+import { selectBoardOutline, selectDrillHoles, selectResolvedComponents } from "@/project/selectors";
+import type { PcbProject } from "@/project/types";
+import { buildComponentRows, type ComponentRowCache } from "@/workspace/list/listModel";
+
+import { panelSelection, selectedComponentOf, viewComponents } from "./homeDerivedState";
+
+export function useHomeDerivedState(
+  project: PcbProject | null,
+  selectedRefDes: readonly string[],
+  primaryRefDes: string | null,
+  showActiveOnly: boolean,
+) {
+  // Unchanged instances keep their rows, so the list re-renders only what an edit touched.
+  const rowCache = useRef<ComponentRowCache>(new WeakMap());
+  const componentRows = useMemo(() => buildComponentRows(project, rowCache.current), [project]);
+  const allResolvedComponents = useMemo(() => selectResolvedComponents(project), [project]);
+  const resolvedComponents = useMemo(() => viewComponents(allResolvedComponents, showActiveOnly), [allResolvedComponents, showActiveOnly]);
+  const selectedComponent = useMemo(() => selectedComponentOf(project, selectedRefDes, primaryRefDes), [project, selectedRefDes, primaryRefDes]);
+  const panel = useMemo(() => panelSelection(project, selectedRefDes, primaryRefDes), [project, selectedRefDes, primaryRefDes]);
+  const boardOutline = useMemo(() => selectBoardOutline(project), [project]);
+  const drillHoles = useMemo(() => selectDrillHoles(project), [project]);
+  return { componentRows, allResolvedComponents, resolvedComponents, selectedComponent, ...panel, boardOutline, drillHoles };
+}
+
+export type HomeDerivedState = ReturnType<typeof useHomeDerivedState>;

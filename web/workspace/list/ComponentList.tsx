@@ -1,0 +1,357 @@
+"use client";
+// The list of placed components under their part numbers: search, sorting, Ctrl and Shift
+// selection shared with the board views, tri-state active boxes, eye buttons and a row menu.
+// Virtualised: only the rows in view are rendered, so a board of tens of thousands of parts
+// scrolls as smoothly as a small one.
+import { Check, Eye, EyeOff, Flame, ListFilter, Search, Tags, X } from "lucide-react";
+import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent } from "react";
+import { Virtuoso, type VirtuosoHandle } from "react-virtuoso";
+
+import { cn } from "@/shell/cn";
+import type { InstanceUpdate } from "@/workspace/editOperations";
+
+import { ComponentListMenu, type ComponentListMenuState } from "./ComponentListMenu";
+import { ComponentRow, GroupRow, ROW_GRID, ROW_HEIGHT_PX } from "./ComponentListRows";
+import { followPrimaryStep } from "./followPrimary";
+import {
+  filterAndOrderGroups,
+  flattenGroups,
+  groupRows,
+  itemIndexOf,
+  prepareGroups,
+  sortGroupRows,
+  groupKeyOf,
+  matchingRows,
+  rankTexts,
+  searchHaystacks,
+  type SearchMatch,
+  isActiveFlag,
+  coerceFlag,
+  type ComponentListGroupItem,
+  type ComponentListItem,
+  type ComponentListRow,
+  type ComponentListSort,
+  type ComponentListSortKey,
+} from "./listModel";
+import {
+  contextMenuTargets,
+  groupClickSelection,
+  menuPosition,
+  rowClickSelection,
+  samePartNumberSelection,
+  type ListSelectionContext,
+  type ListSelectionResult,
+} from "./listSelection";
+
+export interface ComponentListProps {
+  components: ComponentListRow[];
+  onUpdateInstances?: (refDesList: readonly string[], update: InstanceUpdate) => void;
+  onSelectRefDes?: (refDes: string | null) => void;
+  onSelectRefDesList?: (refDesList: readonly string[], primary?: string | null) => void;
+  primaryRefDes?: string | null;
+  selectedRefDes?: readonly string[];
+  showActiveOnly?: boolean;
+  onShowActiveOnlyChange?: (value: boolean) => void;
+}
+
+const EMPTY: readonly string[] = [];
+
+/** The next sort after choosing a key: the same key flips, power starts descending. */
+export function nextSort(current: ComponentListSort, key: ComponentListSortKey): ComponentListSort {
+  if (current.key === key) return { key, direction: current.direction === "asc" ? "desc" : "asc" };
+  return { key, direction: key === "power" ? "desc" : "asc" };
+}
+
+const iconButton =
+  "flex size-7 items-center justify-center rounded text-[var(--muted-foreground)] hover:bg-neutral-500/15 hover:text-[var(--foreground)]";
+
+export function ComponentList({
+  components,
+  onUpdateInstances,
+  onSelectRefDes,
+  onSelectRefDesList,
+  primaryRefDes = null,
+  selectedRefDes = EMPTY,
+  showActiveOnly,
+  onShowActiveOnlyChange,
+}: ComponentListProps) {
+  const [search, setSearch] = useState("");
+  const [expanded, setExpanded] = useState<ReadonlySet<string>>(() => new Set());
+  const [anchor, setAnchor] = useState<string | null>(null);
+  const [sort, setSort] = useState<ComponentListSort>({ key: "partNumber", direction: "asc" });
+  const [menu, setMenu] = useState<ComponentListMenuState | null>(null);
+  const [localActiveOnly, setLocalActiveOnly] = useState(false);
+  const activeOnly = showActiveOnly ?? localActiveOnly;
+  const virtuoso = useRef<VirtuosoHandle>(null);
+
+  // Stages, each recomputed only when its own inputs change: a keystroke in the search only
+  // filters rows already grouped, sorted and indexed.
+  const lastRank = useRef<ReadonlyMap<string, number> | undefined>(undefined);
+  const refDesRank = useMemo(() => {
+    lastRank.current = rankTexts(components.map((row) => row.refDes), lastRank.current);
+    return lastRank.current;
+  }, [components]);
+  const prepared = useMemo(() => prepareGroups(groupRows(components), refDesRank), [components, refDesRank]);
+  const sortedGroups = useMemo(() => sortGroupRows(prepared, sort, activeOnly), [prepared, sort, activeOnly]);
+  const haystacks = useMemo(() => searchHaystacks(components), [components]);
+  const lastMatch = useRef<SearchMatch | null>(null);
+  const match = useMemo(() => {
+    lastMatch.current = matchingRows(components, search, haystacks, lastMatch.current);
+    return lastMatch.current;
+  }, [components, search, haystacks]);
+  const listedGroups = useMemo(() => filterAndOrderGroups(sortedGroups, match, sort, activeOnly), [sortedGroups, match, sort, activeOnly]);
+  const flat = useMemo(() => flattenGroups(listedGroups, expanded, search), [listedGroups, expanded, search]);
+  const inputOrder = useMemo(() => {
+    const order = new Map<string, number>();
+    const byRefDes = new Map<string, ComponentListRow>();
+    components.forEach((row, index) => {
+      order.set(row.refDes, index);
+      byRefDes.set(row.refDes, row);
+    });
+    return { order, byRefDes };
+  }, [components]);
+  const filtered = useMemo(() => {
+    let count = 0;
+    let active = 0;
+    let visible = 0;
+    for (const group of listedGroups) {
+      for (const row of group.rows) {
+        count++;
+        if (isActiveFlag(row)) active++;
+        if (coerceFlag(row.visible)) visible++;
+      }
+    }
+    return { allActive: count > 0 && active === count, allVisible: count > 0 && visible === count, anyVisible: visible > 0 };
+  }, [listedGroups]);
+  const filteredRefDes = () => latest.current.listedGroups.flatMap((g) => g.rows.map((r) => r.refDes));
+  const selectedSet = useMemo(() => new Set(selectedRefDes), [selectedRefDes]);
+  const primaryRow = primaryRefDes !== null ? (inputOrder.byRefDes.get(primaryRefDes) ?? null) : null;
+
+  // Read by the callbacks, so the memoised rows need not re-render when the selection moves.
+  const latest = useRef({ selectedRefDes, primaryRefDes, anchor, flat, inputOrder, listedGroups, expanded, search });
+  latest.current = { selectedRefDes, primaryRefDes, anchor, flat, inputOrder, listedGroups, expanded, search };
+
+  const selectionContext = useCallback((): ListSelectionContext => {
+    const l = latest.current;
+    const selectedRows: ComponentListRow[] = [];
+    for (const refDes of l.selectedRefDes) {
+      const row = l.inputOrder.byRefDes.get(refDes);
+      if (row) selectedRows.push(row);
+    }
+    return { selectedRows, primaryRefDes: l.primaryRefDes, anchorRefDes: l.anchor, displayedRows: l.flat.displayedRows };
+  }, []);
+
+  const props = useRef({ onSelectRefDes, onSelectRefDesList, onUpdateInstances });
+  props.current = { onSelectRefDes, onSelectRefDesList, onUpdateInstances };
+
+  const apply = useCallback((result: ListSelectionResult) => {
+    const { commit } = result;
+    const { onSelectRefDesList: selectList, onSelectRefDes: selectOne } = props.current;
+    if (selectList) selectList(commit.refDesList, commit.primaryRefDes ?? commit.refDesList[0] ?? null);
+    else selectOne?.(commit.primaryRefDes);
+    if (result.anchorRefDes !== undefined) setAnchor(result.anchorRefDes);
+  }, []);
+
+  const update = useCallback((refDesList: readonly string[], change: InstanceUpdate) => {
+    if (refDesList.length > 0) props.current.onUpdateInstances?.(refDesList, change);
+  }, []);
+
+  // The anchor follows the primary row, and is re-read when the project's rows are rebuilt.
+  useEffect(() => {
+    if (primaryRow) setAnchor(primaryRow.refDes);
+  }, [primaryRow, components]);
+
+  // Opening the primary's group once, then centring it whenever its place in the list moves.
+  const lastSeenKey = useRef<string | null>(null);
+  const lastScrolled = useRef<{ refDes: string; index: number } | null>(null);
+  useEffect(() => {
+    const key = primaryRow ? groupKeyOf(primaryRow) : null;
+    const index = primaryRow ? itemIndexOf(flat, primaryRow) : -1;
+    const step = followPrimaryStep({ primaryGroupKey: key, lastSeenKey: lastSeenKey.current, search, expanded, primaryItemIndex: index });
+    lastSeenKey.current = key;
+    if (step.kind === "expand") {
+      setExpanded((prev) => new Set(prev).add(step.key));
+    } else if (step.kind === "scroll" && primaryRow) {
+      const done = lastScrolled.current;
+      if (!done || done.refDes !== primaryRow.refDes || done.index !== step.index) {
+        lastScrolled.current = { refDes: primaryRow.refDes, index: step.index };
+        virtuoso.current?.scrollToIndex({ index: step.index, align: "center", behavior: "smooth" });
+      }
+    } else {
+      lastScrolled.current = null;
+    }
+  }, [primaryRow, flat, expanded, search]);
+
+  const onRowClick = useCallback(
+    (row: ComponentListRow, e: MouseEvent) => {
+      apply(rowClickSelection(selectionContext(), row, { shift: e.shiftKey, ctrl: e.ctrlKey || e.metaKey }));
+    },
+    [apply, selectionContext],
+  );
+
+  const onGroupClick = useCallback(
+    (key: string) => {
+      const l = latest.current;
+      const group = l.listedGroups.find((g) => g.key === key);
+      if (!group) return;
+      const groupRows = group.rows.slice().sort((a, b) => (l.inputOrder.order.get(a.refDes) ?? 0) - (l.inputOrder.order.get(b.refDes) ?? 0));
+      const result = groupClickSelection(selectionContext(), { key, isExpandedByUser: l.expanded.has(key), groupRows });
+      apply(result);
+      setExpanded((prev) => {
+        const next = new Set(prev);
+        if (result.expand) next.add(key);
+        else next.delete(key);
+        return next;
+      });
+    },
+    [apply, selectionContext],
+  );
+
+  const onRowContextMenu = useCallback(
+    (row: ComponentListRow, e: MouseEvent) => {
+      e.preventDefault();
+      const targets = contextMenuTargets(selectionContext(), row);
+      if (targets.reselect) apply(targets.reselect);
+      setMenu({ ...menuPosition(e.clientX, e.clientY, window.innerWidth, window.innerHeight), targetKeys: targets.targetKeys });
+    },
+    [apply, selectionContext],
+  );
+
+  const onToggleRowActive = useCallback((row: ComponentListRow) => update([row.refDes], { active: !isActiveFlag(row) }), [update]);
+  const onToggleRowVisible = useCallback(
+    (row: ComponentListRow, effectivelyVisible: boolean) => update([row.refDes], { visible: !effectivelyVisible }),
+    [update],
+  );
+  const onToggleGroupActive = useCallback(
+    (item: ComponentListGroupItem) => update(item.refDesList, { active: item.activeState !== true }),
+    [update],
+  );
+  const onToggleGroupVisible = useCallback(
+    (item: ComponentListGroupItem) => update(item.refDesList, { visible: item.visibleState !== true }),
+    [update],
+  );
+
+  const { allActive, allVisible, anyVisible } = filtered;
+
+  const closeMenu = useCallback(() => setMenu(null), []);
+  const menuActions = useMemo(() => {
+    const targets = menu?.targetKeys ?? [];
+    return {
+      onSelectSamePartNumber: () => apply(samePartNumberSelection(selectionContext(), targets, latest.current.inputOrder.byRefDes)),
+      onActivate: onUpdateInstances ? () => update(targets, { active: true }) : undefined,
+      onDeactivate: onUpdateInstances ? () => update(targets, { active: false }) : undefined,
+      onHide: () => update(targets, { visible: false }),
+      onHideOthers: () => {
+        update(targets, { visible: true });
+        const chosen = new Set(targets);
+        // Every other row, the search ignored; applied to the project the first update produced.
+        update(components.map((r) => r.refDes).filter((r) => !chosen.has(r)), { visible: false });
+      },
+    };
+  }, [menu, apply, selectionContext, update, onUpdateInstances, components]);
+
+  const renderItem = useCallback(
+    (_index: number, item: ComponentListItem) =>
+      item.type === "group" ? (
+        <GroupRow item={item} onClick={onGroupClick} onToggleActive={onToggleGroupActive} onToggleVisible={onToggleGroupVisible} />
+      ) : (
+        <ComponentRow
+          row={item.data}
+          selected={selectedSet.has(item.data.refDes)}
+          activeOnly={activeOnly}
+          onClick={onRowClick}
+          onContextMenu={onRowContextMenu}
+          onToggleActive={onToggleRowActive}
+          onToggleVisible={onToggleRowVisible}
+        />
+      ),
+    [onGroupClick, onToggleGroupActive, onToggleGroupVisible, selectedSet, activeOnly, onRowClick, onRowContextMenu, onToggleRowActive, onToggleRowVisible],
+  );
+
+  return (
+    <div className="flex h-full min-h-0 flex-col" aria-label="Component list" role="region">
+      <div className="flex shrink-0 items-center gap-1.5 border-b border-[var(--border)] p-2">
+        <div className="relative min-w-0 flex-1">
+          <Search size={14} className="pointer-events-none absolute top-1/2 left-2 -translate-y-1/2 text-[var(--muted-foreground)]" />
+          <input
+            type="text"
+            value={search}
+            onChange={(e) => setSearch(e.target.value)}
+            placeholder="Search components..."
+            aria-label="Search components"
+            className="h-7 w-full rounded-md border border-[var(--border)] bg-transparent pr-7 pl-7 text-xs placeholder:text-[var(--muted-foreground)] focus:border-blue-500 focus:outline-none"
+          />
+          {search !== "" && (
+            <button type="button" title="Clear search" aria-label="Clear search" onClick={() => setSearch("")} className="absolute top-1/2 right-1 -translate-y-1/2 rounded p-0.5 hover:bg-neutral-500/15">
+              <X size={12} />
+            </button>
+          )}
+        </div>
+        <button
+          type="button"
+          title={activeOnly ? "Show all components" : "Show active only"}
+          aria-label={activeOnly ? "Show all components" : "Show active only"}
+          aria-pressed={activeOnly}
+          onClick={() => (onShowActiveOnlyChange ? onShowActiveOnlyChange(!activeOnly) : setLocalActiveOnly(!activeOnly))}
+          className={cn(
+            "flex size-7 shrink-0 items-center justify-center rounded-md",
+            activeOnly ? "bg-[var(--secondary)] text-[var(--secondary-foreground)]" : "border border-[var(--border)] hover:bg-neutral-500/15",
+          )}
+        >
+          <ListFilter size={14} />
+        </button>
+      </div>
+      <div className={cn(ROW_GRID, "shrink-0 border-b border-[var(--border)] pr-[23px] pl-2 text-xs")}>
+        <div className="flex justify-center">
+          <button
+            type="button"
+            aria-label="Toggle filtered active"
+            title={allActive ? "Deactivate filtered" : "Activate filtered"}
+            onClick={() => update(filteredRefDes(), { active: !allActive })}
+            className={cn(iconButton, allActive && "text-emerald-600 dark:text-emerald-400")}
+          >
+            <Check size={14} />
+          </button>
+        </div>
+        <div>
+          <button type="button" title="Sort by part number" aria-label="Sort by part number" onClick={() => setSort((s) => nextSort(s, "partNumber"))} className={iconButton}>
+            <Tags size={14} />
+          </button>
+        </div>
+        <div className="flex justify-end">
+          <button type="button" title="Sort by power" aria-label="Sort by power" onClick={() => setSort((s) => nextSort(s, "power"))} className={iconButton}>
+            <Flame size={14} />
+          </button>
+        </div>
+        <div className="flex justify-center">
+          <button
+            type="button"
+            aria-label="Toggle all visibility"
+            title={allVisible ? "Hide filtered" : "Show filtered"}
+            onClick={() => update(filteredRefDes(), { visible: !allVisible })}
+            className={iconButton}
+          >
+            {anyVisible ? <Eye size={14} /> : <EyeOff size={14} />}
+          </button>
+        </div>
+      </div>
+      {flat.items.length === 0 ? (
+        <p className="p-4 text-center text-xs text-[var(--muted-foreground)]">No components found.</p>
+      ) : (
+        <Virtuoso
+          ref={virtuoso}
+          role="grid"
+          aria-label="Components"
+          className="min-h-0 flex-1 [contain:strict]"
+          data={flat.items}
+          // Every row is one fixed height, so the list never measures rows while scrolling.
+          fixedItemHeight={ROW_HEIGHT_PX}
+          computeItemKey={(_index, item) => (item.type === "group" ? `g:${item.partNumber}` : `c:${item.data.refDes}`)}
+          itemContent={renderItem}
+          increaseViewportBy={200}
+        />
+      )}
+      {menu && <ComponentListMenu menu={menu} actions={menuActions} onClose={closeMenu} />}
+    </div>
+  );
+}
