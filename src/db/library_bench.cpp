@@ -1,6 +1,7 @@
 // Times the two library operations that carry whole boards and whole workbooks: the batch
 // look-up of 10,000 part numbers in a library of 50,000 parts, and an import of 10,000 rows.
-// Prints figures; never fails on a slow machine.
+// Prints one "sample <name> <ms> ms" record per run (scripts/bench.d/library.sh turns them into
+// figure lines); never fails on a slow machine.
 //
 //   library_bench [folder]   (a temporary folder when none is given)
 #include <chrono>
@@ -19,8 +20,15 @@ namespace {
 using namespace tobrisk;
 using Clock = std::chrono::steady_clock;
 
+constexpr int kRuns = 5;
+
 double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void sample(const char* name, double ms) {
+    std::printf("sample %s %.3f ms\n", name, ms);
+    std::fflush(stdout);
 }
 
 std::vector<PartRecordInput> make_rows(int count, int offset) {
@@ -57,56 +65,62 @@ double time_command(DbState& state, const std::string& name, Json args, bool& ok
 int main(int argc, char** argv) {
     std::filesystem::path folder = argc > 1 ? std::filesystem::path(argv[1])
                                             : std::filesystem::temp_directory_path() / "tobrisk-library-bench";
-    std::filesystem::remove_all(folder);
+    auto open_fresh = [&folder](DbState& state) -> sqlite3* {
+        state.connection.reset();
+        std::filesystem::remove_all(folder);
+        if (auto s = ensure_open(state); !s) {
+            std::fprintf(stderr, "open failed: %s\n", s.error().message.c_str());
+            return nullptr;
+        }
+        return state.connection.get();
+    };
     DbState state((folder / "tobrisk.db").string());
-    if (auto s = ensure_open(state); !s) {
-        std::fprintf(stderr, "open failed: %s\n", s.error().message.c_str());
-        return 1;
+
+    // Each round starts from an empty library: an import of 10,000 new rows, then the same rows
+    // again (all updates).
+    for (int round = 0; round < kRuns; ++round) {
+        sqlite3* db = open_fresh(state);
+        if (!db) return 1;
+        auto start = Clock::now();
+        if (auto r = import_part_rows(db, make_rows(10'000, 0)); !r) {
+            std::fprintf(stderr, "import failed: %s\n", r.error().message.c_str());
+            return 1;
+        }
+        sample("library-import-10k-new", ms_since(start));
+        start = Clock::now();
+        if (!import_part_rows(db, make_rows(10'000, 0))) return 1;
+        sample("library-import-10k-updates", ms_since(start));
     }
+
     sqlite3* db = state.connection.get();
-
-    auto start = Clock::now();
-    auto imported = import_part_rows(db, make_rows(10'000, 0));
-    const double import_ms = ms_since(start);
-    if (!imported) {
-        std::fprintf(stderr, "import failed: %s\n", imported.error().message.c_str());
-        return 1;
-    }
-    std::printf("import of 10,000 rows into an empty library: %.1f ms (aim < 2000 ms)\n", import_ms);
-
-    start = Clock::now();
-    auto updated = import_part_rows(db, make_rows(10'000, 0));
-    std::printf("import of 10,000 rows that all exist (updates): %.1f ms\n", ms_since(start));
-
     if (!import_part_rows(db, make_rows(40'000, 10'000))) return 1;
     std::vector<std::string> numbers;
     for (int i = 0; i < 10'000; ++i) numbers.push_back("PN-" + std::to_string((i * 7919) % 60'000));
-    double best = 1e9;
-    size_t found = 0;
-    for (int round = 0; round < 5; ++round) {
-        start = Clock::now();
+    for (int round = 0; round < kRuns; ++round) {
+        auto start = Clock::now();
         auto parts = get_parts_by_numbers(db, numbers);
-        best = std::min(best, ms_since(start));
-        found = parts ? parts->size() : 0;
+        const double ms = ms_since(start);
+        if (!parts) return 1;
+        sample("library-batch-lookup-10k-of-50k", ms);
     }
-    std::printf("batch look-up of 10,000 numbers in 50,000 parts: best of 5 %.1f ms, %zu found (aim < 100 ms)\n",
-                best, found);
-    (void)updated;
 
-    Json rows = Json::array();
-    for (int i = 0; i < 10'000; ++i) {
-        rows.push_back({{"partNumber", "CMD-" + std::to_string(i)}, {"vendorCode", "V"}, {"power", 0.5},
-                        {"rjb", 10.0}, {"height", 1.2}, {"materialName", "Silicon"}});
-    }
     bool ok = false;
-    double import_cmd = time_command(state, "db_import_rows", Json{{"rows", rows}}, ok);
-    std::printf("db_import_rows command with 10,000 rows (60,000 parts after): %.1f ms%s\n", import_cmd,
-                ok ? "" : " FAILED");
-    best = 1e9;
-    for (int round = 0; round < 5; ++round) {
-        best = std::min(best, time_command(state, "db_batch_get_parts", Json{{"partNumbers", numbers}}, ok));
+    for (int round = 0; round < kRuns; ++round) {
+        // New part numbers every round, so each run inserts 10,000 rows.
+        Json rows = Json::array();
+        for (int i = 0; i < 10'000; ++i) {
+            rows.push_back({{"partNumber", "CMD-" + std::to_string(round) + "-" + std::to_string(i)}, {"vendorCode", "V"},
+                            {"power", 0.5}, {"rjb", 10.0}, {"height", 1.2}, {"materialName", "Silicon"}});
+        }
+        const double ms = time_command(state, "db_import_rows", Json{{"rows", std::move(rows)}}, ok);
+        if (!ok) return 1;
+        sample("library-import-rows-command-10k", ms);
     }
-    std::printf("db_batch_get_parts command, 10,000 numbers: best of 5 %.1f ms%s\n", best, ok ? "" : " FAILED");
+    for (int round = 0; round < kRuns; ++round) {
+        const double ms = time_command(state, "db_batch_get_parts", Json{{"partNumbers", numbers}}, ok);
+        if (!ok) return 1;
+        sample("library-batch-get-parts-command-10k", ms);
+    }
     state.connection.reset();
     std::filesystem::remove_all(folder);
     return 0;

@@ -10,10 +10,9 @@ BUILD_DIR="${BUILD_DIR:-$top/build}"
 out="$top/test-output"
 mkdir -p "$out"
 work="$(mktemp -d /tmp/tobrisk-smoke.XXXXXX)"
-pids=()
+. "$top/tests/desktop/session.sh"
 cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-    wait 2>/dev/null
+    desktop_stop
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -28,12 +27,6 @@ finish() {
     echo "smoke: $passed passed, $failed failed"
     ((failed == 0 && passed > 0))
     exit $?
-}
-# Waits up to $1 tenths of a second for the command in the remaining arguments to succeed.
-wait_for() {
-    local tenths=$1; shift
-    for ((i = 0; i < tenths; i++)); do "$@" && return 0; sleep 0.1; done
-    return 1
 }
 
 program="$BUILD_DIR/tobrisk"
@@ -51,17 +44,12 @@ else
     fail "start-up without a display fails with status 101" "status $status: $(cat "$work/nodisplay.log")"
 fi
 
-# A display of our own: Xvfb picks a free number and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-wait_for 100 test -s "$work/display" || { fail "Xvfb starts" "$(cat "$work/xvfb.log")"; finish; }
-export DISPLAY=":$(head -n1 "$work/display")"
-unset WAYLAND_DISPLAY
-export GDK_BACKEND=x11
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-wait_for 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' \
-    || { fail "openbox starts" "$(cat "$work/openbox.log")"; finish; }
+# A display of our own, with a window manager.
+desktop_start_display "$work"
+case $? in
+    1) fail "Xvfb starts" "$desktop_error"; finish ;;
+    2) fail "openbox starts" "$desktop_error"; finish ;;
+esac
 
 # Another origin for the navigation checks: the test host, on a free port.
 foreign=""
@@ -70,7 +58,7 @@ for attempt in 1 2 3 4 5; do
     mkdir -p "$work/foreign-home"
     "$BUILD_DIR/tobrisk-testhost" --port "$port" --home "$work/foreign-home" >"$work/foreign.log" 2>&1 &
     fpid=$!
-    if wait_for 50 grep -q listening "$work/foreign.log"; then pids+=($fpid); foreign="http://127.0.0.1:$port/"; break; fi
+    if wait_for 50 grep -q listening "$work/foreign.log"; then desktop_pids+=($fpid); foreign="http://127.0.0.1:$port/"; break; fi
     kill "$fpid" 2>/dev/null; wait "$fpid" 2>/dev/null
 done
 [ -n "$foreign" ] || { fail "a server of another origin starts" "$(cat "$work/foreign.log")"; finish; }
@@ -79,12 +67,8 @@ home="$work/home"
 mkdir -p "$home/Downloads"
 printf 'already here' >"$home/Downloads/smoke.txt"
 
-HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
-    NO_AT_BRIDGE=1 WEBKIT_DISABLE_DMABUF_RENDERER=1 \
-    GTK_MODULES="$module" TOBRISK_SMOKE_DIR="$work" TOBRISK_SMOKE_FOREIGN="$foreign" \
-    "$program" >"$work/app.log" 2>&1 &
-app=$!
-pids+=($app)
+desktop_run "$home" "$work/app.log" GTK_MODULES="$module" TOBRISK_SMOKE_DIR="$work" TOBRISK_SMOKE_FOREIGN="$foreign"
+app=$desktop_app
 
 ready() { grep -q '^smoke: ready' "$work/app.log" || ! kill -0 "$app" 2>/dev/null; }
 wait_for 1200 ready
@@ -175,12 +159,8 @@ fi
     || fail "web view data folder under XDG_DATA_HOME" "$(ls -a "$home/.local/share" 2>&1)"
 
 # A second start on the same HOME finds what the page stored.
-HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
-    NO_AT_BRIDGE=1 WEBKIT_DISABLE_DMABUF_RENDERER=1 \
-    GTK_MODULES="$module" TOBRISK_SMOKE_DIR="$work" TOBRISK_SMOKE_MODE=reopen \
-    "$program" >"$work/reopen.log" 2>&1 &
-app=$!
-pids+=($app)
+desktop_run "$home" "$work/reopen.log" GTK_MODULES="$module" TOBRISK_SMOKE_DIR="$work" TOBRISK_SMOKE_MODE=reopen
+app=$desktop_app
 wait_for 600 sh -c "! kill -0 $app 2>/dev/null"
 if kill -0 "$app" 2>/dev/null; then
     fail "a second start closes again" "still running"

@@ -7,78 +7,23 @@
 // $TOBRISK_SMOKE_DIR/close exists, when it closes the window through the bridge. $TOBRISK_SMOKE_FOREIGN is a live address of another origin.
 // With TOBRISK_SMOKE_MODE=reopen (a second start on the same HOME) it checks only that the
 // page's local storage survived, then closes the window.
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
-
-#include <nlohmann/json.hpp>
+#include "page_driver.h"
 
 #include <cstdio>
-#include <deque>
 #include <fstream>
-#include <functional>
-#include <optional>
 #include <sstream>
 #include <string>
 
 namespace {
 
-using Json = nlohmann::json;
-using Next = std::function<void()>;
-using Step = std::function<void(Next)>;
+using namespace tobrisk::desktop;
 
-WebKitWebView* g_view = nullptr;
-std::deque<Step> g_steps;
-
-std::string env(const char* name) {
-    const char* v = g_getenv(name);
-    return v ? v : "";
-}
+auto& g_steps = steps();
 
 void report(const std::string& check, bool ok, const std::string& detail = {}) {
     if (ok) std::printf("smoke: PASS %s\n", check.c_str());
     else std::printf("smoke: FAIL %s: %s\n", check.c_str(), detail.c_str());
     std::fflush(stdout);
-}
-
-void run_next() {
-    if (g_steps.empty()) return;
-    Step step = std::move(g_steps.front());
-    g_steps.pop_front();
-    step([] { g_idle_add([](gpointer) -> gboolean { run_next(); return G_SOURCE_REMOVE; }, nullptr); });
-}
-
-void after_ms(guint ms, Next next) {
-    auto* held = new Next(std::move(next));
-    g_timeout_add(ms, [](gpointer p) -> gboolean {
-        auto* n = static_cast<Next*>(p);
-        (*n)();
-        delete n;
-        return G_SOURCE_REMOVE;
-    }, held);
-}
-
-// Runs an async function body in the page; the callback gets its JSON result or the error text.
-using JsDone = std::function<void(std::optional<Json>, std::string)>;
-void js(const std::string& body, JsDone done) {
-    auto* held = new JsDone(std::move(done));
-    webkit_web_view_call_async_javascript_function(
-        g_view, body.c_str(), static_cast<gssize>(body.size()), nullptr, nullptr, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* res, gpointer p) {
-            auto* cb = static_cast<JsDone*>(p);
-            GError* error = nullptr;
-            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, &error);
-            if (!value) {
-                (*cb)(std::nullopt, error ? error->message : "no result");
-                g_clear_error(&error);
-            } else {
-                char* text = jsc_value_to_json(value, 0);
-                (*cb)(text ? Json::parse(text, nullptr, false) : Json(), "");
-                g_free(text);
-                g_object_unref(value);
-            }
-            delete cb;
-        },
-        held);
 }
 
 // A step that runs `body` and checks its result with `expect`.
@@ -121,8 +66,7 @@ void queue_reopen_checks() {
     g_steps.push_back([](Next) {
         std::printf("smoke: ready\n");
         std::fflush(stdout);
-        js(R"JS(window.__TOBRISK_IPC__.invoke("plugin:window|close", { label: "main" }); return true;)JS",
-           [](std::optional<Json>, std::string) {});
+        close_main_window();
     });
 }
 
@@ -148,6 +92,15 @@ void queue_checks() {
                             [downloads](const Json& r) {
                                 return r == Json{{"ok", true}, {"value", downloads}};
                             }));
+    g_steps.push_back(check("a file's bytes come back whole, as numbers or as bytes",
+                            h + "var path = " + Json(home + "/smoke-bytes.bin").dump() + R"JS(;
+                                     var data = Array.from({ length: 1000 }, function (_, i) { return (i * 7) % 256; });
+                                     await ipc.invoke("fs_write_binary_file", { path: path, data: data });
+                                     var plain = await ipc.invoke("fs_read_binary_file", { path: path });
+                                     var bytes = await ipc.invokeBytes("fs_read_binary_file", { path: path });
+                                     var same = function (a) { return a.length === data.length && data.every(function (v, i) { return a[i] === v; }); };
+                                     return { plain: Array.isArray(plain) && same(plain), bytes: bytes instanceof Uint8Array && same(bytes) };)JS",
+                            [](const Json& r) { return r == Json{{"plain", true}, {"bytes", true}}; }));
     g_steps.push_back(check("refused operation rejects with the ACL text",
                             h + R"JS(try { await ipc.invoke("plugin:window|maximize", { label: "main" }); return "resolved"; }
                                      catch (e) { return e; })JS",
@@ -274,7 +227,7 @@ void queue_checks() {
                 return true;)JS",
            [next, before](std::optional<Json>, std::string) {
                after_ms(2500, [next, before] {
-                   const char* uri = webkit_web_view_get_uri(g_view);
+                   const char* uri = webkit_web_view_get_uri(view());
                    js("return window.__smokeMarker === 42 && location.href;", [next, before, uri = std::string(uri ? uri : "")](std::optional<Json> r, std::string) {
                        report("navigation to another origin is refused",
                               uri == "tobrisk://app/" && r && *r == "tobrisk://app/", "view at " + uri);
@@ -320,57 +273,24 @@ void queue_checks() {
             auto* file = static_cast<std::string*>(p);
             if (!g_file_test(file->c_str(), G_FILE_TEST_EXISTS)) return G_SOURCE_CONTINUE;
             delete file;
-            js(R"JS(window.__TOBRISK_IPC__.invoke("plugin:window|close", { label: "main" }); return true;)JS",
-               [](std::optional<Json>, std::string) {});
+            close_main_window();
             return G_SOURCE_REMOVE;
         }, path);
     });
-}
-
-// Waits for the main window's web view to finish loading a page that has rendered something.
-gboolean wait_for_page(gpointer) {
-    static int polls = 0;
-    static bool asking = false, started = false;
-    if (started) return G_SOURCE_REMOVE;
-    if (++polls > 240) {
-        report("page is shown", false, "no page within 60 s");
-        return G_SOURCE_REMOVE;
-    }
-    if (!g_view) {
-        GList* all = gtk_window_list_toplevels();
-        for (GList* l = all; l && !g_view; l = l->next) {
-            if (!GTK_IS_BIN(l->data)) continue;
-            GtkWidget* child = gtk_bin_get_child(GTK_BIN(l->data));
-            if (child && WEBKIT_IS_WEB_VIEW(child)) g_view = WEBKIT_WEB_VIEW(child);
-        }
-        g_list_free(all);
-        if (!g_view) return G_SOURCE_CONTINUE;
-        webkit_settings_set_enable_write_console_messages_to_stdout(webkit_web_view_get_settings(g_view), TRUE);
-    }
-    if (asking || webkit_web_view_is_loading(g_view)) return G_SOURCE_CONTINUE;
-    asking = true;
-    js(R"JS(return document.readyState === "complete" && document.body !== null && document.body.children.length > 0
-              && typeof window.__TOBRISK_IPC__ === "object";)JS",
-       [](std::optional<Json> r, std::string) {
-           asking = false;
-           if (started || !r || *r != true) return;
-           started = true;
-           report("page is shown", true);
-           queue_checks();
-           run_next();
-       });
-    return G_SOURCE_CONTINUE;
 }
 
 }  // namespace
 
 extern "C" {
 
-G_MODULE_EXPORT const gchar* g_module_check_init(GModule* module) {
-    g_module_make_resident(module);
-    return nullptr;
+G_MODULE_EXPORT void gtk_module_init(gint*, gchar***) {
+    when_page_shown(
+        [] {
+            report("page is shown", true);
+            queue_checks();
+            run_next();
+        },
+        [] { report("page is shown", false, "no page within 60 s"); });
 }
-
-G_MODULE_EXPORT void gtk_module_init(gint*, gchar***) { g_timeout_add(250, wait_for_page, nullptr); }
 
 }

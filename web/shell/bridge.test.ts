@@ -104,6 +104,16 @@ describe("file command wrappers", () => {
     expect(Array.from(got)).toEqual(expected);
   });
 
+  it("readBinaryFile takes the bytes as they come from a host that hands bytes over", async () => {
+    const bytes = new Uint8Array([0, 127, 255]);
+    const invokeBytes = vi.fn(async () => bytes);
+    vi.stubGlobal("window", { __TOBRISK_IPC__: { invoke: async () => [9], invokeBytes } });
+    await expect(bridge.readBinaryFile("/f")).resolves.toBe(bytes);
+    expect(invokeBytes).toHaveBeenCalledWith("fs_read_binary_file", { path: "/f" });
+    // Every other command keeps the plain answer.
+    await expect(invokeNative("fs_read_binary_file", { path: "/f" })).resolves.toEqual([9]);
+  });
+
   it("saveThermalModel sends the file's own name and one number per byte", async () => {
     answer = "/home/u/.tobrisk/thermal-models/model__1_.xml";
     const file = new File([new Uint8Array([0, 127, 255, 10])], "model (1).xml");

@@ -11,6 +11,8 @@ export interface HostEvent {
 
 export interface HostIpc {
   invoke(cmd: string, args: Record<string, unknown>): Promise<unknown>;
+  /** As `invoke`, but a byte-array answer may come as a Uint8Array (the desktop host's way). */
+  invokeBytes?(cmd: string, args: Record<string, unknown>): Promise<unknown>;
   /** Listens to a host event ("plugin:event|listen"); resolves with the function that ends it. */
   listen?(event: string, handler: (event: HostEvent) => void): Promise<() => Promise<unknown>>;
 }
@@ -43,12 +45,17 @@ export function useIsDesktop(): boolean {
  * the host answers at once; rejects with the host's failure value unchanged.
  */
 export async function invokeNative<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T> {
+  return callHost<T>(command, args, false);
+}
+
+async function callHost<T>(command: string, args: Record<string, unknown> | undefined, bytes: boolean): Promise<T> {
   await Promise.resolve();
   const ipc = (window as Window).__TOBRISK_IPC__;
   if (ipc === undefined) {
     throw new TypeError("Cannot read properties of undefined (reading 'invoke')");
   }
-  return (await ipc.invoke(command, args ?? {})) as T;
+  const send = bytes && ipc.invokeBytes !== undefined ? ipc.invokeBytes : ipc.invoke;
+  return (await send.call(ipc, command, args ?? {})) as T;
 }
 
 /** Returns the last component of a path written with slashes, backslashes or both. */
@@ -88,8 +95,9 @@ export async function readTextFile(path: string): Promise<string> {
 }
 
 export async function readBinaryFile(path: string): Promise<Uint8Array> {
-  const values = await invokeNative<number[]>("fs_read_binary_file", { path });
-  return Uint8Array.from(values);
+  // The desktop host hands a file over as bytes; other hosts answer the array of numbers.
+  const values = await callHost<Uint8Array | number[]>("fs_read_binary_file", { path }, true);
+  return values instanceof Uint8Array ? values : Uint8Array.from(values);
 }
 
 export async function writeTextFile(path: string, content: string): Promise<null> {

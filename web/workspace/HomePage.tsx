@@ -2,7 +2,7 @@
 // The board workspace at "/": the import, the project-file lifecycle and the library sync wired
 // into one screen, with the component list and property panel at the left and the board views
 // at the right. Derived values and handlers live in hooks of their own (`home/`).
-import { useCallback, useMemo } from "react";
+import { useCallback, useDeferredValue, useMemo } from "react";
 
 import { useIdfImport } from "@/import/idf/useIdfImport";
 import { projectSignature } from "@/project/brevix";
@@ -55,7 +55,10 @@ export default function HomePage() {
   // Each operation reads the store when it runs, so one set serves the page's whole life.
   const handlers = useMemo(() => createWorkspaceHandlers(), []);
 
-  const currentSnapshotSignature = useMemo(() => (pcbProject ? projectSignature(pcbProject) : null), [pcbProject]);
+  // The signature is the whole project as JSON: it follows in a deferred render, so a new board
+  // paints before it is written.
+  const signedProject = useDeferredValue(pcbProject);
+  const currentSnapshotSignature = useMemo(() => (signedProject ? projectSignature(signedProject) : null), [signedProject]);
   const buildBrevixSnapshotInput = useCallback(() => {
     const project = useWorkspaceStore.getState().pcbProject;
     return project ? { project } : null;
@@ -86,6 +89,7 @@ export default function HomePage() {
     emnFile,
     empFile,
     thickness,
+    isProcessing,
     setEmnFile,
     setEmpFile,
     setIsProcessing,

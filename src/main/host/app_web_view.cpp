@@ -151,7 +151,7 @@ void AppWebView::answer(PendingCall& call) {
             envelope = failure_envelope(e.what());
         }
     }
-    const std::string text = envelope.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+    const std::string text = bridge_reply_text(envelope);
     JSCValue* result = jsc_value_new_string(call.context, text.c_str());
     webkit_script_message_reply_return_value(call.reply, result);
     g_object_unref(result);

@@ -1,6 +1,9 @@
 #include "main/host/host_rules.h"
 
+#include <glib.h>
+
 #include <cctype>
+#include <vector>
 
 namespace tobrisk::host {
 
@@ -21,7 +24,9 @@ bool is_navigation_allowed(std::string_view uri) {
 
 // The page's one bridge global. `invoke` posts {cmd, args} as JSON text and settles with the
 // envelope the host answers: the value on success, the error value (a text or an object)
-// unchanged on failure. `listen(event, handler)` registers a host event listener and resolves
+// unchanged on failure. A success whose value is a long byte array arrives as Base64 text
+// ({"ok":true,"bytes":...}): `invoke` answers it as the plain array of numbers the command
+// returns, `invokeBytes` as a Uint8Array. `listen(event, handler)` registers a host event listener and resolves
 // with a function that ends it; the host calls `__emit(id, {event, id, payload})` for each
 // event ("window-resized" carries the window's {width, height}).
 const std::string& bridge_shim_script() {
@@ -31,15 +36,33 @@ const std::string& bridge_shim_script() {
   var channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tobrisk;
   if (!channel) return;
   var listeners = new Map();
-  function invoke(cmd, args) {
+  var BASE64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  function fromBase64(text) {
+    if (typeof Uint8Array.fromBase64 === "function") return Uint8Array.fromBase64(text);
+    var digits = new Uint8Array(128), out = new Uint8Array(Math.floor(text.replace(/=+$/, "").length * 3 / 4)), n = 0;
+    for (var d = 0; d < 64; d++) digits[BASE64.charCodeAt(d)] = d;
+    for (var i = 0; i + 1 < text.length; i += 4) {
+      var v = (digits[text.charCodeAt(i)] << 18) | (digits[text.charCodeAt(i + 1)] << 12)
+            | (digits[text.charCodeAt(i + 2) & 127] << 6) | digits[text.charCodeAt(i + 3) & 127];
+      out[n++] = v >> 16;
+      if (n < out.length) out[n++] = (v >> 8) & 255;
+      if (n < out.length) out[n++] = v & 255;
+    }
+    return out;
+  }
+  function call(cmd, args, keepBytes) {
     return new Promise(function (resolve, reject) {
       var text = JSON.stringify({ cmd: String(cmd), args: args === undefined ? {} : args });
       channel.postMessage(text).then(function (reply) {
         var env = JSON.parse(reply);
-        if (env.ok) resolve(env.value); else reject(env.error);
+        if (!env.ok) reject(env.error);
+        else if (env.bytes === undefined) resolve(env.value);
+        else { var bytes = fromBase64(env.bytes); resolve(keepBytes ? bytes : Array.from(bytes)); }
       }, reject);
     });
   }
+  function invoke(cmd, args) { return call(cmd, args, false); }
+  function invokeBytes(cmd, args) { return call(cmd, args, true); }
   function listen(event, handler) {
     return invoke("plugin:event|listen", { event: event, target: { kind: "Window", label: "main" } })
       .then(function (id) {
@@ -56,7 +79,7 @@ const std::string& bridge_shim_script() {
     try { handler(event); } catch (e) { console.error(e); }
   }
   Object.defineProperty(window, "__TOBRISK_IPC__", {
-    value: Object.freeze({ invoke: invoke, listen: listen, __emit: emit }),
+    value: Object.freeze({ invoke: invoke, invokeBytes: invokeBytes, listen: listen, __emit: emit }),
     writable: false, enumerable: false, configurable: false
   });
 })();)JS";
@@ -72,6 +95,37 @@ Result<BridgeCall> parse_bridge_message(std::string_view text) {
     call.cmd = message["cmd"].get<std::string>();
     if (message.contains("args")) call.args = std::move(message["args"]);
     return call;
+}
+
+const OrderedJson* byte_array_value(const OrderedJson& envelope, size_t min_size) {
+    if (!envelope.is_object()) return nullptr;
+    auto ok = envelope.find("ok");
+    auto value = envelope.find("value");
+    if (ok == envelope.end() || *ok != true || value == envelope.end() || !value->is_array()) return nullptr;
+    if (value->size() < min_size) return nullptr;
+    for (const OrderedJson& element : *value) {
+        if (element.is_number_unsigned()) {
+            if (element.get<uint64_t>() > 255) return nullptr;
+        } else if (element.is_number_integer()) {
+            const int64_t v = element.get<int64_t>();
+            if (v < 0 || v > 255) return nullptr;
+        } else {
+            return nullptr;
+        }
+    }
+    return &*value;
+}
+
+std::string bridge_reply_text(const OrderedJson& envelope) {
+    const OrderedJson* value = byte_array_value(envelope);
+    if (value == nullptr) return envelope.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+    std::vector<guchar> bytes;
+    bytes.reserve(value->size());
+    for (const OrderedJson& b : *value) bytes.push_back(static_cast<guchar>(b.get<uint64_t>()));
+    gchar* base64 = g_base64_encode(bytes.data(), bytes.size());
+    std::string text = std::string(R"({"ok":true,"bytes":")") + base64 + "\"}";
+    g_free(base64);
+    return text;
 }
 
 std::string listener_event_script(int64_t listener_id, std::string_view event, const Json& payload) {

@@ -19,6 +19,9 @@ inline constexpr const char* kStartPage = "tobrisk://app/";
 /// The name of the page's message channel (window.webkit.messageHandlers.<name>).
 inline constexpr const char* kBridgeChannel = "tobrisk";
 
+/// The smallest byte array worth sending as bytes (below it, JSON text costs no more).
+inline constexpr size_t kMinByteReply = 256;
+
 /// The event the host sends to listeners when the window's size or maximised state changes.
 inline constexpr const char* kWindowResizedEvent = "window-resized";
 
@@ -38,6 +41,16 @@ struct BridgeCall {
     Json args = Json::object();
 };
 Result<BridgeCall> parse_bridge_message(std::string_view text);
+
+/// A success envelope's value when it is a byte array (integers 0 to 255) of at least
+/// `min_size` elements; otherwise null.
+const OrderedJson* byte_array_value(const OrderedJson& envelope, size_t min_size = kMinByteReply);
+
+/// The reply text for an envelope: its JSON, except that a success holding a byte array (see
+/// byte_array_value) is written {"ok":true,"bytes":"<Base64>"}, four characters per three bytes
+/// in place of up to four per byte, which the page decodes natively. The page's `invoke` turns
+/// the bytes back into the same plain array of numbers.
+std::string bridge_reply_text(const OrderedJson& envelope);
 
 /// The JavaScript that hands one event to the page's listener `listener_id`.
 std::string listener_event_script(int64_t listener_id, std::string_view event, const Json& payload);

@@ -115,6 +115,52 @@ TEST(BridgeMessage, ReadsCommandAndArguments) {
     }
 }
 
+TEST(ByteReply, OnlyASuccessHoldingALongByteArrayGoesAsBytes) {
+    auto envelope = [](OrderedJson value, bool ok = true) {
+        OrderedJson env = OrderedJson::object();
+        env["ok"] = ok;
+        env[ok ? "value" : "error"] = std::move(value);
+        return env;
+    };
+    OrderedJson bytes = OrderedJson::array();
+    for (int i = 0; i < 300; ++i) bytes.push_back(static_cast<uint8_t>(i % 256));
+    const OrderedJson ok = envelope(bytes);
+    ASSERT_NE(byte_array_value(ok), nullptr);
+    EXPECT_EQ(*byte_array_value(ok), bytes);
+
+    struct Case { const char* name; OrderedJson envelope; };
+    OrderedJson with_256 = bytes, with_minus = bytes, with_text = bytes, with_fraction = bytes;
+    with_256[10] = 256;
+    with_minus[299] = -1;
+    with_text[0] = "7";
+    with_fraction[5] = 7.5;
+    const Case not_bytes[] = {
+        {"a failure", envelope(bytes, false)},
+        {"a short array", envelope(OrderedJson(std::vector<int>(kMinByteReply - 1, 7)))},
+        {"a value above 255", envelope(with_256)},
+        {"a negative value", envelope(with_minus)},
+        {"a text element", envelope(with_text)},
+        {"a fraction", envelope(with_fraction)},
+        {"a list of records", envelope(OrderedJson(std::vector<OrderedJson>(300, OrderedJson::object())))},
+        {"a text", envelope("bytes")},
+        {"no envelope", bytes},
+    };
+    for (const Case& c : not_bytes) EXPECT_EQ(byte_array_value(c.envelope), nullptr) << c.name;
+    EXPECT_NE(byte_array_value(envelope(OrderedJson(std::vector<int>(kMinByteReply, 0)))), nullptr);
+
+    // Base64 in place of the numbers; every other envelope is its JSON.
+    const std::string text = bridge_reply_text(ok);
+    ASSERT_TRUE(text.starts_with(R"({"ok":true,"bytes":")")) << text.substr(0, 40);
+    const std::string base64 = text.substr(20, text.size() - 22);
+    gsize size = 0;
+    guchar* decoded = g_base64_decode(base64.c_str(), &size);
+    EXPECT_EQ(std::vector<int>(decoded, decoded + size), bytes.get<std::vector<int>>());
+    g_free(decoded);
+    EXPECT_EQ(bridge_reply_text(envelope(with_256)), envelope(with_256).dump());
+    // A stray byte in a text becomes U+FFFD, as before.
+    EXPECT_EQ(bridge_reply_text(envelope("caf\xc3")), "{\"ok\":true,\"value\":\"caf\xEF\xBF\xBD\"}");
+}
+
 TEST(CallQueue, RunsCallsOneAtATimeInArrivalOrderAcrossANestedLoop) {
     CallQueue<int> queue;
     std::vector<int> ran;
@@ -154,6 +200,8 @@ protected:
             } } } };
             var answers = {
                 ok: '{"ok":true,"value":{"a":[1,2]}}',
+                bytes: '{"ok":true,"bytes":"AH//"}',
+                long: '{"ok":true,"bytes":"AQIDBAX/AA=="}',
                 nul: '{"ok":true,"value":null}',
                 text: '{"ok":false,"error":"Command plugin:window|maximize not allowed by ACL"}',
                 object: '{"ok":false,"error":{"code":"NETWORK","message":"down"}}',
@@ -194,6 +242,20 @@ TEST_F(BridgeShim, SettlesWithTheEnvelopesValueOrErrorUnchanged) {
         ["rejected",{"code":"NETWORK","message":"down"}]])"));
     EXPECT_EQ(Json::parse(eval("posted")), Json::parse(R"([{"cmd":"ok","args":{"x":1}},{"cmd":"nul","args":{}},
         {"cmd":"text","args":{}},{"cmd":"object","args":{}}])"));
+}
+
+TEST_F(BridgeShim, BytesAnswerAsThePlainArrayOrAsBytesWhenAskedFor) {
+    eval(R"JS(var got = {};
+              var native = Uint8Array.fromBase64;
+              Uint8Array.fromBase64 = undefined;
+              window.__TOBRISK_IPC__.invokeBytes("long", {}).then(function (v) { got.decoder = Array.from(v); });
+              Uint8Array.fromBase64 = native;
+              window.__TOBRISK_IPC__.invoke("bytes", {}).then(function (v) { got.plain = [Array.isArray(v), v]; });
+              window.__TOBRISK_IPC__.invokeBytes("bytes", {}).then(function (v) {
+                got.bytes = [v instanceof Uint8Array, Array.from(v)]; });
+              window.__TOBRISK_IPC__.invokeBytes("ok", {}).then(function (v) { got.json = v; });)JS");
+    EXPECT_EQ(Json::parse(eval("got")), Json::parse(R"({"plain":[true,[0,127,255]],"bytes":[true,[0,127,255]],
+        "json":{"a":[1,2]},"decoder":[1,2,3,4,5,255,0]})"));
 }
 
 TEST_F(BridgeShim, CannotBeReplacedByThePage) {

@@ -1,7 +1,7 @@
 // The import's own work on the 10,000-placement pair: decoding, parsing, building the project in
 // millimetres, normalising it as the store does, and matching it against a library that holds
-// every part of the pair. Run: npx vitest bench --run import/idf/importFlow
-// Prints the first (cold) run as well, since a user imports a board once. Aim: at most 300 ms.
+// every part of the pair. scripts/bench.d/idf-import.sh prints its figure; on its own:
+// npx vitest bench --run import/idf/importFlow.bench.ts
 
 import { readFileSync } from "node:fs";
 import path from "node:path";
@@ -44,14 +44,9 @@ function importPair(): number {
   return normalizePcbProject(matched.project) === null ? 0 : matched.matched;
 }
 
-const started = performance.now();
-const matched = importPair();
-console.log(
-  `bench10k.emn + bench10k.emp decoded, parsed, built, normalised and matched (${matched} matched), first run: ${(performance.now() - started).toFixed(1)} ms`,
-);
-
 describe("IDF import", () => {
-  bench("decode + parse + build + normalise + match, bench10k pair", () => {
+  // decode + parse + build + normalise + match
+  bench("idf-import-flow-bench10k", () => {
     importPair();
   });
 });

@@ -245,6 +245,26 @@ describe("reading the pair", () => {
   it("fails with the read's error text", async () => {
     await expect(loadIdfFilePairFromEmnPath("/in/missing.emn", io)).rejects.toBe("No such file or directory (os error 2)");
   });
+
+  it("looks for the library file while the board file is read, and reports the board file's failure first", async () => {
+    const asked: string[] = [];
+    let failBoard: (e: unknown) => void = () => {};
+    const slow: IdfFileIo = {
+      readBytes: (p) => {
+        asked.push(`read ${p}`);
+        return p.endsWith(".emn") ? new Promise((_, reject) => (failBoard = reject)) : io.readBytes(p);
+      },
+      pathExists: async (p) => {
+        asked.push(`exists ${p}`);
+        throw "Permission denied (os error 13)";
+      },
+    };
+    const loading = loadIdfFilePairFromEmnPath("/in/board.emn", slow);
+    await new Promise((r) => setTimeout(r, 0));
+    expect(asked).toEqual(["read /in/board.emn", "exists /in/board.emp"]);
+    failBoard("No such file or directory (os error 2)");
+    await expect(loading).rejects.toBe("No such file or directory (os error 2)");
+  });
 });
 
 const library: PartRecord[] = [

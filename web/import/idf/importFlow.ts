@@ -107,11 +107,22 @@ async function readIdfFile(path: string, io: IdfFileIo): Promise<IdfTextFile> {
   return idfTextFile(basename(path), decodeIdfText(await io.readBytes(path)));
 }
 
-/** Reads the board file and, when it is there, its library file. Fails with the read's text. */
+/**
+ * Reads the board file and, when it is there, its library file. The library file is looked for
+ * (and read) while the board file is still on its way. Fails with the first failing step's text,
+ * the board file's read first.
+ */
 export async function loadIdfFilePairFromEmnPath(emnPath: string, io: IdfFileIo): Promise<IdfFilePair> {
-  const emnFile = await readIdfFile(emnPath, io);
-  const { empPath, empFound } = await resolveEmpPath(emnPath, io.pathExists);
-  const empFile = empFound ? await readIdfFile(empPath, io) : null;
+  const emnRead = readIdfFile(emnPath, io);
+  const empRead = resolveEmpPath(emnPath, io.pathExists).then(async ({ empPath, empFound }) => ({
+    empPath,
+    empFound,
+    empFile: empFound ? await readIdfFile(empPath, io) : null,
+  }));
+  // When the board file fails, its error is the one reported; this one is only waited for.
+  empRead.catch(() => undefined);
+  const emnFile = await emnRead;
+  const { empFile, empPath, empFound } = await empRead;
   return { emnFile, empFile, empPath, empFound };
 }
 

@@ -1,5 +1,5 @@
-// Reading the 10,000-placement pair. Run: npx vitest bench --run import/idf
-// Prints the first (cold) reading as well, since a user imports a board once.
+// Reading the 10,000-placement pair. scripts/bench.d/idf-import.sh prints its figure; on its own:
+// npx vitest bench --run import/idf/parse.bench.ts
 
 import { readFileSync } from "node:fs";
 import path from "node:path";
@@ -19,12 +19,9 @@ function readPair(): number {
   return emn.components.length + points;
 }
 
-const started = performance.now();
-readPair();
-console.log(`bench10k.emn + bench10k.emp, first reading: ${(performance.now() - started).toFixed(1)} ms`);
-
 describe("IDF readers", () => {
-  bench("parseEmn + parseEmpDetailed + part outlines, bench10k pair", () => {
+  // parseEmn + parseEmpDetailed + every part outline
+  bench("idf-parse-bench10k", () => {
     readPair();
   });
 });

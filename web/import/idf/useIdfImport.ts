@@ -16,6 +16,8 @@ export interface IdfImportInputs {
   emnFile: NamedTextFile | null;
   empFile: NamedTextFile | null;
   thickness: string;
+  /** While an import or export runs, the thickness read waits, so it never holds the work up. */
+  isProcessing?: boolean;
   setEmnFile: (file: NamedTextFile | null) => void;
   setEmpFile: (file: NamedTextFile | null) => void;
   setIsProcessing: (value: boolean) => void;
@@ -38,6 +40,22 @@ const notify = {
   error: (title: string, description: string) => void toast.error(title, { description }),
   warning: (title: string, description: string) => void toast.warning(title, { description }),
 };
+
+/** Runs `work` once the next frame has painted; answers the function that cancels it. */
+function afterNextPaint(work: () => void): () => void {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  if (typeof requestAnimationFrame !== "function") {
+    timer = setTimeout(work, 0);
+    return () => clearTimeout(timer);
+  }
+  const frame = requestAnimationFrame(() => {
+    timer = setTimeout(work, 0);
+  });
+  return () => {
+    cancelAnimationFrame(frame);
+    clearTimeout(timer);
+  };
+}
 
 export function useIdfImport(inputs: IdfImportInputs): { handleImportIdfClick: () => Promise<void> } {
   const latest = useRef(inputs);
@@ -62,25 +80,41 @@ export function useIdfImport(inputs: IdfImportInputs): { handleImportIdfClick: (
     await pickAndOpenIdfFilePair(pickEmnFile, fileIo, deps);
   }, []);
 
-  // The store's thickness text follows the current board file, in millimetres.
-  const { emnFile } = inputs;
+  // The store's thickness text follows the current board file, in millimetres. An import stores
+  // its files first: reading the file again then would hold up the import, so it waits until the
+  // processing has ended and the result has painted (the text plays no part in the import).
+  const { emnFile, isProcessing = false } = inputs;
+  const readFor = useRef<NamedTextFile | null>(null);
   useEffect(() => {
     if (emnFile === null) {
+      readFor.current = null;
       latest.current.setThickness("");
       return;
     }
+    if (isProcessing || readFor.current === emnFile) return;
+    readFor.current = emnFile;
     let current = true;
-    emnFile
-      .text()
-      .then((text) => {
-        const thickness = emnThicknessText(text);
-        if (current && thickness !== undefined) latest.current.setThickness(thickness);
-      })
-      .catch((e) => console.error(e));
+    let settled = false;
+    const cancel = afterNextPaint(() => {
+      emnFile
+        .text()
+        .then((text) => {
+          settled = true;
+          const thickness = emnThicknessText(text);
+          if (current && thickness !== undefined) latest.current.setThickness(thickness);
+        })
+        .catch((e) => {
+          settled = true;
+          console.error(e);
+        });
+    });
     return () => {
       current = false;
+      cancel();
+      // A read dropped before it answered is made again for the same file.
+      if (!settled && readFor.current === emnFile) readFor.current = null;
     };
-  }, [emnFile]);
+  }, [emnFile, isProcessing]);
 
   return { handleImportIdfClick };
 }

@@ -1,6 +1,6 @@
 // Normalising a freshly imported 10,000-component board and resolving every component: the
-// store does this on every project change. Run with `npx vitest bench --run project/bench`;
-// it prints figures and never fails.
+// store does this on every project change. scripts/bench.d/project.sh prints its
+// figures; on its own: npx vitest bench --run project/bench
 import { bench, describe } from "vitest";
 import { createDefaultPartThermal, createEmptyPcbProject } from "../create";
 import { normalizePcbProject } from "../normalize";
@@ -56,28 +56,11 @@ function normalizeAndResolve(project: PcbProject): number {
 const raw = largeBoard();
 const normalized = normalizePcbProject(raw);
 
-function medianMs(run: () => unknown, rounds = 30): number {
-  const times: number[] = [];
-  for (let i = 0; i < rounds; i++) {
-    const start = performance.now();
-    run();
-    times.push(performance.now() - start);
-  }
-  times.sort((a, b) => a - b);
-  return times[Math.floor(times.length / 2)];
-}
-
-normalizeAndResolve(raw);
-console.log(
-  `normalise + resolve ${INSTANCES} instances: fresh import ${medianMs(() => normalizeAndResolve(raw)).toFixed(2)} ms, ` +
-    `already normalised ${medianMs(() => normalizeAndResolve(normalized)).toFixed(2)} ms (median of 30)`,
-);
-
 describe(`normalise and resolve ${INSTANCES} instances`, () => {
-  bench("fresh import", () => {
+  bench("project-normalize-10k-fresh", () => {
     normalizeAndResolve(raw);
   });
-  bench("already normalised", () => {
+  bench("project-normalize-10k-normalised", () => {
     normalizeAndResolve(normalized);
   });
 });

@@ -1,0 +1,316 @@
+// The GTK module that the desktop benchmark (desktop_bench.sh) loads into the real program
+// (GTK_MODULES), so the program itself carries no benchmark hooks. Once the main window shows
+// its page, it runs every scenario of the table below once, in order, answering the program's
+// file dialogs itself, and prints one record per figure for scripts/bench.d/lib/format.mjs:
+//   sample <name> <value> <unit>        target <name> <value> <unit>
+// then closes the window through the page's bridge. One program start is one run.
+//   TOBRISK_BENCH_LAUNCHED_MS  wall-clock time (Unix ms) at which the program was started
+//   TOBRISK_FIXTURES           the fixtures folder; dialog answers are relative to it
+#include "page_driver.h"
+
+#include <glib/gstdio.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using namespace tobrisk::desktop;
+
+double now_ms() { return static_cast<double>(g_get_real_time()) / 1000.0; }
+
+// ---- What the harness reads itself -------------------------------------------------------
+
+/// The pid of the program's web process (a child named WebKitWebProcess), or 0.
+int web_process_pid() {
+    const std::string self = std::to_string(getpid());
+    GDir* proc = g_dir_open("/proc", 0, nullptr);
+    if (!proc) return 0;
+    int found = 0;
+    while (const char* entry = g_dir_read_name(proc)) {
+        if (!g_ascii_isdigit(entry[0])) continue;
+        std::ifstream status(std::string("/proc/") + entry + "/status");
+        std::string line, name, parent;
+        while (std::getline(status, line)) {
+            if (line.starts_with("Name:")) name = g_strstrip(line.data() + 5);
+            if (line.starts_with("PPid:")) parent = g_strstrip(line.data() + 5);
+        }
+        if (parent == self && name.starts_with("WebKitWebProces")) found = std::atoi(entry);
+    }
+    g_dir_close(proc);
+    return found;
+}
+
+/// A "VmHWM" or "VmRSS" line of the web process's status, in MB; nothing when unreadable.
+std::optional<double> web_process_memory_mb(const std::string& field) {
+    const int pid = web_process_pid();
+    if (pid == 0) return std::nullopt;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with(field + ":")) return std::atof(line.c_str() + field.size() + 1) / 1024.0;
+    }
+    return std::nullopt;
+}
+
+/// CPU time used so far by the program and its web process together, in seconds: a figure
+/// that a busy machine stretches far less than wall time.
+double cpu_seconds() {
+    rusage self{};
+    getrusage(RUSAGE_SELF, &self);
+    double total = static_cast<double>(self.ru_utime.tv_sec + self.ru_stime.tv_sec) +
+                   static_cast<double>(self.ru_utime.tv_usec + self.ru_stime.tv_usec) / 1e6;
+    if (const int pid = web_process_pid()) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // Fields after the command name, which is in parentheses and may hold blanks.
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string field;
+        double ticks = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14 || i == 15) ticks += std::atof(field.c_str());  // utime, stime
+        }
+        total += ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    return total;
+}
+
+std::optional<double> web_process_peak_mb() { return web_process_memory_mb("VmHWM"); }
+std::optional<double> web_process_resident_mb() { return web_process_memory_mb("VmRSS"); }
+
+// ---- The scenarios -------------------------------------------------------------------------
+
+/// Where a figure's clock starts.
+enum class From {
+    Launch,  // the program's start (TOBRISK_BENCH_LAUNCHED_MS)
+    Action,  // just before the scenario's action runs in the page
+    Accept,  // when the harness accepts the file dialog the action opened
+};
+
+struct Scenario {
+    const char* name;
+    const char* unit;  // "s" for times (measured in ms, printed in s); anything else for `native`
+    double target;     // at most; 0 for none
+    From from;
+    const char* dialog;  // the file the next file dialog is answered with, under the fixtures; or nullptr
+    const char* action;  // page script (statements, may await) that starts the work
+    const char* until;   // page expression (may be a promise) that is true once the work is done, or the
+                         // page's own record of when it ended (Unix ms); polled once per frame
+    std::optional<double> (*native)();  // or: the figure the harness reads itself once `until` holds
+};
+
+// The scenarios, run in this order in every program start, so a row may rely on the rows above
+// it (the memory rows read the web process after the import). To measure a feature, add a row:
+// name the figure, give the page script that starts it (`bench.menu("File", "Import IDF...")`
+// clicks a menu item as a user does; the helpers are in kPageHelpers), the file the harness
+// picks when a file dialog opens, and the expression that ends the measurement (the status bar's
+// text, an element shown, a file written: `await bench.exists(path)`). A timed row also prints
+// "<name>-cpu", the CPU time the program and its web process (all their threads) spent from the
+// figure's start to its end,
+// and one that answers a dialog "<name>-from-menu", timed from the action.
+const Scenario kScenarios[] = {
+    {"desktop-launch-to-home-paint", "s", 1.5, From::Launch, nullptr, "", "bench.firstPaint()", nullptr},
+    {"desktop-idf-import-bench10k", "s", 0.3, From::Accept, "idf/bench10k.emn",
+     R"JS(await bench.menu("File", "Import IDF...");)JS", R"JS(/(^|\D)10,?000 components/.test(bench.statusText()))JS",
+     nullptr},
+    // The autosave of the new project ends the import's work; it sends the whole project.
+    {"desktop-web-process-peak-memory", "MB", 400, From::Action, nullptr, "",
+     R"JS((await bench.exists(bench.home + "/.tobrisk/bench10k.brevix")) && (await bench.sleep(500), true))JS",
+     web_process_peak_mb},
+    {"desktop-web-process-resident-memory", "MB", 400, From::Action, nullptr, "", "true", web_process_resident_mb},
+};
+
+// Helpers every scenario's page script may use, as `bench.<name>`.
+const char* kPageHelpers = R"JS(
+  var ipc = window.__TOBRISK_IPC__;
+  var bench = {
+    home: HOME,
+    now: function () { return performance.timeOrigin + performance.now(); },
+    sleep: function (ms) { return new Promise(function (r) { setTimeout(r, ms); }); },
+    // Presses an element as a pointer does: the menus open on pointer events, items act on click.
+    press: function (el) {
+      var r = el.getBoundingClientRect(), x = r.left + r.width / 2, y = r.top + r.height / 2;
+      var o = { bubbles: true, cancelable: true, composed: true, clientX: x, clientY: y, button: 0, isPrimary: true, pointerType: "mouse" };
+      el.dispatchEvent(new PointerEvent("pointerdown", Object.assign({ buttons: 1 }, o)));
+      el.dispatchEvent(new MouseEvent("mousedown", Object.assign({ buttons: 1 }, o)));
+      el.dispatchEvent(new PointerEvent("pointerup", o));
+      el.dispatchEvent(new MouseEvent("mouseup", o));
+      el.dispatchEvent(new MouseEvent("click", o));
+    },
+    menuItem: function (label) {
+      return Array.from(document.querySelectorAll('[role="menuitem"]')).find(function (e) {
+        return e.textContent.trim() === label;
+      });
+    },
+    // Opens the menu `title` and clicks its item `label`; waits for the page to be ready for it.
+    menu: async function (title, label) {
+      for (var i = 0; i < 200; i++) {
+        var item = bench.menuItem(label);
+        if (item && item.getAttribute("aria-disabled") !== "true") { bench.press(item); return; }
+        var trigger = bench.menuItem(title);
+        if (trigger && !item) bench.press(trigger);
+        await bench.sleep(50);
+      }
+      throw new Error("no menu item " + title + " > " + label);
+    },
+    statusText: function () {
+      var s = document.querySelector('[role="status"]');
+      return s ? s.textContent : "";
+    },
+    exists: function (path) { return ipc.invoke("fs_path_exists", { path: path }); },
+    // When the page first painted content (Unix ms), as the web view recorded it.
+    firstPaint: function () {
+      var e = performance.getEntriesByName("first-contentful-paint")[0] || performance.getEntriesByName("first-paint")[0];
+      return e ? performance.timeOrigin + e.startTime : false;
+    }
+  };
+)JS";
+
+constexpr double kScenarioTimeoutMs = 60'000;
+
+// ---- Answering file dialogs ------------------------------------------------------------------
+
+std::string g_dialog_answer;  // the file for the next file dialog; empty: leave dialogs alone
+double g_accepted_at = 0;     // when the harness accepted it (Unix ms)
+double g_cpu_at_start = 0;    // cpu_seconds() when the running scenario started
+
+struct PendingAnswer {
+    GtkFileChooserDialog* dialog;
+    std::string path;
+    int polls = 0;
+};
+
+// An open dialog selects its file only once the folder has loaded: accept when it has.
+gboolean accept_when_selected(gpointer data) {
+    auto* pending = static_cast<PendingAnswer*>(data);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(pending->dialog);
+    char* chosen = gtk_file_chooser_get_filename(chooser);
+    const bool ready = chosen && pending->path == chosen;
+    g_free(chosen);
+    if (!ready && ++pending->polls < 5000) return G_SOURCE_CONTINUE;
+    g_accepted_at = now_ms();
+    g_cpu_at_start = cpu_seconds();
+    gtk_dialog_response(GTK_DIALOG(pending->dialog), GTK_RESPONSE_ACCEPT);
+    g_object_unref(pending->dialog);
+    delete pending;
+    return G_SOURCE_REMOVE;
+}
+
+gboolean on_widget_mapped(GSignalInvocationHint*, guint, const GValue* params, gpointer) {
+    GObject* widget = static_cast<GObject*>(g_value_get_object(&params[0]));
+    if (!GTK_IS_FILE_CHOOSER_DIALOG(widget) || g_dialog_answer.empty()) return TRUE;
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(widget);
+    auto* pending = new PendingAnswer{GTK_FILE_CHOOSER_DIALOG(g_object_ref(widget)), g_dialog_answer};
+    g_dialog_answer.clear();
+    if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE) {
+        char* folder = g_path_get_dirname(pending->path.c_str());
+        char* name = g_path_get_basename(pending->path.c_str());
+        gtk_file_chooser_set_current_folder(chooser, folder);
+        gtk_file_chooser_set_current_name(chooser, name);
+        g_free(folder);
+        g_free(name);
+    } else {
+        gtk_file_chooser_set_filename(chooser, pending->path.c_str());
+    }
+    g_timeout_add(1, accept_when_selected, pending);
+    return TRUE;
+}
+
+// ---- Running the table -----------------------------------------------------------------------
+
+void record(const std::string& name, double value, const std::string& unit) {
+    std::printf("sample %s %.6f %s\n", name.c_str(), value, unit.c_str());
+    std::fflush(stdout);
+}
+
+std::string scenario_script(const Scenario& s) {
+    const std::string helpers = std::string(kPageHelpers).replace(std::string(kPageHelpers).find("HOME"), 4,
+                                                                   Json(env("HOME")).dump());
+    return helpers + "var actionAt = bench.now();\n" + s.action + R"JS(
+  while (true) {
+    var r = await (async function () { return )JS" + s.until + R"JS(; })().catch(function () { return false; });
+    if (r === true) return { actionAt: actionAt, endAt: bench.now() };
+    if (typeof r === "number") return { actionAt: actionAt, endAt: r };
+    if (bench.now() - actionAt > )JS" + std::to_string(kScenarioTimeoutMs) + R"JS() return { actionAt: actionAt, timedOut: true };
+    await new Promise(function (resolve) { requestAnimationFrame(resolve); });
+  }
+)JS";
+}
+
+void report_figure(const Scenario& s, const Json& r) {
+    if (s.target > 0) std::printf("target %s %g %s\n", s.name, s.target, s.unit);
+    if (!r.is_object() || r.contains("timedOut") || !r.contains("endAt")) {
+        std::printf("bench-module: %s did not finish: %s\n", s.name, r.dump().c_str());
+        return;
+    }
+    if (s.native) {
+        if (auto v = s.native()) record(s.name, *v, s.unit);
+        else std::printf("bench-module: %s could not be read\n", s.name);
+        return;
+    }
+    const double end = r["endAt"].get<double>(), action = r["actionAt"].get<double>();
+    double start = action;
+    if (s.from == From::Launch) start = std::atof(env("TOBRISK_BENCH_LAUNCHED_MS").c_str());
+    if (s.from == From::Accept) start = g_accepted_at;
+    if (start <= 0) {
+        std::printf("bench-module: %s has no start time\n", s.name);
+        return;
+    }
+    record(s.name, (end - start) / 1000.0, "s");
+    if (s.from != From::Launch) record(std::string(s.name) + "-cpu", cpu_seconds() - g_cpu_at_start, "s");
+    if (s.dialog) record(std::string(s.name) + "-from-menu", (end - action) / 1000.0, "s");
+}
+
+Step scenario_step(const Scenario& s) {
+    return [&s](Next next) {
+        g_accepted_at = 0;
+        g_cpu_at_start = cpu_seconds();
+        g_dialog_answer = s.dialog ? env("TOBRISK_FIXTURES") + "/" + s.dialog : "";
+        js(scenario_script(s), [&s, next](std::optional<Json> r, std::string error) {
+            if (!r) std::printf("bench-module: %s failed: %s\n", s.name, error.c_str());
+            else report_figure(s, *r);
+            std::fflush(stdout);
+            next();
+        });
+    };
+}
+
+void queue_scenarios() {
+    for (const Scenario& s : kScenarios) {
+        steps().push_back(scenario_step(s));
+    }
+    steps().push_back([](Next) {
+        std::printf("bench-module: done\n");
+        std::fflush(stdout);
+        close_main_window();
+    });
+}
+
+}  // namespace
+
+extern "C" {
+
+G_MODULE_EXPORT void gtk_module_init(gint*, gchar***) {
+    // The widget class registers its signals when first used; the module loads before that.
+    g_type_class_unref(g_type_class_ref(GTK_TYPE_WIDGET));
+    g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, on_widget_mapped, nullptr, nullptr);
+    when_page_shown(
+        [] {
+            queue_scenarios();
+            run_next();
+        },
+        [] {
+            std::printf("bench-module: no page within 60 s\n");
+            std::fflush(stdout);
+            std::exit(1);
+        });
+}
+
+}
