@@ -5,7 +5,7 @@ import { Path, Shape } from "three";
 import { computeIdfArcCenter } from "@/import/idf/arc";
 import { contourAngle, isStraightAngle } from "@/project/contour";
 
-import { findCircleLoop, type LoopPoint } from "../geometry/loops";
+import { findCircleLoop, pointInPolygon, type LoopPoint } from "../geometry/loops";
 
 export interface Point2 {
   x: number;
@@ -66,16 +66,7 @@ export function polygonArea(points: readonly Point2[]): number {
 }
 
 export function polygonContains(points: readonly Point2[], x: number, y: number): boolean {
-  let inside = false;
-  for (let i = 0, j = points.length - 1; i < points.length; j = i++) {
-    const a = points[i];
-    const b = points[j];
-    if (a.y > y !== b.y > y) {
-      const height = b.y - a.y;
-      if (x < ((b.x - a.x) * (y - a.y)) / (height === 0 ? 1e-12 : height) + a.x) inside = !inside;
-    }
-  }
-  return inside;
+  return pointInPolygon(x, y, points);
 }
 
 /** Each loop's parent is the smallest larger loop holding its centroid; depth counts ancestors. */

@@ -4,6 +4,7 @@ import { isTopBoardSide } from "@/project/placement";
 import type { ResolvedComponent } from "@/project/types";
 
 import type { ViewSideFilter } from "../../viewTypes";
+import { isShownInView } from "./footprints";
 import { boundsSize, loopBounds } from "./loops";
 
 export type ColorMode = "side" | "power" | "powerDensity";
@@ -46,12 +47,6 @@ export function densityFootprintSize(part: ResolvedComponent["part"]): { length:
   };
 }
 
-function isCounted(c: ResolvedComponent, sideFilter: ViewSideFilter): boolean {
-  if (c.instance.visible === false) return false;
-  if (sideFilter === "all") return true;
-  return isTopBoardSide(c.instance.side) === (sideFilter === "top");
-}
-
 export function computeHeatmapStats(components: readonly ResolvedComponent[], sideFilter: ViewSideFilter): HeatmapStats {
   const powerByRefDes = new Map<string, number>();
   const densityByRefDes = new Map<string, number>();
@@ -60,7 +55,7 @@ export function computeHeatmapStats(components: readonly ResolvedComponent[], si
   let densityMin = Infinity;
   let densityMax = -Infinity;
   for (const c of components) {
-    if (!isCounted(c, sideFilter)) continue;
+    if (!isShownInView(c, sideFilter)) continue;
     const power = c.instance.powerDissipationW;
     if (typeof power !== "number" || !Number.isFinite(power)) continue;
     powerByRefDes.set(c.instance.refDes, power);
