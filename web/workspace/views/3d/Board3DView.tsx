@@ -130,7 +130,8 @@ export function Board3DView(props: Board3DViewProps) {
       <Canvas
         orthographic
         camera={{ position: [50, 50, 50], up: [0, 0, 1], zoom: 5, near: -1000, far: 1000 }}
-        gl={{ preserveDrawingBuffer: true, antialias: false }}
+        // Without a GPU (a plain X server, a headless browser) multisampling costs more than the scene.
+        gl={{ antialias: false }}
         onPointerMissed={() => onComponentSelect(null)}
         style={{ background: "#dbe0eb" }}
       >

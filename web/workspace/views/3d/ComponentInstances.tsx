@@ -121,7 +121,8 @@ export function InstancedComponentGroup({ geometryKey, components, selectedCompo
   return (
     <>
       <instancedMesh key={components.length} ref={meshRef} args={[geometry, undefined, components.length]} onClick={onClick}>
-        <meshStandardMaterial roughness={0.8} opacity={0.9} transparent side={DoubleSide} />
+        {/* Both faces in one pass: a transparent double-sided material otherwise draws every instance twice. */}
+        <meshStandardMaterial roughness={0.8} opacity={0.9} transparent side={DoubleSide} forceSinglePass />
       </instancedMesh>
       {label && (
         <Html position={label.position} center style={{ pointerEvents: "none" }}>
