@@ -82,11 +82,11 @@ test("Home comes up with a toast when the active project is nested too deep, and
 
   // With a good project open, opening the crafted file from the Workspace page leaves it in place.
   await page.goto(host.url + "/?project=" + encodeURIComponent(good));
-  await expect(page.getByRole("heading", { name: "good.emn" })).toBeVisible();
+  await expect(page.getByRole("status")).toContainText("good.emn");
   await page.getByRole("menuitem", { name: "File" }).click();
   await page.getByRole("menuitem", { name: "Workspace" }).click();
   await expect(page.getByRole("heading", { name: "Workspace Projects" })).toBeVisible();
   await page.getByTestId("workspace-row").filter({ hasText: "deep.brevix" }).getByRole("button", { name: "Open" }).click();
   await expect(page.getByText("Error: Project file nests values deeper than 256 levels").first()).toBeVisible();
-  await expect(page.getByRole("heading", { name: "good.emn" })).toBeVisible();
+  await expect(page.getByRole("status")).toContainText("good.emn");
 });

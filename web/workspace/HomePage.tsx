@@ -25,6 +25,16 @@ import { createWorkspaceHandlers } from "./workspaceHandlers";
 
 const confirmDiscardUnsavedChanges = () => true;
 
+/** Over the empty view until a board is loaded. */
+function NoBoardHint() {
+  return (
+    <div className="pointer-events-none absolute inset-0 flex flex-col items-center justify-center gap-2 p-6 text-center text-sm text-neutral-500">
+      <p className="font-medium text-neutral-800">No board loaded</p>
+      <p>Import a board with File › Import IDF..., or open a saved project.</p>
+    </div>
+  );
+}
+
 export default function HomePage() {
   const emnFile = useWorkspaceStore((s) => s.emnFile);
   const empFile = useWorkspaceStore((s) => s.empFile);
@@ -55,8 +65,8 @@ export default function HomePage() {
   // Each operation reads the store when it runs, so one set serves the page's whole life.
   const handlers = useMemo(() => createWorkspaceHandlers(), []);
 
-  // The signature is the whole project as JSON: it follows in a deferred render, so a new board
-  // paints before it is written.
+  // The signature is the whole project as JSON: it follows in a deferred render, so an edit or
+  // a new board paints before it is written.
   const signedProject = useDeferredValue(pcbProject);
   const currentSnapshotSignature = useMemo(() => (signedProject ? projectSignature(signedProject) : null), [signedProject]);
   const buildBrevixSnapshotInput = useCallback(() => {
@@ -159,7 +169,7 @@ export default function HomePage() {
             <div className="shrink-0 border-b border-[var(--border)] px-2">
               <ViewerToolbar viewMode={viewMode} onViewModeChange={setViewMode} sideFilter={page.sideFilter} onSideFilterChange={page.setSideFilter} />
             </div>
-            <div className="min-h-0 flex-1">
+            <div className="relative min-h-0 flex-1">
               {viewMode === "2d" ? (
                 <Board2DView
                   resolvedComponents={derived.resolvedComponents}
@@ -187,6 +197,7 @@ export default function HomePage() {
                   selectedRefDes={selectedRefDes}
                 />
               )}
+              {!pcbProject && <NoBoardHint />}
             </div>
           </>
         }

@@ -4,7 +4,7 @@
 import { Plus, Trash2 } from "lucide-react";
 import { useEffect, useState } from "react";
 
-import { Button, Choice, IconButton, ModalDialog } from "@/library/ui";
+import { Button, IconButton, ModalDialog } from "@/library/ui";
 import { cn } from "@/shell/cn";
 import { STACKUP_EDITOR_LAYER_TYPES, type Stackup, type StackupEditorLayerType, type StackupLayer } from "@/workspace/stackup";
 
@@ -65,11 +65,9 @@ function NumberInput({
   );
 }
 
-const UNIT_OPTIONS = [
-  { value: "mm", label: "mm" },
-  { value: "mil", label: "mil" },
-];
-const TYPE_OPTIONS = STACKUP_EDITOR_LAYER_TYPES.map((type) => ({ value: type, label: type }));
+// Native selects: a table of layers holds one per row, and they open at once.
+const selectClass =
+  "h-7 w-full rounded-md border border-[var(--border)] bg-[var(--background)] px-1.5 text-xs text-[var(--foreground)] focus:border-blue-500 focus:outline-none";
 
 export function StackupEditorDialog({ open, onOpenChange, stackup, thicknessHintMm, odbExplicitThicknessMm, onSave }: StackupEditorDialogProps) {
   // Kept between openings while the page stays.
@@ -112,16 +110,13 @@ export function StackupEditorDialog({ open, onOpenChange, stackup, thicknessHint
             Stackup Calculated Thickness
             <NumberInput label="Stackup Calculated Thickness" readOnly display={formatLength(sumThickness(rows), unit)} />
           </label>
-          <div className="flex flex-col gap-1 text-xs font-medium text-[var(--muted-foreground)]">
-            <span id="stackup-unit-label">Layer Thickness Unit</span>
-            <Choice
-              ariaLabel="Layer Thickness Unit"
-              value={unit}
-              options={UNIT_OPTIONS}
-              onChange={(v) => setUnit(v as LengthUnit)}
-              className="h-7 text-xs"
-            />
-          </div>
+          <label className="flex flex-col gap-1 text-xs font-medium text-[var(--muted-foreground)]">
+            Layer Thickness Unit
+            <select value={unit} onChange={(e) => setUnit(e.target.value as LengthUnit)} className={selectClass}>
+              <option value="mm">mm</option>
+              <option value="mil">mil</option>
+            </select>
+          </label>
         </div>
         <div>
           <Button onClick={() => setRows((list) => addLayer(list))} className="h-7 text-xs">
@@ -146,13 +141,18 @@ export function StackupEditorDialog({ open, onOpenChange, stackup, thicknessHint
                     <input aria-label={`Name ${index + 1}`} className={inputClass} value={row.name} onChange={(e) => setRow(index, (r) => ({ ...r, name: e.target.value }))} />
                   </td>
                   <td className="w-36 px-2 py-1">
-                    <Choice
-                      ariaLabel={`Layer Type ${index + 1}`}
+                    <select
+                      aria-label={`Layer Type ${index + 1}`}
                       value={row.type}
-                      options={TYPE_OPTIONS}
-                      onChange={(v) => setRow(index, (r) => changeLayerType(r, v as StackupEditorLayerType))}
-                      className="h-7 text-xs"
-                    />
+                      onChange={(e) => setRow(index, (r) => changeLayerType(r, e.target.value as StackupEditorLayerType))}
+                      className={selectClass}
+                    >
+                      {STACKUP_EDITOR_LAYER_TYPES.map((type) => (
+                        <option key={type} value={type}>
+                          {type}
+                        </option>
+                      ))}
+                    </select>
                   </td>
                   <td className="px-2 py-1">
                     <input
