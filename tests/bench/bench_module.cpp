@@ -106,6 +106,69 @@ struct Scenario {
     std::optional<double> (*native)();  // or: the figure the harness reads itself once `until` holds
 };
 
+// A page script that measures the 2D view's redraw: each frame sends one middle-button move
+// ("pan") or wheel notch ("zoom") and times from the frame's first callback to one queued after
+// the view's own draw; the median (or the 95th percentile) of 60 frames, after 10 to warm up, is
+// left in `frameMs`.
+const char* const kViewFrames2d = R"JS(
+      var kind = KIND;
+      var canvas = document.querySelector('canvas[aria-label="2D board view"]');
+      var r = canvas.getBoundingClientRect(), cx = r.left + r.width / 2, cy = r.top + r.height / 2;
+      var times = [];
+      if (kind === "pan") canvas.dispatchEvent(new MouseEvent("mousedown", { button: 1, clientX: cx, clientY: cy, bubbles: true, cancelable: true }));
+      for (var i = 0; i < 70; i++) {
+        await new Promise(function (resolve) {
+          requestAnimationFrame(function () {
+            var start = 0;
+            requestAnimationFrame(function () { start = performance.now(); });
+            var dx = (i % 10 < 5 ? 1 : -1) * 4 * (i % 5);
+            if (kind === "pan") canvas.dispatchEvent(new MouseEvent("mousemove", { button: 1, clientX: cx + dx, clientY: cy + dx / 2, bubbles: true }));
+            else canvas.dispatchEvent(new WheelEvent("wheel", { deltaY: i % 2 ? 100 : -100, clientX: cx + dx, clientY: cy, bubbles: true, cancelable: true }));
+            var at = i;
+            requestAnimationFrame(function () { if (at >= 10) times.push(performance.now() - start); resolve(); });
+          });
+        });
+      }
+      if (kind === "pan") canvas.dispatchEvent(new MouseEvent("mouseup", { button: 1, clientX: cx, clientY: cy, bubbles: true }));
+      times.sort(function (a, b) { return a - b; });
+      var frameMs = times[PICK];
+    )JS";
+
+const char* const kMedian = "Math.floor(times.length / 2)";
+const char* const kP95 = "Math.ceil(times.length * 0.95) - 1";
+
+std::string view_frames_2d(const char* kind, const char* pick) {
+    std::string script = kViewFrames2d;
+    script.replace(script.find("KIND"), 4, Json(kind).dump());
+    return script.replace(script.find("PICK"), 4, pick);
+}
+const std::string kViewFramesPan = view_frames_2d("pan", kMedian);
+const std::string kViewFramesPanP95 = view_frames_2d("pan", kP95);
+const std::string kViewFramesZoom = view_frames_2d("zoom", kMedian);
+const std::string kViewFramesZoomP95 = view_frames_2d("zoom", kP95);
+
+// The 3D view's frame interval over 35 frames once it has shown for 3 s, switching to it first.
+const char* const kViewFrames3d = R"JS(
+      var tab = Array.from(document.querySelectorAll('[role="tab"]')).find(function (e) { return e.textContent.trim() === "3D"; });
+      if (tab.getAttribute("aria-selected") !== "true") { bench.press(tab); await bench.sleep(3000); }
+      var times = [], last = performance.now();
+      for (var i = 0; i < 40; i++) {
+        await new Promise(function (resolve) { requestAnimationFrame(resolve); });
+        var t = performance.now();
+        if (i >= 5) times.push(t - last);
+        last = t;
+      }
+      times.sort(function (a, b) { return a - b; });
+      var frameMs = times[PICK];
+    )JS";
+
+std::string view_frames_3d(const char* pick) {
+    std::string script = kViewFrames3d;
+    return script.replace(script.find("PICK"), 4, pick);
+}
+const std::string kViewFrames3dMedian = view_frames_3d(kMedian);
+const std::string kViewFrames3dP95 = view_frames_3d(kP95);
+
 // The scenarios, run in this order in every program start, so a row may rely on the rows above
 // it (the memory rows read the web process after the import). To measure a feature, add a row:
 // name the figure, give the page script that starts it (`bench.menu("File", "Import IDF...")`
@@ -130,6 +193,16 @@ const Scenario kScenarios[] = {
     {"desktop-odb-import-bench10k", "s", 2.0, From::Accept, "$TOBRISK_BENCH_ODB_ARCHIVE",
      R"JS(await bench.menu("File", "Import ODB++...");)JS",
      R"JS(bench.statusText().includes("odb10k.tgz") && /(^|\D)10,?000 components/.test(bench.statusText()))JS", nullptr},
+    // The board views on the imported board: the median time of the 2D view's redraw per frame
+    // while panning and while wheel zooming at the fitted view, and the median frame interval of
+    // the 3D view (it renders every frame; orbiting only moves the camera). Each action leaves
+    // its median in `frameMs`; the figure is that time.
+    {"desktop-2d-pan-frame-bench10k", "s", 0.016, From::Action, nullptr, kViewFramesPan.c_str(), "actionAt + frameMs", nullptr},
+    {"desktop-2d-zoom-frame-bench10k", "s", 0.016, From::Action, nullptr, kViewFramesZoom.c_str(), "actionAt + frameMs", nullptr},
+    {"desktop-2d-pan-frame-bench10k-p95", "s", 0.016, From::Action, nullptr, kViewFramesPanP95.c_str(), "actionAt + frameMs", nullptr},
+    {"desktop-2d-zoom-frame-bench10k-p95", "s", 0.016, From::Action, nullptr, kViewFramesZoomP95.c_str(), "actionAt + frameMs", nullptr},
+    {"desktop-3d-frame-bench10k", "s", 0.0333, From::Action, nullptr, kViewFrames3dMedian.c_str(), "actionAt + frameMs", nullptr},
+    {"desktop-3d-frame-bench10k-p95", "s", 0.0333, From::Action, nullptr, kViewFrames3dP95.c_str(), "actionAt + frameMs", nullptr},
 };
 
 // Helpers every scenario's page script may use, as `bench.<name>`.

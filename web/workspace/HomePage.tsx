@@ -23,22 +23,17 @@ import { useViewerStatus } from "./home/useViewerStatus";
 import { WorkspaceLayout } from "./home/WorkspaceLayout";
 import { StackupEditorDialog } from "./stackup/StackupEditorDialog";
 import { useStackupEditor } from "./stackup/useStackupEditor";
+import { Board2DView, Board3DView, ViewerToolbar } from "./views";
 import { createWorkspaceHandlers } from "./workspaceHandlers";
 
 const confirmDiscardUnsavedChanges = () => true;
 
-/** Stands where the viewer toolbar and the 2D and 3D views go. */
-function ViewsPlaceholder({ hasProject }: { hasProject: boolean }) {
+/** Over the empty view until a board is loaded. */
+function NoBoardHint() {
   return (
-    <div className="flex h-full flex-col items-center justify-center gap-2 p-6 text-center text-sm text-[var(--muted-foreground)]">
-      {hasProject ? (
-        <p>Board views appear here.</p>
-      ) : (
-        <>
-          <p className="font-medium text-[var(--foreground)]">No board loaded</p>
-          <p>Import a board with File › Import IDF..., or open a saved project.</p>
-        </>
-      )}
+    <div className="pointer-events-none absolute inset-0 flex flex-col items-center justify-center gap-2 p-6 text-center text-sm text-neutral-500">
+      <p className="font-medium text-neutral-800">No board loaded</p>
+      <p>Import a board with File › Import IDF..., or open a saved project.</p>
     </div>
   );
 }
@@ -185,7 +180,43 @@ export default function HomePage() {
             onUpdatePartLibrary={library.handleUpdatePartLibrary}
           />
         }
-        right={<ViewsPlaceholder hasProject={pcbProject !== null} />}
+        right={
+          <>
+            <div className="shrink-0 border-b border-[var(--border)] px-2">
+              <ViewerToolbar viewMode={viewMode} onViewModeChange={setViewMode} sideFilter={page.sideFilter} onSideFilterChange={page.setSideFilter} />
+            </div>
+            <div className="relative min-h-0 flex-1">
+              {viewMode === "2d" ? (
+                <Board2DView
+                  resolvedComponents={derived.resolvedComponents}
+                  boardOutline={derived.boardOutline}
+                  drillHoles={derived.drillHoles}
+                  onComponentSelect={handlers.onComponentSelect}
+                  onSelectComponents={handlers.onSelectComponents}
+                  onSelectSamePartNumber={handlers.onSelectSamePartNumber}
+                  onActivateSelected={handlers.onActivateSelected}
+                  onDeactivateSelected={handlers.onDeactivateSelected}
+                  onHideSelected={handlers.onHideSelected}
+                  onHideOthersSelected={handlers.onHideOthersSelected}
+                  selectedComponent={derived.selectedComponent}
+                  selectedRefDes={selectedRefDes}
+                  sideFilter={page.sideFilter}
+                />
+              ) : (
+                <Board3DView
+                  resolvedComponents={derived.resolvedComponents}
+                  boardOutline={derived.boardOutline}
+                  drillHoles={derived.drillHoles}
+                  pcbThicknessMm={pcbProject?.board.thicknessMm}
+                  onComponentSelect={handlers.onComponentSelect}
+                  selectedComponent={derived.selectedComponent}
+                  selectedRefDes={selectedRefDes}
+                />
+              )}
+              {!pcbProject && <NoBoardHint />}
+            </div>
+          </>
+        }
       />
       {odb.elements}
       {stepExport.dialog}

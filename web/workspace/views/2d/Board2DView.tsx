@@ -1,0 +1,379 @@
+"use client";
+// The board seen from the top on one canvas: its own pan and zoom, fitted to the board, coloured
+// by side, power or power density, with click and box selection, keys and a context menu. It
+// never changes the project: every wish goes out through the callbacks.
+import { Maximize, ZoomIn, ZoomOut } from "lucide-react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+
+import { useWorkspaceStore } from "@/project/store";
+import type { BoardOutlinePoint, ResolvedComponent } from "@/project/types";
+import { IconButton } from "@/library/ui";
+
+import type { ViewSideFilter } from "../../viewTypes";
+import { isViewShortcutIgnored } from "../keys";
+import {
+  findTopmostComponentAt,
+  footprintLoopsByPart,
+  selectInBox,
+  shapeOf,
+  zoomToComponentView,
+} from "../geometry/footprints";
+import { computeHeatmapStats, effectiveBounds, NO_OVERRIDE, type ColorMode, type LegendRangeOverride } from "../geometry/heatmap";
+import {
+  clampZoom,
+  fitViewToPoints,
+  INITIAL_VIEW,
+  panView,
+  screenToBoard,
+  wheelZoomFactor,
+  zoomAboutPoint,
+  type CanvasSize,
+  type CanvasViewState,
+} from "../geometry/viewTransform";
+import { CanvasContextMenu, type CanvasContextMenuActions, type CanvasContextMenuState } from "./CanvasContextMenu";
+import { ColorModeMenu } from "./ColorModeMenu";
+import { drawBoard, type BoardScene, type DrawCaches } from "./draw";
+import { HeatmapLegend } from "./HeatmapLegend";
+import { copyCanvasImage, saveCanvasImage } from "./previewImage";
+
+export interface Board2DViewProps extends CanvasContextMenuActions {
+  resolvedComponents: readonly ResolvedComponent[];
+  boardOutline: readonly BoardOutlinePoint[][];
+  drillHoles: readonly { x: number; y: number; dia: number }[];
+  selectedComponent: ResolvedComponent | null;
+  selectedRefDes?: readonly string[];
+  sideFilter?: ViewSideFilter;
+  onComponentSelect: (component: ResolvedComponent | null) => void;
+  onSelectComponents?: (components: readonly ResolvedComponent[], primary?: ResolvedComponent | null) => void;
+}
+
+interface SelectionBox {
+  startX: number;
+  startY: number;
+  endX: number;
+  endY: number;
+}
+
+const NO_SELECTION: readonly string[] = [];
+const CLICK_LIMIT_PX = 5;
+
+export function Board2DView(props: Board2DViewProps) {
+  const {
+    resolvedComponents: components,
+    boardOutline,
+    drillHoles,
+    selectedComponent,
+    selectedRefDes = NO_SELECTION,
+    sideFilter = "all",
+    onComponentSelect,
+    onSelectComponents,
+  } = props;
+  const sourceFormat = useWorkspaceStore((s) => s.pcbProject?.metadata.sourceFormat);
+  const setViewerCoords = useWorkspaceStore((s) => s.setViewerCoords);
+
+  const containerRef = useRef<HTMLDivElement>(null);
+  const canvasRef = useRef<HTMLCanvasElement>(null);
+  const viewRef = useRef<CanvasViewState>(INITIAL_VIEW);
+  const frameRef = useRef<number | null>(null);
+  const [size, setSize] = useState<CanvasSize | null>(null);
+  const sizeRef = useRef<CanvasSize | null>(null);
+  sizeRef.current = size;
+
+  const [colorMode, setColorMode] = useState<ColorMode>("side");
+  const [powerOverride, setPowerOverride] = useState<LegendRangeOverride>(NO_OVERRIDE);
+  const [densityOverride, setDensityOverride] = useState<LegendRangeOverride>(NO_OVERRIDE);
+  const [box, setBox] = useState<SelectionBox | null>(null);
+  const [panning, setPanning] = useState(false);
+  const [menu, setMenu] = useState<CanvasContextMenuState | null>(null);
+  const pointer = useRef({ dragging: false, pressX: 0, pressY: 0, panning: false, lastX: 0, lastY: 0 });
+
+  const shapes = useMemo(() => footprintLoopsByPart(components), [components]);
+  // eslint-disable-next-line react-hooks/exhaustive-deps
+  const caches = useMemo<DrawCaches>(() => ({ sprites: new Map(), layer: null }), [components]);
+  const stats = useMemo(() => computeHeatmapStats(components, sideFilter), [components, sideFilter]);
+  const selectedSet = useMemo(() => new Set(selectedRefDes), [selectedRefDes]);
+  const power = effectiveBounds(powerOverride, stats.powerMin, stats.powerMax);
+  const density = effectiveBounds(densityOverride, stats.densityMin, stats.densityMax);
+
+  const scene: BoardScene = {
+    components,
+    shapes,
+    outline: boardOutline,
+    holes: drillHoles,
+    selected: selectedSet,
+    sideFilter,
+    sourceFormat,
+    fill: { mode: colorMode, stats, power, density },
+  };
+  const sceneRef = useRef(scene);
+  sceneRef.current = scene;
+
+  const draw = useCallback(() => {
+    const canvas = canvasRef.current;
+    const current = sizeRef.current;
+    if (!canvas || !current) return;
+    const ctx = canvas.getContext("2d");
+    if (ctx) drawBoard(ctx, sceneRef.current, viewRef.current, current, caches);
+  }, [caches]);
+
+  /** Takes the view at once for the handlers; the drawing follows on the next animation frame. */
+  const scheduleView = useCallback(
+    (view: CanvasViewState) => {
+      viewRef.current = { ...view, zoom: clampZoom(view.zoom) };
+      if (frameRef.current !== null) return;
+      frameRef.current = requestAnimationFrame(() => {
+        frameRef.current = null;
+        draw();
+      });
+    },
+    [draw],
+  );
+
+  useEffect(
+    () => () => {
+      if (frameRef.current !== null) cancelAnimationFrame(frameRef.current);
+    },
+    [],
+  );
+
+  const fitToContent = useCallback(() => {
+    const el = containerRef.current;
+    if (!el) return;
+    const points: { x: number; y: number }[] = [];
+    for (const loop of boardOutline) for (const p of loop) points.push(p);
+    for (const c of components) points.push(c.instance);
+    scheduleView(fitViewToPoints(points, { width: el.clientWidth, height: el.clientHeight }));
+  }, [boardOutline, components, scheduleView]);
+
+  // The canvas is the container's size in CSS pixels, with no device-pixel-ratio scaling.
+  useLayoutEffect(() => {
+    const el = containerRef.current;
+    if (!el) return;
+    const measure = () => {
+      const next = { width: el.clientWidth, height: el.clientHeight };
+      if (next.width <= 0 || next.height <= 0) return;
+      setSize((prev) => (prev && prev.width === next.width && prev.height === next.height ? prev : next));
+    };
+    measure();
+    const observer = new ResizeObserver(measure);
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, []);
+
+  const hasSize = size !== null;
+  useEffect(() => {
+    if (!hasSize) return;
+    if (components.length > 0 || boardOutline.length > 0) fitToContent();
+    // Refit on a new component or outline list only, never on a selection change.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [components, boardOutline, hasSize]);
+
+  useLayoutEffect(() => {
+    const canvas = canvasRef.current;
+    if (!canvas || !size) return;
+    if (canvas.width !== size.width) canvas.width = size.width;
+    if (canvas.height !== size.height) canvas.height = size.height;
+    draw();
+  }, [size, draw, components, boardOutline, drillHoles, sideFilter, selectedSet, colorMode, stats, power.min, power.max, density.min, density.max, sourceFormat]);
+
+  const canvasPoint = (clientX: number, clientY: number) => {
+    const rect = canvasRef.current!.getBoundingClientRect();
+    return { x: clientX - rect.left, y: clientY - rect.top };
+  };
+
+  // The wheel listener must not be passive so that it can stop the page from scrolling.
+  useEffect(() => {
+    const canvas = canvasRef.current;
+    if (!canvas) return;
+    const onWheel = (e: WheelEvent) => {
+      e.preventDefault();
+      const current = sizeRef.current;
+      if (!current) return;
+      const p = canvasPoint(e.clientX, e.clientY);
+      scheduleView(zoomAboutPoint(viewRef.current, current, p.x, p.y, wheelZoomFactor(e.deltaY)));
+    };
+    canvas.addEventListener("wheel", onWheel, { passive: false });
+    return () => canvas.removeEventListener("wheel", onWheel);
+  }, [scheduleView]);
+
+  const keyState = useRef({ selectedComponent, fitToContent, onComponentSelect, shapes });
+  keyState.current = { selectedComponent, fitToContent, onComponentSelect, shapes };
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (isViewShortcutIgnored(e)) return;
+      const key = e.key.toLowerCase();
+      const s = keyState.current;
+      if (key === "v" && s.selectedComponent) {
+        const el = containerRef.current;
+        if (!el) return;
+        const size = { width: el.clientWidth, height: el.clientHeight };
+        scheduleView(zoomToComponentView(s.selectedComponent, shapeOf(s.shapes, s.selectedComponent), size));
+      } else if (key === "f") {
+        s.fitToContent();
+      } else if (key === "escape") {
+        s.onComponentSelect(null);
+      }
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [scheduleView]);
+
+  useEffect(() => () => setViewerCoords(null), [setViewerCoords]);
+
+  const onMouseDown = (e: React.MouseEvent) => {
+    const p = canvasPoint(e.clientX, e.clientY);
+    if (e.button === 0) {
+      pointer.current.dragging = true;
+      pointer.current.pressX = p.x;
+      pointer.current.pressY = p.y;
+      setBox({ startX: p.x, startY: p.y, endX: p.x, endY: p.y });
+    } else if (e.button === 1) {
+      e.preventDefault();
+      pointer.current.panning = true;
+      pointer.current.lastX = p.x;
+      pointer.current.lastY = p.y;
+      setPanning(true);
+    }
+  };
+
+  const onMouseMove = (e: React.MouseEvent) => {
+    const p = canvasPoint(e.clientX, e.clientY);
+    const current = sizeRef.current;
+    if (current) setViewerCoords(screenToBoard(viewRef.current, current, p.x, p.y));
+    const ptr = pointer.current;
+    if (ptr.panning) {
+      scheduleView(panView(viewRef.current, p.x - ptr.lastX, p.y - ptr.lastY));
+      ptr.lastX = p.x;
+      ptr.lastY = p.y;
+    }
+    if (ptr.dragging) setBox((b) => (b ? { ...b, endX: p.x, endY: p.y } : b));
+  };
+
+  const onMouseUp = (e: React.MouseEvent) => {
+    const ptr = pointer.current;
+    if (e.button === 1) {
+      ptr.panning = false;
+      setPanning(false);
+      return;
+    }
+    if (e.button !== 0 || !ptr.dragging) return;
+    ptr.dragging = false;
+    setBox(null);
+    const current = sizeRef.current;
+    if (!current) return;
+    const p = canvasPoint(e.clientX, e.clientY);
+    const dx = Math.abs(p.x - ptr.pressX);
+    const dy = Math.abs(p.y - ptr.pressY);
+    if (dx >= CLICK_LIMIT_PX || dy >= CLICK_LIMIT_PX) {
+      const taken = selectInBox(components, shapes, { x1: ptr.pressX, y1: ptr.pressY, x2: p.x, y2: p.y }, viewRef.current, current, sideFilter, sourceFormat);
+      if (onSelectComponents) onSelectComponents(taken, taken[0] ?? null);
+      else onComponentSelect(taken[0] ?? null);
+      return;
+    }
+    const at = screenToBoard(viewRef.current, current, p.x, p.y);
+    onComponentSelect(findTopmostComponentAt(components, shapes, at.x, at.y, sideFilter, sourceFormat));
+  };
+
+  const onMouseLeave = () => {
+    pointer.current.dragging = false;
+    pointer.current.panning = false;
+    setBox(null);
+    setPanning(false);
+    setViewerCoords(null);
+  };
+
+  const onContextMenu = (e: React.MouseEvent) => {
+    e.preventDefault();
+    const current = sizeRef.current;
+    let target: ResolvedComponent | null = null;
+    if (current) {
+      const p = canvasPoint(e.clientX, e.clientY);
+      const at = screenToBoard(viewRef.current, current, p.x, p.y);
+      target = findTopmostComponentAt(components, shapes, at.x, at.y, sideFilter, sourceFormat);
+    }
+    setMenu({ x: e.clientX, y: e.clientY, hasSelectedTarget: selectedRefDes.length > 0, targetComponent: target });
+  };
+
+  const closeMenu = useCallback(() => setMenu(null), []);
+  const zoomBy = (factor: number) => scheduleView({ ...viewRef.current, zoom: viewRef.current.zoom * factor });
+
+  const boxStyle = box && {
+    left: Math.min(box.startX, box.endX),
+    top: Math.min(box.startY, box.endY),
+    width: Math.abs(box.endX - box.startX),
+    height: Math.abs(box.endY - box.startY),
+  };
+
+  return (
+    <div
+      ref={containerRef}
+      data-testid="board-2d-view"
+      className="relative h-full min-h-0 w-full overflow-hidden bg-white"
+      onClick={() => setMenu(null)}
+    >
+      <canvas
+        ref={canvasRef}
+        aria-label="2D board view"
+        className="absolute inset-0 block"
+        style={{ cursor: panning ? "grabbing" : "crosshair" }}
+        onMouseDown={onMouseDown}
+        onMouseMove={onMouseMove}
+        onMouseUp={onMouseUp}
+        onMouseLeave={onMouseLeave}
+        onContextMenu={onContextMenu}
+        onAuxClick={(e) => {
+          if (e.button === 1) e.preventDefault();
+        }}
+      />
+      {boxStyle && (
+        <div
+          data-testid="selection-box"
+          className="pointer-events-none absolute border border-emerald-500/90 bg-emerald-500/10"
+          style={boxStyle}
+        />
+      )}
+      {colorMode !== "side" && (
+        <div className="absolute top-4 right-4">
+          <HeatmapLegend
+            mode={colorMode}
+            powerMin={power.min}
+            powerMax={power.max}
+            powerCount={stats.powerCount}
+            densityMin={density.min}
+            densityMax={density.max}
+            densityCount={stats.densityCount}
+            onPowerRangeChange={(min, max) => setPowerOverride({ min, max })}
+            onDensityRangeChange={(min, max) => setDensityOverride({ min, max })}
+          />
+        </div>
+      )}
+      <div className="absolute bottom-4 left-4">
+        <ColorModeMenu mode={colorMode} onChange={setColorMode} />
+      </div>
+      <div className="absolute right-4 bottom-4 flex flex-col gap-1">
+        <IconButton title="Zoom in" className="bg-neutral-100 text-neutral-800" onClick={() => zoomBy(1.2)}>
+          <ZoomIn className="size-4" />
+        </IconButton>
+        <IconButton title="Zoom out" className="bg-neutral-100 text-neutral-800" onClick={() => zoomBy(1 / 1.2)}>
+          <ZoomOut className="size-4" />
+        </IconButton>
+        <IconButton title="Fit to board" className="bg-neutral-100 text-neutral-800" onClick={fitToContent}>
+          <Maximize className="size-4" />
+        </IconButton>
+      </div>
+      {menu && (
+        <CanvasContextMenu
+          menu={menu}
+          onClose={closeMenu}
+          onSaveImage={() => void saveCanvasImage(canvasRef.current, closeMenu)}
+          onCopyImage={() => void copyCanvasImage(canvasRef.current, closeMenu)}
+          onSelectSamePartNumber={props.onSelectSamePartNumber}
+          onActivateSelected={props.onActivateSelected}
+          onDeactivateSelected={props.onDeactivateSelected}
+          onHideSelected={props.onHideSelected}
+          onHideOthersSelected={props.onHideOthersSelected}
+        />
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,342 @@
+// The 2D view's draw pass: grid, outline, holes, footprints (cached bitmaps when zoomed out,
+// vectors when zoomed in) and labels, onto one canvas context.
+import { contourAngle, contourArcCenter, isStraightAngle, resolveContourSegment } from "@/project/contour";
+import { footprintCanvasRotationRad, isTopBoardSide } from "@/project/placement";
+import type { ResolvedComponent } from "@/project/types";
+
+import type { ViewSideFilter } from "../../viewTypes";
+import { componentFill, SELECTED_COLOR, type FillContext } from "../geometry/heatmap";
+import { isShownInView, labelMinDimension, shapeOf, shouldDrawLabel, type FootprintLoops, type FootprintShapes } from "../geometry/footprints";
+import { boundsAreFinite, findCircleLoop, loopBounds, type LoopPoint } from "../geometry/loops";
+import { boardToScreen, visibleBoardRect, type CanvasSize, type CanvasViewState } from "../geometry/viewTransform";
+import { blitSprite, clearPixelLayer, createPixelLayer, type PixelLayer, type RasterSprite } from "./spriteRaster";
+
+type Context2D = CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D;
+
+export const GRID_COLOR = "#f3f4f6";
+export const GRID_STEP_PX = 50;
+export const OUTLINE_COLOR = "#34a853";
+/** Footprints are bitmaps at this zoom and below, vector paths above it. */
+export const SPRITE_ZOOM_LIMIT = 12;
+const SPRITE_PX_PER_MM = 10;
+const SPRITE_MARGIN_MM = 0.5;
+const CULL_MARGIN_MM = 10;
+
+export interface FootprintSprite {
+  canvas: HTMLCanvasElement | OffscreenCanvas;
+  originX: number;
+  originY: number;
+  scale: number;
+  /** The sprite's pixels, read back once, for the pixel-buffer pass. */
+  raster: RasterSprite | null;
+}
+
+/** Sprites by part id, fill and stroke; `null` remembers nothing (no 2D context). */
+export type SpriteCache = Map<string, FootprintSprite>;
+
+export type CanvasFactory = (width: number, height: number) => HTMLCanvasElement | OffscreenCanvas;
+
+/** Adds one footprint loop to the current path in local millimetres, y up. */
+function traceFootprintLoop(ctx: Context2D, loop: readonly LoopPoint[]): void {
+  const circle = findCircleLoop(loop);
+  if (circle) {
+    ctx.moveTo(circle.centerX + circle.radius, circle.centerY);
+    ctx.arc(circle.centerX, circle.centerY, circle.radius, 0, Math.PI * 2);
+    return;
+  }
+  ctx.moveTo(loop[0].x, loop[0].y);
+  for (let i = 1; i < loop.length; i++) {
+    const p = loop[i];
+    const segment = resolveContourSegment(loop[i - 1], p);
+    if (segment.kind !== "arc") {
+      ctx.lineTo(p.x, p.y);
+      continue;
+    }
+    const prev = loop[i - 1];
+    const start = Math.atan2(prev.y - segment.centerY, prev.x - segment.centerX);
+    const end = Math.atan2(p.y - segment.centerY, p.x - segment.centerX);
+    // In this y-up frame a positive (counter-clockwise) angle is the canvas's clockwise direction.
+    ctx.arc(segment.centerX, segment.centerY, segment.radius, start, end, segment.sweepDeg < 0);
+  }
+  ctx.closePath();
+}
+
+/** Fills (and strokes unless "transparent") each loop on its own path; inner loops paint over. */
+export function drawFootprintLoops(ctx: Context2D, loops: FootprintLoops, fill: string, stroke: string, scale: number): void {
+  ctx.fillStyle = fill;
+  ctx.strokeStyle = stroke;
+  ctx.lineWidth = 1 / scale;
+  ctx.scale(scale, scale);
+  ctx.scale(1, -1);
+  for (const loop of loops) {
+    if (loop.length === 0) continue;
+    ctx.beginPath();
+    traceFootprintLoop(ctx, loop);
+    ctx.fill();
+    if (stroke !== "transparent") ctx.stroke();
+  }
+}
+
+export function defaultCanvasFactory(width: number, height: number): HTMLCanvasElement | OffscreenCanvas {
+  if (typeof document !== "undefined") {
+    const c = document.createElement("canvas");
+    c.width = width;
+    c.height = height;
+    return c;
+  }
+  return new OffscreenCanvas(width, height);
+}
+
+/** The part drawn once at 10 px/mm with a 0.5 mm margin around it and its origin. */
+export function getFootprintSprite(
+  cache: SpriteCache,
+  partId: string,
+  fill: string,
+  stroke: string,
+  loops: FootprintLoops,
+  createCanvas: CanvasFactory = defaultCanvasFactory,
+): FootprintSprite | null {
+  const key = `${partId}_${fill}_${stroke}`;
+  const cached = cache.get(key);
+  if (cached) return cached;
+  let b = loopBounds(loops);
+  if (!boundsAreFinite(b)) b = { minX: -1, minY: -1, maxX: 1, maxY: 1 };
+  const u = Math.min(b.minX, 0) - SPRITE_MARGIN_MM;
+  const t = Math.max(b.maxY, 0) + SPRITE_MARGIN_MM;
+  const width = Math.max(Math.ceil((Math.max(b.maxX, 0) + SPRITE_MARGIN_MM - u) * SPRITE_PX_PER_MM), 2);
+  const height = Math.max(Math.ceil((t - (Math.min(b.minY, 0) - SPRITE_MARGIN_MM)) * SPRITE_PX_PER_MM), 2);
+  const canvas = createCanvas(width, height);
+  const ctx = canvas.getContext("2d") as Context2D | null;
+  if (!ctx) return null;
+  const sprite: FootprintSprite = { canvas, originX: -SPRITE_PX_PER_MM * u, originY: SPRITE_PX_PER_MM * t, scale: SPRITE_PX_PER_MM, raster: null };
+  ctx.translate(sprite.originX, sprite.originY);
+  drawFootprintLoops(ctx, loops, fill, stroke, SPRITE_PX_PER_MM);
+  sprite.raster = readRaster(ctx, sprite);
+  cache.set(key, sprite);
+  return sprite;
+}
+
+function readRaster(ctx: Context2D, sprite: FootprintSprite): RasterSprite | null {
+  try {
+    const { width, height } = sprite.canvas;
+    const data = ctx.getImageData(0, 0, width, height).data;
+    const pixels = new Uint32Array(data.buffer, data.byteOffset, width * height);
+    const bytes = new Uint8Array(data.buffer, data.byteOffset, width * height * 4);
+    return { width, height, pixels, bytes, originX: sprite.originX, originY: sprite.originY };
+  } catch {
+    return null;
+  }
+}
+
+function drawGrid(ctx: Context2D, size: CanvasSize): void {
+  ctx.strokeStyle = GRID_COLOR;
+  ctx.lineWidth = 1;
+  ctx.beginPath();
+  for (let x = 0; x <= size.width; x += GRID_STEP_PX) {
+    ctx.moveTo(x, 0);
+    ctx.lineTo(x, size.height);
+  }
+  for (let y = 0; y <= size.height; y += GRID_STEP_PX) {
+    ctx.moveTo(0, y);
+    ctx.lineTo(size.width, y);
+  }
+  ctx.stroke();
+}
+
+function drawOutline(ctx: Context2D, loops: readonly (readonly LoopPoint[])[], view: CanvasViewState, size: CanvasSize): void {
+  ctx.strokeStyle = OUTLINE_COLOR;
+  ctx.lineWidth = 2;
+  for (const loop of loops) {
+    if (loop.length === 0) continue;
+    ctx.beginPath();
+    const circle = findCircleLoop(loop);
+    if (circle) {
+      const c = boardToScreen(view, size, circle.centerX, circle.centerY);
+      ctx.arc(c.x, c.y, circle.radius * view.zoom, 0, Math.PI * 2);
+      ctx.stroke();
+      continue;
+    }
+    const first = boardToScreen(view, size, loop[0].x, loop[0].y);
+    ctx.moveTo(first.x, first.y);
+    for (let i = 1; i < loop.length; i++) {
+      const prev = loop[i - 1];
+      const p = loop[i];
+      const end = boardToScreen(view, size, p.x, p.y);
+      const angle = contourAngle(p);
+      const segment = isStraightAngle(angle) ? null : resolveContourSegment(prev, p);
+      const computed = segment?.kind === "arc" ? contourArcCenter(prev.x, prev.y, p.x, p.y, angle) : null;
+      if (!segment || segment.kind !== "arc" || !computed) {
+        ctx.lineTo(end.x, end.y);
+        continue;
+      }
+      // The radius always comes from the chord and the angle; the centre may be explicit.
+      const c = boardToScreen(view, size, segment.centerX, segment.centerY);
+      const start = -Math.atan2(prev.y - segment.centerY, prev.x - segment.centerX);
+      const stop = -Math.atan2(p.y - segment.centerY, p.x - segment.centerX);
+      ctx.arc(c.x, c.y, computed.radius * view.zoom, start, stop, angle > 0);
+    }
+    ctx.closePath();
+    ctx.stroke();
+  }
+}
+
+function drawHoles(ctx: Context2D, holes: readonly { x: number; y: number; dia: number }[], view: CanvasViewState, size: CanvasSize): void {
+  ctx.fillStyle = "rgba(0,0,0,0.1)";
+  ctx.strokeStyle = "#94a3b8";
+  ctx.lineWidth = 1;
+  for (const h of holes) {
+    const r = (h.dia * view.zoom) / 2;
+    if (!(r >= 0)) continue;
+    const s = boardToScreen(view, size, h.x, h.y);
+    ctx.beginPath();
+    ctx.arc(s.x, s.y, r, 0, Math.PI * 2);
+    ctx.fill();
+    ctx.stroke();
+  }
+}
+
+export interface BoardScene {
+  components: readonly ResolvedComponent[];
+  shapes: FootprintShapes;
+  outline: readonly (readonly LoopPoint[])[];
+  holes: readonly { x: number; y: number; dia: number }[];
+  selected: ReadonlySet<string>;
+  sideFilter: ViewSideFilter;
+  sourceFormat: string | undefined;
+  fill: FillContext;
+}
+
+/** What the draw pass keeps between frames: the sprites and the pixel buffer of the footprints. */
+export interface DrawCaches {
+  sprites: SpriteCache;
+  layer: PixelLayer | null;
+}
+
+interface Placement {
+  c: ResolvedComponent;
+  selected: boolean;
+  fill: string;
+  stroke: string;
+  sx: number;
+  sy: number;
+  /** Mirror (−1 for the bottom side) times cos and sin of the canvas rotation. */
+  mirror: number;
+  cos: number;
+  sin: number;
+}
+
+function* drawnComponents(scene: BoardScene, view: CanvasViewState, size: CanvasSize): Generator<Placement> {
+  const rect = visibleBoardRect(view, size, CULL_MARGIN_MM);
+  const halfW = size.width / 2;
+  const halfH = size.height / 2;
+  for (const c of scene.components) {
+    const i = c.instance;
+    if (i.x < rect.minX || i.x > rect.maxX || i.y < rect.minY || i.y > rect.maxY) continue;
+    if (!isShownInView(c, scene.sideFilter)) continue;
+    const selected = scene.selected.has(i.refDes);
+    const theta = footprintCanvasRotationRad(i.rotation, scene.sourceFormat);
+    yield {
+      c,
+      selected,
+      fill: selected ? SELECTED_COLOR : componentFill(c, scene.fill),
+      stroke: selected ? "#000" : "transparent",
+      sx: halfW + (i.x - view.cx) * view.zoom,
+      sy: halfH - (i.y - view.cy) * view.zoom,
+      mirror: isTopBoardSide(i.side) ? 1 : -1,
+      cos: Math.cos(theta),
+      sin: Math.sin(theta),
+    };
+  }
+}
+
+function drawLabel(ctx: CanvasRenderingContext2D, p: Placement, scene: BoardScene, zoom: number): void {
+  if (zoom <= 3) return;
+  const shape = scene.shapes.get(p.c.instance.partId) ?? shapeOf(scene.shapes, p.c);
+  if (!shouldDrawLabel(p.selected, zoom, labelMinDimension(p.c, shape))) return;
+  ctx.fillStyle = p.selected ? "#111827" : "#000";
+  ctx.fillText(p.c.instance.refDes, p.sx, p.sy);
+}
+
+function setLabelFont(ctx: CanvasRenderingContext2D): void {
+  ctx.font = "10px sans-serif";
+  ctx.textAlign = "center";
+  ctx.textBaseline = "middle";
+}
+
+/**
+ * Draws the whole board at the view's pan and zoom: grid, outline, holes, then every shown
+ * component in list order (later ones over earlier ones) with its label.
+ */
+export function drawBoard(
+  ctx: CanvasRenderingContext2D,
+  scene: BoardScene,
+  view: CanvasViewState,
+  size: CanvasSize,
+  caches: DrawCaches,
+  createCanvas: CanvasFactory = defaultCanvasFactory,
+): void {
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.globalCompositeOperation = "source-over";
+  const zoom = view.zoom;
+  if (zoom > SPRITE_ZOOM_LIMIT) {
+    ctx.clearRect(0, 0, size.width, size.height);
+    drawBackground(ctx, scene, view, size);
+    setLabelFont(ctx);
+    for (const p of drawnComponents(scene, view, size)) {
+      const shape = scene.shapes.get(p.c.instance.partId) ?? shapeOf(scene.shapes, p.c);
+      // translate, mirror a bottom part, then rotate, as one matrix.
+      ctx.setTransform(p.mirror * p.cos, p.sin, -p.mirror * p.sin, p.cos, p.sx, p.sy);
+      drawFootprintLoops(ctx, shape.loops, p.fill, p.stroke, zoom);
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      drawLabel(ctx, p, scene, zoom);
+    }
+    return;
+  }
+
+  // Zoomed out: footprints go into one pixel buffer, which then replaces the canvas; the grid,
+  // outline and holes are painted behind it, the labels over it.
+  let layer = caches.layer;
+  if (!layer || layer.width !== size.width || layer.height !== size.height) {
+    layer = createPixelLayer(size.width, size.height, ctx.createImageData(size.width, size.height));
+    caches.layer = layer;
+  }
+  clearPixelLayer(layer);
+  const k = zoom / SPRITE_PX_PER_MM;
+  const labelled: Placement[] = [];
+  const fallbacks: Placement[] = [];
+  for (const p of drawnComponents(scene, view, size)) {
+    const shape = scene.shapes.get(p.c.instance.partId) ?? shapeOf(scene.shapes, p.c);
+    const sprite = getFootprintSprite(caches.sprites, p.c.instance.partId, p.fill, p.stroke, shape.loops, createCanvas);
+    if (sprite?.raster) {
+      blitSprite(layer, sprite.raster, p.mirror * p.cos * k, p.sin * k, -p.mirror * p.sin * k, p.cos * k, p.sx, p.sy);
+    } else {
+      fallbacks.push(p);
+    }
+    if (zoom > 3) labelled.push(p);
+  }
+  ctx.putImageData(layer.image!, 0, 0);
+  for (const p of fallbacks) {
+    // No sprite could be made: a square 2 mm wide in the fill colour.
+    ctx.setTransform(p.mirror * p.cos, p.sin, -p.mirror * p.sin, p.cos, p.sx, p.sy);
+    ctx.fillStyle = p.fill;
+    ctx.fillRect(-zoom, -zoom, 2 * zoom, 2 * zoom);
+  }
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.globalCompositeOperation = "destination-over";
+  drawBackground(ctx, scene, view, size, true);
+  ctx.globalCompositeOperation = "source-over";
+  setLabelFont(ctx);
+  for (const p of labelled) drawLabel(ctx, p, scene, zoom);
+}
+
+/** Grid, outline and holes; `behind` paints them in reverse order under what is already there. */
+function drawBackground(ctx: CanvasRenderingContext2D, scene: BoardScene, view: CanvasViewState, size: CanvasSize, behind = false): void {
+  const steps = [
+    () => drawGrid(ctx, size),
+    () => {
+      if (scene.outline.length > 0) drawOutline(ctx, scene.outline, view, size);
+    },
+    () => drawHoles(ctx, scene.holes, view, size),
+  ];
+  for (const step of behind ? steps.reverse() : steps) step();
+}

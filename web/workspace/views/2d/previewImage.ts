@@ -1,0 +1,104 @@
+// The 2D view as a PNG on white: saved through the native dialog (remembering its folder), handed
+// to the web view as a download outside the desktop host or when the dialog path fails, or copied
+// to the clipboard.
+import { isDesktopHost, pickPngSavePath, writeBinaryFile } from "@/shell/bridge";
+
+export const PREVIEW_FILE_NAME = "pcb-preview.png";
+export const LAST_SAVE_DIR_KEY = "tobrisk.preview.lastSaveDir";
+
+/** A copy of the canvas over opaque white, the canvas's own pixel size. */
+export function composeCanvasImage(source: HTMLCanvasElement | null): HTMLCanvasElement | null {
+  if (!source) return null;
+  const canvas = document.createElement("canvas");
+  canvas.width = source.width;
+  canvas.height = source.height;
+  const ctx = canvas.getContext("2d");
+  if (!ctx) return null;
+  ctx.fillStyle = "#ffffff";
+  ctx.fillRect(0, 0, canvas.width, canvas.height);
+  ctx.drawImage(source, 0, 0);
+  return canvas;
+}
+
+function encodePng(canvas: HTMLCanvasElement): Promise<Blob | null> {
+  return new Promise((resolve) => {
+    try {
+      canvas.toBlob((blob) => resolve(blob), "image/png");
+    } catch {
+      resolve(null);
+    }
+  });
+}
+
+/** The folder of a saved path: trailing separators dropped, cut before the last one; none at the start. */
+export function folderOfPath(path: string): string | null {
+  const trimmed = path.replace(/[\\/]+$/, "");
+  const cut = Math.max(trimmed.lastIndexOf("/"), trimmed.lastIndexOf("\\"));
+  return cut > 0 ? trimmed.slice(0, cut) : null;
+}
+
+function readRememberedFolder(): string | null {
+  try {
+    return window.localStorage.getItem(LAST_SAVE_DIR_KEY);
+  } catch {
+    return null;
+  }
+}
+
+export function downloadBlobAs(blob: Blob, fileName: string): void {
+  const url = URL.createObjectURL(blob);
+  const link = document.createElement("a");
+  link.href = url;
+  link.download = fileName;
+  link.style.display = "none";
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  URL.revokeObjectURL(url);
+}
+
+/** Saves the image; `close` closes the context menu (left open when there is no image). */
+export async function saveCanvasImage(source: HTMLCanvasElement | null, close: () => void): Promise<void> {
+  const image = composeCanvasImage(source);
+  if (!image) return;
+  const blob = await encodePng(image);
+  if (!blob) {
+    close();
+    return;
+  }
+  if (isDesktopHost()) {
+    try {
+      const path = await pickPngSavePath(PREVIEW_FILE_NAME, readRememberedFolder());
+      if (path === null) {
+        close();
+        return;
+      }
+      const bytes = new Uint8Array(await blob.arrayBuffer());
+      await writeBinaryFile(path, Array.from(bytes));
+      const folder = folderOfPath(path);
+      if (folder !== null) window.localStorage.setItem(LAST_SAVE_DIR_KEY, folder);
+      close();
+      return;
+    } catch (error) {
+      console.error("Failed to save image via dialog:", error);
+    }
+  }
+  downloadBlobAs(blob, PREVIEW_FILE_NAME);
+  close();
+}
+
+export async function copyCanvasImage(source: HTMLCanvasElement | null, close: () => void): Promise<void> {
+  const image = composeCanvasImage(source);
+  if (!image) return;
+  const blob = await encodePng(image);
+  if (!blob) {
+    close();
+    return;
+  }
+  try {
+    await navigator.clipboard.write([new ClipboardItem({ "image/png": blob })]);
+  } catch (error) {
+    console.error("Failed to copy image:", error);
+  }
+  close();
+}

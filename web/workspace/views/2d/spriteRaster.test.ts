@@ -1,0 +1,71 @@
+import { describe, expect, it } from "vitest";
+
+import { blitSprite, clearPixelLayer, createPixelLayer, type RasterSprite } from "./spriteRaster";
+
+// RGBA bytes as the platform's 32-bit words, as ImageData holds them.
+function word(r: number, g: number, b: number, a: number): number {
+  return new Uint32Array(new Uint8Array([r, g, b, a]).buffer)[0];
+}
+
+/** A 4 × 2 sprite with its origin at pixel (1, 1): left half red, right half blue, last pixel half-transparent. */
+function sprite(): RasterSprite {
+  const red = word(255, 0, 0, 255);
+  const blue = word(0, 0, 255, 255);
+  const pixels = new Uint32Array([red, red, blue, blue, red, red, blue, word(0, 0, 255, 128)]);
+  return { width: 4, height: 2, pixels, bytes: new Uint8Array(pixels.buffer), originX: 1, originY: 1 };
+}
+
+function colourAt(layer: ReturnType<typeof createPixelLayer>, x: number, y: number): number[] {
+  const at = (y * layer.width + x) * 4;
+  return Array.from(layer.bytes.slice(at, at + 4));
+}
+
+describe("sprite placement into the pixel buffer", () => {
+  it("places the sprite origin at the translation, as drawImage at (-originX, -originY) would", () => {
+    const layer = createPixelLayer(10, 10);
+    blitSprite(layer, sprite(), 1, 0, 0, 1, 5, 5);
+    expect(colourAt(layer, 4, 4)).toEqual([255, 0, 0, 255]);
+    expect(colourAt(layer, 6, 4)).toEqual([0, 0, 255, 255]);
+    expect(colourAt(layer, 3, 4)).toEqual([0, 0, 0, 0]);
+    expect(colourAt(layer, 8, 5)).toEqual([0, 0, 0, 0]);
+  });
+
+  it.each([
+    // A quarter turn (canvas rotate by +90°): sprite x runs down the screen.
+    { name: "rotated", m: [0, 1, -1, 0, 5, 5], red: [5, 4], blue: [5, 6] },
+    // Mirrored for the bottom side: sprite x runs right to left.
+    { name: "mirrored", m: [-1, 0, 0, 1, 5, 5], red: [5, 4], blue: [3, 4] },
+    // Scaled by two: every sprite pixel covers four screen pixels.
+    { name: "scaled", m: [2, 0, 0, 2, 5, 5], red: [3, 3], blue: [7, 3] },
+  ])("follows a $name transform", ({ m, red, blue }) => {
+    const layer = createPixelLayer(10, 10);
+    blitSprite(layer, sprite(), m[0], m[1], m[2], m[3], m[4], m[5]);
+    expect(colourAt(layer, red[0], red[1])).toEqual([255, 0, 0, 255]);
+    expect(colourAt(layer, blue[0], blue[1])).toEqual([0, 0, 255, 255]);
+  });
+
+  it("paints later sprites over earlier ones and blends half-transparent pixels", () => {
+    const layer = createPixelLayer(10, 10);
+    const s = sprite();
+    blitSprite(layer, s, 1, 0, 0, 1, 5, 5);
+    // Shifted one pixel left: its half-transparent pixel lands on opaque blue.
+    blitSprite(layer, s, 1, 0, 0, 1, 4, 5);
+    expect(colourAt(layer, 6, 5)).toEqual([0, 0, 255, 255]);
+    const green = new Uint32Array([word(0, 255, 0, 128)]);
+    blitSprite(layer, { width: 1, height: 1, pixels: green, bytes: new Uint8Array(green.buffer), originX: 0, originY: 0 }, 1, 0, 0, 1, 4, 4);
+    const [r, g, b, a] = colourAt(layer, 4, 4);
+    expect(a).toBe(255);
+    expect([r, b]).toEqual([127, 0]);
+    expect(g).toBeGreaterThan(120);
+    clearPixelLayer(layer);
+    expect(colourAt(layer, 4, 4)).toEqual([0, 0, 0, 0]);
+  });
+
+  it("clips at the buffer's edges", () => {
+    const layer = createPixelLayer(4, 4);
+    blitSprite(layer, sprite(), 1, 0, 0, 1, 0, 1);
+    blitSprite(layer, sprite(), 1, 0, 0, 1, 3, 3);
+    expect(colourAt(layer, 0, 0)).toEqual([255, 0, 0, 255]);
+    expect(colourAt(layer, 3, 3)).toEqual([255, 0, 0, 255]);
+  });
+});

@@ -1,0 +1,107 @@
+// Footprint bitmaps placed into one pixel buffer. A software canvas spends tens of microseconds on
+// every transformed drawImage, which a board of 20,000 parts cannot afford per frame; copying the
+// sprite's pixels ourselves costs only the few pixels each footprint covers when zoomed out.
+
+/** A sprite's pixels as 32-bit RGBA words (the platform's byte order, as ImageData holds them). */
+export interface RasterSprite {
+  width: number;
+  height: number;
+  pixels: Uint32Array;
+  /** The same pixels as bytes, for blending partly transparent edges. */
+  bytes: Uint8Array;
+  originX: number;
+  originY: number;
+}
+
+export interface PixelLayer {
+  width: number;
+  height: number;
+  image: ImageData | null;
+  bytes: Uint8ClampedArray;
+  pixels: Uint32Array;
+}
+
+export function createPixelLayer(width: number, height: number, image: ImageData | null = null): PixelLayer {
+  const bytes = image ? image.data : new Uint8ClampedArray(width * height * 4);
+  return { width, height, image, bytes, pixels: new Uint32Array(bytes.buffer, bytes.byteOffset, width * height) };
+}
+
+export function clearPixelLayer(layer: PixelLayer): void {
+  layer.pixels.fill(0);
+}
+
+const littleEndian = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
+const ALPHA_SHIFT = littleEndian ? 24 : 0;
+
+/** Source-over of one non-premultiplied RGBA pixel onto the layer, byte by byte. */
+function blendPixel(bytes: Uint8ClampedArray, at: number, sprite: Uint8Array, from: number): void {
+  const sa = sprite[from + 3] / 255;
+  const da = bytes[at + 3] / 255;
+  const oa = sa + da * (1 - sa);
+  if (oa <= 0) return;
+  for (let k = 0; k < 3; k++) {
+    bytes[at + k] = (sprite[from + k] * sa + bytes[at + k] * da * (1 - sa)) / oa;
+  }
+  bytes[at + 3] = oa * 255;
+}
+
+/**
+ * Draws the sprite with the affine map (a, b, c, d, e, f) from its origin-relative pixel frame to
+ * the layer, as a canvas transform would: X = a·x + c·y + e, Y = b·x + d·y + f. Every layer pixel
+ * whose centre maps into the sprite takes the nearest sprite pixel.
+ */
+export function blitSprite(layer: PixelLayer, sprite: RasterSprite, a: number, b: number, c: number, d: number, e: number, f: number): void {
+  const det = a * d - b * c;
+  if (!(Math.abs(det) > 1e-12)) return;
+  const left = -sprite.originX;
+  const top = -sprite.originY;
+  const right = left + sprite.width;
+  const bottom = top + sprite.height;
+  // The box of the four transformed corners, without allocating per call.
+  const ax0 = a * left;
+  const ax1 = a * right;
+  const cy0 = c * top;
+  const cy1 = c * bottom;
+  const bx0 = b * left;
+  const bx1 = b * right;
+  const dy0 = d * top;
+  const dy1 = d * bottom;
+  const minX = Math.min(ax0, ax1) + Math.min(cy0, cy1) + e;
+  const maxX = Math.max(ax0, ax1) + Math.max(cy0, cy1) + e;
+  const minY = Math.min(bx0, bx1) + Math.min(dy0, dy1) + f;
+  const maxY = Math.max(bx0, bx1) + Math.max(dy0, dy1) + f;
+  const x0 = Math.max(0, Math.floor(minX));
+  const y0 = Math.max(0, Math.floor(minY));
+  const x1 = Math.min(layer.width, Math.ceil(maxX));
+  const y1 = Math.min(layer.height, Math.ceil(maxY));
+  if (x0 >= x1 || y0 >= y1) return;
+
+  // Inverse map from a layer pixel centre to sprite pixel coordinates.
+  const ia = d / det;
+  const ib = -b / det;
+  const ic = -c / det;
+  const id = a / det;
+  const sw = sprite.width;
+  const sh = sprite.height;
+  const src = sprite.pixels;
+  const srcBytes = sprite.bytes;
+  const dst = layer.pixels;
+  const dstBytes = layer.bytes;
+  const W = layer.width;
+  for (let py = y0; py < y1; py++) {
+    const X = x0 + 0.5 - e;
+    const Y = py + 0.5 - f;
+    let u = ia * X + ic * Y + sprite.originX;
+    let v = ib * X + id * Y + sprite.originY;
+    let at = py * W + x0;
+    for (let px = x0; px < x1; px++, at++, u += ia, v += ib) {
+      if (u < 0 || v < 0 || u >= sw || v >= sh) continue;
+      const from = (v | 0) * sw + (u | 0);
+      const word = src[from];
+      const alpha = (word >>> ALPHA_SHIFT) & 255;
+      if (alpha === 0) continue;
+      if (alpha === 255 || dst[at] === 0) dst[at] = word;
+      else blendPixel(dstBytes, at * 4, srcBytes, from * 4);
+    }
+  }
+}
