@@ -38,8 +38,11 @@ desktop_run() {
     local home=$1 log=$2
     shift 2
     # GSETTINGS_BACKEND: without a session bus, dconf would try to start one on every write.
+    # The proxy variables send the update check that starts 8 s after launch to a closed loopback
+    # port, so a test run never reaches out to the release host.
     env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
-        NO_AT_BRIDGE=1 WEBKIT_DISABLE_DMABUF_RENDERER=1 GSETTINGS_BACKEND=memory "$@" \
+        NO_AT_BRIDGE=1 WEBKIT_DISABLE_DMABUF_RENDERER=1 GSETTINGS_BACKEND=memory \
+        https_proxy=http://127.0.0.1:9 HTTPS_PROXY=http://127.0.0.1:9 no_proxy= NO_PROXY= "$@" \
         "${BUILD_DIR:?}/tobrisk" >"$log" 2>&1 &
     desktop_app=$!
     desktop_pids+=($desktop_app)
