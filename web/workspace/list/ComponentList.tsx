@@ -56,6 +56,9 @@ export interface ComponentListProps {
 
 const EMPTY: readonly string[] = [];
 
+const ROW_SLOTS = 1024;
+const rowSlotKey = (index: number, item: ComponentListItem) => `${item.type === "group" ? "g" : "c"}${index % ROW_SLOTS}`;
+
 /** The next sort after choosing a key: the same key flips, power starts descending. */
 export function nextSort(current: ComponentListSort, key: ComponentListSortKey): ComponentListSort {
   if (current.key === key) return { key, direction: current.direction === "asc" ? "desc" : "asc" };
@@ -346,7 +349,10 @@ export function ComponentList({
           data={flat.items}
           // Every row is one fixed height, so the list never measures rows while scrolling.
           fixedItemHeight={ROW_HEIGHT_PX}
-          computeItemKey={(_index, item) => (item.type === "group" ? `g:${item.partNumber}` : `c:${item.data.refDes}`)}
+          // Rows are keyed by their slot, not their content: a row scrolling out hands its
+          // elements to the row scrolling in, and a sort updates the rows in view in place, so
+          // neither builds new elements. The slots outnumber any window's rows.
+          computeItemKey={rowSlotKey}
           itemContent={renderItem}
           increaseViewportBy={200}
         />
