@@ -56,8 +56,7 @@ export interface ComponentListProps {
 
 const EMPTY: readonly string[] = [];
 
-const ROW_SLOTS = 1024;
-const rowSlotKey = (index: number, item: ComponentListItem) => `${item.type === "group" ? "g" : "c"}${index % ROW_SLOTS}`;
+const rowPlaceKey = (index: number, item: ComponentListItem) => `${item.type === "group" ? "g" : "c"}${index}`;
 
 /** The next sort after choosing a key: the same key flips, power starts descending. */
 export function nextSort(current: ComponentListSort, key: ComponentListSortKey): ComponentListSort {
@@ -349,10 +348,9 @@ export function ComponentList({
           data={flat.items}
           // Every row is one fixed height, so the list never measures rows while scrolling.
           fixedItemHeight={ROW_HEIGHT_PX}
-          // Rows are keyed by their slot, not their content: a row scrolling out hands its
-          // elements to the row scrolling in, and a sort updates the rows in view in place, so
-          // neither builds new elements. The slots outnumber any window's rows.
-          computeItemKey={rowSlotKey}
+          // Rows are keyed by their place, not their content: a sort updates the rows in view
+          // in place instead of building new elements for them.
+          computeItemKey={rowPlaceKey}
           itemContent={renderItem}
           increaseViewportBy={200}
         />

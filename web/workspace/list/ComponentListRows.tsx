@@ -62,8 +62,8 @@ function EyeButton({ open, title, onClick }: { open: boolean; title: string; onC
 }
 
 /**
- * The list hands a row's elements to another row as it scrolls or sorts; focus inside them
- * belonged to the row that left, so it is let go rather than handed on.
+ * The list hands a row's elements to another row when a sort or an edit moves rows; focus
+ * inside them belonged to the row that left, so it is let go rather than handed on.
  */
 function useDropFocusOnReuse(identity: string) {
   const element = useRef<HTMLDivElement>(null);
