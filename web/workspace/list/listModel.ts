@@ -316,6 +316,21 @@ function groupStatesOf(rows: readonly ComponentListRow[], activeOnly: boolean): 
   return states;
 }
 
+// The last ranking of group keys: a board keeps its part numbers while it is sorted, searched
+// and edited, so they are collated once rather than on every change.
+let lastKeyRank: ReadonlyMap<string, number> = new Map();
+
+/** Keys ordered by their lower-cased text, then by their own. */
+function groupKeyRank(keys: readonly string[]): ReadonlyMap<string, number> {
+  if (keys.every((key) => lastKeyRank.has(key))) return lastKeyRank;
+  lastKeyRank = new Map(
+    [...keys]
+      .sort((a, b) => collator.compare(a.toLowerCase(), b.toLowerCase()) || collator.compare(a, b))
+      .map((key, index) => [key, index]),
+  );
+  return lastKeyRank;
+}
+
 /** The groups after the search, in display order; groups without a matching row are left out. */
 export function filterAndOrderGroups(
   groups: readonly SortedGroup[],
@@ -331,13 +346,7 @@ export function filterAndOrderGroups(
     if (rows.length === 0) continue;
     listed.push({ key: group.key, rows, ...groupStatesOf(rows, activeOnly) });
   }
-  // Keys ordered by their lower-cased text, then by their own.
-  const keyOrder = new Map(
-    listed
-      .map((g) => g.key)
-      .sort((a, b) => collator.compare(a.toLowerCase(), b.toLowerCase()) || collator.compare(a, b))
-      .map((key, index) => [key, index]),
-  );
+  const keyOrder = groupKeyRank(listed.map((g) => g.key));
   const sign = sort.direction === "desc" ? -1 : 1;
   const activeRank = (state: TriState) => (state === true ? 0 : state === "indeterminate" ? 1 : 2);
   return listed.sort((a, b) => {
