@@ -56,6 +56,8 @@ export interface ComponentListProps {
 
 const EMPTY: readonly string[] = [];
 
+const rowPlaceKey = (index: number, item: ComponentListItem) => `${item.type === "group" ? "g" : "c"}${index}`;
+
 /** The next sort after choosing a key: the same key flips, power starts descending. */
 export function nextSort(current: ComponentListSort, key: ComponentListSortKey): ComponentListSort {
   if (current.key === key) return { key, direction: current.direction === "asc" ? "desc" : "asc" };
@@ -346,7 +348,9 @@ export function ComponentList({
           data={flat.items}
           // Every row is one fixed height, so the list never measures rows while scrolling.
           fixedItemHeight={ROW_HEIGHT_PX}
-          computeItemKey={(_index, item) => (item.type === "group" ? `g:${item.partNumber}` : `c:${item.data.refDes}`)}
+          // Rows are keyed by their place, not their content: a sort updates the rows in view
+          // in place instead of building new elements for them.
+          computeItemKey={rowPlaceKey}
           itemContent={renderItem}
           increaseViewportBy={200}
         />

@@ -2,7 +2,7 @@
 // The two kinds of row in the component list: a group under its part number, and one placed
 // component. Memoised, so an edit re-renders only the rows whose values changed.
 import { ChevronDown, ChevronRight, Eye, EyeOff } from "lucide-react";
-import { memo, useEffect, useRef, type MouseEvent } from "react";
+import { memo, useEffect, useLayoutEffect, useRef, type MouseEvent } from "react";
 
 import { cn } from "@/shell/cn";
 
@@ -61,6 +61,22 @@ function EyeButton({ open, title, onClick }: { open: boolean; title: string; onC
   );
 }
 
+/**
+ * The list hands a row's elements to another row when a sort or an edit moves rows; focus
+ * inside them belonged to the row that left, so it is let go rather than handed on.
+ */
+function useDropFocusOnReuse(identity: string) {
+  const element = useRef<HTMLDivElement>(null);
+  const shown = useRef(identity);
+  useLayoutEffect(() => {
+    if (shown.current === identity) return;
+    shown.current = identity;
+    const focused = document.activeElement;
+    if (focused instanceof HTMLElement && element.current?.contains(focused)) focused.blur();
+  }, [identity]);
+  return element;
+}
+
 export interface GroupRowProps {
   item: ComponentListGroupItem;
   onClick: (key: string) => void;
@@ -69,8 +85,10 @@ export interface GroupRowProps {
 }
 
 export const GroupRow = memo(function GroupRow({ item, onClick, onToggleActive, onToggleVisible }: GroupRowProps) {
+  const element = useDropFocusOnReuse(item.partNumber);
   return (
     <div
+      ref={element}
       role="row"
       aria-label={`Group ${item.partNumber}`}
       aria-expanded={item.isExpanded}
@@ -121,8 +139,10 @@ export const ComponentRow = memo(function ComponentRow({
   const power = row.powerDissipationW;
   const hasPower = typeof power === "number" && Number.isFinite(power);
   const eyeTitle = activeOnly && !active ? "Hidden by active-only filter" : visible ? "Hide component" : "Show component";
+  const element = useDropFocusOnReuse(row.refDes);
   return (
     <div
+      ref={element}
       role="row"
       aria-label={row.refDes}
       aria-selected={selected}

@@ -8,8 +8,11 @@ import {
   flattenGroups,
   formatPower,
   groupAndSortRows,
+  groupRows,
   itemIndexOf,
   matchingRows,
+  prepareGroups,
+  sortGroupRows,
   rankTexts,
   searchHaystacks,
   isEffectivelyVisible,
@@ -135,6 +138,27 @@ describe("grouping, sorting and search", () => {
   ])("orders rows within a group by %s", (_name, sort, activeOnly, rows, refDes) => {
     const { listed } = list(rows, { sort, activeOnly });
     expect(listed[0].rows.map((r) => r.refDes)).toEqual(refDes);
+  });
+
+  it("sorting the same groups again in any order gives a fresh sort's rows, in the same lists", () => {
+    const rows = [
+      row("R3", "P", { powerDissipationW: 2 }),
+      row("R1", "P", { active: false, powerDissipationW: 2 }),
+      row("R2", "P", { powerDissipationW: 0.5 }),
+      row("R4", "P", { active: "no" }),
+    ];
+    const prepared = prepareGroups(groupRows(rows), rankTexts(rows.map((r) => r.refDes)));
+    const sorts: [ComponentListSort, boolean][] = [];
+    for (const key of ["partNumber", "power"] as const)
+      for (const direction of ["asc", "desc"] as const) for (const activeOnly of [false, true]) sorts.push([{ key, direction }, activeOnly]);
+    const first = sorts.map(([sort, activeOnly]) => sortGroupRows(prepared, sort, activeOnly)[0].rows);
+    sorts.forEach(([sort, activeOnly], i) => {
+      const again = sortGroupRows(prepared, sort, activeOnly)[0].rows;
+      expect(again).toBe(first[i]);
+      expect(again.map((r) => r.refDes)).toEqual(groupAndSortRows(rows, sort, activeOnly)[0].rows.map((r) => r.refDes));
+    });
+    expect(first[4].map((r) => r.refDes)).toEqual(["R4", "R2", "R1", "R3"]);
+    expect(first[7].map((r) => r.refDes)).toEqual(["R3", "R2", "R1", "R4"]);
   });
 
   it("puts fully active groups first while active-only, then partly, then none", () => {

@@ -162,18 +162,47 @@ export function prepareGroups(
   return prepared;
 }
 
+// Each group's rows in every order asked for so far, so flipping the sort back and forth
+// sorts nothing again and hands back the same row lists (which keeps what is derived from them).
+const sortedRowsCache = new WeakMap<PreparedGroup, Map<string, ComponentListRow[]>>();
+
+function sortedRowsOf(group: PreparedGroup, byPower: boolean, sign: number, activeOnly: boolean): ComponentListRow[] {
+  let orders = sortedRowsCache.get(group);
+  if (!orders) {
+    orders = new Map();
+    sortedRowsCache.set(group, orders);
+  }
+  const cacheKey = `${byPower ? "p" : "r"}${sign}${activeOnly ? "a" : ""}`;
+  const cached = orders.get(cacheKey);
+  if (cached) return cached;
+  const { rows, rank, power, active } = group;
+  let sorted: ComponentListRow[];
+  if (activeOnly) {
+    // Active rows first, each part in the order without the filter: what a stable sort on
+    // (active, the rest) gives.
+    const base = sortedRowsOf(group, byPower, sign, false);
+    const activeRows: ComponentListRow[] = [];
+    const inactiveRows: ComponentListRow[] = [];
+    const isActive = new Map<ComponentListRow, boolean>();
+    for (let i = 0; i < rows.length; i++) isActive.set(rows[i], active[i] === 1);
+    for (const row of base) (isActive.get(row) ? activeRows : inactiveRows).push(row);
+    sorted = activeRows.concat(inactiveRows);
+  } else {
+    const order: number[] = new Array(rows.length);
+    for (let i = 0; i < rows.length; i++) order[i] = i;
+    order.sort(byPower ? (a, b) => sign * (power[a] - power[b]) || sign * (rank[a] - rank[b]) : (a, b) => sign * (rank[a] - rank[b]));
+    sorted = new Array(rows.length);
+    for (let i = 0; i < order.length; i++) sorted[i] = rows[order[i]];
+  }
+  orders.set(cacheKey, sorted);
+  return sorted;
+}
+
 /** Each group's rows in display order. Compares precomputed numbers only. */
 export function sortGroupRows(groups: readonly PreparedGroup[], sort: ComponentListSort, activeOnly: boolean): SortedGroup[] {
   const sign = sort.direction === "desc" ? -1 : 1;
   const byPower = sort.key === "power";
-  return groups.map(({ key, rows, rank, power, active }) => {
-    const order = Array.from({ length: rows.length }, (_, i) => i);
-    order.sort(
-      (a, b) =>
-        (activeOnly ? active[b] - active[a] : 0) || (byPower ? sign * (power[a] - power[b]) : 0) || sign * (rank[a] - rank[b]),
-    );
-    return { key, rows: order.map((i) => rows[i]) };
-  });
+  return groups.map((group) => ({ key: group.key, rows: sortedRowsOf(group, byPower, sign, activeOnly) }));
 }
 
 /** Rows grouped by key (keys in order of first appearance), each group's rows sorted. */
@@ -259,6 +288,49 @@ export interface ListedGroup {
   totalPower: number;
 }
 
+type GroupStates = Pick<ListedGroup, "activeState" | "visibleState" | "totalPower">;
+
+// A group's boxes and total, by row list: an unfiltered group's rows keep their list while the
+// sort flips, so only an edit or a search counts them again.
+const groupStates = new WeakMap<readonly ComponentListRow[], { all?: GroupStates; activeOnly?: GroupStates }>();
+
+function groupStatesOf(rows: readonly ComponentListRow[], activeOnly: boolean): GroupStates {
+  let entry = groupStates.get(rows);
+  if (!entry) {
+    entry = {};
+    groupStates.set(rows, entry);
+  }
+  const slot = activeOnly ? "activeOnly" : "all";
+  const known = entry[slot];
+  if (known) return known;
+  let active = 0;
+  let visible = 0;
+  let totalPower = 0;
+  for (const row of rows) {
+    if (isActiveFlag(row)) active++;
+    if (isEffectivelyVisible(row, activeOnly)) visible++;
+    totalPower += powerOrZero(row.powerDissipationW);
+  }
+  const states = { activeState: triState(active, rows.length), visibleState: triState(visible, rows.length), totalPower };
+  entry[slot] = states;
+  return states;
+}
+
+// The last ranking of group keys: a board keeps its part numbers while it is sorted, searched
+// and edited, so they are collated once rather than on every change.
+let lastKeyRank: ReadonlyMap<string, number> = new Map();
+
+/** Keys ordered by their lower-cased text, then by their own. */
+function groupKeyRank(keys: readonly string[]): ReadonlyMap<string, number> {
+  if (keys.every((key) => lastKeyRank.has(key))) return lastKeyRank;
+  lastKeyRank = new Map(
+    [...keys]
+      .sort((a, b) => collator.compare(a.toLowerCase(), b.toLowerCase()) || collator.compare(a, b))
+      .map((key, index) => [key, index]),
+  );
+  return lastKeyRank;
+}
+
 /** The groups after the search, in display order; groups without a matching row are left out. */
 export function filterAndOrderGroups(
   groups: readonly SortedGroup[],
@@ -272,29 +344,9 @@ export function filterAndOrderGroups(
   for (const group of groups) {
     const rows = filter === null ? group.rows : group.rows.filter((row) => filter.has(row));
     if (rows.length === 0) continue;
-    let active = 0;
-    let visible = 0;
-    let totalPower = 0;
-    for (const row of rows) {
-      if (isActiveFlag(row)) active++;
-      if (isEffectivelyVisible(row, activeOnly)) visible++;
-      totalPower += powerOrZero(row.powerDissipationW);
-    }
-    listed.push({
-      key: group.key,
-      rows,
-      activeState: triState(active, rows.length),
-      visibleState: triState(visible, rows.length),
-      totalPower,
-    });
+    listed.push({ key: group.key, rows, ...groupStatesOf(rows, activeOnly) });
   }
-  // Keys ordered by their lower-cased text, then by their own.
-  const keyOrder = new Map(
-    listed
-      .map((g) => g.key)
-      .sort((a, b) => collator.compare(a.toLowerCase(), b.toLowerCase()) || collator.compare(a, b))
-      .map((key, index) => [key, index]),
-  );
+  const keyOrder = groupKeyRank(listed.map((g) => g.key));
   const sign = sort.direction === "desc" ? -1 : 1;
   const activeRank = (state: TriState) => (state === true ? 0 : state === "indeterminate" ? 1 : 2);
   return listed.sort((a, b) => {
@@ -317,6 +369,18 @@ function componentItemOf(row: ComponentListRow): ComponentListComponentItem {
     componentItems.set(row, item);
   }
   return item;
+}
+
+// A group's row items by row list, so a re-flatten after a sort flips back copies them whole.
+const rowItemLists = new WeakMap<readonly ComponentListRow[], ComponentListComponentItem[]>();
+
+function rowItemsOf(rows: readonly ComponentListRow[]): ComponentListComponentItem[] {
+  let list = rowItemLists.get(rows);
+  if (!list) {
+    list = rows.map(componentItemOf);
+    rowItemLists.set(rows, list);
+  }
+  return list;
 }
 
 const refDesLists = new WeakMap<readonly ComponentListRow[], string[]>();
@@ -362,9 +426,10 @@ export function flattenGroups(groups: readonly ListedGroup[], expanded: Readonly
       visibleState: group.visibleState,
     });
     if (!isExpanded) continue;
-    for (const row of group.rows) {
-      items.push(componentItemOf(row));
-      displayedRows.push(row);
+    const rowItems = rowItemsOf(group.rows);
+    for (let i = 0; i < rowItems.length; i++) {
+      items.push(rowItems[i]);
+      displayedRows.push(group.rows[i]);
     }
   }
   return { items, displayedRows };
