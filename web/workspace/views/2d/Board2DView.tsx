@@ -33,6 +33,7 @@ import {
 import { CanvasContextMenu, type CanvasContextMenuActions, type CanvasContextMenuState } from "./CanvasContextMenu";
 import { ColorModeMenu } from "./ColorModeMenu";
 import { drawBoard, type BoardScene, type DrawCaches } from "./draw";
+import { createGestureCache, drawGestureFrame, invalidateGestureCache } from "./gestureFrame";
 import { HeatmapLegend } from "./HeatmapLegend";
 import { copyCanvasImage, saveCanvasImage } from "./previewImage";
 
@@ -56,6 +57,8 @@ interface SelectionBox {
 
 const NO_SELECTION: readonly string[] = [];
 const CLICK_LIMIT_PX = 5;
+/** A wheel zoom counts as settled after this long without a wheel event. */
+const WHEEL_SETTLE_MS = 150;
 
 export function Board2DView(props: Board2DViewProps) {
   const {
@@ -75,6 +78,9 @@ export function Board2DView(props: Board2DViewProps) {
   const canvasRef = useRef<HTMLCanvasElement>(null);
   const viewRef = useRef<CanvasViewState>(INITIAL_VIEW);
   const frameRef = useRef<number | null>(null);
+  /** Whether the pending frame may be a gesture frame (every request since the last was one). */
+  const gestureFrameRef = useRef(true);
+  const settleRef = useRef<ReturnType<typeof setTimeout> | null>(null);
   const [size, setSize] = useState<CanvasSize | null>(null);
   const sizeRef = useRef<CanvasSize | null>(null);
   sizeRef.current = size;
@@ -90,6 +96,7 @@ export function Board2DView(props: Board2DViewProps) {
   const shapes = useMemo(() => footprintLoopsByPart(components), [components]);
   // eslint-disable-next-line react-hooks/exhaustive-deps
   const caches = useMemo<DrawCaches>(() => ({ sprites: new Map(), layer: null }), [components]);
+  const gestureCache = useMemo(() => createGestureCache(caches), [caches]);
   const stats = useMemo(() => computeHeatmapStats(components, sideFilter), [components, sideFilter]);
   const selectedSet = useMemo(() => new Set(selectedRefDes), [selectedRefDes]);
   const power = effectiveBounds(powerOverride, stats.powerMin, stats.powerMax);
@@ -113,25 +120,49 @@ export function Board2DView(props: Board2DViewProps) {
     const current = sizeRef.current;
     if (!canvas || !current) return;
     const ctx = canvas.getContext("2d");
+    invalidateGestureCache(gestureCache);
     if (ctx) drawBoard(ctx, sceneRef.current, viewRef.current, current, caches);
-  }, [caches]);
+  }, [caches, gestureCache]);
 
-  /** Takes the view at once for the handlers; the drawing follows on the next animation frame. */
+  const drawGesture = useCallback(() => {
+    const canvas = canvasRef.current;
+    const current = sizeRef.current;
+    if (!canvas || !current) return;
+    const ctx = canvas.getContext("2d");
+    if (ctx) drawGestureFrame(ctx, sceneRef.current, viewRef.current, current, gestureCache);
+  }, [gestureCache]);
+
+  /**
+   * Takes the view at once for the handlers; the drawing follows on the next animation frame.
+   * A pan or wheel zoom under way (`gesture`) moves the cached board bitmap instead of drawing.
+   */
   const scheduleView = useCallback(
-    (view: CanvasViewState) => {
+    (view: CanvasViewState, gesture = false) => {
       viewRef.current = { ...view, zoom: clampZoom(view.zoom) };
+      if (!gesture) gestureFrameRef.current = false;
       if (frameRef.current !== null) return;
       frameRef.current = requestAnimationFrame(() => {
         frameRef.current = null;
-        draw();
+        const asGesture = gestureFrameRef.current;
+        gestureFrameRef.current = true;
+        if (asGesture) drawGesture();
+        else draw();
       });
     },
-    [draw],
+    [draw, drawGesture],
   );
+
+  /** The gesture is over: the next frame draws the board in full. */
+  const settleView = useCallback(() => {
+    if (settleRef.current !== null) clearTimeout(settleRef.current);
+    settleRef.current = null;
+    scheduleView(viewRef.current);
+  }, [scheduleView]);
 
   useEffect(
     () => () => {
       if (frameRef.current !== null) cancelAnimationFrame(frameRef.current);
+      if (settleRef.current !== null) clearTimeout(settleRef.current);
     },
     [],
   );
@@ -190,11 +221,13 @@ export function Board2DView(props: Board2DViewProps) {
       const current = sizeRef.current;
       if (!current) return;
       const p = canvasPoint(e.clientX, e.clientY);
-      scheduleView(zoomAboutPoint(viewRef.current, current, p.x, p.y, wheelZoomFactor(e.deltaY)));
+      scheduleView(zoomAboutPoint(viewRef.current, current, p.x, p.y, wheelZoomFactor(e.deltaY)), true);
+      if (settleRef.current !== null) clearTimeout(settleRef.current);
+      settleRef.current = setTimeout(settleView, WHEEL_SETTLE_MS);
     };
     canvas.addEventListener("wheel", onWheel, { passive: false });
     return () => canvas.removeEventListener("wheel", onWheel);
-  }, [scheduleView]);
+  }, [scheduleView, settleView]);
 
   const keyState = useRef({ selectedComponent, fitToContent, onComponentSelect, shapes });
   keyState.current = { selectedComponent, fitToContent, onComponentSelect, shapes };
@@ -242,7 +275,7 @@ export function Board2DView(props: Board2DViewProps) {
     if (current) setViewerCoords(screenToBoard(viewRef.current, current, p.x, p.y));
     const ptr = pointer.current;
     if (ptr.panning) {
-      scheduleView(panView(viewRef.current, p.x - ptr.lastX, p.y - ptr.lastY));
+      scheduleView(panView(viewRef.current, p.x - ptr.lastX, p.y - ptr.lastY), true);
       ptr.lastX = p.x;
       ptr.lastY = p.y;
     }
@@ -252,6 +285,7 @@ export function Board2DView(props: Board2DViewProps) {
   const onMouseUp = (e: React.MouseEvent) => {
     const ptr = pointer.current;
     if (e.button === 1) {
+      if (ptr.panning) settleView();
       ptr.panning = false;
       setPanning(false);
       return;
@@ -275,6 +309,7 @@ export function Board2DView(props: Board2DViewProps) {
   };
 
   const onMouseLeave = () => {
+    if (pointer.current.panning) settleView();
     pointer.current.dragging = false;
     pointer.current.panning = false;
     setBox(null);

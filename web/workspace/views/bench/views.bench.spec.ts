@@ -26,7 +26,7 @@ function stats(times: number[]) {
   return { median: s[Math.floor(s.length / 2)], p95: s[Math.min(s.length - 1, Math.ceil(s.length * 0.95) - 1)] };
 }
 
-/** Time from the first callback of a frame to the one after the view's own draw, per event. */
+/** Time from the first callback of a frame to the end of the view's own draw (pixels flushed), per event. */
 async function measure2d(page: Page, kind: "pan" | "zoom", frames: number): Promise<number[]> {
   return page.evaluate(
     async ({ kind, frames }) => {
@@ -45,6 +45,8 @@ async function measure2d(page: Page, kind: "pan" | "zoom", frames: number): Prom
             if (kind === "pan") canvas.dispatchEvent(new MouseEvent("mousemove", { button: 1, clientX: cx + dx, clientY: cy + dx / 2, bubbles: true }));
             else canvas.dispatchEvent(new WheelEvent("wheel", { deltaY: i % 2 ? 100 : -100, clientX: cx + dx, clientY: cy, bubbles: true, cancelable: true }));
             requestAnimationFrame(() => {
+              // Reading a pixel back makes the canvas finish the drawing it may have deferred.
+              canvas.getContext("2d")!.getImageData(0, 0, 1, 1);
               times.push(performance.now() - start);
               resolve();
             });
@@ -78,6 +80,7 @@ test("board views with 20,000 components", async ({ page, host }) => {
       }
     }
 
+    if (only === "2d") return;
     await page.getByRole("tab", { name: "3D" }).click();
     const canvas = page.getByTestId("board-3d-view").locator("canvas").first();
     await expect(canvas).toBeVisible();
