@@ -1,6 +1,7 @@
 // The 2D view as a PNG on white: saved through the native dialog (remembering its folder), handed
 // to the web view as a download outside the desktop host or when the dialog path fails, or copied
 // to the clipboard.
+import { downloadBlob } from "@/export/download";
 import { isDesktopHost, pickPngSavePath, writeBinaryFile } from "@/shell/bridge";
 
 export const PREVIEW_FILE_NAME = "pcb-preview.png";
@@ -45,18 +46,6 @@ function readRememberedFolder(): string | null {
   }
 }
 
-export function downloadBlobAs(blob: Blob, fileName: string): void {
-  const url = URL.createObjectURL(blob);
-  const link = document.createElement("a");
-  link.href = url;
-  link.download = fileName;
-  link.style.display = "none";
-  document.body.appendChild(link);
-  link.click();
-  link.remove();
-  URL.revokeObjectURL(url);
-}
-
 /** Saves the image; `close` closes the context menu (left open when there is no image). */
 export async function saveCanvasImage(source: HTMLCanvasElement | null, close: () => void): Promise<void> {
   const image = composeCanvasImage(source);
@@ -83,7 +72,7 @@ export async function saveCanvasImage(source: HTMLCanvasElement | null, close: (
       console.error("Failed to save image via dialog:", error);
     }
   }
-  downloadBlobAs(blob, PREVIEW_FILE_NAME);
+  downloadBlob(blob, PREVIEW_FILE_NAME);
   close();
 }
 
