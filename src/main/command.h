@@ -25,6 +25,9 @@ struct CommandCall {
     std::string name;
     Json args = Json::object();
     bool bytes_payload = false;  // the call carried raw bytes instead of a JSON value
+    // The host's transport encodes byte results itself: a command may answer them as a JSON
+    // binary value in place of the array of numbers (see bytes_reply).
+    bool binary_bytes = false;
 };
 
 /// The one answer of a call: a success value or a failure value (a text, or an object).
@@ -87,6 +90,7 @@ public:
     static std::string type_mismatch(const Json& value, std::string_view expected);
 
     const std::string& command() const { return m_call.name; }
+    bool binary_bytes() const { return m_call.binary_bytes; }
 
 private:
     const Json& required(std::string_view key) const;
@@ -113,6 +117,17 @@ template <class T, class F>
 CommandReply reply_from(const Result<T>& r, F to_json) {
     if (!r) return CommandReply::failure(r.error());
     return CommandReply::success(to_json(r.value()));
+}
+/// A byte result: the array of numbers every caller sees, or, for a host whose transport encodes
+/// bytes itself (CommandCall::binary_bytes), the same bytes as a binary value, which saves
+/// building one JSON number per byte.
+inline CommandReply bytes_reply(const Result<std::vector<uint8_t>>& r, const CommandArgs& a) {
+    if (!r) return CommandReply::failure(r.error());
+    if (a.binary_bytes()) return CommandReply::success(OrderedJson::binary(r.value()));
+    OrderedJson out = OrderedJson::array();
+    out.get_ref<OrderedJson::array_t&>().reserve(r.value().size());
+    for (uint8_t b : r.value()) out.push_back(b);
+    return CommandReply::success(std::move(out));
 }
 inline CommandReply reply_from(const Status& s) {
     if (!s) return CommandReply::failure(s.error());

@@ -172,13 +172,6 @@ Result<std::string> fs_save_thermal_model(const Platform& platform, std::string_
 // The rows: each reads its arguments in the table's order, runs its body and answers.
 namespace {
 
-OrderedJson bytes_json(const Bytes& bytes) {
-    OrderedJson out = OrderedJson::array();
-    out.get_ref<OrderedJson::array_t&>().reserve(bytes.size());
-    for (uint8_t b : bytes) out.push_back(b);
-    return out;
-}
-
 OrderedJson text_or_null_json(const std::optional<std::string>& text) {
     return text ? OrderedJson(*text) : OrderedJson(nullptr);
 }
@@ -192,7 +185,7 @@ std::vector<CommandRow> fs_command_rows() {
         {"fs_read_text_file",
          [](const CommandArgs& a, CommandContext&) { return reply_from(fs_read_text_file(a.text("path")), text_json); }},
         {"fs_read_binary_file",
-         [](const CommandArgs& a, CommandContext&) { return reply_from(fs_read_binary_file(a.text("path")), bytes_json); }},
+         [](const CommandArgs& a, CommandContext&) { return bytes_reply(fs_read_binary_file(a.text("path")), a); }},
         {"fs_write_text_file",
          [](const CommandArgs& a, CommandContext&) {
              std::string path = a.text("path");

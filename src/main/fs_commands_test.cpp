@@ -68,6 +68,13 @@ TEST_F(FileCommands, ReadsWholeFilesAsTextOrBytes) {
         CommandReply binary = call("fs_read_binary_file", Json{{"path", at("f")}});
         EXPECT_TRUE(binary.ok);
         EXPECT_EQ(binary.value, c.binary);
+        // A host that encodes bytes itself gets the same bytes as a binary value.
+        CommandContext ctx{m_db, m_platform};
+        CommandCall raw{"fs_read_binary_file", Json{{"path", at("f")}}, false, true};
+        std::optional<CommandReply> as_binary = dispatch_command(raw, ctx);
+        ASSERT_TRUE(as_binary && as_binary->ok && as_binary->value.is_binary());
+        const auto& got = as_binary->value.get_binary();
+        EXPECT_EQ(OrderedJson(std::vector<uint8_t>(got.begin(), got.end())), c.binary);
     }
     fs::create_directories(at("folder"));
     for (const char* command : {"fs_read_text_file", "fs_read_binary_file"}) {

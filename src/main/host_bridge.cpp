@@ -18,7 +18,17 @@ OrderedJson envelope(bool ok, OrderedJson value) {
 }  // namespace
 
 std::string envelope_text(const OrderedJson& envelope) {
-    return envelope.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+    constexpr auto replace = nlohmann::detail::error_handler_t::replace;
+    if (envelope.is_object()) {
+        auto value = envelope.find("value");
+        if (value != envelope.end() && value->is_binary()) {
+            OrderedJson plain = envelope;
+            const auto& bytes = value->get_binary();
+            plain["value"] = OrderedJson(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+            return plain.dump(-1, ' ', false, replace);
+        }
+    }
+    return envelope.dump(-1, ' ', false, replace);
 }
 
 HostBridge::HostBridge(Platform& platform, WindowOperations* window)
@@ -27,7 +37,7 @@ HostBridge::HostBridge(Platform& platform, WindowOperations* window)
       m_db(std::make_unique<DbState>(database_dir(platform) + "/" + kDatabaseFileName)) {}
 
 OrderedJson HostBridge::handle(const std::string& request, const Json& args, bool own_page,
-                               const std::string& window_label) {
+                               const std::string& window_label, bool binary_bytes) {
     if (!is_request_allowed(request, window_label, own_page)) {
         return envelope(false, acl_refusal_text(request));
     }
@@ -45,7 +55,7 @@ OrderedJson HostBridge::handle(const std::string& request, const Json& args, boo
         return envelope(false, command_not_found_text(request));
     }
     CommandContext ctx{*m_db, m_platform};
-    CommandCall call{request, args.is_object() ? args : Json::object(), false};
+    CommandCall call{request, args.is_object() ? args : Json::object(), false, binary_bytes};
     auto reply = dispatch_command(call, ctx);
     if (!reply) return envelope(false, command_not_found_text(request));
     return envelope(reply->ok, std::move(reply->value));

@@ -26,7 +26,8 @@ public:
 inline constexpr std::size_t kMaxArgumentDepth = 256;
 
 /// The envelope as the page receives it: bytes that are not valid UTF-8 are replaced, so a
-/// reply is never lost to one stray byte in a file name or a file.
+/// reply is never lost to one stray byte in a file name or a file. A binary value is written as
+/// the array of numbers it stands for.
 std::string envelope_text(const OrderedJson& envelope);
 
 class HostBridge {
@@ -36,9 +37,10 @@ public:
 
     /// Answers one request with the envelope {"ok":true,"value":...} or {"ok":false,"error":...}.
     /// `own_page`: the requesting page was served from the embedded web files. Arguments nested
-    /// deeper than kMaxArgumentDepth are refused before they are copied.
+    /// deeper than kMaxArgumentDepth are refused before they are copied. `binary_bytes`: the
+    /// host's transport encodes byte results, which may then come as JSON binary values.
     OrderedJson handle(const std::string& request, const Json& args, bool own_page,
-                       const std::string& window_label = "main");
+                       const std::string& window_label = "main", bool binary_bytes = false);
 
     DbState& db() { return *m_db; }
     Platform& platform() { return m_platform; }

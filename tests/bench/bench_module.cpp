@@ -242,6 +242,12 @@ const char* kPageHelpers = R"JS(
       var s = document.querySelector('[role="status"]');
       return s ? s.textContent : "";
     },
+    // The page's own performance marks (Unix ms), cleared once read: a run's timeline.
+    marks: function () {
+      var out = performance.getEntriesByType("mark").map(function (m) { return [m.name, performance.timeOrigin + m.startTime]; });
+      performance.clearMarks();
+      return out;
+    },
     exists: function (path) { return ipc.invoke("fs_path_exists", { path: path }); },
     // When the page first painted content (Unix ms), as the web view recorded it.
     firstPaint: function () {
@@ -314,8 +320,8 @@ std::string scenario_script(const Scenario& s) {
     return helpers + "var actionAt = bench.now();\n" + s.action + R"JS(
   while (true) {
     var r = await (async function () { return )JS" + s.until + R"JS(; })().catch(function () { return false; });
-    if (r === true) return { actionAt: actionAt, endAt: bench.now() };
-    if (typeof r === "number") return { actionAt: actionAt, endAt: r };
+    if (r === true) return { actionAt: actionAt, endAt: bench.now(), marks: bench.marks() };
+    if (typeof r === "number") return { actionAt: actionAt, endAt: r, marks: bench.marks() };
     if (bench.now() - actionAt > )JS" + std::to_string(kScenarioTimeoutMs) + R"JS() return { actionAt: actionAt, timedOut: true };
     await new Promise(function (resolve) { requestAnimationFrame(resolve); });
   }
@@ -342,6 +348,13 @@ void report_figure(const Scenario& s, const Json& r) {
         return;
     }
     record(s.name, (end - start) / 1000.0, "s");
+    // The page's marks, in ms from the figure's start: where the time went (run logs only).
+    if (r.contains("marks") && r["marks"].is_array()) {
+        for (const Json& m : r["marks"]) {
+            if (m.is_array() && m.size() == 2 && m[0].is_string() && m[1].is_number())
+                std::printf("mark %s %s %.1f\n", s.name, m[0].get<std::string>().c_str(), m[1].get<double>() - start);
+        }
+    }
     if (s.from != From::Launch) record(std::string(s.name) + "-cpu", cpu_seconds() - g_cpu_at_start, "s");
     if (s.dialog) record(std::string(s.name) + "-from-menu", (end - action) / 1000.0, "s");
 }
@@ -364,7 +377,10 @@ Step scenario_step(const Scenario& s) {
 }
 
 void queue_scenarios() {
+    // BENCH_ONLY=<text>: only the rows whose name holds the text (while working on one figure).
+    const std::string only = env("BENCH_ONLY");
     for (const Scenario& s : kScenarios) {
+        if (!only.empty() && std::string_view(s.name).find(only) == std::string_view::npos) continue;
         steps().push_back(scenario_step(s));
     }
     steps().push_back([](Next) {

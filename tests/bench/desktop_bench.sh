@@ -29,6 +29,8 @@ for ((run = 1; run <= runs; run++)); do
     wait_for 1200 sh -c "! kill -0 $app 2>/dev/null" || kill "$app" 2>/dev/null
     wait "$app" 2>/dev/null
     grep -E '^(sample|target) ' "$work/run-$run.log"
+    # BENCH_MARKS=1: the page's performance marks of each run, on standard error.
+    [ -z "${BENCH_MARKS:-}" ] || grep -E '^mark ' "$work/run-$run.log" >&2
     if ! grep -q '^bench-module: done' "$work/run-$run.log"; then
         echo "desktop bench: run $run did not finish; the program printed:" >&2
         tail -40 "$work/run-$run.log" >&2

@@ -101,6 +101,27 @@ describe("applyActiveByPartNumber", () => {
     expect(Object.values(once.instances).map((i) => i.active)).toEqual([true, false, false, false]);
     expect(applyActiveByPartNumber(once, lib)).toBe(once);
   });
+
+  it.each([
+    ["the first", [0]],
+    ["a middle and the last", [2, 4]],
+    ["none but the last", [4]],
+  ])("copies from %s changed instance on, keeping the others' identity and the key order", (_, changed) => {
+    const refs = ["U1", "10", "U3", "2", "U5"];
+    const p = project(
+      { A: part("abc"), Z: part("zzz") },
+      refs.map((r, i) => instance(r, changed.includes(i) ? "Z" : "A", { active: !changed.includes(i) })),
+    );
+    // Flags already right except on the changed ones (part Z is not in the library but active).
+    for (const i of changed) p.instances[refs[i]].active = true;
+    const next = applyActiveByPartNumber(p, [{ partNumber: "abc" }]);
+    expect(Object.keys(next.instances)).toEqual(Object.keys(p.instances));
+    for (const [i, r] of refs.entries()) {
+      if (changed.includes(i)) expect(next.instances[r]).toEqual({ ...p.instances[r], active: false });
+      else expect(next.instances[r]).toBe(p.instances[r]);
+    }
+    expect(Object.getPrototypeOf(next.instances)).toBeNull();
+  });
 });
 
 describe("write-back", () => {

@@ -1,6 +1,6 @@
 // Matching project parts against the component library, and the library write-back.
 import type { PartRecord, PartRecordInput } from "@/library/records";
-import { copyKeyedRecord } from "@/project/keyed";
+import { copyKeyedRecord, createKeyedRecord } from "@/project/keyed";
 import type { ComponentInstance, MatchStatus, PartDefinition, PartMatch, PcbProject } from "@/project/types";
 
 type Strategy = "partNumber" | "mpn" | "comment" | "package";
@@ -198,16 +198,29 @@ export function applyActiveByPartNumber(project: PcbProject, records: readonly L
     const k = normalizeMatchKey(r.partNumber);
     if (k) keys.add(k);
   }
+  // Many instances share a part: its flag is worked out once.
+  const activeByPart = new Map<string, boolean>();
+  const source = project.instances;
+  const order = Object.keys(source);
   let instances: Record<string, ComponentInstance> | null = null;
-  for (const key of Object.keys(project.instances)) {
-    const instance = project.instances[key];
-    const part = Object.hasOwn(project.parts, instance.partId) ? project.parts[instance.partId] : undefined;
-    const k = part ? normalizeMatchKey(part.partNumber) : "";
-    const active = k !== "" && keys.has(k);
-    if ((instance.active as unknown) !== active) {
-      instances ??= copyKeyedRecord(project.instances);
-      instances[key] = { ...instance, active };
+  for (let i = 0; i < order.length; i++) {
+    const key = order[i];
+    const instance = source[key];
+    let active = activeByPart.get(instance.partId);
+    if (active === undefined) {
+      const part = Object.hasOwn(project.parts, instance.partId) ? project.parts[instance.partId] : undefined;
+      const k = part ? normalizeMatchKey(part.partNumber) : "";
+      active = k !== "" && keys.has(k);
+      activeByPart.set(instance.partId, active);
     }
+    const changed = (instance.active as unknown) !== active;
+    if (instances === null) {
+      if (!changed) continue;
+      // The copy starts at the first change, each key written once, in the same order.
+      instances = createKeyedRecord<ComponentInstance>();
+      for (let j = 0; j < i; j++) instances[order[j]] = source[order[j]];
+    }
+    instances[key] = changed ? { ...instance, active } : instance;
   }
   return instances ? { ...project, instances } : project;
 }

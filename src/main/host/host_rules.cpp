@@ -118,16 +118,38 @@ const OrderedJson* byte_array_value(const OrderedJson& envelope, size_t min_size
     return &*value;
 }
 
+namespace {
+
+std::string base64_reply_text(const guchar* bytes, size_t size) {
+    gchar* base64 = g_base64_encode(bytes, size);
+    std::string text = std::string(R"({"ok":true,"bytes":")") + base64 + "\"}";
+    g_free(base64);
+    return text;
+}
+
+// A success whose value is a binary value (a byte result the command answered as such).
+const OrderedJson::binary_t* binary_value(const OrderedJson& envelope) {
+    if (!envelope.is_object()) return nullptr;
+    auto ok = envelope.find("ok");
+    auto value = envelope.find("value");
+    if (ok == envelope.end() || *ok != true || value == envelope.end() || !value->is_binary()) return nullptr;
+    return &value->get_binary();
+}
+
+}  // namespace
+
 std::string bridge_reply_text(const OrderedJson& envelope) {
+    if (const OrderedJson::binary_t* binary = binary_value(envelope)) {
+        // Short ones go as the array of numbers, as a short array would.
+        if (binary->size() < kMinByteReply) return envelope_text(envelope);
+        return base64_reply_text(binary->data(), binary->size());
+    }
     const OrderedJson* value = byte_array_value(envelope);
     if (value == nullptr) return envelope_text(envelope);
     std::vector<guchar> bytes;
     bytes.reserve(value->size());
     for (const OrderedJson& b : *value) bytes.push_back(static_cast<guchar>(b.get<uint64_t>()));
-    gchar* base64 = g_base64_encode(bytes.data(), bytes.size());
-    std::string text = std::string(R"({"ok":true,"bytes":")") + base64 + "\"}";
-    g_free(base64);
-    return text;
+    return base64_reply_text(bytes.data(), bytes.size());
 }
 
 std::string listener_event_script(int64_t listener_id, std::string_view event, const Json& payload) {

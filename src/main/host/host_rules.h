@@ -49,7 +49,8 @@ const OrderedJson* byte_array_value(const OrderedJson& envelope, size_t min_size
 /// The reply text for an envelope: its JSON, except that a success holding a byte array (see
 /// byte_array_value) is written {"ok":true,"bytes":"<Base64>"}, four characters per three bytes
 /// in place of up to four per byte, which the page decodes natively. The page's `invoke` turns
-/// the bytes back into the same plain array of numbers.
+/// the bytes back into the same plain array of numbers. A binary value (a byte result the command
+/// answered as such) is written the same way: Base64 from 256 bytes, the array of numbers below.
 std::string bridge_reply_text(const OrderedJson& envelope);
 
 /// The JavaScript that hands one event to the page's listener `listener_id`.

@@ -1,6 +1,7 @@
 #include "main/host/host_rules.h"
 
 #include "main/host/call_queue.h"
+#include "main/host_bridge.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -157,6 +158,14 @@ TEST(ByteReply, OnlyASuccessHoldingALongByteArrayGoesAsBytes) {
     EXPECT_EQ(std::vector<int>(decoded, decoded + size), bytes.get<std::vector<int>>());
     g_free(decoded);
     EXPECT_EQ(bridge_reply_text(envelope(with_256)), envelope(with_256).dump());
+    // A byte result answered as a binary value reads exactly as its array of numbers would.
+    for (size_t size : {size_t{0}, kMinByteReply - 1, kMinByteReply, size_t{300}}) {
+        std::vector<uint8_t> raw(size);
+        for (size_t i = 0; i < size; ++i) raw[i] = static_cast<uint8_t>((i * 7) % 256);
+        EXPECT_EQ(bridge_reply_text(envelope(OrderedJson::binary(raw))), bridge_reply_text(envelope(OrderedJson(raw))))
+            << size;
+        EXPECT_EQ(envelope_text(envelope(OrderedJson::binary(raw))), envelope(OrderedJson(raw)).dump()) << size;
+    }
     // A stray byte in a text becomes U+FFFD, as before.
     EXPECT_EQ(bridge_reply_text(envelope("caf\xc3")), "{\"ok\":true,\"value\":\"caf\xEF\xBF\xBD\"}");
 }

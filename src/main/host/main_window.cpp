@@ -76,7 +76,8 @@ Status MainWindow::open(const AppContext& context, Platform& platform, HostBridg
 
     m_web = std::make_unique<AppWebView>(
         *context.assets, platform, [&bridge](const std::string& request, const Json& args, bool own_page) {
-            return bridge.handle(request, args, own_page, std::string(kMainWindowLabel));
+            // The web view sends long byte results as Base64 (bridge_reply_text).
+            return bridge.handle(request, args, own_page, std::string(kMainWindowLabel), true);
         });
     m_web->on_new_document([this] { m_listeners.clear(); });
     GtkWidget* view = m_web->widget();

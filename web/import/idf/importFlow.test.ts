@@ -363,6 +363,21 @@ describe("running the import", () => {
     expect(stored.project!.parts["pn-cap::cs13_a"].match).toBeUndefined();
   });
 
+  it("parses a file read whole without waiting on it, so the page renders no state in between", async () => {
+    const { deps, stored } = fakeDeps({ getParts: () => new Promise(() => {}) });
+    const neverAnswers = () => new Promise<string>(() => {});
+    const emn = { ...sampleEmn(), text: neverAnswers };
+    const emp = { ...sampleEmp(), text: neverAnswers };
+    let parsedBeforeAnyWait = false;
+    deps.addLog = (m) => {
+      // The library is asked for only after the parse: its log line comes in the same task.
+      if (m.startsWith("Matching components")) parsedBeforeAnyWait = true;
+    };
+    void runIdfImport(emn, emp, deps);
+    expect(parsedBeforeAnyWait).toBe(true);
+    expect(stored.project).toBeUndefined();
+  });
+
   it("logs a failure and always ends processing", async () => {
     const { deps, logs, stored } = fakeDeps();
     const broken: NamedTextFile = { name: "broken.emn", text: () => Promise.reject(new Error("gone")) };

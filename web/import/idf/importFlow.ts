@@ -165,6 +165,15 @@ export function matchIdfProjectToLibrary(project: PcbProject, parts: readonly Pa
   return { project: matched, matched: matchedCount, total, active };
 }
 
+/**
+ * The text of a file already read whole, at once. Awaiting it would let the page render the
+ * progress state before the parse, a render no frame ever shows (the parse holds the page).
+ */
+function textAtHand(file: NamedTextFile): string | undefined {
+  const content = (file as Partial<IdfTextFile>).content;
+  return typeof content === "string" ? content : undefined;
+}
+
 /** Builds, matches and stores the project of an IDF pair, reporting each step. */
 export async function runIdfImport(
   emnFile: NamedTextFile,
@@ -183,8 +192,8 @@ export async function runIdfImport(
   try {
     deps.setProgress(10);
     log("Parsing IDF files...", "info");
-    const emnText = await emnFile.text();
-    const empText = empFile === null ? null : await empFile.text();
+    const emnText = textAtHand(emnFile) ?? (await emnFile.text());
+    const empText = empFile === null ? null : (textAtHand(empFile) ?? (await empFile.text()));
     const built = buildIdfProjectFromTexts(emnText, empText);
 
     deps.setProgress(30);
