@@ -202,10 +202,14 @@ export function Board2DView(props: Board2DViewProps) {
   useLayoutEffect(() => {
     const canvas = canvasRef.current;
     if (!canvas || !size) return;
+    const resized = canvas.width !== size.width || canvas.height !== size.height;
     if (canvas.width !== size.width) canvas.width = size.width;
     if (canvas.height !== size.height) canvas.height = size.height;
-    draw();
-  }, [size, draw, components, boardOutline, drillHoles, sideFilter, selectedSet, colorMode, stats, power.min, power.max, density.min, density.max, sourceFormat]);
+    // A resize clears the canvas, so it is drawn again at once. Any other change is drawn with the
+    // next frame, where the refit of a new board joins it: a new board is drawn once, not twice.
+    if (resized) draw();
+    else scheduleView(viewRef.current);
+  }, [size, draw, scheduleView, components, boardOutline, drillHoles, sideFilter, selectedSet, colorMode, stats, power.min, power.max, density.min, density.max, sourceFormat]);
 
   const canvasPoint = (clientX: number, clientY: number) => {
     const rect = canvasRef.current!.getBoundingClientRect();
