@@ -1,22 +1,17 @@
-import { copyFileSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 
 import type { Page } from "@playwright/test";
 
-import { expect, FIXTURES, test, type TestHost } from "./fixtures";
+import { expect, importIdfSample, test, type TestHost } from "./fixtures";
 
 async function importSample(page: Page, host: TestHost, folder: string) {
-  for (const name of ["idf3-sample.emn", "idf3-sample.emp"]) copyFileSync(path.join(FIXTURES, "idf", name), path.join(folder, name));
   // Only components whose part is in the library are active, and only active ones are exported.
   for (const partNumber of ["pn-cap", "pn-cc1210", "connector", "pn-pal16l8-plcc", "pn-hs346-dip"]) {
     expect((await host.invoke("db_upsert_part", { part: { partNumber, power: 0.1 } })).ok).toBe(true);
   }
-  await page.goto(host.url + "/");
-  await host.answerNextDialog(path.join(folder, "idf3-sample.emn"));
-  await page.getByRole("menuitem", { name: "File" }).click();
-  await page.getByRole("menuitem", { name: "Import IDF..." }).click();
-  await expect(page.getByRole("status")).toContainText("11 components");
+  await importIdfSample(page, host, folder);
 }
 
 test("Tool > Export Thermal Via ECXML offers the library's via material and downloads the via blocks", async ({ page, host }) => {

@@ -1,8 +1,8 @@
 // Starts one test host per test: the real embedded pages and the real native library, against a
 // fresh temporary profile folder, on a free port of 127.0.0.1.
-import { test as base, expect } from "@playwright/test";
+import { test as base, expect, type Page } from "@playwright/test";
 import { spawn, type ChildProcess } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { copyFileSync, mkdtempSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -80,5 +80,17 @@ export const test = base.extend<{ host: TestHost }>({
     rmSync(home, { recursive: true, force: true });
   },
 });
+
+/** Copies the IDF 3.0 sample pair into `folder` and imports it through File > Import IDF.... */
+export async function importIdfSample(page: Page, host: TestHost, folder: string): Promise<void> {
+  for (const name of ["idf3-sample.emn", "idf3-sample.emp"]) {
+    copyFileSync(path.join(FIXTURES, "idf", name), path.join(folder, name));
+  }
+  await page.goto(host.url + "/");
+  await host.answerNextDialog(path.join(folder, "idf3-sample.emn"));
+  await page.getByRole("menuitem", { name: "File" }).click();
+  await page.getByRole("menuitem", { name: "Import IDF..." }).click();
+  await expect(page.getByRole("status")).toContainText("11 components");
+}
 
 export { expect };

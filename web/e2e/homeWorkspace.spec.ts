@@ -1,26 +1,13 @@
-import { copyFileSync, mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 
-import type { Page } from "@playwright/test";
-
-import { expect, FIXTURES, test, type TestHost } from "./fixtures";
-
-async function importSample(page: Page, host: TestHost, folder: string) {
-  for (const name of ["idf3-sample.emn", "idf3-sample.emp"]) {
-    copyFileSync(path.join(FIXTURES, "idf", name), path.join(folder, name));
-  }
-  await page.goto(host.url + "/");
-  await host.answerNextDialog(path.join(folder, "idf3-sample.emn"));
-  await page.getByRole("menuitem", { name: "File" }).click();
-  await page.getByRole("menuitem", { name: "Import IDF..." }).click();
-  await expect(page.getByRole("status")).toContainText("11 components");
-}
+import { expect, importIdfSample, test } from "./fixtures";
 
 test("a part chosen in the list is edited in the panel and written back to the library", async ({ page, host }) => {
   const folder = mkdtempSync(path.join(tmpdir(), "tobrisk-home-"));
   try {
-    await importSample(page, host, folder);
+    await importIdfSample(page, host, folder);
     const list = page.getByRole("region", { name: "Component list" });
     const panel = page.getByRole("region", { name: "Component properties" });
     await expect(panel).toContainText("Select a component to view properties");
@@ -57,7 +44,7 @@ test("a part chosen in the list is edited in the panel and written back to the l
 test("the row menu hides the others, and the stack-up editor sets the board thickness", async ({ page, host }) => {
   const folder = mkdtempSync(path.join(tmpdir(), "tobrisk-home-"));
   try {
-    await importSample(page, host, folder);
+    await importIdfSample(page, host, folder);
     const list = page.getByRole("region", { name: "Component list" });
     await list.getByRole("row", { name: "Group pn-cap" }).click();
     await list.getByRole("row", { name: "C1", exact: true }).click({ button: "right" });

@@ -1,20 +1,13 @@
-import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 
-import { expect, FIXTURES, test } from "./fixtures";
+import { expect, importIdfSample, test } from "./fixtures";
 
 test("exporting the imported IDF sample writes a STEP solid model where the user chose", async ({ page, host }) => {
   const folder = mkdtempSync(path.join(tmpdir(), "tobrisk-step-"));
   try {
-    for (const name of ["idf3-sample.emn", "idf3-sample.emp"]) {
-      copyFileSync(path.join(FIXTURES, "idf", name), path.join(folder, name));
-    }
-    await page.goto(host.url + "/");
-    await host.answerNextDialog(path.join(folder, "idf3-sample.emn"));
-    await page.getByRole("menuitem", { name: "File" }).click();
-    await page.getByRole("menuitem", { name: "Import IDF..." }).click();
-    await expect(page.getByRole("status")).toContainText("11 components");
+    await importIdfSample(page, host, folder);
 
     const target = path.join(folder, "out", "sample.step");
     await host.answerNextDialog(target);
