@@ -35,7 +35,9 @@ test("a typed power survives save, clear and reopening from Workspace and reache
   await page.getByRole("menuitem", { name: "Clear" }).click();
   await expect(status).toContainText("No project loaded");
 
-  await page.goto(host.url + "/workspace");
+  // Through the menu, as a user goes: a page load here could race the address update that Clear makes.
+  await page.getByRole("menuitem", { name: "File" }).click();
+  await page.getByRole("menuitem", { name: "Workspace" }).click();
   await page.getByRole("button", { name: "Open", exact: true }).first().click();
   await expect(status).toContainText("11 components");
   await expect(status).toContainText("Total Heat: 8.000 W");
