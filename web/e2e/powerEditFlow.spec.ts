@@ -35,9 +35,10 @@ test("a typed power survives save, clear and reopening from Workspace and reache
   await page.getByRole("menuitem", { name: "Clear" }).click();
   await expect(status).toContainText("No project loaded");
 
-  // Through the menu, as a user goes: a page load here could race the address update that Clear makes.
-  await page.getByRole("menuitem", { name: "File" }).click();
-  await page.getByRole("menuitem", { name: "Workspace" }).click();
+  // Clear updates the address; a page load started meanwhile is aborted, so it is tried again.
+  await expect(async () => {
+    await page.goto(host.url + "/workspace");
+  }).toPass({ timeout: 20_000 });
   await page.getByRole("button", { name: "Open", exact: true }).first().click();
   await expect(status).toContainText("11 components");
   await expect(status).toContainText("Total Heat: 8.000 W");
