@@ -28,11 +28,13 @@ function line(name, values, target) {
   console.log(`bench: ${name}: median ${fmt(median)} ms (min ${fmt(s[0])}, max ${fmt(s[s.length - 1])}, runs ${s.length}); target ${target} ms: ${verdict}`);
 }
 line("workspace list re-render after a sort, 20000 components", figures.render, 16);
+line("workspace list first sort after an edit, 20000 components", figures.firstSort, 16);
 line("workspace list scroll frame, 20000 components", figures.scroll, 16);
 line("workspace list worst scroll frame of a run, 20000 components", figures.worst, 16);
 line("workspace list search keystroke to screen, 20000 components", figures.search, 50);
 // The same spans as main-thread CPU time from a trace: what the page costs, whatever else runs.
 line("workspace list re-render after a sort, main-thread CPU, 20000 components", figures.renderCpu, 16);
+line("workspace list first sort after an edit, main-thread CPU, 20000 components", figures.firstSortCpu, 16);
 line("workspace list scroll frame, main-thread CPU, 20000 components", figures.scrollCpu, 16);
 line("workspace list worst scroll frame of a run, main-thread CPU, 20000 components", figures.worstCpu, 16);
 line("workspace list search keystroke, main-thread CPU, 20000 components", figures.searchCpu, 50);

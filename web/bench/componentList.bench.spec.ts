@@ -1,6 +1,7 @@
 // The component list on a board of 20,000 placements, imported as a user would: how long a
-// full re-render (re-sorting every group) takes to reach the screen, how much main-thread work
-// each frame of a fast scroll costs, and how long a search keystroke takes to show.
+// full re-render after a sort takes to reach the screen (flipping between orders already sorted,
+// and the first sort after an edit), how much main-thread work each frame of a fast scroll
+// costs, and how long a search keystroke takes to show.
 // Writes its figures as JSON to the path in TOBRISK_BENCH_OUT.
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -15,6 +16,9 @@ import { traceMainThread } from "./mainThreadTrace";
 const COMPONENTS = 20_000;
 const PART_NUMBERS = 400;
 const RUNS = 7;
+const EDIT_RUNS = 5;
+// Longer than the autosave's wait after an edit and its write of the board.
+const AUTOSAVE_WAIT_MS = 3000;
 // About 340 rows a second: a fast drag of the scroll bar.
 const SCROLL_STEP_PX = 160;
 
@@ -134,6 +138,22 @@ test("component list of 20,000 placements", async ({ page, host }) => {
     });
     const renderCpu = renderMarks.map((m) => renderTrace.windowCpu(`${m}-start`, `${m}-end`));
 
+    // The sorts above flip between orders the list already holds; the first sort after an edit
+    // sorts afresh. Each run edits the first group shown (its box), lets the autosave pass, then
+    // sorts.
+    const firstSort: number[] = [];
+    const firstSortCpu: number[] = [];
+    for (let i = 0; i < EDIT_RUNS; i++) {
+      await page.evaluate(() => (document.querySelector('[role="row"][aria-label^="Group "] input') as HTMLInputElement).click());
+      await page.waitForTimeout(AUTOSAVE_WAIT_MS);
+      const marks: string[] = [];
+      const sortKey = i % 2 === 0 ? "Sort by part number" : "Sort by power";
+      const trace = await traceMainThread(page, async () => {
+        firstSort.push(await timeToScreen(page, `document.querySelector('button[aria-label="${sortKey}"]').click();`, marks));
+      });
+      firstSortCpu.push(trace.windowCpu(`${marks[0]}-start`, `${marks[0]}-end`));
+    }
+
     const scroll: number[] = [];
     const worst: number[] = [];
     const scrollCpu: number[] = [];
@@ -142,6 +162,8 @@ test("component list of 20,000 placements", async ({ page, host }) => {
       await page.evaluate(() => {
         (document.querySelector('[data-testid="virtuoso-scroller"]') as HTMLElement).scrollTop = 0;
       });
+      // The jump back to the top builds a whole window of rows: that is no scroll frame.
+      await page.evaluate(`(async () => { const afterNextFrame = ${AFTER_NEXT_FRAME}; await afterNextFrame(); await afterNextFrame(); })()`);
       let frames: number[] = [];
       const trace = await traceMainThread(page, async () => {
         frames = await scrollFrames(page, 120, SCROLL_STEP_PX);
@@ -164,7 +186,7 @@ test("component list of 20,000 placements", async ({ page, host }) => {
     const searchCpu = searchMarks.map((m) => searchTrace.windowCpu(`${m}-start`, `${m}-end`));
 
     const out = process.env.TOBRISK_BENCH_OUT;
-    const figures = { render, scroll, worst, search, renderCpu, scrollCpu, worstCpu, searchCpu };
+    const figures = { render, firstSort, scroll, worst, search, renderCpu, firstSortCpu, scrollCpu, worstCpu, searchCpu };
     if (out) writeFileSync(out, JSON.stringify(figures));
     else console.log(JSON.stringify(figures));
   } finally {

@@ -4,7 +4,7 @@
 // Virtualised: only the rows in view are rendered, so a board of tens of thousands of parts
 // scrolls as smoothly as a small one.
 import { Check, Eye, EyeOff, Flame, ListFilter, Search, Tags, X } from "lucide-react";
-import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent, type RefObject } from "react";
 import { Virtuoso, type VirtuosoHandle } from "react-virtuoso";
 
 import { cn } from "@/shell/cn";
@@ -25,6 +25,7 @@ import {
   rankTexts,
   searchHaystacks,
   type SearchMatch,
+  type PreparedGroup,
   isActiveFlag,
   coerceFlag,
   type ComponentListGroupItem,
@@ -57,6 +58,28 @@ export interface ComponentListProps {
 const EMPTY: readonly string[] = [];
 
 const rowPlaceKey = (index: number, item: ComponentListItem) => `${item.type === "group" ? "g" : "c"}${index}`;
+const itemIdentity = (item: ComponentListItem | undefined) =>
+  item === undefined ? "" : item.type === "group" ? `g${item.partNumber}` : `c${item.data.refDes}`;
+
+/**
+ * Rows are keyed by their place, so when a sort or an edit moves rows, the elements at a place
+ * pass to another row. Focus inside them belonged to the row that left: it is let go rather
+ * than handed on.
+ */
+function useDropFocusOnMove(region: RefObject<HTMLElement | null>, items: readonly ComponentListItem[]) {
+  const shown = useRef(items);
+  useLayoutEffect(() => {
+    const before = shown.current;
+    shown.current = items;
+    if (before === items) return;
+    const focused = document.activeElement;
+    if (!(focused instanceof HTMLElement) || !region.current?.contains(focused)) return;
+    const place = focused.closest("[data-index]")?.getAttribute("data-index");
+    if (place == null) return;
+    const index = Number(place);
+    if (itemIdentity(before[index]) !== itemIdentity(items[index])) focused.blur();
+  }, [region, items]);
+}
 
 /** The next sort after choosing a key: the same key flips, power starts descending. */
 export function nextSort(current: ComponentListSort, key: ComponentListSortKey): ComponentListSort {
@@ -85,6 +108,7 @@ export function ComponentList({
   const [localActiveOnly, setLocalActiveOnly] = useState(false);
   const activeOnly = showActiveOnly ?? localActiveOnly;
   const virtuoso = useRef<VirtuosoHandle>(null);
+  const region = useRef<HTMLDivElement>(null);
 
   // Stages, each recomputed only when its own inputs change: a keystroke in the search only
   // filters rows already grouped, sorted and indexed.
@@ -93,7 +117,11 @@ export function ComponentList({
     lastRank.current = rankTexts(components.map((row) => row.refDes), lastRank.current);
     return lastRank.current;
   }, [components]);
-  const prepared = useMemo(() => prepareGroups(groupRows(components), refDesRank), [components, refDesRank]);
+  const lastPrepared = useRef<PreparedGroup[]>([]);
+  const prepared = useMemo(() => {
+    lastPrepared.current = prepareGroups(groupRows(components), refDesRank, lastPrepared.current);
+    return lastPrepared.current;
+  }, [components, refDesRank]);
   const sortedGroups = useMemo(() => sortGroupRows(prepared, sort, activeOnly), [prepared, sort, activeOnly]);
   const haystacks = useMemo(() => searchHaystacks(components), [components]);
   const lastMatch = useRef<SearchMatch | null>(null);
@@ -103,6 +131,7 @@ export function ComponentList({
   }, [components, search, haystacks]);
   const listedGroups = useMemo(() => filterAndOrderGroups(sortedGroups, match, sort, activeOnly), [sortedGroups, match, sort, activeOnly]);
   const flat = useMemo(() => flattenGroups(listedGroups, expanded, search), [listedGroups, expanded, search]);
+  useDropFocusOnMove(region, flat.items);
   const inputOrder = useMemo(() => {
     const order = new Map<string, number>();
     const byRefDes = new Map<string, ComponentListRow>();
@@ -271,7 +300,7 @@ export function ComponentList({
   );
 
   return (
-    <div className="flex h-full min-h-0 flex-col" aria-label="Component list" role="region">
+    <div ref={region} className="flex h-full min-h-0 flex-col" aria-label="Component list" role="region">
       <div className="flex shrink-0 items-center gap-1.5 border-b border-[var(--border)] p-2">
         <div className="relative min-w-0 flex-1">
           <Search size={14} className="pointer-events-none absolute top-1/2 left-2 -translate-y-1/2 text-[var(--muted-foreground)]" />

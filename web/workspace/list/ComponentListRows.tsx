@@ -1,19 +1,51 @@
 "use client";
 // The two kinds of row in the component list: a group under its part number, and one placed
-// component. Memoised, so an edit re-renders only the rows whose values changed.
-import { ChevronDown, ChevronRight, Eye, EyeOff } from "lucide-react";
-import { memo, useEffect, useLayoutEffect, useRef, type MouseEvent } from "react";
-
-import { cn } from "@/shell/cn";
+// component. A fast scroll builds several rows a frame, so a row is kept to a few plain
+// elements: the cells are the grid's items, icons are drawn by CSS, and a component row runs
+// no effect. Memoised, so an edit re-renders only the rows whose values changed.
+import { memo, useEffect, useRef, type MouseEvent } from "react";
 
 import type { ComponentListGroupItem, ComponentListRow, TriState } from "./listModel";
 import { formatPower, isActiveFlag, isEffectivelyVisible } from "./listModel";
+import icons from "./rowIcons.module.css";
 
 export const ROW_GRID = "grid grid-cols-[44px_minmax(80px,1fr)_104px_40px] items-center";
-// Rows are laid out and painted on their own, so a row that mounts while scrolling touches no other.
-const ROW_CONTAIN = "[contain:strict]";
 /** The height of every list row (`h-7`), borders included. */
 export const ROW_HEIGHT_PX = 28;
+
+// Rows are laid out and painted on their own, so a row that mounts while scrolling touches no other.
+const ROW_BASE = `${ROW_GRID} [contain:strict] h-7 cursor-pointer px-2 text-xs select-none`;
+const GROUP_ROW = `${ROW_BASE} border-b border-[var(--border)] bg-[var(--muted)] font-semibold`;
+const CHECKBOX = "size-3.5 cursor-pointer justify-self-center accent-emerald-600";
+const EYE_BUTTON =
+  "flex size-6 items-center justify-center justify-self-center rounded text-[var(--muted-foreground)] hover:bg-neutral-500/15 hover:text-[var(--foreground)]";
+const EYE_OPEN = `${EYE_BUTTON} ${icons.eye}`;
+const EYE_CLOSED = `${EYE_BUTTON} ${icons.eyeOff}`;
+const GROUP_NAME = "flex min-w-0 items-center gap-1";
+const GROUP_NAME_OPEN = `${GROUP_NAME} ${icons.chevronDown}`;
+const GROUP_NAME_CLOSED = `${GROUP_NAME} ${icons.chevronRight}`;
+const POWER = "text-right tabular-nums";
+const POWER_EMPHASISED = `${POWER} font-semibold text-emerald-600 dark:text-emerald-400`;
+
+/** A component row's classes by (selected, shown, dimmed), built once. */
+const COMPONENT_ROW: readonly string[] = Array.from({ length: 8 }, (_, bits) => {
+  const selected = (bits & 1) !== 0;
+  const shown = (bits & 2) !== 0;
+  const dimmed = (bits & 4) !== 0;
+  return [
+    ROW_BASE,
+    "border-b border-[var(--border)]/50",
+    selected ? "bg-emerald-500/15 hover:bg-emerald-500/20" : "hover:bg-neutral-500/10",
+    shown ? "" : "text-[var(--muted-foreground)]",
+    dimmed ? "opacity-70" : "",
+  ]
+    .filter(Boolean)
+    .join(" ");
+});
+
+export function componentRowClass(selected: boolean, shown: boolean, dimmed: boolean): string {
+  return COMPONENT_ROW[(selected ? 1 : 0) | (shown ? 2 : 0) | (dimmed ? 4 : 0)];
+}
 
 const stop = (e: MouseEvent) => e.stopPropagation();
 
@@ -31,17 +63,7 @@ export function TriStateCheckbox({
   useEffect(() => {
     if (ref.current) ref.current.indeterminate = state === "indeterminate";
   }, [state]);
-  return (
-    <input
-      ref={ref}
-      type="checkbox"
-      aria-label={label}
-      checked={state === true}
-      onChange={onToggle}
-      onClick={stop}
-      className="size-3.5 cursor-pointer accent-emerald-600"
-    />
-  );
+  return <input ref={ref} type="checkbox" aria-label={label} checked={state === true} onChange={onToggle} onClick={stop} className={CHECKBOX} />;
 }
 
 function EyeButton({ open, title, onClick }: { open: boolean; title: string; onClick: () => void }) {
@@ -54,27 +76,9 @@ function EyeButton({ open, title, onClick }: { open: boolean; title: string; onC
         e.stopPropagation();
         onClick();
       }}
-      className="mx-auto flex size-6 items-center justify-center rounded text-[var(--muted-foreground)] hover:bg-neutral-500/15 hover:text-[var(--foreground)]"
-    >
-      {open ? <Eye size={14} /> : <EyeOff size={14} />}
-    </button>
+      className={open ? EYE_OPEN : EYE_CLOSED}
+    />
   );
-}
-
-/**
- * The list hands a row's elements to another row when a sort or an edit moves rows; focus
- * inside them belonged to the row that left, so it is let go rather than handed on.
- */
-function useDropFocusOnReuse(identity: string) {
-  const element = useRef<HTMLDivElement>(null);
-  const shown = useRef(identity);
-  useLayoutEffect(() => {
-    if (shown.current === identity) return;
-    shown.current = identity;
-    const focused = document.activeElement;
-    if (focused instanceof HTMLElement && element.current?.contains(focused)) focused.blur();
-  }, [identity]);
-  return element;
 }
 
 export interface GroupRowProps {
@@ -85,27 +89,16 @@ export interface GroupRowProps {
 }
 
 export const GroupRow = memo(function GroupRow({ item, onClick, onToggleActive, onToggleVisible }: GroupRowProps) {
-  const element = useDropFocusOnReuse(item.partNumber);
   return (
-    <div
-      ref={element}
-      role="row"
-      aria-label={`Group ${item.partNumber}`}
-      aria-expanded={item.isExpanded}
-      onClick={() => onClick(item.partNumber)}
-      className={cn(ROW_GRID, ROW_CONTAIN, "h-7 cursor-pointer border-b border-[var(--border)] bg-[var(--muted)] px-2 text-xs font-semibold select-none")}
-    >
-      <div className="flex justify-center">
-        <TriStateCheckbox state={item.activeState} onToggle={() => onToggleActive(item)} label={`Active ${item.partNumber}`} />
-      </div>
-      <div className="flex min-w-0 items-center gap-1">
-        {item.isExpanded ? <ChevronDown size={14} className="shrink-0" /> : <ChevronRight size={14} className="shrink-0" />}
+    <div role="row" aria-label={`Group ${item.partNumber}`} aria-expanded={item.isExpanded} onClick={() => onClick(item.partNumber)} className={GROUP_ROW}>
+      <TriStateCheckbox state={item.activeState} onToggle={() => onToggleActive(item)} label={`Active ${item.partNumber}`} />
+      <div className={item.isExpanded ? GROUP_NAME_OPEN : GROUP_NAME_CLOSED}>
         <span className="truncate" title={item.partNumber}>
           {item.partNumber}
         </span>
         <span className="shrink-0 font-normal text-[var(--muted-foreground)]">({item.count})</span>
       </div>
-      <div className="text-right tabular-nums">{item.totalPower !== 0 ? formatPower(item.totalPower) : ""}</div>
+      <div className={POWER}>{item.totalPower !== 0 ? formatPower(item.totalPower) : ""}</div>
       <EyeButton
         open={item.visibleState !== false}
         title={item.visibleState === true ? "Hide group" : "Show group"}
@@ -139,38 +132,20 @@ export const ComponentRow = memo(function ComponentRow({
   const power = row.powerDissipationW;
   const hasPower = typeof power === "number" && Number.isFinite(power);
   const eyeTitle = activeOnly && !active ? "Hidden by active-only filter" : visible ? "Hide component" : "Show component";
-  const element = useDropFocusOnReuse(row.refDes);
   return (
     <div
-      ref={element}
       role="row"
       aria-label={row.refDes}
       aria-selected={selected}
       onClick={(e) => onClick(row, e)}
       onContextMenu={(e) => onContextMenu(row, e)}
-      className={cn(
-        ROW_GRID,
-        ROW_CONTAIN,
-        "h-7 cursor-pointer border-b border-[var(--border)]/50 px-2 text-xs select-none hover:bg-neutral-500/10",
-        selected && "bg-emerald-500/15 hover:bg-emerald-500/20",
-        !visible && "text-[var(--muted-foreground)]",
-        activeOnly && !active && "opacity-70",
-      )}
+      className={componentRowClass(selected, visible, activeOnly && !active)}
     >
-      <div className="flex justify-center">
-        <TriStateCheckbox state={active} onToggle={() => onToggleActive(row)} label={`Active ${row.refDes}`} />
-      </div>
+      <input type="checkbox" aria-label={`Active ${row.refDes}`} checked={active} onChange={() => onToggleActive(row)} onClick={stop} className={CHECKBOX} />
       <div className="truncate pl-5" title={row.refDes}>
         {row.refDes}
       </div>
-      <div
-        className={cn(
-          "text-right tabular-nums",
-          selected && hasPower && power !== 0 && "font-semibold text-emerald-600 dark:text-emerald-400",
-        )}
-      >
-        {power !== undefined ? formatPower(power) : "-"}
-      </div>
+      <div className={selected && hasPower && power !== 0 ? POWER_EMPHASISED : POWER}>{power !== undefined ? formatPower(power) : "-"}</div>
       <EyeButton open={visible} title={eyeTitle} onClick={() => onToggleVisible(row, visible)} />
     </div>
   );

@@ -161,6 +161,26 @@ describe("grouping, sorting and search", () => {
     expect(first[7].map((r) => r.refDes)).toEqual(["R3", "R2", "R1", "R4"]);
   });
 
+  it("after an edit keeps the untouched groups and their sorted rows, and sorts as a fresh start would", () => {
+    const rows = [row("R2", "P"), row("C1", "Q", { powerDissipationW: 1 }), row("R1", "P"), row("C2", "Q", { powerDissipationW: 3 })];
+    const ranks = rankTexts(rows.map((r) => r.refDes));
+    const sort: ComponentListSort = { key: "power", direction: "desc" };
+    const before = prepareGroups(groupRows(rows), ranks);
+    const sortedBefore = sortGroupRows(before, sort, false);
+    // C1's power is edited: its row is replaced, every other row stays the same object.
+    const edited = rows.map((r) => (r.refDes === "C1" ? { ...r, powerDissipationW: 5 } : r));
+    const after = prepareGroups(groupRows(edited), ranks, before);
+    expect(after[0]).toBe(before[0]);
+    expect(after[1]).not.toBe(before[1]);
+    const sortedAfter = sortGroupRows(after, sort, false);
+    expect(sortedAfter[0].rows).toBe(sortedBefore[0].rows);
+    expect(sortedAfter.map((g) => g.rows.map((r) => r.refDes))).toEqual(groupAndSortRows(edited, sort, false).map((g) => g.rows.map((r) => r.refDes)));
+    expect(sortedAfter[1].rows.map((r) => r.refDes)).toEqual(["C1", "C2"]);
+    // New designators rank every row again, so nothing is kept.
+    const grown = [...edited, row("A1", "P")];
+    expect(prepareGroups(groupRows(grown), rankTexts(grown.map((r) => r.refDes), ranks), after)[0]).not.toBe(after[0]);
+  });
+
   it("puts fully active groups first while active-only, then partly, then none", () => {
     const rows = [row("a", "A", { active: false }), row("b", "B"), row("c", "B", { active: false }), row("d", "C")];
     expect(list(rows, { activeOnly: true }).listed.map((g) => [g.key, g.activeState])).toEqual([

@@ -141,14 +141,35 @@ export interface PreparedGroup {
   rank: Int32Array;
   power: Float64Array;
   active: Uint8Array;
+  /** The designator ranking `rank` was read from. */
+  rankedBy: ReadonlyMap<string, number>;
 }
 
+function sameRows(a: readonly ComponentListRow[], b: readonly ComponentListRow[]): boolean {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
+}
+
+/**
+ * The groups ready to sort. A group of the previous preparation whose rows are all unchanged
+ * is handed back as it was, with the orders already sorted for it: an edit re-sorts only the
+ * groups it touched.
+ */
 export function prepareGroups(
   grouped: ReadonlyMap<string, readonly ComponentListRow[]>,
   refDesRank: ReadonlyMap<string, number>,
+  previous: readonly PreparedGroup[] = [],
 ): PreparedGroup[] {
+  const before = new Map<string, PreparedGroup>();
+  for (const group of previous) if (group.rankedBy === refDesRank) before.set(group.key, group);
   const prepared: PreparedGroup[] = [];
   for (const [key, rows] of grouped) {
+    const kept = before.get(key);
+    if (kept && sameRows(kept.rows, rows)) {
+      prepared.push(kept);
+      continue;
+    }
     const rank = new Int32Array(rows.length);
     const power = new Float64Array(rows.length);
     const active = new Uint8Array(rows.length);
@@ -157,7 +178,7 @@ export function prepareGroups(
       power[i] = powerOrZero(row.powerDissipationW);
       active[i] = isActiveFlag(row) ? 1 : 0;
     });
-    prepared.push({ key, rows, rank, power, active });
+    prepared.push({ key, rows, rank, power, active, rankedBy: refDesRank });
   }
   return prepared;
 }

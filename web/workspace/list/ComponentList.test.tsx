@@ -1,0 +1,125 @@
+// @vitest-environment jsdom
+import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import type { ReactElement } from "react";
+import { VirtuosoMockContext } from "react-virtuoso";
+import { afterEach, describe, expect, it, vi } from "vitest";
+
+import { ComponentList, type ComponentListProps } from "./ComponentList";
+import { ComponentRow, GroupRow } from "./ComponentListRows";
+import type { ComponentListGroupItem, ComponentListRow } from "./listModel";
+import icons from "./rowIcons.module.css";
+
+afterEach(cleanup);
+
+// jsdom lays nothing out: the mock gives the list a viewport, so it renders its rows.
+const withViewport = (ui: ReactElement) => (
+  <VirtuosoMockContext.Provider value={{ viewportHeight: 600, itemHeight: 28 }}>{ui}</VirtuosoMockContext.Provider>
+);
+
+const row = (refDes: string, extra: Partial<ComponentListRow> = {}): ComponentListRow => ({ refDes, partNumber: "PN-A", ...extra });
+
+const componentRow = (r: ComponentListRow, activeOnly: boolean, selected = false) => (
+  <ComponentRow row={r} selected={selected} activeOnly={activeOnly} onClick={vi.fn()} onContextMenu={vi.fn()} onToggleActive={vi.fn()} onToggleVisible={vi.fn()} />
+);
+
+const groupItem = (extra: Partial<ComponentListGroupItem>): ComponentListGroupItem => ({
+  type: "group",
+  partNumber: "PN-A",
+  count: 2,
+  activeState: true,
+  isExpanded: false,
+  refDesList: ["R1", "R2"],
+  totalPower: 0,
+  visibleState: true,
+  ...extra,
+});
+
+const groupRow = (item: ComponentListGroupItem) => <GroupRow item={item} onClick={vi.fn()} onToggleActive={vi.fn()} onToggleVisible={vi.fn()} />;
+
+describe("component row", () => {
+  it.each([
+    // active, visible, active-only mode, eye title, open eye
+    [true, true, false, "Hide component", true],
+    [true, false, false, "Show component", false],
+    [false, true, false, "Hide component", true],
+    [false, true, true, "Hidden by active-only filter", false],
+    [true, "no", true, "Show component", false],
+  ] as const)("active %s, visible %s, active-only %s: eye titled %s", (active, visible, activeOnly, title, open) => {
+    render(componentRow(row("R1", { active, visible }), activeOnly));
+    const eye = screen.getByRole("button", { name: title });
+    expect(eye).toHaveClass(open ? icons.eye : icons.eyeOff);
+    expect(screen.getByRole("checkbox", { name: "Active R1" })).toHaveProperty("checked", active);
+  });
+
+  it("shows the power with three decimals, emphasised only when selected and not zero", () => {
+    const { rerender } = render(componentRow(row("R1", { powerDissipationW: 0.25 }), false, true));
+    expect(screen.getByText("0.250")).toHaveClass("font-semibold");
+    rerender(componentRow(row("R1", { powerDissipationW: 0 }), false, true));
+    expect(screen.getByText("0.000")).not.toHaveClass("font-semibold");
+    rerender(componentRow(row("R1"), false, true));
+    expect(screen.getByText("-")).not.toHaveClass("font-semibold");
+  });
+});
+
+describe("group row", () => {
+  it("keeps the box's mixed state in step with the group as the row is reused", () => {
+    const { rerender } = render(groupRow(groupItem({ activeState: "indeterminate" })));
+    const box = screen.getByRole("checkbox", { name: "Active PN-A" }) as HTMLInputElement;
+    expect(box.indeterminate).toBe(true);
+    rerender(groupRow(groupItem({ partNumber: "PN-B", activeState: false })));
+    const reused = screen.getByRole("checkbox", { name: "Active PN-B" }) as HTMLInputElement;
+    expect(reused).toBe(box);
+    expect([reused.indeterminate, reused.checked]).toEqual([false, false]);
+  });
+
+  it.each([
+    [true, "Hide group", true],
+    ["indeterminate", "Show group", true],
+    [false, "Show group", false],
+  ] as const)("visible state %s: eye titled %s", (visibleState, title, open) => {
+    render(groupRow(groupItem({ visibleState })));
+    expect(screen.getByRole("button", { name: title })).toHaveClass(open ? icons.eye : icons.eyeOff);
+  });
+
+  it("shows the chevron by the expansion and the full part number as tooltip", () => {
+    const { rerender } = render(groupRow(groupItem({ partNumber: "GRM188R71H104KA93D" })));
+    const name = screen.getByTitle("GRM188R71H104KA93D");
+    expect(name.parentElement).toHaveClass(icons.chevronRight);
+    rerender(groupRow(groupItem({ partNumber: "GRM188R71H104KA93D", isExpanded: true })));
+    expect(name.parentElement).toHaveClass(icons.chevronDown);
+  });
+});
+
+describe("component list", () => {
+  const rows = [row("R2", { powerDissipationW: 1 }), row("R1", { powerDissipationW: 2 })];
+  const list = (props: Partial<ComponentListProps> = {}) => withViewport(<ComponentList components={rows} primaryRefDes="R1" selectedRefDes={["R1"]} {...props} />);
+
+  it("lets go of focus when a sort hands the focused row's place to another row, and keeps it otherwise", () => {
+    render(list());
+    const region = screen.getByRole("region", { name: "Component list" });
+    // Rows by part number: R1 then R2 under the open group.
+    const box = within(region).getByRole("checkbox", { name: "Active R1" });
+    box.focus();
+    fireEvent.click(screen.getByRole("button", { name: "Sort by part number" }));
+    // Descending by refDes: R2 now stands where R1 stood.
+    expect(within(region).getByRole("row", { name: "R2" })).toContainElement(box);
+    expect(document.activeElement).not.toBe(box);
+
+    const groupBox = within(region).getByRole("checkbox", { name: "Active PN-A" });
+    groupBox.focus();
+    fireEvent.click(screen.getByRole("button", { name: "Sort by part number" }));
+    expect(document.activeElement).toBe(groupBox);
+  });
+
+  it.each([
+    ["no rows", [], "Show filtered", false],
+    ["every row hidden", [row("R1", { visible: false })], "Show filtered", false],
+    ["some rows visible", [row("R1", { visible: false }), row("R2")], "Show filtered", true],
+    ["every row visible", [row("R1"), row("R2")], "Hide filtered", true],
+  ] as const)("header eye with %s", (_case, components, title, open) => {
+    render(withViewport(<ComponentList components={[...components]} />));
+    const eye = screen.getByRole("button", { name: "Toggle all visibility" });
+    expect(eye).toHaveAttribute("title", title);
+    expect(eye.querySelector("svg")).toHaveClass(open ? "lucide-eye" : "lucide-eye-off");
+  });
+});
