@@ -66,6 +66,7 @@ export function TriStateCheckbox({
   return <input ref={ref} type="checkbox" aria-label={label} checked={state === true} onChange={onToggle} onClick={stop} className={CHECKBOX} />;
 }
 
+// A component row writes its eye button out itself: one component fewer for each row built.
 function EyeButton({ open, title, onClick }: { open: boolean; title: string; onClick: () => void }) {
   return (
     <button
@@ -146,7 +147,16 @@ export const ComponentRow = memo(function ComponentRow({
         {row.refDes}
       </div>
       <div className={selected && hasPower && power !== 0 ? POWER_EMPHASISED : POWER}>{power !== undefined ? formatPower(power) : "-"}</div>
-      <EyeButton open={visible} title={eyeTitle} onClick={() => onToggleVisible(row, visible)} />
+      <button
+        type="button"
+        title={eyeTitle}
+        aria-label={eyeTitle}
+        onClick={(e) => {
+          e.stopPropagation();
+          onToggleVisible(row, visible);
+        }}
+        className={visible ? EYE_OPEN : EYE_CLOSED}
+      />
     </div>
   );
 });

@@ -185,16 +185,17 @@ export function prepareGroups(
 
 // Each group's rows in every order asked for so far, so flipping the sort back and forth
 // sorts nothing again and hands back the same row lists (which keeps what is derived from them).
-const sortedRowsCache = new WeakMap<PreparedGroup, Map<string, ComponentListRow[]>>();
+// One slot per (key, direction, active-only) of the eight orders.
+const sortedRowsCache = new WeakMap<PreparedGroup, (ComponentListRow[] | undefined)[]>();
 
 function sortedRowsOf(group: PreparedGroup, byPower: boolean, sign: number, activeOnly: boolean): ComponentListRow[] {
   let orders = sortedRowsCache.get(group);
   if (!orders) {
-    orders = new Map();
+    orders = new Array(8);
     sortedRowsCache.set(group, orders);
   }
-  const cacheKey = `${byPower ? "p" : "r"}${sign}${activeOnly ? "a" : ""}`;
-  const cached = orders.get(cacheKey);
+  const slot = (byPower ? 1 : 0) | (sign < 0 ? 2 : 0) | (activeOnly ? 4 : 0);
+  const cached = orders[slot];
   if (cached) return cached;
   const { rows, rank, power, active } = group;
   let sorted: ComponentListRow[];
@@ -215,7 +216,7 @@ function sortedRowsOf(group: PreparedGroup, byPower: boolean, sign: number, acti
     sorted = new Array(rows.length);
     for (let i = 0; i < order.length; i++) sorted[i] = rows[order[i]];
   }
-  orders.set(cacheKey, sorted);
+  orders[slot] = sorted;
   return sorted;
 }
 
@@ -417,8 +418,8 @@ function refDesListOf(rows: readonly ComponentListRow[]): string[] {
 
 export interface FlatList {
   items: ComponentListItem[];
-  /** The component rows shown, in display order. */
-  displayedRows: ComponentListRow[];
+  /** The component rows shown, in display order; gathered when first asked for (a Shift range). */
+  readonly displayedRows: ComponentListRow[];
 }
 
 /** Where a row's item stands in the flat list, or -1 when it is not shown. */
@@ -433,7 +434,6 @@ export function itemIndexOf(flat: FlatList, row: ComponentListRow): number {
 /** Each group's item, followed by its rows when it is expanded (every group while searching). */
 export function flattenGroups(groups: readonly ListedGroup[], expanded: ReadonlySet<string>, search: string): FlatList {
   const items: ComponentListItem[] = [];
-  const displayedRows: ComponentListRow[] = [];
   for (const group of groups) {
     const isExpanded = search !== "" || expanded.has(group.key);
     items.push({
@@ -448,10 +448,14 @@ export function flattenGroups(groups: readonly ListedGroup[], expanded: Readonly
     });
     if (!isExpanded) continue;
     const rowItems = rowItemsOf(group.rows);
-    for (let i = 0; i < rowItems.length; i++) {
-      items.push(rowItems[i]);
-      displayedRows.push(group.rows[i]);
-    }
+    for (let i = 0; i < rowItems.length; i++) items.push(rowItems[i]);
   }
-  return { items, displayedRows };
+  let displayedRows: ComponentListRow[] | undefined;
+  return {
+    items,
+    get displayedRows() {
+      displayedRows ??= items.flatMap((item) => (item.type === "component" ? [item.data] : []));
+      return displayedRows;
+    },
+  };
 }
