@@ -81,12 +81,14 @@ describe("group row", () => {
     expect(screen.getByRole("button", { name: title })).toHaveClass(open ? icons.eye : icons.eyeOff);
   });
 
-  it("shows the chevron by the expansion and the full part number as tooltip", () => {
+  it("shows the chevron by the expansion, the full part number as tooltip, and a total only when not zero", () => {
     const { rerender } = render(groupRow(groupItem({ partNumber: "GRM188R71H104KA93D" })));
     const name = screen.getByTitle("GRM188R71H104KA93D");
     expect(name.parentElement).toHaveClass(icons.chevronRight);
-    rerender(groupRow(groupItem({ partNumber: "GRM188R71H104KA93D", isExpanded: true })));
+    expect(name.parentElement).toHaveTextContent(/^GRM188R71H104KA93D\(2\)$/);
+    rerender(groupRow(groupItem({ partNumber: "GRM188R71H104KA93D", isExpanded: true, totalPower: 1.5 })));
     expect(name.parentElement).toHaveClass(icons.chevronDown);
+    expect(name.parentElement).toHaveTextContent(/^GRM188R71H104KA93D\(2\)1\.500$/);
   });
 });
 

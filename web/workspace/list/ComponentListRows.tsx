@@ -21,7 +21,8 @@ const EYE_BUTTON =
   "flex size-6 items-center justify-center justify-self-center rounded text-[var(--muted-foreground)] hover:bg-neutral-500/15 hover:text-[var(--foreground)]";
 const EYE_OPEN = `${EYE_BUTTON} ${icons.eye}`;
 const EYE_CLOSED = `${EYE_BUTTON} ${icons.eyeOff}`;
-const GROUP_NAME = "flex min-w-0 items-center gap-1";
+const GROUP_NAME = "col-span-2 flex min-w-0 items-center gap-1";
+const GROUP_POWER = "ml-auto shrink-0 pl-2 tabular-nums";
 const GROUP_NAME_OPEN = `${GROUP_NAME} ${icons.chevronDown}`;
 const GROUP_NAME_CLOSED = `${GROUP_NAME} ${icons.chevronRight}`;
 const POWER = "text-right tabular-nums";
@@ -93,13 +94,15 @@ export const GroupRow = memo(function GroupRow({ item, onClick, onToggleActive, 
   return (
     <div role="row" aria-label={`Group ${item.partNumber}`} aria-expanded={item.isExpanded} onClick={() => onClick(item.partNumber)} className={GROUP_ROW}>
       <TriStateCheckbox state={item.activeState} onToggle={() => onToggleActive(item)} label={`Active ${item.partNumber}`} />
+      {/* The part number may run on under the power column, whose total is short or empty, and
+          the total stays right-aligned under the header's power button. */}
       <div className={item.isExpanded ? GROUP_NAME_OPEN : GROUP_NAME_CLOSED}>
         <span className="truncate" title={item.partNumber}>
           {item.partNumber}
         </span>
         <span className="shrink-0 font-normal text-[var(--muted-foreground)]">({item.count})</span>
+        {item.totalPower !== 0 && <span className={GROUP_POWER}>{formatPower(item.totalPower)}</span>}
       </div>
-      <div className={POWER}>{item.totalPower !== 0 ? formatPower(item.totalPower) : ""}</div>
       <EyeButton
         open={item.visibleState !== false}
         title={item.visibleState === true ? "Hide group" : "Show group"}
