@@ -18,7 +18,7 @@ const ROW_BASE = `${ROW_GRID} [contain:strict] h-7 cursor-pointer px-2 text-xs s
 const GROUP_ROW = `${ROW_BASE} border-b border-[var(--border)] bg-[var(--muted)] font-semibold`;
 const CHECKBOX = "size-3.5 cursor-pointer justify-self-center accent-emerald-600";
 const EYE_BUTTON =
-  "flex size-6 items-center justify-center justify-self-center rounded text-[var(--muted-foreground)] hover:bg-neutral-500/15 hover:text-[var(--foreground)]";
+  "flex size-6 items-center justify-center justify-self-center rounded hover:bg-neutral-500/15";
 const EYE_OPEN = `${EYE_BUTTON} ${icons.eye}`;
 const EYE_CLOSED = `${EYE_BUTTON} ${icons.eyeOff}`;
 const GROUP_NAME = "col-span-2 flex min-w-0 items-center gap-1";
