@@ -67,8 +67,8 @@ export function TriStateCheckbox({
   return <input ref={ref} type="checkbox" aria-label={label} checked={state === true} onChange={onToggle} onClick={stop} className={CHECKBOX} />;
 }
 
-// A component row writes its eye button out itself: one component fewer for each row built.
-function EyeButton({ open, title, onClick }: { open: boolean; title: string; onClick: () => void }) {
+// Called as a function, not rendered as a component: one component fewer for each row built.
+function eyeButton(open: boolean, title: string, onClick: () => void) {
   return (
     <button
       type="button"
@@ -103,11 +103,7 @@ export const GroupRow = memo(function GroupRow({ item, onClick, onToggleActive, 
         <span className="shrink-0 font-normal text-[var(--muted-foreground)]">({item.count})</span>
         {item.totalPower !== 0 && <span className={GROUP_POWER}>{formatPower(item.totalPower)}</span>}
       </div>
-      <EyeButton
-        open={item.visibleState !== false}
-        title={item.visibleState === true ? "Hide group" : "Show group"}
-        onClick={() => onToggleVisible(item)}
-      />
+      {eyeButton(item.visibleState !== false, item.visibleState === true ? "Hide group" : "Show group", () => onToggleVisible(item))}
     </div>
   );
 });
@@ -150,16 +146,7 @@ export const ComponentRow = memo(function ComponentRow({
         {row.refDes}
       </div>
       <div className={selected && hasPower && power !== 0 ? POWER_EMPHASISED : POWER}>{power !== undefined ? formatPower(power) : "-"}</div>
-      <button
-        type="button"
-        title={eyeTitle}
-        aria-label={eyeTitle}
-        onClick={(e) => {
-          e.stopPropagation();
-          onToggleVisible(row, visible);
-        }}
-        className={visible ? EYE_OPEN : EYE_CLOSED}
-      />
+      {eyeButton(visible, eyeTitle, () => onToggleVisible(row, visible))}
     </div>
   );
 });
