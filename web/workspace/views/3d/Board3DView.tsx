@@ -5,7 +5,7 @@
 import { GizmoHelper, GizmoViewport, TrackballControls } from "@react-three/drei";
 import { Canvas, type ThreeEvent } from "@react-three/fiber";
 import { useLayoutEffect, useMemo, useRef } from "react";
-import { ExtrudeGeometry, type Group } from "three";
+import { Color, ExtrudeGeometry, type Group } from "three";
 
 import type { BoardOutlinePoint, ResolvedComponent } from "@/project/types";
 import { Button } from "@/library/ui";
@@ -15,6 +15,8 @@ import { CameraKeyControls } from "./CameraKeyControls";
 import { CLICK_TRAVEL_PX, ComponentInstances } from "./ComponentInstances";
 import { exportSceneAs, OBJ_FORMAT, STL_FORMAT } from "./modelExport";
 import { buildBoardShapes } from "./outlineShapes";
+import { RenderOnInput } from "./RenderOnInput";
+import { AMBIENT_INTENSITY, DIRECTIONAL_LIGHTS, shadeGeometry } from "./sceneLighting";
 
 export interface Board3DViewProps {
   resolvedComponents: readonly ResolvedComponent[];
@@ -66,9 +68,11 @@ export function sceneFrame(outline: readonly (readonly LoopPoint[])[], component
   return { center, size, viewDistance: 1.4 * Math.max(size.width, size.height) };
 }
 
+const BOARD_COLOR = new Color("#2f855a");
+
 function BoardMesh({ outline, holes, thickness, onMiss }: { outline: readonly (readonly LoopPoint[])[]; holes: Board3DViewProps["drillHoles"]; thickness: number; onMiss: (e: ThreeEvent<MouseEvent>) => void }) {
   const geometries = useMemo(
-    () => buildBoardShapes(outline, holes).map((shape) => new ExtrudeGeometry(shape, { depth: thickness, bevelEnabled: false })),
+    () => buildBoardShapes(outline, holes).map((shape) => shadeGeometry(new ExtrudeGeometry(shape, { depth: thickness, bevelEnabled: false }), BOARD_COLOR)),
     [outline, holes, thickness],
   );
   useLayoutEffect(() => () => geometries.forEach((g) => g.dispose()), [geometries]);
@@ -77,7 +81,7 @@ function BoardMesh({ outline, holes, thickness, onMiss }: { outline: readonly (r
       {geometries.map((geometry, k) => (
         // The board is not pickable but it hides what lies behind it.
         <mesh key={k} geometry={geometry} onClick={onMiss} onContextMenu={onMiss} onDoubleClick={onMiss}>
-          <meshStandardMaterial color="#2f855a" roughness={0.8} opacity={0.9} transparent />
+          <meshBasicMaterial vertexColors opacity={0.9} transparent />
         </mesh>
       ))}
     </>
@@ -132,12 +136,16 @@ export function Board3DView(props: Board3DViewProps) {
         camera={{ position: [50, 50, 50], up: [0, 0, 1], zoom: 5, near: -1000, far: 1000 }}
         // Without a GPU (a plain X server, a headless browser) multisampling costs more than the scene.
         gl={{ antialias: false }}
+        // A frame is drawn when something changed (a camera move, a selection), never while idle.
+        frameloop="demand"
         onPointerMissed={() => onComponentSelect(null)}
         style={{ background: "#dbe0eb" }}
       >
-        <ambientLight intensity={0.5} />
-        <directionalLight position={[10, 10, 20]} intensity={1} />
-        <directionalLight position={[-10, -10, -10]} intensity={0.5} />
+        {/* The meshes carry these lights' shading in their vertex colours (see sceneLighting). */}
+        <ambientLight intensity={AMBIENT_INTENSITY} />
+        {DIRECTIONAL_LIGHTS.map((light, k) => (
+          <directionalLight key={k} position={light.position} intensity={light.intensity} />
+        ))}
         <group ref={sceneRef} position={[-frame.center.x, -frame.center.y, -thickness / 2]}>
           <BoardMesh outline={boardOutline} holes={drillHoles} thickness={thickness} onMiss={clearOnClick} />
           <ComponentInstances
@@ -149,6 +157,7 @@ export function Board3DView(props: Board3DViewProps) {
           />
         </group>
         <TrackballControls makeDefault staticMoving rotateSpeed={1.4} />
+        <RenderOnInput />
         <CameraKeyControls
           selectedComponent={selectedComponent}
           boardCenter={frame.center}
