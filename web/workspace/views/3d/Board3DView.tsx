@@ -69,6 +69,7 @@ export function sceneFrame(outline: readonly (readonly LoopPoint[])[], component
 }
 
 const BOARD_COLOR = new Color("#2f855a");
+const VIEW_BACKGROUND = "#dbe0eb";
 
 function BoardMesh({ outline, holes, thickness, onMiss }: { outline: readonly (readonly LoopPoint[])[]; holes: Board3DViewProps["drillHoles"]; thickness: number; onMiss: (e: ThreeEvent<MouseEvent>) => void }) {
   const geometries = useMemo(
@@ -79,8 +80,10 @@ function BoardMesh({ outline, holes, thickness, onMiss }: { outline: readonly (r
   return (
     <>
       {geometries.map((geometry, k) => (
-        // The board is not pickable but it hides what lies behind it.
-        <mesh key={k} geometry={geometry} onClick={onMiss} onContextMenu={onMiss} onDoubleClick={onMiss}>
+        // The board is not pickable but it hides what lies behind it. It is drawn after the
+        // components, so the far side shows faintly through it and the board's pixels behind the
+        // near side are never shaded.
+        <mesh key={k} geometry={geometry} renderOrder={1} onClick={onMiss} onContextMenu={onMiss} onDoubleClick={onMiss}>
           <meshBasicMaterial vertexColors opacity={0.9} transparent />
         </mesh>
       ))}
@@ -130,7 +133,7 @@ export function Board3DView(props: Board3DViewProps) {
   };
 
   return (
-    <div data-testid="board-3d-view" className={"relative h-full min-h-0 w-full overflow-hidden " + (className ?? "")} style={{ background: "#dbe0eb" }}>
+    <div data-testid="board-3d-view" className={"relative h-full min-h-0 w-full overflow-hidden " + (className ?? "")} style={{ background: VIEW_BACKGROUND }}>
       <Canvas
         orthographic
         camera={{ position: [50, 50, 50], up: [0, 0, 1], zoom: 5, near: -1000, far: 1000 }}
@@ -139,7 +142,7 @@ export function Board3DView(props: Board3DViewProps) {
         // A frame is drawn when something changed (a camera move, a selection), never while idle.
         frameloop="demand"
         onPointerMissed={() => onComponentSelect(null)}
-        style={{ background: "#dbe0eb" }}
+        style={{ background: VIEW_BACKGROUND }}
       >
         {/* The meshes carry these lights' shading in their vertex colours (see sceneLighting). */}
         <ambientLight intensity={AMBIENT_INTENSITY} />
