@@ -5,7 +5,7 @@
 import { GizmoHelper, GizmoViewport, TrackballControls } from "@react-three/drei";
 import { Canvas, type ThreeEvent } from "@react-three/fiber";
 import { useLayoutEffect, useMemo, useRef } from "react";
-import { Color, ExtrudeGeometry, type Group } from "three";
+import { ExtrudeGeometry, type Group } from "three";
 
 import type { BoardOutlinePoint, ResolvedComponent } from "@/project/types";
 import { Button } from "@/library/ui";
@@ -16,7 +16,6 @@ import { CLICK_TRAVEL_PX, ComponentInstances } from "./ComponentInstances";
 import { exportSceneAs, OBJ_FORMAT, STL_FORMAT } from "./modelExport";
 import { buildBoardShapes } from "./outlineShapes";
 import { RenderOnInput } from "./RenderOnInput";
-import { AMBIENT_INTENSITY, DIRECTIONAL_LIGHTS, shadeGeometry } from "./sceneLighting";
 
 export interface Board3DViewProps {
   resolvedComponents: readonly ResolvedComponent[];
@@ -68,23 +67,20 @@ export function sceneFrame(outline: readonly (readonly LoopPoint[])[], component
   return { center, size, viewDistance: 1.4 * Math.max(size.width, size.height) };
 }
 
-const BOARD_COLOR = new Color("#2f855a");
 const VIEW_BACKGROUND = "#dbe0eb";
 
 function BoardMesh({ outline, holes, thickness, onMiss }: { outline: readonly (readonly LoopPoint[])[]; holes: Board3DViewProps["drillHoles"]; thickness: number; onMiss: (e: ThreeEvent<MouseEvent>) => void }) {
   const geometries = useMemo(
-    () => buildBoardShapes(outline, holes).map((shape) => shadeGeometry(new ExtrudeGeometry(shape, { depth: thickness, bevelEnabled: false }), BOARD_COLOR)),
+    () => buildBoardShapes(outline, holes).map((shape) => new ExtrudeGeometry(shape, { depth: thickness, bevelEnabled: false })),
     [outline, holes, thickness],
   );
   useLayoutEffect(() => () => geometries.forEach((g) => g.dispose()), [geometries]);
   return (
     <>
       {geometries.map((geometry, k) => (
-        // The board is not pickable but it hides what lies behind it. It is drawn after the
-        // components, so the far side shows faintly through it and the board's pixels behind the
-        // near side are never shaded.
-        <mesh key={k} geometry={geometry} renderOrder={1} onClick={onMiss} onContextMenu={onMiss} onDoubleClick={onMiss}>
-          <meshBasicMaterial vertexColors opacity={0.9} transparent />
+        // The board is not pickable but it hides what lies behind it.
+        <mesh key={k} geometry={geometry} onClick={onMiss} onContextMenu={onMiss} onDoubleClick={onMiss}>
+          <meshStandardMaterial color="#2f855a" roughness={0.8} opacity={0.9} transparent />
         </mesh>
       ))}
     </>
@@ -144,11 +140,9 @@ export function Board3DView(props: Board3DViewProps) {
         onPointerMissed={() => onComponentSelect(null)}
         style={{ background: VIEW_BACKGROUND }}
       >
-        {/* The meshes carry these lights' shading in their vertex colours (see sceneLighting). */}
-        <ambientLight intensity={AMBIENT_INTENSITY} />
-        {DIRECTIONAL_LIGHTS.map((light, k) => (
-          <directionalLight key={k} position={light.position} intensity={light.intensity} />
-        ))}
+        <ambientLight intensity={0.5} />
+        <directionalLight position={[10, 10, 20]} intensity={1} />
+        <directionalLight position={[-10, -10, -10]} intensity={0.5} />
         <group ref={sceneRef} position={[-frame.center.x, -frame.center.y, -thickness / 2]}>
           <BoardMesh outline={boardOutline} holes={drillHoles} thickness={thickness} onMiss={clearOnClick} />
           <ComponentInstances

@@ -1,59 +1,109 @@
 "use client";
-// Components in 3D: every body in one mesh (see componentMesh), rebuilt when the component list
-// changes, its colours rewritten in place when the selection changes, and the focused
-// component's refDes as a label over it.
+// Components in 3D: one instanced mesh per footprint shape (per part with geometry, plus one for
+// every box-shaped part), per-instance matrices and colours rewritten in place.
 import { Html } from "@react-three/drei";
-import { useFrame, useThree, type ThreeEvent } from "@react-three/fiber";
-import { useLayoutEffect, useMemo } from "react";
-import { MeshBasicMaterial, OrthographicCamera, Vector3, type Intersection, type Mesh, type Raycaster } from "three";
+import { useThree, type ThreeEvent } from "@react-three/fiber";
+import { useLayoutEffect, useMemo, useRef } from "react";
+import { Color, DoubleSide, ExtrudeGeometry, Euler, InstancedMesh, Matrix4, Quaternion, Vector3 } from "three";
 
 import { useWorkspaceStore } from "@/project/store";
-import { resolveComponent3dPlacement } from "@/project/placement";
+import {
+  isTopBoardSide,
+  resolveComponent3dOrientation,
+  resolveComponent3dPlacement,
+  resolveComponentPlanarSize,
+  usesIdfFootprintPlacement,
+} from "@/project/placement";
 import type { ResolvedComponent } from "@/project/types";
 
-import { buildComponentMesh, drawFacingBins, paintComponentMesh, raycastComponentMesh } from "./componentMesh";
+import { BOTTOM_SIDE_COLOR, SELECTED_COLOR, TOP_SIDE_COLOR } from "../geometry/heatmap";
+import { buildFootprintShape, DEFAULT_BOX_LOOP } from "./outlineShapes";
 
-export { componentMatrix, DEFAULT_BOX_KEY, geometryKeyOf, groupByGeometryKey } from "./componentMesh";
-
+export const DEFAULT_BOX_KEY = "DEFAULT_BOX";
 /** Clicks after more than this many pixels of pointer travel were drags, not picks. */
 export const CLICK_TRAVEL_PX = 2;
 
-const _view = new Vector3();
+function hasGeometry(c: ResolvedComponent): boolean {
+  return Array.isArray(c.part.geometry) && c.part.geometry.length > 0;
+}
 
-interface InstancesProps {
-  components: readonly ResolvedComponent[];
+export function geometryKeyOf(c: ResolvedComponent): string {
+  return hasGeometry(c) ? c.instance.partId : DEFAULT_BOX_KEY;
+}
+
+/** Groups by geometry key in order of first appearance. */
+export function groupByGeometryKey(components: readonly ResolvedComponent[]): Map<string, ResolvedComponent[]> {
+  const groups = new Map<string, ResolvedComponent[]>();
+  for (const c of components) {
+    const key = geometryKeyOf(c);
+    const list = groups.get(key);
+    if (list) list.push(c);
+    else groups.set(key, [c]);
+  }
+  return groups;
+}
+
+const _position = new Vector3();
+const _quaternion = new Quaternion();
+const _euler = new Euler();
+const _scale = new Vector3();
+
+/** The instance matrix: mirror, turn about z then x, stand on the board face, height in z. */
+export function componentMatrix(c: ResolvedComponent, boardThickness: number, sourceFormat: string | undefined, target = new Matrix4()): Matrix4 {
+  const i = c.instance;
+  const p = resolveComponent3dPlacement(i.side, c.part.heightMm, boardThickness);
+  const o = resolveComponent3dOrientation(i.side, i.rotation, sourceFormat);
+  const withGeometry = hasGeometry(c);
+  const planar = resolveComponentPlanarSize(c.part.lengthMm, c.part.widthMm);
+  const z = !p.isTop && usesIdfFootprintPlacement(sourceFormat) ? p.minZMm : p.baseZMm;
+  _position.set(i.x, i.y, z);
+  _quaternion.setFromEuler(_euler.set(o.rotationX, 0, o.rotationZ, "XYZ"));
+  _scale.set((withGeometry ? 1 : planar.lengthMm / 2) * o.scaleXSign, withGeometry ? 1 : planar.widthMm / 2, p.heightMm);
+  return target.compose(_position, _quaternion, _scale);
+}
+
+interface GroupProps {
+  geometryKey: string;
+  components: ResolvedComponent[];
   selectedComponent: ResolvedComponent | null;
-  selectedRefDes: readonly string[];
+  selectedKeySet: ReadonlySet<string>;
   onComponentSelect: (component: ResolvedComponent | null) => void;
   boardThickness: number;
 }
 
-export function ComponentInstances({ components, selectedComponent, selectedRefDes, onComponentSelect, boardThickness }: InstancesProps) {
+const _matrix = new Matrix4();
+const _color = new Color();
+const COLORS = { selected: new Color(SELECTED_COLOR), top: new Color(TOP_SIDE_COLOR), bottom: new Color(BOTTOM_SIDE_COLOR) };
+
+export function InstancedComponentGroup({ geometryKey, components, selectedComponent, selectedKeySet, onComponentSelect, boardThickness }: GroupProps) {
   const sourceFormat = useWorkspaceStore((s) => s.pcbProject?.metadata.sourceFormat);
   const invalidate = useThree((s) => s.invalidate);
-  const bodies = useMemo(() => buildComponentMesh(components, boardThickness, sourceFormat), [components, boardThickness, sourceFormat]);
-  useLayoutEffect(() => () => bodies.geometry.dispose(), [bodies]);
-  const selectedKeySet = useMemo(() => new Set(selectedRefDes), [selectedRefDes]);
-  // Shaded vertex colours (see sceneLighting); the mesh's groups pick the face bins to draw.
-  const materials = useMemo(() => [new MeshBasicMaterial({ vertexColors: true, opacity: 0.9, transparent: true })], []);
-  useLayoutEffect(() => () => materials.forEach((m) => m.dispose()), [materials]);
-
-  useFrame(({ camera }) => {
-    drawFacingBins(bodies, camera instanceof OrthographicCamera ? camera.getWorldDirection(_view) : null);
-  });
+  const meshRef = useRef<InstancedMesh>(null);
+  const geometry = useMemo(() => {
+    const loops = geometryKey === DEFAULT_BOX_KEY ? [DEFAULT_BOX_LOOP] : (components[0].part.geometry ?? []);
+    return new ExtrudeGeometry(buildFootprintShape(loops), { depth: 1, bevelEnabled: false });
+  }, [geometryKey, components]);
+  useLayoutEffect(() => () => geometry.dispose(), [geometry]);
 
   useLayoutEffect(() => {
-    paintComponentMesh(bodies, components, selectedKeySet);
+    const mesh = meshRef.current;
+    if (!mesh) return;
+    components.forEach((c, k) => {
+      mesh.setMatrixAt(k, componentMatrix(c, boardThickness, sourceFormat, _matrix));
+      const color = selectedKeySet.has(c.instance.refDes)
+        ? COLORS.selected
+        : isTopBoardSide(c.instance.side)
+          ? COLORS.top
+          : COLORS.bottom;
+      mesh.setColorAt(k, _color.copy(color));
+    });
+    mesh.instanceMatrix.needsUpdate = true;
+    if (mesh.instanceColor) mesh.instanceColor.needsUpdate = true;
+    mesh.computeBoundingBox();
+    mesh.computeBoundingSphere();
+    // Frames are drawn on demand: a rewrite made here shows with the next one.
     invalidate();
-  }, [bodies, components, selectedKeySet, invalidate]);
-
-  const raycast = useMemo(
-    () =>
-      function (this: Mesh, raycaster: Raycaster, intersects: Intersection[]) {
-        raycastComponentMesh(this, bodies, raycaster, intersects);
-      },
-    [bodies],
-  );
+  }, [components, selectedKeySet, boardThickness, sourceFormat, invalidate]);
 
   const onClick = (e: ThreeEvent<MouseEvent>) => {
     e.stopPropagation();
@@ -73,14 +123,43 @@ export function ComponentInstances({ components, selectedComponent, selectedRefD
 
   return (
     <>
-      {components.length > 0 && (
-        <mesh geometry={bodies.geometry} material={materials} raycast={raycast} onClick={onClick} />
-      )}
+      <instancedMesh key={components.length} ref={meshRef} args={[geometry, undefined, components.length]} onClick={onClick}>
+        {/* Both faces in one pass: a transparent double-sided material otherwise draws every instance twice. */}
+        <meshStandardMaterial roughness={0.8} opacity={0.9} transparent side={DoubleSide} forceSinglePass />
+      </instancedMesh>
       {label && (
         <Html position={label.position} center style={{ pointerEvents: "none" }}>
           <div className="rounded bg-black/75 px-1.5 py-0.5 text-[11px] whitespace-nowrap text-white">{label.text}</div>
         </Html>
       )}
+    </>
+  );
+}
+
+interface InstancesProps {
+  components: readonly ResolvedComponent[];
+  selectedComponent: ResolvedComponent | null;
+  selectedRefDes: readonly string[];
+  onComponentSelect: (component: ResolvedComponent | null) => void;
+  boardThickness: number;
+}
+
+export function ComponentInstances({ components, selectedComponent, selectedRefDes, onComponentSelect, boardThickness }: InstancesProps) {
+  const groups = useMemo(() => [...groupByGeometryKey(components)], [components]);
+  const selectedKeySet = useMemo(() => new Set(selectedRefDes), [selectedRefDes]);
+  return (
+    <>
+      {groups.map(([key, list]) => (
+        <InstancedComponentGroup
+          key={key}
+          geometryKey={key}
+          components={list}
+          selectedComponent={selectedComponent}
+          selectedKeySet={selectedKeySet}
+          onComponentSelect={onComponentSelect}
+          boardThickness={boardThickness}
+        />
+      ))}
     </>
   );
 }

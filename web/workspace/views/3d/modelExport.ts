@@ -38,8 +38,6 @@ function keepOutwardWinding(geometry: BufferGeometry, matrix: Matrix4): BufferGe
 
 function bakedMesh(geometry: BufferGeometry, matrix: Matrix4): Mesh {
   const copy = geometry.clone().applyMatrix4(matrix);
-  // Groups may leave out faces the view does not draw at the moment; the model holds them all.
-  copy.clearGroups();
   return new Mesh(keepOutwardWinding(copy, matrix));
 }
 
