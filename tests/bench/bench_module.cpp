@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -147,17 +148,28 @@ const std::string kViewFramesPanP95 = view_frames_2d("pan", kP95);
 const std::string kViewFramesZoom = view_frames_2d("zoom", kMedian);
 const std::string kViewFramesZoomP95 = view_frames_2d("zoom", kP95);
 
-// The 3D view's frame interval over 35 frames once it has shown for 3 s, switching to it first.
+// The 3D view's frame interval while orbiting, over 35 frames once it has shown for 3 s (switching
+// to it first): a left-button drag across the canvas, one pointer move per frame. The view draws
+// only when something changed, so an idle view would time nothing.
 const char* const kViewFrames3d = R"JS(
       var tab = Array.from(document.querySelectorAll('[role="tab"]')).find(function (e) { return e.textContent.trim() === "3D"; });
       if (tab.getAttribute("aria-selected") !== "true") { bench.press(tab); await bench.sleep(3000); }
+      var canvas = document.querySelector('[data-testid="board-3d-view"] canvas');
+      var r = canvas.getBoundingClientRect(), x0 = r.left + r.width / 3, y0 = r.top + r.height / 2;
+      var pointer = function (type, x, y, buttons) {
+        canvas.dispatchEvent(new PointerEvent(type, { bubbles: true, cancelable: true, composed: true, clientX: x, clientY: y,
+          button: 0, buttons: buttons, pointerId: 1, isPrimary: true, pointerType: "mouse" }));
+      };
+      pointer("pointerdown", x0, y0, 1);
       var times = [], last = performance.now();
       for (var i = 0; i < 40; i++) {
+        pointer("pointermove", x0 + 3 * i, y0 + (i % 20) - 10, 1);
         await new Promise(function (resolve) { requestAnimationFrame(resolve); });
         var t = performance.now();
         if (i >= 5) times.push(t - last);
         last = t;
       }
+      pointer("pointerup", x0 + 120, y0, 0);
       times.sort(function (a, b) { return a - b; });
       var frameMs = times[PICK];
     )JS";
@@ -195,7 +207,7 @@ const Scenario kScenarios[] = {
      R"JS(bench.statusText().includes("odb10k.tgz") && /(^|\D)10,?000 components/.test(bench.statusText()))JS", nullptr},
     // The board views on the imported board: the median time of the 2D view's redraw per frame
     // while panning and while wheel zooming at the fitted view, and the median frame interval of
-    // the 3D view (it renders every frame; orbiting only moves the camera). Each action leaves
+    // the 3D view while orbiting. Each action leaves
     // its median in `frameMs`; the figure is that time.
     {"desktop-2d-pan-frame-bench10k", "s", 0.016, From::Action, nullptr, kViewFramesPan.c_str(), "actionAt + frameMs", nullptr},
     {"desktop-2d-zoom-frame-bench10k", "s", 0.016, From::Action, nullptr, kViewFramesZoom.c_str(), "actionAt + frameMs", nullptr},
@@ -377,10 +389,19 @@ Step scenario_step(const Scenario& s) {
 }
 
 void queue_scenarios() {
-    // BENCH_ONLY=<text>: only the rows whose name holds the text (while working on one figure).
+    // BENCH_ONLY=<text>[,<text>...]: only the rows whose name holds one of the texts (while
+    // working on one figure; "idf-import,3d" keeps the import the 3D rows draw).
     const std::string only = env("BENCH_ONLY");
+    const auto wanted = [&only](std::string_view name) {
+        for (size_t at = 0; at <= only.size();) {
+            const size_t end = std::min(only.find(',', at), only.size());
+            if (end > at && name.find(std::string_view(only).substr(at, end - at)) != std::string_view::npos) return true;
+            at = end + 1;
+        }
+        return false;
+    };
     for (const Scenario& s : kScenarios) {
-        if (!only.empty() && std::string_view(s.name).find(only) == std::string_view::npos) continue;
+        if (!only.empty() && !wanted(s.name)) continue;
         steps().push_back(scenario_step(s));
     }
     steps().push_back([](Next) {

@@ -1,3 +1,4 @@
+import { Euler, Matrix4, Vector3 } from "three";
 import { describe, expect, it } from "vitest";
 import {
   boardToLocalOffset,
@@ -101,10 +102,32 @@ describe("3D placement", () => {
   it.each([
     { side: "TOP", format: "idf", expected: { rotationX: 0, rotationZ: Math.PI / 2, scaleXSign: 1 } },
     { side: "BOTTOM", format: "idf", expected: { rotationX: 0, rotationZ: -Math.PI / 2, scaleXSign: -1 } },
-    { side: "TOP", format: "odb", expected: { rotationX: 0, rotationZ: Math.PI / 2, scaleXSign: 1 } },
-    { side: "BOTTOM", format: "odb", expected: { rotationX: Math.PI, rotationZ: -Math.PI / 2, scaleXSign: 1 } },
+    { side: "TOP", format: "odb", expected: { rotationX: 0, rotationZ: -Math.PI / 2, scaleXSign: 1 } },
+    { side: "BOTTOM", format: "odb", expected: { rotationX: Math.PI, rotationZ: Math.PI / 2, scaleXSign: 1 } },
   ])("orients a $side part at 90° under $format", ({ side, format, expected }) => {
     expect(resolveComponent3dOrientation(side, 90, format)).toEqual(expected);
+  });
+
+  // The last two rows are pins of the ODB++ fixture altium-praxis: the package pin's place and
+  // the board offset of the pin's TOP record from its component's CMP record.
+  it.each([
+    { name: "IDF top at 90°", local: [0, 1], rotation: 90, side: "TOP", format: "idf" },
+    { name: "IDF bottom at 30°", local: [2, 1], rotation: 30, side: "BOTTOM", format: "idf" },
+    { name: "ODB++ top at 90°", local: [0, 1], rotation: 90, side: "TOP", format: "odb" },
+    { name: "ODB++ bottom at 37°", local: [1.25, -0.5], rotation: 37, side: "BOTTOM", format: "odb" },
+    { name: "ODB++ top CON13 pin 2 at 270°", local: [0, 0.65000124], rotation: 270, side: "TOP", format: "odb", board: [-0.65000124, 0] },
+    { name: "ODB++ bottom CON12 pin 2 at 0°", local: [-1.10000034, 0], rotation: 0, side: "BOTTOM", format: "odb", board: [1.10000034, 0] },
+  ])("places a body's point where the 2D view does: $name", ({ local, rotation, side, format, board }) => {
+    const o = resolveComponent3dOrientation(side, rotation, format);
+    const turn = new Matrix4().makeRotationFromEuler(new Euler(o.rotationX, 0, o.rotationZ, "XYZ"));
+    const point = new Vector3(local[0] * o.scaleXSign, local[1], 0).applyMatrix4(turn);
+    const flat = localToBoardOffset(local[0], local[1], rotation, side, format);
+    expect(point.x).toBeCloseTo(flat.x, 9);
+    expect(point.y).toBeCloseTo(flat.y, 9);
+    if (board) {
+      expect(point.x).toBeCloseTo(board[0], 5);
+      expect(point.y).toBeCloseTo(board[1], 5);
+    }
   });
 
   it.each([

@@ -81,13 +81,16 @@ export function footprintCanvasRotationRad(rotationDeg: number, sourceFormat: Te
   return usesIdfFootprintPlacement(sourceFormat) ? -theta : theta;
 }
 
+/** Turns a body so each point of its frame lands where `localToBoardOffset` puts it. */
 export function resolveComponent3dOrientation(side: Text, rotationDeg: number, sourceFormat: Text): Orientation3d {
   const theta = radians(rotationDeg);
   const top = isTopBoardSide(side);
   if (usesIdfFootprintPlacement(sourceFormat)) {
     return { rotationX: 0, rotationZ: top ? theta : -theta, scaleXSign: top ? 1 : -1 };
   }
-  return { rotationX: top ? 0 : Math.PI, rotationZ: top ? theta : -theta, scaleXSign: 1 };
+  // ODB++ turns clockwise, as `localToBoardOffset` does. A bottom-side body is turned half a turn
+  // about x, which mirrors y; half a turn more about z makes that the mirror in x of the 2D view.
+  return top ? { rotationX: 0, rotationZ: -theta, scaleXSign: 1 } : { rotationX: Math.PI, rotationZ: Math.PI - theta, scaleXSign: 1 };
 }
 
 function positive(value: unknown): value is number {

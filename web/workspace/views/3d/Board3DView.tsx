@@ -15,6 +15,7 @@ import { CameraKeyControls } from "./CameraKeyControls";
 import { CLICK_TRAVEL_PX, ComponentInstances } from "./ComponentInstances";
 import { exportSceneAs, OBJ_FORMAT, STL_FORMAT } from "./modelExport";
 import { buildBoardShapes } from "./outlineShapes";
+import { RenderOnInput } from "./RenderOnInput";
 
 export interface Board3DViewProps {
   resolvedComponents: readonly ResolvedComponent[];
@@ -65,6 +66,8 @@ export function sceneFrame(outline: readonly (readonly LoopPoint[])[], component
     : { width: 100, height: 100 };
   return { center, size, viewDistance: 1.4 * Math.max(size.width, size.height) };
 }
+
+const VIEW_BACKGROUND = "#dbe0eb";
 
 function BoardMesh({ outline, holes, thickness, onMiss }: { outline: readonly (readonly LoopPoint[])[]; holes: Board3DViewProps["drillHoles"]; thickness: number; onMiss: (e: ThreeEvent<MouseEvent>) => void }) {
   const geometries = useMemo(
@@ -126,14 +129,16 @@ export function Board3DView(props: Board3DViewProps) {
   };
 
   return (
-    <div data-testid="board-3d-view" className={"relative h-full min-h-0 w-full overflow-hidden " + (className ?? "")} style={{ background: "#dbe0eb" }}>
+    <div data-testid="board-3d-view" className={"relative h-full min-h-0 w-full overflow-hidden " + (className ?? "")} style={{ background: VIEW_BACKGROUND }}>
       <Canvas
         orthographic
         camera={{ position: [50, 50, 50], up: [0, 0, 1], zoom: 5, near: -1000, far: 1000 }}
         // Without a GPU (a plain X server, a headless browser) multisampling costs more than the scene.
         gl={{ antialias: false }}
+        // A frame is drawn when something changed (a camera move, a selection), never while idle.
+        frameloop="demand"
         onPointerMissed={() => onComponentSelect(null)}
-        style={{ background: "#dbe0eb" }}
+        style={{ background: VIEW_BACKGROUND }}
       >
         <ambientLight intensity={0.5} />
         <directionalLight position={[10, 10, 20]} intensity={1} />
@@ -149,6 +154,7 @@ export function Board3DView(props: Board3DViewProps) {
           />
         </group>
         <TrackballControls makeDefault staticMoving rotateSpeed={1.4} />
+        <RenderOnInput />
         <CameraKeyControls
           selectedComponent={selectedComponent}
           boardCenter={frame.center}

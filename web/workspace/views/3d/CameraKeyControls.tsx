@@ -56,12 +56,13 @@ export function CameraKeyControls(props: Props) {
   const camera = useThree((s) => s.camera);
   const controls = useThree((s) => s.controls) as unknown as ControlsLike | null;
   const size = useThree((s) => s.size);
-  const latest = useRef({ props, camera, controls, size });
-  latest.current = { props, camera, controls, size };
+  const invalidate = useThree((s) => s.invalidate);
+  const latest = useRef({ props, camera, controls, size, invalidate });
+  latest.current = { props, camera, controls, size, invalidate };
 
   useEffect(() => {
     const placeCamera = (position: Vector3, target: Vector3, up: Vector3) => {
-      const { camera, controls } = latest.current;
+      const { camera, controls, invalidate } = latest.current;
       camera.position.copy(position);
       camera.up.copy(up);
       camera.lookAt(target);
@@ -69,6 +70,9 @@ export function CameraKeyControls(props: Props) {
         controls.target.copy(target);
         controls.update();
       }
+      // Frames are drawn on demand; a pick before the next frame already sees the new view.
+      camera.updateMatrixWorld();
+      invalidate();
     };
 
     const viewSelectedComponent = (opposite: boolean) => {

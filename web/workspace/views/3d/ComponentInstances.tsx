@@ -2,7 +2,7 @@
 // Components in 3D: one instanced mesh per footprint shape (per part with geometry, plus one for
 // every box-shaped part), per-instance matrices and colours rewritten in place.
 import { Html } from "@react-three/drei";
-import type { ThreeEvent } from "@react-three/fiber";
+import { useThree, type ThreeEvent } from "@react-three/fiber";
 import { useLayoutEffect, useMemo, useRef } from "react";
 import { Color, DoubleSide, ExtrudeGeometry, Euler, InstancedMesh, Matrix4, Quaternion, Vector3 } from "three";
 
@@ -77,6 +77,7 @@ const COLORS = { selected: new Color(SELECTED_COLOR), top: new Color(TOP_SIDE_CO
 
 export function InstancedComponentGroup({ geometryKey, components, selectedComponent, selectedKeySet, onComponentSelect, boardThickness }: GroupProps) {
   const sourceFormat = useWorkspaceStore((s) => s.pcbProject?.metadata.sourceFormat);
+  const invalidate = useThree((s) => s.invalidate);
   const meshRef = useRef<InstancedMesh>(null);
   const geometry = useMemo(() => {
     const loops = geometryKey === DEFAULT_BOX_KEY ? [DEFAULT_BOX_LOOP] : (components[0].part.geometry ?? []);
@@ -100,7 +101,9 @@ export function InstancedComponentGroup({ geometryKey, components, selectedCompo
     if (mesh.instanceColor) mesh.instanceColor.needsUpdate = true;
     mesh.computeBoundingBox();
     mesh.computeBoundingSphere();
-  }, [components, selectedKeySet, boardThickness, sourceFormat]);
+    // Frames are drawn on demand: a rewrite made here shows with the next one.
+    invalidate();
+  }, [components, selectedKeySet, boardThickness, sourceFormat, invalidate]);
 
   const onClick = (e: ThreeEvent<MouseEvent>) => {
     e.stopPropagation();
