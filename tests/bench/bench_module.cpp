@@ -354,6 +354,7 @@ void report_figure(const Scenario& s, const Json& r) {
             if (m.is_array() && m.size() == 2 && m[0].is_string() && m[1].is_number())
                 std::printf("mark %s %s %.1f\n", s.name, m[0].get<std::string>().c_str(), m[1].get<double>() - start);
         }
+        std::printf("mark %s (figure-end) %.1f\n", s.name, end - start);
     }
     if (s.from != From::Launch) record(std::string(s.name) + "-cpu", cpu_seconds() - g_cpu_at_start, "s");
     if (s.dialog) record(std::string(s.name) + "-from-menu", (end - action) / 1000.0, "s");
