@@ -1,3 +1,5 @@
+import { readFileSync } from "node:fs";
+import path from "node:path";
 import { describe, expect, it } from "vitest";
 
 import { encodeText, entryText, readArchive, writeArchive } from "@/import/archive";
@@ -117,6 +119,24 @@ describe("ODB++ re-export", () => {
     const entries = await readArchive({ name: "x.tgz", arrayBuffer: async () => bytes.buffer });
     expect(entries).toHaveLength(11);
     expect(entries.map((e) => e.path)).toContain("job/steps/pcb/eda/data");
+  });
+
+  it("rewrites component files packed by the compress tool (.Z) unpacked and keeps other packed members", async () => {
+    const packed = new Uint8Array(readFileSync(path.join(import.meta.dirname, "../../import/odb/__fixtures__/compressed-members.tgz")));
+    const result = await exportOdbFromArchive(
+      { name: "packed.tgz", arrayBuffer: async () => packed.buffer },
+      { lookUpParts: async () => [part("RES_0603", 21, 3)] },
+    );
+    expect(result).toMatchObject({ cmpCount: 4, injectedCount: 1 });
+    const bytes = new Uint8Array(await result.blob.arrayBuffer());
+    const entries = await readArchive({ name: "x.tgz", arrayBuffer: async () => bytes.buffer });
+    const input = await readArchive({ name: "x.tgz", arrayBuffer: async () => packed.buffer });
+    const paths = entries.map((e) => e.path);
+    expect(paths).toEqual(expect.arrayContaining(["odb/matrix/matrix", "odb/steps/pcb/eda/data", "odb/steps/pcb/layers/comp_+_top/components", "odb/steps/pcb/profile.Z"]));
+    expect(paths.filter((p) => p.endsWith("components.Z") || p.endsWith("data.Z"))).toEqual([]);
+    expect(entryText(entries.find((e) => e.path === "odb/steps/pcb/layers/comp_+_top/components")!)).toContain("CMP 0 10 10 0 N R1 RES_0603 ;0=0.5\nPRP rjb '21'\nPRP rjc '3'\n");
+    const features = "odb/steps/pcb/layers/top/features.Z";
+    expect(entries.find((e) => e.path === features)!.data).toEqual(input.find((e) => e.path === features)!.data);
   });
 
   it("refuses an archive of another kind with the reader's message", async () => {

@@ -37,6 +37,9 @@ export interface OdbExportResult {
 
 const EDA_DATA = /(?:^|\/)steps\/[^/]+\/eda\/data$/i;
 const STACKUP_FILE = /(?:^|\/)(?:matrix|misc)\/stackup$/i;
+// Files this export reads or rewrites; a job may hold them packed by `compress` (".Z"). They are
+// written back unpacked; every other member keeps its bytes.
+const READ_FILES = /(?:^|\/)(?:matrix\/matrix|(?:matrix|misc)\/stackup|steps\/[^/]+\/eda\/data|components)$/i;
 const ARCHIVE_ENDING = /\.(zip|tgz|tar\.gz)$/i;
 
 export function stackupLayerLine(layer: StackupLayer): string {
@@ -88,7 +91,7 @@ export async function exportOdbFromArchive(file: ArchiveFile, options: OdbExport
   const mode = options.exportMode ?? "full";
   const active = (options.activeRefDes ?? []).map((r) => r.trim().toUpperCase()).filter((r) => r !== "");
   const activeSet = active.length > 0 ? new Set(active) : null;
-  const entries = await readArchive(file);
+  const entries = await readArchive(file, { uncompress: (path) => READ_FILES.test(path) });
   const types = readMatrixLayerTypes(entries);
   const thermalLayers = mode === "thermal-layers" ? collectThermalLayerNames(entries, options.stackup, types) : new Set<string>();
   const componentLayers = collectComponentLayerNames(entries, types);

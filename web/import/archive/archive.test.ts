@@ -161,3 +161,39 @@ describe("the real layout-tool archive", () => {
     expect(tgz.every((e) => e.path.startsWith("odb/"))).toBe(true);
   });
 });
+
+describe("members packed by the compress tool (.Z)", () => {
+  const packedJob = () => fileOf("job.tgz", readFileSync(path.join(import.meta.dirname, "../odb/__fixtures__/compressed-members.tgz")));
+
+  it("are selected and expanded under their plain paths; the others keep their bytes", async () => {
+    const raw = await readArchive(packedJob());
+    const data = raw.find((e) => e.path === "odb/steps/pcb/eda/data.Z")!;
+    const job: ArchiveEntry[] = [
+      data,
+      { path: "odb/steps/pcb/profile.Z", data: encodeText("damaged") },
+      { path: "odb/misc/info", data: encodeText("plain") },
+      { path: "odb/misc/info.Z", data: data.data },
+    ];
+    const entries = await readArchive(fileOf("j.zip", await writeArchive(job, "j.zip")), { select: (p) => !p.includes("info") || p.endsWith("info") });
+    expect(entries.map((e) => [e.path, e.data.length > 0])).toEqual([
+      ["odb/steps/pcb/eda/data", true],
+      ["odb/steps/pcb/profile.Z", true],
+      ["odb/misc/info", true],
+      ["odb/misc/info.Z", true],
+    ]);
+    expect(entryText(entries[0])).toMatch(/^UNITS=MM\n# PKG 0\nPKG RES_0603/);
+    expect(entryText(entries[1])).toBe("damaged");
+    expect(entries[3].data).toEqual(data.data);
+    // Without a selection nothing is expanded unless asked for.
+    expect((await readArchive(packedJob())).filter((e) => e.path.endsWith(".Z"))).toHaveLength(6);
+    expect((await readArchive(packedJob(), { uncompress: (p) => p.endsWith("/profile") })).map((e) => e.path)).toContain("odb/steps/pcb/profile");
+  });
+
+  it("count toward the inflated-size cap once expanded", async () => {
+    // The job's members take 876 bytes as stored and 1,066 once expanded.
+    const zip = fileOf("j.zip", await writeArchive(await readArchive(packedJob()), "j.zip"));
+    await expect(readArchive(zip, { select: () => true, limits: { maxInflatedBytes: 1066 } })).resolves.toHaveLength(10);
+    await expect(readArchive(zip, { select: () => true, limits: { maxInflatedBytes: 1000 } })).rejects.toThrow(/too large/);
+  });
+});
+

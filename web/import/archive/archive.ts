@@ -2,8 +2,9 @@
 import { gunzipWithStages } from "./gzip";
 import { buildUstarArchive, scanTarEntries } from "./tar";
 import type { ArchiveEntry, ArchiveFile, ArchiveLimits, ArchiveStageCallback, ReadArchiveOptions } from "./types";
-import { resolveLimits } from "./types";
+import { resolveLimits, tooLargeError } from "./types";
 import { readZipEntries, writeZipArchive } from "./zip";
+import { isLzwCompressed, uncompressLzw } from "./lzw";
 import { gzip } from "pako";
 
 type ArchiveKind = "zip" | "tgz";
@@ -29,15 +30,54 @@ export function readTgzEntries(
 
 /** The regular files of a `.zip`, `.tgz` or `.tar.gz` file, in the container's order. */
 export async function readArchive(file: ArchiveFile, options: ReadArchiveOptions = {}): Promise<ArchiveEntry[]> {
-  const { onStage, select } = options;
+  const { onStage } = options;
   const limits = resolveLimits(options.limits);
+  // A compressed member is selected, and expanded, under the path it has without ".Z".
+  const select = options.select && ((path: string) => options.select!(plainMemberPath(path)));
+  const uncompress = options.uncompress ?? options.select;
   onStage?.("read-bytes", "Reading file bytes...", 5);
   const bytes = new Uint8Array(await file.arrayBuffer());
   onStage?.("bytes-loaded", `File bytes loaded (${bytes.length.toLocaleString()} bytes).`, 10);
   const kind = archiveKind(file.name);
   if (kind === null) throw new Error(`Unsupported archive format: ${file.name}`);
-  if (kind === "zip") return readZipEntries(bytes, { onStage, limits, select });
-  return readTgzEntries(bytes, { onStage, limits, select });
+  const entries = kind === "zip" ? await readZipEntries(bytes, { onStage, limits, select }) : readTgzEntries(bytes, { onStage, limits, select });
+  return uncompress ? expandCompressedMembers(entries, uncompress, limits) : entries;
+}
+
+const COMPRESSED_SUFFIX = /\.Z$/;
+
+/** A member's path without the ".Z" that marks a file packed by the `compress` tool. */
+export function plainMemberPath(path: string): string {
+  return path.replace(COMPRESSED_SUFFIX, "");
+}
+
+/**
+ * The entries with each wanted ".Z" member expanded under its plain path. A member whose plain
+ * file is also in the archive, or whose stream is damaged, stays as it was read.
+ */
+export function expandCompressedMembers(
+  entries: ArchiveEntry[],
+  wanted: (plainPath: string) => boolean,
+  limits: ArchiveLimits = resolveLimits(undefined),
+): ArchiveEntry[] {
+  if (!entries.some((e) => COMPRESSED_SUFFIX.test(e.path))) return entries;
+  const paths = new Set(entries.map((e) => e.path));
+  let budget = limits.maxInflatedBytes - entries.reduce((n, e) => n + e.data.length, 0);
+  return entries.map((entry) => {
+    if (!COMPRESSED_SUFFIX.test(entry.path) || !isLzwCompressed(entry.data)) return entry;
+    const path = plainMemberPath(entry.path);
+    if (paths.has(path) || !wanted(path)) return entry;
+    const tooLarge = tooLargeError(limits);
+    let data: Uint8Array;
+    try {
+      data = uncompressLzw(entry.data, Math.max(0, budget + entry.data.length), tooLarge);
+    } catch (e) {
+      if (e === tooLarge) throw e;
+      return entry;
+    }
+    budget -= data.length - entry.data.length;
+    return { ...entry, path, data };
+  });
 }
 
 /** A new archive of the entries: a stored zip for a ".zip" name, else gzip-compressed TAR. */

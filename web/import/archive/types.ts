@@ -37,6 +37,11 @@ export interface ReadArchiveOptions {
    * A large job's copper layers then never sit in memory twice, and zip members are not inflated.
    */
   select?: (path: string) => boolean;
+  /**
+   * The members packed by the `compress` tool (a ".Z" suffix) to hand over expanded, by the path
+   * they have without the suffix; every selected one when not given.
+   */
+  uncompress?: (plainPath: string) => boolean;
 }
 
 /** The data of a member the caller did not select. */

@@ -56,6 +56,17 @@ describe("parseOdbPreview", () => {
     expect(stages).not.toContainEqual(expect.stringMatching(/^step-selected/));
   });
 
+  it("reads members packed by the compress tool (.Z) as their plain files", async () => {
+    const packed = readFileSync(path.join(import.meta.dirname, "../__fixtures__/compressed-members.tgz"));
+    const r = await parseOdbPreview(new File([packed], "packed.tgz"));
+    // The fixture is SMALL_BOARD packed by `tar --sort=name`, its text members compressed.
+    const sorted = Object.fromEntries(Object.entries(SMALL_BOARD).sort(([a], [b]) => (a < b ? -1 : 1)));
+    const plain = await parseOdbPreview(await odbArchive(sorted));
+    expect(r.debug.diagnostics.issues).toEqual([]);
+    expect(r.components).toEqual(plain.components);
+    expect([r.pcbStats, r.boardOutline, r.stackup, r.drilledHoles]).toEqual([plain.pcbStats, plain.boardOutline, plain.stackup, plain.drilledHoles]);
+  });
+
   it("reads inch files without misc/info, outlined by arcs, and keeps the panel step out", async () => {
     const r = await parseOdbPreview(
       await odbArchive({
