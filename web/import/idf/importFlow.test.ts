@@ -262,7 +262,7 @@ describe("reading the pair", () => {
     };
     const loading = loadIdfFilePairFromEmnPath("/in/board.emn", slow);
     await new Promise((r) => setTimeout(r, 0));
-    expect(asked).toEqual(["read /in/board.emn", "exists /in/board.emp"]);
+    expect(asked).toEqual(["exists /in/board.emp", "read /in/board.emn"]);
     failBoard("No such file or directory (os error 2)");
     await expect(loading).rejects.toBe("No such file or directory (os error 2)");
   });

@@ -113,12 +113,14 @@ async function readIdfFile(path: string, io: IdfFileIo): Promise<IdfTextFile> {
  * the board file's read first.
  */
 export async function loadIdfFilePairFromEmnPath(emnPath: string, io: IdfFileIo): Promise<IdfFilePair> {
-  const emnRead = readIdfFile(emnPath, io);
+  // The quick existence check goes out first: its answer comes back before the board file's,
+  // so the library file's read is already waiting when the host has sent the board file.
   const empRead = resolveEmpPath(emnPath, io.pathExists).then(async ({ empPath, empFound }) => ({
     empPath,
     empFound,
     empFile: empFound ? await readIdfFile(empPath, io) : null,
   }));
+  const emnRead = readIdfFile(emnPath, io);
   // When the board file fails, its error is the one reported; this one is only waited for.
   empRead.catch(() => undefined);
   const emnFile = await emnRead;
