@@ -348,7 +348,8 @@ void report_figure(const Scenario& s, const Json& r) {
         return;
     }
     record(s.name, (end - start) / 1000.0, "s");
-    // The page's marks, in ms from the figure's start: where the time went (run logs only).
+    // The page's marks, in ms from the figure's start, then the figure's own end: where the
+    // time went (run logs only).
     if (r.contains("marks") && r["marks"].is_array()) {
         for (const Json& m : r["marks"]) {
             if (m.is_array() && m.size() == 2 && m[0].is_string() && m[1].is_number())
