@@ -360,12 +360,14 @@ void report_figure(const Scenario& s, const Json& r) {
         return;
     }
     record(s.name, (end - start) / 1000.0, "s");
-    // The page's marks, in ms from the figure's start: where the time went (run logs only).
+    // The page's marks, in ms from the figure's start, then the figure's own end: where the
+    // time went (run logs only).
     if (r.contains("marks") && r["marks"].is_array()) {
         for (const Json& m : r["marks"]) {
             if (m.is_array() && m.size() == 2 && m[0].is_string() && m[1].is_number())
                 std::printf("mark %s %s %.1f\n", s.name, m[0].get<std::string>().c_str(), m[1].get<double>() - start);
         }
+        std::printf("mark %s (figure-end) %.1f\n", s.name, end - start);
     }
     if (s.from != From::Launch) record(std::string(s.name) + "-cpu", cpu_seconds() - g_cpu_at_start, "s");
     if (s.dialog) record(std::string(s.name) + "-from-menu", (end - action) / 1000.0, "s");

@@ -80,6 +80,20 @@ describe("matchProjectToLibrary", () => {
     expect(out.instances).toBe(p.instances);
   });
 
+  it("answers the same project when a repeat match changes nothing, and keeps unchanged parts", () => {
+    const p = project({ A: part("abc"), L: part("lm358"), X: part("gone") }, [instance("U1", "A"), instance("U2", "L"), instance("U3", "X")]);
+    const once = matchProjectToLibrary(p, lib);
+    expect(matchProjectToLibrary(once, lib)).toBe(once);
+    // One record changes: only its part is new, the others and the instances keep their objects.
+    const changed = matchProjectToLibrary(once, [lib[0], lib[1], { ...lib[2], rjb: 11 }]);
+    expect(changed).not.toBe(once);
+    expect(changed.parts.L).toMatchObject({ rjbKPerW: 11 });
+    expect(changed.parts.A).toBe(once.parts.A);
+    expect(changed.parts.X).toBe(once.parts.X);
+    expect(changed.instances).toBe(once.instances);
+    expect(Object.keys(changed.parts)).toEqual(Object.keys(once.parts));
+  });
+
   it("treats keys such as __proto__ like any other", () => {
     const p = project(Object.fromEntries([["__proto__", part("__proto__")]]), [instance("constructor", "__proto__")]);
     const out = matchProjectToLibrary(p, [{ partNumber: "__PROTO__", power: 3 }]);

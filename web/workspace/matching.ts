@@ -139,7 +139,36 @@ function applyRecord(part: PartDefinition, r: LibraryMatchRecord, match: PartMat
   return next;
 }
 
-/** Re-matches every used part; returns a new project and never changes the one given. */
+function sameMatch(a: PartMatch | undefined, b: PartMatch | undefined): boolean {
+  if (a === b) return true;
+  if (!a || !b) return false;
+  return (
+    a.status === b.status &&
+    a.confidence === b.confidence &&
+    a.source === b.source &&
+    a.matchedRecordId === b.matchedRecordId &&
+    Object.keys(a).length === Object.keys(b).length
+  );
+}
+
+/** Whether a re-matched part holds exactly what it held (same keys, same values). */
+function samePart(before: PartDefinition, after: PartDefinition): boolean {
+  const keys = Object.keys(after) as (keyof PartDefinition)[];
+  if (Object.keys(before).length !== keys.length) return false;
+  for (const key of keys) {
+    if (!Object.hasOwn(before, key)) return false;
+    if (Object.is(before[key], after[key])) continue;
+    if (key === "match" && sameMatch(before.match, after.match)) continue;
+    return false;
+  }
+  return true;
+}
+
+/**
+ * Re-matches every used part and never changes the project given. A part the match leaves as it
+ * was keeps its object, and a project the match leaves as it was is answered itself, so a repeat
+ * sync against an unchanged library changes nothing that the page would draw again.
+ */
 export function matchProjectToLibrary(
   project: PcbProject,
   records: readonly LibraryMatchRecord[],
@@ -150,6 +179,7 @@ export function matchProjectToLibrary(
   const partialThreshold = config.partialThreshold ?? DEFAULT_MATCH_CONFIG.partialThreshold;
   const parts = copyKeyedRecord(project.parts);
   let instances: Record<string, ComponentInstance> | null = null;
+  let partsChanged = false;
   // Matching a part again from its updated state gives the same outcome, so each part used by
   // several instances is matched once and its hit reused for the power fill.
   const hits = new Map<string, { strategy: Strategy; record: LibraryMatchRecord } | null>();
@@ -169,18 +199,19 @@ export function matchProjectToLibrary(
         }
       }
       hits.set(instance.partId, hit);
-      if (!hit) {
-        parts[instance.partId] = { ...part, match: { status: "unmatched", confidence: 0, source: "none" } };
-        continue;
+      let next: PartDefinition;
+      if (hit) {
+        const c = MATCH_SOURCE_CONFIDENCE[hit.strategy];
+        const status: MatchStatus = c >= matchedThreshold ? "matched" : c >= partialThreshold ? "partial" : "unmatched";
+        next = applyRecord(part, hit.record, { status, confidence: c, source: hit.strategy, matchedRecordId: hit.record.partNumber });
+      } else {
+        next = { ...part, match: { status: "unmatched", confidence: 0, source: "none" } };
       }
-      const c = MATCH_SOURCE_CONFIDENCE[hit.strategy];
-      const status: MatchStatus = c >= matchedThreshold ? "matched" : c >= partialThreshold ? "partial" : "unmatched";
-      parts[instance.partId] = applyRecord(part, hit.record, {
-        status,
-        confidence: c,
-        source: hit.strategy,
-        matchedRecordId: hit.record.partNumber,
-      });
+      if (!samePart(part, next)) {
+        parts[instance.partId] = next;
+        partsChanged = true;
+      }
+      if (!hit) continue;
     }
     if (!hit) continue;
     if (!Object.hasOwn(instance, "powerDissipationW") && hit.record.power !== undefined) {
@@ -188,7 +219,8 @@ export function matchProjectToLibrary(
       instances[key] = { ...instance, powerDissipationW: hit.record.power };
     }
   }
-  return instances ? { ...project, parts, instances } : { ...project, parts };
+  if (instances) return { ...project, parts: partsChanged ? parts : project.parts, instances };
+  return partsChanged ? { ...project, parts } : project;
 }
 
 /** Active exactly when the part number is in the library; the same project when nothing changes. */

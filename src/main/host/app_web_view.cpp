@@ -126,7 +126,9 @@ gboolean AppWebView::on_message(WebKitUserContentManager*, JSCValue* value, WebK
     call.context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
     call.reply = webkit_script_message_reply_ref(reply);
     if (self->m_queue.push(std::move(call)) && self->m_drain_source == 0) {
-        self->m_drain_source = g_idle_add(&AppWebView::drain_queue, self);
+        // Ahead of redraws and other idle work: a page waiting on its answer (a file read just
+        // after a dialog closed) should not wait for the window to repaint first.
+        self->m_drain_source = g_idle_add_full(G_PRIORITY_DEFAULT, &AppWebView::drain_queue, self, nullptr);
     }
     return TRUE;
 }

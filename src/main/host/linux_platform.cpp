@@ -42,7 +42,12 @@ std::optional<std::string> LinuxPlatform::pick_file(const FileDialogRequest& req
             g_free(path);
         }
     }
-    g_object_unref(dialog);
+    // The dialog is hidden once it has run. Freeing it takes milliseconds the page would wait
+    // for its answer, and then for its next requests: it is freed a little later instead.
+    g_timeout_add(500, +[](gpointer closed) -> gboolean {
+        g_object_unref(closed);
+        return G_SOURCE_REMOVE;
+    }, dialog);
     return chosen;
 }
 

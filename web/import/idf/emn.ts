@@ -3,7 +3,7 @@
 
 import { buildEmnDiagnosticsReport } from "../diagnostics/report";
 import { emnDiagnostic, type ImportDiagnostic } from "../diagnostics/types";
-import { splitFields, splitIdfLines } from "./fields";
+import { isBlank, splitFields, splitIdfLines } from "./fields";
 import { parseDrilledHolesSectionDetailed } from "./holes";
 import { calculateBoardStats, parseBoardOutlineSectionDetailed } from "./outline";
 import { parseEmnPlacements } from "./placement";
@@ -91,6 +91,14 @@ export function scanEmnSections(lines: readonly string[]): {
 
   for (let i = 0; i < lines.length; i++) {
     const raw = lines[i];
+    // Most lines are records: a first character that is neither a dot nor blank settles it
+    // without trimming.
+    const first = raw.charCodeAt(0);
+    if (first !== 0x2e && !isBlank(first)) {
+      openLines?.push(raw);
+      openRegion?.push(raw);
+      continue;
+    }
     const trimmed = raw.trim();
     if (!trimmed.startsWith(".")) {
       openLines?.push(raw);

@@ -184,6 +184,14 @@ describe("part outline", () => {
     ]);
   });
 
+  it("reads plain points as the field reader does", () => {
+    // A tab in place of each space sends the same points through the field reader.
+    const plain = ["0 -0.5 -0.25 0", "0 0.5 -0.25 90", " 2 10 007 -45.5 ", "2 -0 1 360", "0 -0.5 -0.25 0"];
+    const loops = parseEmpPartGeometry(plain);
+    expect(loops).toEqual(parseEmpPartGeometry(plain.map((l) => l.replaceAll(" ", "\t"))));
+    expect(loops.map((loop) => loop.length)).toEqual([3, 2]);
+  });
+
   it("gives no centre to an arc that starts a loop", () => {
     expect(parseEmpPartGeometry(["0 2 0 90"])).toEqual([[{ x: 2, y: 0, angle: 90, id: 0 }]]);
   });

@@ -4,7 +4,7 @@
 import { buildEmpDiagnosticsReport } from "../diagnostics/report";
 import { empDiagnostic, type ImportDiagnostic } from "../diagnostics/types";
 import { computeIdfArcCenter, IDF_ARC_MIN_ANGLE, IDF_FULL_CIRCLE_ANGLE } from "./arc";
-import { leadingInteger, leadingNumber, splitFields, splitIdfLines, tokenizeIdfRecord } from "./fields";
+import { isBlank, leadingInteger, leadingNumber, splitFields, splitIdfLines, tokenizeIdfRecord } from "./fields";
 import type { EmpDefinition, EmpParseResult, GeoPoint } from "./types";
 
 const THOU_TO_MM = 0.0254;
@@ -79,7 +79,10 @@ export function parseEmpDetailed(text: string): EmpParseResult {
 
   for (let i = 0; i < lines.length; i++) {
     const raw = lines[i];
-    const trimmed = raw.trim();
+    // A line that starts with neither a blank, a dot nor "P" is no directive and no property
+    // line, trimmed or not: the trim is skipped for those (the outline points).
+    const first = raw.charCodeAt(0);
+    const trimmed = first !== 0x2e && first !== 0x50 && !isBlank(first) ? raw : raw.trim();
     const lineNumber = i + 1;
 
     if (trimmed === ".ELECTRICAL") {
@@ -184,17 +187,33 @@ export function parseEmp(text: string): EmpDefinition[] {
   return parseEmpDetailed(text).components;
 }
 
+// An outline point as nearly every tool writes it: loop label, x, y and angle as plain decimals.
+// Read by one match; any other form goes through the field reader, which reads this one the same.
+const PLAIN_POINT = /^ *(\d+) +(-?\d+(?:\.\d+)?) +(-?\d+(?:\.\d+)?) +(-?\d+(?:\.\d+)?) *$/;
+
 /** Part outline loops in the definition's unit, ordered by label, with the centre of every arc. */
 export function parseEmpPartGeometry(geometryLines: readonly string[] | undefined | null): GeoPoint[][] {
   const loops = new Map<number, GeoPoint[]>();
   for (const raw of geometryLines ?? []) {
-    const f = splitFields(raw);
-    if (f.length < 3) continue;
-    const label = leadingInteger(f[0]);
-    const x = leadingNumber(f[1]);
-    const y = leadingNumber(f[2]);
-    if (label === undefined || label < 0 || x === undefined || y === undefined) continue;
-    const angle = leadingNumber(f[3]) ?? 0;
+    let label: number | undefined;
+    let x: number | undefined;
+    let y: number | undefined;
+    let angle: number;
+    const plain = PLAIN_POINT.exec(raw);
+    if (plain !== null) {
+      label = Number(plain[1]);
+      x = Number(plain[2]);
+      y = Number(plain[3]);
+      angle = Number(plain[4]);
+    } else {
+      const f = splitFields(raw);
+      if (f.length < 3) continue;
+      label = leadingInteger(f[0]);
+      x = leadingNumber(f[1]);
+      y = leadingNumber(f[2]);
+      if (label === undefined || label < 0 || x === undefined || y === undefined) continue;
+      angle = leadingNumber(f[3]) ?? 0;
+    }
     const id = label === 0 ? 0 : label;
     const point: GeoPoint = { x, y, angle, id };
     let loop = loops.get(id);

@@ -16,6 +16,7 @@ import {
   idfTextFile,
   loadIdfFilePairFromEmnPath,
   pickAndOpenIdfFilePair,
+  requestParts,
   resolveEmpPath,
   runIdfImport,
   type IdfFileIo,
@@ -261,7 +262,7 @@ describe("reading the pair", () => {
     };
     const loading = loadIdfFilePairFromEmnPath("/in/board.emn", slow);
     await new Promise((r) => setTimeout(r, 0));
-    expect(asked).toEqual(["read /in/board.emn", "exists /in/board.emp"]);
+    expect(asked).toEqual(["exists /in/board.emp", "read /in/board.emn"]);
     failBoard("No such file or directory (os error 2)");
     await expect(loading).rejects.toBe("No such file or directory (os error 2)");
   });
@@ -370,12 +371,28 @@ describe("running the import", () => {
     const emp = { ...sampleEmp(), text: neverAnswers };
     let parsedBeforeAnyWait = false;
     deps.addLog = (m) => {
-      // The library is asked for only after the parse: its log line comes in the same task.
+      // The matching's log line follows the parse in the same task.
       if (m.startsWith("Matching components")) parsedBeforeAnyWait = true;
     };
+    const getParts = vi.spyOn(deps, "getParts");
     void runIdfImport(emn, emp, deps);
     expect(parsedBeforeAnyWait).toBe(true);
+    // The library was asked for before the parse, so its answer comes while the page parses.
+    expect(getParts).toHaveBeenCalledOnce();
     expect(stored.project).toBeUndefined();
+  });
+
+  it.each([
+    ["answered", async () => [] as PartRecord[], "Library match: 0/11 matched; active by PN: 0"],
+    ["failed", async () => Promise.reject("database is locked"), "Error connecting to database — thermal matching skipped"],
+  ])("takes a library answer already %s without a wait, so the import is stored in one task", async (_, getParts, logLine) => {
+    const { deps, logs, stored } = fakeDeps({ getParts });
+    const partsRead = requestParts(deps);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    void runIdfImport(sampleEmn(), sampleEmp(), deps, partsRead);
+    expect(Object.keys(stored.project!.instances)).toHaveLength(11);
+    expect(logs.map(([m]) => m)).toContain(logLine);
+    expect(stored.processing).toEqual([true, false]);
   });
 
   it("logs a failure and always ends processing", async () => {

@@ -113,12 +113,14 @@ async function readIdfFile(path: string, io: IdfFileIo): Promise<IdfTextFile> {
  * the board file's read first.
  */
 export async function loadIdfFilePairFromEmnPath(emnPath: string, io: IdfFileIo): Promise<IdfFilePair> {
-  const emnRead = readIdfFile(emnPath, io);
+  // The quick existence check goes out first: its answer comes back before the board file's,
+  // so the library file's read is already waiting when the host has sent the board file.
   const empRead = resolveEmpPath(emnPath, io.pathExists).then(async ({ empPath, empFound }) => ({
     empPath,
     empFound,
     empFile: empFound ? await readIdfFile(empPath, io) : null,
   }));
+  const emnRead = readIdfFile(emnPath, io);
   // When the board file fails, its error is the one reported; this one is only waited for.
   empRead.catch(() => undefined);
   const emnFile = await emnRead;
@@ -174,11 +176,46 @@ function textAtHand(file: NamedTextFile): string | undefined {
   return typeof content === "string" ? content : undefined;
 }
 
-/** Builds, matches and stores the project of an IDF pair, reporting each step. */
+/** A promise whose outcome can be read without a wait once it has settled. */
+export interface WatchedRead<T> {
+  promise: Promise<T>;
+  outcome: { ok: true; value: T } | { ok: false; error: unknown } | null;
+}
+
+function watchRead<T>(promise: Promise<T>): WatchedRead<T> {
+  const read: WatchedRead<T> = { promise, outcome: null };
+  promise.then(
+    (value) => (read.outcome = { ok: true, value }),
+    (error: unknown) => (read.outcome = { ok: false, error }),
+  );
+  return read;
+}
+
+/**
+ * The library's parts when the answer is already in (its failure thrown), taken without a wait
+ * so the whole import reaches the page in one render; nothing while it is on its way.
+ */
+function partsAtHand(read: WatchedRead<PartRecord[]>): PartRecord[] | undefined {
+  const outcome = read.outcome;
+  if (outcome === null) return undefined;
+  if (!outcome.ok) throw outcome.error;
+  return outcome.value;
+}
+
+/** Asks the library for its parts; the answer is watched so it can be taken without a wait. */
+export function requestParts(deps: IdfImportDeps): WatchedRead<PartRecord[]> {
+  return watchRead((async () => deps.getParts())());
+}
+
+/**
+ * Builds, matches and stores the project of an IDF pair, reporting each step. `partsRead` is the
+ * library request when the caller made it already (while the files were read).
+ */
 export async function runIdfImport(
   emnFile: NamedTextFile,
   empFile: NamedTextFile | null,
   deps: IdfImportDeps,
+  partsRead: WatchedRead<PartRecord[]> = requestParts(deps),
 ): Promise<void> {
   const log = deps.addLog;
   deps.setEmnFile(emnFile);
@@ -201,7 +238,7 @@ export async function runIdfImport(
     let project = built.project;
     project.metadata.sourceFileName = emnFile.name;
     try {
-      const parts = await deps.getParts();
+      const parts = partsAtHand(partsRead) ?? (await partsRead.promise);
       deps.setLibraryCount(parts.length);
       const outcome = matchIdfProjectToLibrary(project, parts);
       project = outcome.project;
@@ -236,6 +273,7 @@ export async function openIdfFilePair(
   empFile: NamedTextFile | null,
   missingEmpName: string | undefined,
   deps: IdfImportDeps,
+  partsRead?: WatchedRead<PartRecord[]>,
 ): Promise<void> {
   if (!emnFile.name.toLowerCase().endsWith(".emn")) {
     deps.notify.error("Invalid file", "Please select an .emn board file.");
@@ -244,7 +282,7 @@ export async function openIdfFilePair(
   if (empFile === null && missingEmpName !== undefined) {
     deps.notify.warning("EMP file not found", `${missingEmpName} — 3D geometry will be missing.`);
   }
-  await runIdfImport(emnFile, empFile, deps);
+  await runIdfImport(emnFile, empFile, deps, partsRead);
 }
 
 /** The "Import IDF..." action: the open dialog, then the pair beside the chosen board file. */
@@ -254,13 +292,16 @@ export async function pickAndOpenIdfFilePair(
   deps: IdfImportDeps,
 ): Promise<void> {
   let pair: IdfFilePair;
+  let partsRead: WatchedRead<PartRecord[]> | undefined;
   try {
     const path = await pickEmnFile();
     if (!path) return;
+    // The library answers while the files are read, so the import needs no wait for it.
+    if (BOARD_EXTENSION.test(path)) partsRead = requestParts(deps);
     pair = await loadIdfFilePairFromEmnPath(path, io);
   } catch (e) {
     deps.notify.error("Failed to load EMN file", errorText(e));
     return;
   }
-  await openIdfFilePair(pair.emnFile, pair.empFile, pair.empFound ? undefined : basename(pair.empPath), deps);
+  await openIdfFilePair(pair.emnFile, pair.empFile, pair.empFound ? undefined : basename(pair.empPath), deps, partsRead);
 }

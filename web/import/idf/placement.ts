@@ -68,8 +68,27 @@ const INVALID_LOCATION: IdfLocationRecord = {
   hasValidSide: false,
 };
 
+// The form nearly every tool writes: x, y, mounting offset and rotation as plain decimals, then
+// the side and status words in capitals, one or more spaces apart. Read by one match; any other
+// form goes through the general reader below, which gives the same record for this one.
+const PLAIN_LOCATION =
+  /^ *(-?\d+(?:\.\d+)?) +(-?\d+(?:\.\d+)?) +(-?\d+(?:\.\d+)?) +(-?\d+(?:\.\d+)?) +(TOP|BOTTOM) +(PLACED|UNPLACED|MCAD|ECAD) *$/;
+
 /** Reads a location record; the side word decides which of the fields before it are offset and rotation. */
 export function parseEmnLocationLine(line: string): IdfLocationRecord {
+  const plain = PLAIN_LOCATION.exec(line);
+  if (plain !== null) {
+    return {
+      x: Number(plain[1]),
+      y: Number(plain[2]),
+      z: Number(plain[3]),
+      rotation: Number(plain[4]),
+      side: plain[5] as BoardSide,
+      status: plain[6] as PlacementStatus,
+      hasValidCoordinates: true,
+      hasValidSide: true,
+    };
+  }
   const f = splitFields(line);
   const x = leadingNumber(f[0]);
   const y = leadingNumber(f[1]);
@@ -134,14 +153,17 @@ export function parseEmnPlacements(lines: readonly string[]): { components: EmnP
       break;
     }
     const locationLine = lines[i];
-    const where = { lineNumber: i + 1, section: "placementRaw", line: locationLine };
+    const lineNumber = i + 1;
     i++;
     const location = parseEmnLocationLine(locationLine);
-    if (!location.hasValidCoordinates) {
-      issues.push(emnDiagnostic("PLACEMENT_COORDINATE_INVALID", `Invalid placement coordinates for ${refDes}`, where));
-    }
-    if (!location.hasValidSide) {
-      issues.push(emnDiagnostic("PLACEMENT_SIDE_INVALID", `Invalid placement side for ${refDes}; defaulted to TOP`, where));
+    if (!location.hasValidCoordinates || !location.hasValidSide) {
+      const where = { lineNumber, section: "placementRaw", line: locationLine };
+      if (!location.hasValidCoordinates) {
+        issues.push(emnDiagnostic("PLACEMENT_COORDINATE_INVALID", `Invalid placement coordinates for ${refDes}`, where));
+      }
+      if (!location.hasValidSide) {
+        issues.push(emnDiagnostic("PLACEMENT_SIDE_INVALID", `Invalid placement side for ${refDes}; defaulted to TOP`, where));
+      }
     }
     components.push({
       packageType,

@@ -18,7 +18,6 @@ import type { EmnParseResult } from "./types";
 const THOU_TO_MM = 0.0254;
 const PART_MATERIAL = "Typical Plastic Package";
 const KEPT_SECTION_KINDS: readonly BoardSectionKind[] = ["routeKeepout", "placeKeepout", "viaKeepout", "placeRegion"];
-const KEPT_STATUSES: readonly PlacementStatus[] = ["UNPLACED", "MCAD", "ECAD"];
 
 /** One quote removed at each end on its own, then trimmed. */
 export function idfPartKeyPart(text: string | null | undefined): string {
@@ -83,12 +82,27 @@ export function buildProjectFromIdf(emn: EmnParseResult): PcbProject {
   if (units !== undefined) project.metadata.units = units;
 
   const { parts, instances } = project;
+  // Thousands of placements share a few hundred parts: each pair of names is keyed once.
+  const partIds = new Map<string, Map<string, string>>();
   for (const placement of emn.components) {
     const refDes = placement.refDes;
     if (refDes === "") continue;
-    const partNumber = idfPartKeyPart(placement.partNumber);
-    const packageType = idfPartKeyPart(placement.packageType);
-    const partId = `${partNumber}::${packageType}`;
+    let byPartNumber = partIds.get(placement.packageType);
+    if (byPartNumber === undefined) {
+      byPartNumber = new Map();
+      partIds.set(placement.packageType, byPartNumber);
+    }
+    let partId = byPartNumber.get(placement.partNumber);
+    if (partId === undefined) {
+      const partNumber = idfPartKeyPart(placement.partNumber);
+      const packageType = idfPartKeyPart(placement.packageType);
+      partId = `${partNumber}::${packageType}`;
+      byPartNumber.set(placement.partNumber, partId);
+      if (getOwn(parts, partId) === undefined) {
+        parts[partId] = { partNumber, packageType, materialName: PART_MATERIAL, thermal: createDefaultPartThermal() };
+      }
+    }
+    const status = placement.placementStatus;
     // A repeated reference designator replaces the earlier one in its place.
     instances[refDes] = {
       refDes,
@@ -98,13 +112,10 @@ export function buildProjectFromIdf(emn: EmnParseResult): PcbProject {
       z: placement.z,
       rotation: placement.rotation,
       side: placement.side,
-      placementStatus: KEPT_STATUSES.includes(placement.placementStatus) ? placement.placementStatus : "PLACED",
+      placementStatus: status === "UNPLACED" || status === "MCAD" || status === "ECAD" ? status : "PLACED",
       active: true,
       visible: true,
     };
-    if (getOwn(parts, partId) === undefined) {
-      parts[partId] = { partNumber, packageType, materialName: PART_MATERIAL, thermal: createDefaultPartThermal() };
-    }
   }
 
   const board = project.board;

@@ -1,7 +1,7 @@
 "use client";
 // The Home page's derived values, each recomputed only when the project or the selection it
 // reads changes.
-import { useMemo, useRef } from "react";
+import { useDeferredValue, useMemo, useRef } from "react";
 
 import { selectBoardOutline, selectDrillHoles, selectResolvedComponents } from "@/project/selectors";
 import type { PcbProject } from "@/project/types";
@@ -17,13 +17,17 @@ export function useHomeDerivedState(
 ) {
   // Unchanged instances keep their rows, so the list re-renders only what an edit touched.
   const rowCache = useRef<ComponentRowCache>(new WeakMap());
-  const componentRows = useMemo(() => buildComponentRows(project, rowCache.current), [project]);
-  const allResolvedComponents = useMemo(() => selectResolvedComponents(project), [project]);
+  // The list and the board views follow the project in a deferred render: after a new board or
+  // an edit, the rest of the page (the status bar, the panel) paints first, and a render of
+  // thousands of rows or parts never holds it up. The panel reads the project itself.
+  const shown = useDeferredValue(project);
+  const componentRows = useMemo(() => buildComponentRows(shown, rowCache.current), [shown]);
+  const allResolvedComponents = useMemo(() => selectResolvedComponents(shown), [shown]);
   const resolvedComponents = useMemo(() => viewComponents(allResolvedComponents, showActiveOnly), [allResolvedComponents, showActiveOnly]);
   const selectedComponent = useMemo(() => selectedComponentOf(project, selectedRefDes, primaryRefDes), [project, selectedRefDes, primaryRefDes]);
   const panel = useMemo(() => panelSelection(project, selectedRefDes, primaryRefDes), [project, selectedRefDes, primaryRefDes]);
-  const boardOutline = useMemo(() => selectBoardOutline(project), [project]);
-  const drillHoles = useMemo(() => selectDrillHoles(project), [project]);
+  const boardOutline = useMemo(() => selectBoardOutline(shown), [shown]);
+  const drillHoles = useMemo(() => selectDrillHoles(shown), [shown]);
   return { componentRows, allResolvedComponents, resolvedComponents, selectedComponent, ...panel, boardOutline, drillHoles };
 }
 

@@ -78,6 +78,8 @@ export function Board2DView(props: Board2DViewProps) {
   const canvasRef = useRef<HTMLCanvasElement>(null);
   const viewRef = useRef<CanvasViewState>(INITIAL_VIEW);
   const frameRef = useRef<number | null>(null);
+  /** Whether the pending frame is a new board's first draw, which waits for a painted frame. */
+  const newBoardPending = useRef(false);
   /** Whether the pending frame may be a gesture frame (every request since the last was one). */
   const gestureFrameRef = useRef(true);
   const settleRef = useRef<ReturnType<typeof setTimeout> | null>(null);
@@ -135,19 +137,23 @@ export function Board2DView(props: Board2DViewProps) {
   /**
    * Takes the view at once for the handlers; the drawing follows on the next animation frame.
    * A pan or wheel zoom under way (`gesture`) moves the cached board bitmap instead of drawing.
+   * `afterPaint` draws one frame later, so the page's own update paints before a long draw.
    */
   const scheduleView = useCallback(
-    (view: CanvasViewState, gesture = false) => {
+    (view: CanvasViewState, gesture = false, afterPaint = false) => {
       viewRef.current = { ...view, zoom: clampZoom(view.zoom) };
       if (!gesture) gestureFrameRef.current = false;
       if (frameRef.current !== null) return;
-      frameRef.current = requestAnimationFrame(() => {
+      const run = () => {
         frameRef.current = null;
+        newBoardPending.current = false;
         const asGesture = gestureFrameRef.current;
         gestureFrameRef.current = true;
         if (asGesture) drawGesture();
         else draw();
-      });
+      };
+      newBoardPending.current = afterPaint;
+      frameRef.current = requestAnimationFrame(afterPaint ? () => (frameRef.current = requestAnimationFrame(run)) : run);
     },
     [draw, drawGesture],
   );
@@ -175,6 +181,9 @@ export function Board2DView(props: Board2DViewProps) {
     for (const c of components) points.push(c.instance);
     scheduleView(fitViewToPoints(points, { width: el.clientWidth, height: el.clientHeight }));
   }, [boardOutline, components, scheduleView]);
+
+  /** The component list and outline the canvas shows or is about to draw. */
+  const drawnBoard = useRef<{ components: readonly unknown[] | null; outline: unknown }>({ components: null, outline: null });
 
   // The canvas is the container's size in CSS pixels, with no device-pixel-ratio scaling.
   useLayoutEffect(() => {
@@ -207,8 +216,13 @@ export function Board2DView(props: Board2DViewProps) {
     if (canvas.height !== size.height) canvas.height = size.height;
     // A resize clears the canvas, so it is drawn again at once. Any other change is drawn with the
     // next frame, where the refit of a new board joins it: a new board is drawn once, not twice.
-    if (resized) draw();
-    else scheduleView(viewRef.current);
+    // A new board's first draw (hundreds of milliseconds for thousands of parts) waits until the
+    // page has painted the rest of the update (the list, the status bar); a resize meanwhile
+    // leaves it waiting, as the canvas is about to be drawn anew anyway.
+    const newBoard = drawnBoard.current.components !== components || drawnBoard.current.outline !== boardOutline;
+    drawnBoard.current = { components, outline: boardOutline };
+    if (resized && !newBoardPending.current) draw();
+    else scheduleView(viewRef.current, false, newBoard && components.length > 0);
   }, [size, draw, scheduleView, components, boardOutline, drillHoles, sideFilter, selectedSet, colorMode, stats, power.min, power.max, density.min, density.max, sourceFormat]);
 
   const canvasPoint = (clientX: number, clientY: number) => {

@@ -23,7 +23,6 @@ const SPRITE_MARGIN_MM = 0.5;
 const CULL_MARGIN_MM = 10;
 
 export interface FootprintSprite {
-  canvas: HTMLCanvasElement | OffscreenCanvas;
   originX: number;
   originY: number;
   scale: number;
@@ -87,7 +86,83 @@ export function defaultCanvasFactory(width: number, height: number): HTMLCanvasE
   return new OffscreenCanvas(width, height);
 }
 
-/** The part drawn once at 10 px/mm with a 0.5 mm margin around it and its origin. */
+/** One sprite to make: the part's loops in one fill and stroke. */
+interface SpriteRequest {
+  key: string;
+  fill: string;
+  stroke: string;
+  loops: FootprintLoops;
+}
+
+/** Where a sprite's pixels go: its size, and the part origin within it. */
+interface SpriteLayout {
+  width: number;
+  height: number;
+  originX: number;
+  originY: number;
+}
+
+const spriteKey = (partId: string, fill: string, stroke: string) => `${partId}_${fill}_${stroke}`;
+
+/** The part drawn at 10 px/mm with a 0.5 mm margin around it and its origin. */
+function spriteLayout(loops: FootprintLoops): SpriteLayout {
+  let b = loopBounds(loops);
+  if (!boundsAreFinite(b)) b = { minX: -1, minY: -1, maxX: 1, maxY: 1 };
+  const u = Math.min(b.minX, 0) - SPRITE_MARGIN_MM;
+  const t = Math.max(b.maxY, 0) + SPRITE_MARGIN_MM;
+  const width = Math.max(Math.ceil((Math.max(b.maxX, 0) + SPRITE_MARGIN_MM - u) * SPRITE_PX_PER_MM), 2);
+  const height = Math.max(Math.ceil((t - (Math.min(b.minY, 0) - SPRITE_MARGIN_MM)) * SPRITE_PX_PER_MM), 2);
+  return { width, height, originX: -SPRITE_PX_PER_MM * u, originY: SPRITE_PX_PER_MM * t };
+}
+
+/** Draws one sprite with its top-left corner at (x, y) of the context, clipped to its own box. */
+function paintSprite(ctx: Context2D, request: SpriteRequest, layout: SpriteLayout, x: number, y: number): void {
+  ctx.save();
+  ctx.beginPath();
+  ctx.rect(x, y, layout.width, layout.height);
+  ctx.clip();
+  ctx.translate(x + layout.originX, y + layout.originY);
+  drawFootprintLoops(ctx, request.loops, request.fill, request.stroke, SPRITE_PX_PER_MM);
+  ctx.restore();
+}
+
+/** The sprite's pixels within a read-back image whose rows are `stride` pixels long. */
+function rasterIn(data: Uint8ClampedArray, stride: number, x: number, y: number, layout: SpriteLayout): RasterSprite {
+  return {
+    width: layout.width,
+    height: layout.height,
+    pixels: new Uint32Array(data.buffer, data.byteOffset, data.length / 4),
+    bytes: new Uint8Array(data.buffer, data.byteOffset, data.length),
+    originX: layout.originX,
+    originY: layout.originY,
+    offset: y * stride + x,
+    stride,
+  };
+}
+
+function storeSprite(cache: SpriteCache, key: string, layout: SpriteLayout, raster: RasterSprite | null): FootprintSprite {
+  const sprite: FootprintSprite = { originX: layout.originX, originY: layout.originY, scale: SPRITE_PX_PER_MM, raster };
+  cache.set(key, sprite);
+  return sprite;
+}
+
+/** One sprite on a canvas of its own. */
+function makeSprite(cache: SpriteCache, request: SpriteRequest, createCanvas: CanvasFactory): FootprintSprite | null {
+  const layout = spriteLayout(request.loops);
+  const canvas = createCanvas(layout.width, layout.height);
+  const ctx = canvas.getContext("2d") as Context2D | null;
+  if (!ctx) return null;
+  paintSprite(ctx, request, layout, 0, 0);
+  let raster: RasterSprite | null = null;
+  try {
+    raster = rasterIn(ctx.getImageData(0, 0, layout.width, layout.height).data, layout.width, 0, 0, layout);
+  } catch {
+    raster = null;
+  }
+  return storeSprite(cache, request.key, layout, raster);
+}
+
+/** The part's sprite; made on a canvas of its own when it is not cached yet. */
 export function getFootprintSprite(
   cache: SpriteCache,
   partId: string,
@@ -96,36 +171,62 @@ export function getFootprintSprite(
   loops: FootprintLoops,
   createCanvas: CanvasFactory = defaultCanvasFactory,
 ): FootprintSprite | null {
-  const key = `${partId}_${fill}_${stroke}`;
-  const cached = cache.get(key);
-  if (cached) return cached;
-  let b = loopBounds(loops);
-  if (!boundsAreFinite(b)) b = { minX: -1, minY: -1, maxX: 1, maxY: 1 };
-  const u = Math.min(b.minX, 0) - SPRITE_MARGIN_MM;
-  const t = Math.max(b.maxY, 0) + SPRITE_MARGIN_MM;
-  const width = Math.max(Math.ceil((Math.max(b.maxX, 0) + SPRITE_MARGIN_MM - u) * SPRITE_PX_PER_MM), 2);
-  const height = Math.max(Math.ceil((t - (Math.min(b.minY, 0) - SPRITE_MARGIN_MM)) * SPRITE_PX_PER_MM), 2);
-  const canvas = createCanvas(width, height);
-  const ctx = canvas.getContext("2d") as Context2D | null;
-  if (!ctx) return null;
-  const sprite: FootprintSprite = { canvas, originX: -SPRITE_PX_PER_MM * u, originY: SPRITE_PX_PER_MM * t, scale: SPRITE_PX_PER_MM, raster: null };
-  ctx.translate(sprite.originX, sprite.originY);
-  drawFootprintLoops(ctx, loops, fill, stroke, SPRITE_PX_PER_MM);
-  sprite.raster = readRaster(ctx, sprite);
-  cache.set(key, sprite);
-  return sprite;
+  const key = spriteKey(partId, fill, stroke);
+  return cache.get(key) ?? makeSprite(cache, { key, fill, stroke, loops }, createCanvas);
 }
 
-function readRaster(ctx: Context2D, sprite: FootprintSprite): RasterSprite | null {
-  try {
-    const { width, height } = sprite.canvas;
-    const data = ctx.getImageData(0, 0, width, height).data;
-    const pixels = new Uint32Array(data.buffer, data.byteOffset, width * height);
-    const bytes = new Uint8Array(data.buffer, data.byteOffset, width * height * 4);
-    return { width, height, pixels, bytes, originX: sprite.originX, originY: sprite.originY };
-  } catch {
-    return null;
+/** Sheets that hold many sprites side by side, so a board's first draw reads pixels back once. */
+const SHEET_WIDTH = 2048;
+const SHEET_MAX_HEIGHT = 2048;
+
+/**
+ * Makes the sprites of `requests` on shared sheets, row by row, each sheet read back once: a
+ * board with hundreds of parts would otherwise make and read back a canvas per part. Each sprite is
+ * clipped to its own box at a whole-pixel offset, so its pixels are the ones a canvas of its
+ * own would hold. A sprite too wide for a sheet gets a canvas of its own.
+ */
+function makeSprites(cache: SpriteCache, requests: readonly SpriteRequest[], createCanvas: CanvasFactory): void {
+  let sheet: { request: SpriteRequest; layout: SpriteLayout; x: number; y: number }[] = [];
+  let x = 0;
+  let y = 0;
+  let rowHeight = 0;
+  const flush = () => {
+    if (sheet.length === 0) return;
+    const height = y + rowHeight;
+    const placed = sheet;
+    sheet = [];
+    x = y = rowHeight = 0;
+    const canvas = createCanvas(SHEET_WIDTH, height);
+    const ctx = canvas.getContext("2d") as Context2D | null;
+    if (!ctx) return;
+    for (const s of placed) paintSprite(ctx, s.request, s.layout, s.x, s.y);
+    let data: Uint8ClampedArray | null = null;
+    try {
+      data = ctx.getImageData(0, 0, SHEET_WIDTH, height).data;
+    } catch {
+      data = null;
+    }
+    for (const s of placed) storeSprite(cache, s.request.key, s.layout, data && rasterIn(data, SHEET_WIDTH, s.x, s.y, s.layout));
+  };
+  // Taller sprites first, so each row wastes little height.
+  const laidOut = requests.map((request) => ({ request, layout: spriteLayout(request.loops) }));
+  laidOut.sort((a, b) => b.layout.height - a.layout.height);
+  for (const { request, layout } of laidOut) {
+    if (layout.width > SHEET_WIDTH || layout.height > SHEET_MAX_HEIGHT) {
+      makeSprite(cache, request, createCanvas);
+      continue;
+    }
+    if (x + layout.width > SHEET_WIDTH) {
+      x = 0;
+      y += rowHeight;
+      rowHeight = 0;
+    }
+    if (y + layout.height > SHEET_MAX_HEIGHT) flush();
+    sheet.push({ request, layout, x, y });
+    x += layout.width;
+    rowHeight = Math.max(rowHeight, layout.height);
   }
+  flush();
 }
 
 function drawGrid(ctx: Context2D, size: CanvasSize): void {
@@ -302,9 +403,19 @@ export function drawBoard(
   }
   clearPixelLayer(layer);
   const k = zoom / SPRITE_PX_PER_MM;
+  const placements = Array.from(drawnComponents(scene, view, size));
+  // The sprites this draw lacks (a new board's first draw lacks them all) are made together.
+  const missing = new Map<string, SpriteRequest>();
+  for (const p of placements) {
+    const key = spriteKey(p.c.instance.partId, p.fill, p.stroke);
+    if (caches.sprites.has(key) || missing.has(key)) continue;
+    const shape = scene.shapes.get(p.c.instance.partId) ?? shapeOf(scene.shapes, p.c);
+    missing.set(key, { key, fill: p.fill, stroke: p.stroke, loops: shape.loops });
+  }
+  if (missing.size > 0) makeSprites(caches.sprites, [...missing.values()], createCanvas);
   const labelled: Placement[] = [];
   const fallbacks: Placement[] = [];
-  for (const p of drawnComponents(scene, view, size)) {
+  for (const p of placements) {
     const shape = scene.shapes.get(p.c.instance.partId) ?? shapeOf(scene.shapes, p.c);
     const sprite = getFootprintSprite(caches.sprites, p.c.instance.partId, p.fill, p.stroke, shape.loops, createCanvas);
     if (sprite?.raster) {

@@ -20,7 +20,28 @@ function colourAt(layer: ReturnType<typeof createPixelLayer>, x: number, y: numb
   return Array.from(layer.bytes.slice(at, at + 4));
 }
 
+/** The same sprite at column 2, row 1 of a 7 × 4 sheet of other (green) pixels. */
+function sheetSprite(): RasterSprite {
+  const alone = sprite();
+  const pixels = new Uint32Array(7 * 4).fill(word(0, 255, 0, 255));
+  for (let row = 0; row < 2; row++) pixels.set(alone.pixels.subarray(row * 4, row * 4 + 4), (1 + row) * 7 + 2);
+  return { ...alone, pixels, bytes: new Uint8Array(pixels.buffer), offset: 7 + 2, stride: 7 };
+}
+
 describe("sprite placement into the pixel buffer", () => {
+  it.each([
+    ["plain", [1, 0, 0, 1, 5, 5]],
+    ["rotated", [0, 1, -1, 0, 5, 5]],
+    ["scaled and mirrored", [-2, 0, 0, 2, 5, 5]],
+  ])("places a sprite held in a larger sheet exactly as the sprite alone (%s)", (_, m) => {
+    const [a, b, c, d, e, f] = m;
+    const alone = createPixelLayer(12, 12);
+    blitSprite(alone, sprite(), a, b, c, d, e, f);
+    const fromSheet = createPixelLayer(12, 12);
+    blitSprite(fromSheet, sheetSprite(), a, b, c, d, e, f);
+    expect(Array.from(fromSheet.bytes)).toEqual(Array.from(alone.bytes));
+  });
+
   it("places the sprite origin at the translation, as drawImage at (-originX, -originY) would", () => {
     const layer = createPixelLayer(10, 10);
     blitSprite(layer, sprite(), 1, 0, 0, 1, 5, 5);

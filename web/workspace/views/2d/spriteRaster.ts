@@ -11,6 +11,12 @@ export interface RasterSprite {
   bytes: Uint8Array;
   originX: number;
   originY: number;
+  /**
+   * Where the sprite lies in `pixels` when they hold a larger image (a sheet of sprites): the
+   * index of its top-left pixel and the image's row length. By default 0 and `width`.
+   */
+  offset?: number;
+  stride?: number;
 }
 
 export interface PixelLayer {
@@ -83,6 +89,8 @@ export function blitSprite(layer: PixelLayer, sprite: RasterSprite, a: number, b
   const id = a / det;
   const sw = sprite.width;
   const sh = sprite.height;
+  const stride = sprite.stride ?? sw;
+  const offset = sprite.offset ?? 0;
   const src = sprite.pixels;
   const srcBytes = sprite.bytes;
   const dst = layer.pixels;
@@ -96,7 +104,7 @@ export function blitSprite(layer: PixelLayer, sprite: RasterSprite, a: number, b
     let at = py * W + x0;
     for (let px = x0; px < x1; px++, at++, u += ia, v += ib) {
       if (u < 0 || v < 0 || u >= sw || v >= sh) continue;
-      const from = (v | 0) * sw + (u | 0);
+      const from = offset + (v | 0) * stride + (u | 0);
       const word = src[from];
       const alpha = (word >>> ALPHA_SHIFT) & 255;
       if (alpha === 0) continue;
