@@ -195,6 +195,16 @@ const Scenario kScenarios[] = {
     {"desktop-idf-import-bench10k", "s", 0.3, From::Accept, "idf/bench10k.emn",
      R"JS(await bench.menu("File", "Import IDF...");)JS", R"JS(/(^|\D)10,?000 components/.test(bench.statusText()))JS",
      nullptr},
+    // The same import until the whole board shows: the list holds rows and the 2D view has drawn
+    // (a patch at its centre is no longer blank). Measured from that import's Accept.
+    {"desktop-idf-import-bench10k-board-shown", "s", 0, From::Accept, nullptr, "", R"JS((function () {
+       if (!document.querySelector('[aria-label="Component list"] [role="row"]')) return false;
+       var c = document.querySelector('[data-testid="board-2d-view"] canvas');
+       if (!c || c.width < 32 || c.height < 32) return false;
+       var d = c.getContext("2d").getImageData((c.width >> 1) - 16, (c.height >> 1) - 16, 32, 32).data;
+       for (var i = 3; i < d.length; i += 4) if (d[i] !== 0) return true;
+       return false;
+     })())JS", nullptr},
     // The autosave of the new project ends the import's work; it sends the whole project.
     {"desktop-web-process-peak-memory", "MB", 400, From::Action, nullptr, "",
      R"JS((await bench.exists(bench.home + "/.tobrisk/bench10k.brevix")) && (await bench.sleep(500), true))JS",
@@ -369,13 +379,14 @@ void report_figure(const Scenario& s, const Json& r) {
         }
         std::printf("mark %s (figure-end) %.1f\n", s.name, end - start);
     }
-    if (s.from != From::Launch) record(std::string(s.name) + "-cpu", cpu_seconds() - g_cpu_at_start, "s");
+    if (s.from == From::Action || s.dialog) record(std::string(s.name) + "-cpu", cpu_seconds() - g_cpu_at_start, "s");
     if (s.dialog) record(std::string(s.name) + "-from-menu", (end - action) / 1000.0, "s");
 }
 
 Step scenario_step(const Scenario& s) {
     return [&s](Next next) {
-        g_accepted_at = 0;
+        // A row measured from an Accept without a dialog of its own goes on from the last one.
+        if (s.dialog || s.from != From::Accept) g_accepted_at = 0;
         g_cpu_at_start = cpu_seconds();
         // "$NAME" answers with the file an environment variable names (a generated input).
         g_dialog_answer = !s.dialog           ? ""
