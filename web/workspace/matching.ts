@@ -211,7 +211,6 @@ export function matchProjectToLibrary(
         parts[instance.partId] = next;
         partsChanged = true;
       }
-      if (!hit) continue;
     }
     if (!hit) continue;
     if (!Object.hasOwn(instance, "powerDissipationW") && hit.record.power !== undefined) {

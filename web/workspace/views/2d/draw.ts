@@ -153,13 +153,17 @@ function makeSprite(cache: SpriteCache, request: SpriteRequest, createCanvas: Ca
   const ctx = canvas.getContext("2d") as Context2D | null;
   if (!ctx) return null;
   paintSprite(ctx, request, layout, 0, 0);
-  let raster: RasterSprite | null = null;
+  const data = readPixels(ctx, layout.width, layout.height);
+  return storeSprite(cache, request.key, layout, data && rasterIn(data, layout.width, 0, 0, layout));
+}
+
+/** The context's pixels, or nothing where they cannot be read back (the sprite is then drawn as a path). */
+function readPixels(ctx: Context2D, width: number, height: number): Uint8ClampedArray | null {
   try {
-    raster = rasterIn(ctx.getImageData(0, 0, layout.width, layout.height).data, layout.width, 0, 0, layout);
+    return ctx.getImageData(0, 0, width, height).data;
   } catch {
-    raster = null;
+    return null;
   }
-  return storeSprite(cache, request.key, layout, raster);
 }
 
 /** The part's sprite; made on a canvas of its own when it is not cached yet. */
@@ -200,12 +204,7 @@ function makeSprites(cache: SpriteCache, requests: readonly SpriteRequest[], cre
     const ctx = canvas.getContext("2d") as Context2D | null;
     if (!ctx) return;
     for (const s of placed) paintSprite(ctx, s.request, s.layout, s.x, s.y);
-    let data: Uint8ClampedArray | null = null;
-    try {
-      data = ctx.getImageData(0, 0, SHEET_WIDTH, height).data;
-    } catch {
-      data = null;
-    }
+    const data = readPixels(ctx, SHEET_WIDTH, height);
     for (const s of placed) storeSprite(cache, s.request.key, s.layout, data && rasterIn(data, SHEET_WIDTH, s.x, s.y, s.layout));
   };
   // Taller sprites first, so each row wastes little height.

@@ -46,15 +46,19 @@ function readRememberedFolder(): string | null {
   }
 }
 
+/** The view as a PNG. Without an image nothing happens; an image that does not encode closes the menu. */
+async function viewPng(source: HTMLCanvasElement | null, close: () => void): Promise<Blob | null> {
+  const image = composeCanvasImage(source);
+  if (!image) return null;
+  const blob = await encodePng(image);
+  if (!blob) close();
+  return blob;
+}
+
 /** Saves the image; `close` closes the context menu (left open when there is no image). */
 export async function saveCanvasImage(source: HTMLCanvasElement | null, close: () => void): Promise<void> {
-  const image = composeCanvasImage(source);
-  if (!image) return;
-  const blob = await encodePng(image);
-  if (!blob) {
-    close();
-    return;
-  }
+  const blob = await viewPng(source, close);
+  if (!blob) return;
   if (isDesktopHost()) {
     try {
       const path = await pickPngSavePath(PREVIEW_FILE_NAME, readRememberedFolder());
@@ -77,13 +81,8 @@ export async function saveCanvasImage(source: HTMLCanvasElement | null, close: (
 }
 
 export async function copyCanvasImage(source: HTMLCanvasElement | null, close: () => void): Promise<void> {
-  const image = composeCanvasImage(source);
-  if (!image) return;
-  const blob = await encodePng(image);
-  if (!blob) {
-    close();
-    return;
-  }
+  const blob = await viewPng(source, close);
+  if (!blob) return;
   try {
     await navigator.clipboard.write([new ClipboardItem({ "image/png": blob })]);
   } catch (error) {
