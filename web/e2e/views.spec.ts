@@ -205,10 +205,19 @@ test("the 3D view picks the centred component after z and exports the board from
     await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
     await expect(help).toContainText("Selected: 1");
     await expect(help).toContainText("Focus: U1 (PN-U1)");
+    // The focused part's label, also when the view opens with the part already focused.
+    const label = view.getByText("U1", { exact: true });
+    await expect(label).toBeVisible();
+    await page.getByRole("tab", { name: "2D" }).click();
+    await page.getByRole("tab", { name: "3D" }).click();
+    await expect(label).toBeVisible();
+    await page.waitForTimeout(500);
+    await page.keyboard.press("z");
 
     // A click on the board beside the part clears the selection.
     await page.mouse.click(box.x + box.width / 2 + 40, box.y + box.height / 2);
     await expect(help).toContainText("Selected: 0");
+    await expect(label).toHaveCount(0);
 
     const downloadPromise = page.waitForEvent("download");
     await page.getByRole("button", { name: "Export STL" }).click();

@@ -78,6 +78,9 @@ const COLORS = { selected: new Color(SELECTED_COLOR), top: new Color(TOP_SIDE_CO
 export function InstancedComponentGroup({ geometryKey, components, selectedComponent, selectedKeySet, onComponentSelect, boardThickness }: GroupProps) {
   const sourceFormat = useWorkspaceStore((s) => s.pcbProject?.metadata.sourceFormat);
   const invalidate = useThree((s) => s.invalidate);
+  // The label's element is hung on the element the events connect to; mounted before that, it
+  // is moved once the events connect, and the unmount React defers then empties the new label.
+  const eventsConnected = useThree((s) => s.events.connected !== undefined);
   const meshRef = useRef<InstancedMesh>(null);
   const geometry = useMemo(() => {
     const loops = geometryKey === DEFAULT_BOX_KEY ? [DEFAULT_BOX_LOOP] : (components[0].part.geometry ?? []);
@@ -127,7 +130,7 @@ export function InstancedComponentGroup({ geometryKey, components, selectedCompo
         {/* Both faces in one pass: a transparent double-sided material otherwise draws every instance twice. */}
         <meshStandardMaterial roughness={0.8} opacity={0.9} transparent side={DoubleSide} forceSinglePass />
       </instancedMesh>
-      {label && (
+      {label && eventsConnected && (
         <Html position={label.position} center style={{ pointerEvents: "none" }}>
           <div className="rounded bg-black/75 px-1.5 py-0.5 text-[11px] whitespace-nowrap text-white">{label.text}</div>
         </Html>
