@@ -3,6 +3,7 @@
 
 import { createDefaultPartThermal, createEmptyPcbProject } from "@/project/create";
 import { getOwn } from "@/project/keyed";
+import { boardOutlineExtent } from "@/project/outlineExtent";
 import { linearUnitToMmScale, scalePcbProjectToMm } from "@/project/units";
 import type { BoardSection, BoardSectionKind, GeoPoint, IdfOwner, PcbProject, PlacementStatus } from "@/project/types";
 import { buildDefaultStackup } from "@/workspace/stackup";
@@ -172,18 +173,13 @@ export function applyEmpPartData(project: PcbProject, data: EmpPartData): void {
     const part = getOwn(project.parts, key);
     if (part === undefined) continue;
     part.geometry = outline;
-    let minX = Infinity;
-    let maxX = -Infinity;
-    let minY = Infinity;
-    let maxY = -Infinity;
-    for (const loop of outline) {
-      for (const p of loop) {
-        if (p.x < minX) minX = p.x;
-        if (p.x > maxX) maxX = p.x;
-        if (p.y < minY) minY = p.y;
-        if (p.y > maxY) maxY = p.y;
-      }
-    }
+    // A full circle (idfcyl writes a cylinder as centre and rim point) or an arc bulge reaches past
+    // its end points.
+    const extent = boardOutlineExtent(outline);
+    const minX = extent?.minX ?? 0;
+    const maxX = extent?.maxX ?? 0;
+    const minY = extent?.minY ?? 0;
+    const maxY = extent?.maxY ?? 0;
     const length = Math.max(0, maxX - minX);
     const width = Math.max(0, maxY - minY);
     if (!(part.lengthMm !== undefined && part.lengthMm > 0)) part.lengthMm = length;
