@@ -85,9 +85,17 @@ export function buildProjectFromIdf(emn: EmnParseResult): PcbProject {
   const { parts, instances } = project;
   // Thousands of placements share a few hundred parts: each pair of names is keyed once.
   const partIds = new Map<string, Map<string, string>>();
+  let unnamed = 0;
   for (const placement of emn.components) {
-    const refDes = placement.refDes;
+    let refDes = placement.refDes;
     if (refDes === "") continue;
+    // IDF 3.0 writes NOREFDES for every part without a reference designator (fiducials, heat
+    // sinks, brackets); they are separate parts, not repeats of one.
+    if (refDes.toUpperCase() === "NOREFDES" && ++unnamed > 1) {
+      let key = `${refDes}_${unnamed}`;
+      while (getOwn(instances, key) !== undefined) key = `${refDes}_${++unnamed}`;
+      refDes = key;
+    }
     let byPartNumber = partIds.get(placement.packageType);
     if (byPartNumber === undefined) {
       byPartNumber = new Map();

@@ -47,6 +47,7 @@ const CASES: BoardFacts[] = [
       U1: [1000 * THOU, 1500 * THOU, 90, "TOP", "PLACED"],
       R1: [2000 * THOU, 500 * THOU, 270, "BOTTOM", "PLACED"],
       NOREFDES: [150 * THOU, 2850 * THOU, 0, "TOP", "MCAD"],
+      NOREFDES_2: [3850 * THOU, 2850 * THOU, 0, "TOP", "MCAD"],
       Q1: [1100 * THOU, 1500 * THOU, 0, "TOP", "UNPLACED"],
     },
     parts: {
