@@ -1,6 +1,7 @@
 // Board and library files in the styles other layout tools write (comments, CRLF, quoted names
 // with blanks, sections in any order or repeated, full circles, THOU libraries from KiCad's
-// idfrect and idfcyl), each checked against the board a user should get.
+// idfrect and idfcyl), each checked against the board a user should get. Apart from the comment
+// lines inside sections, which KiCad's own reader refuses, the files read in KiCad's idf2vrml.
 
 import { readFileSync } from "node:fs";
 import path from "node:path";
@@ -37,7 +38,7 @@ const CASES: BoardFacts[] = [
     units: "THOU",
     size: [4000 * THOU, 3000 * THOU],
     thicknessMm: 62 * THOU,
-    loops: 2,
+    loops: 3,
     holes: [
       [125 * THOU, 200 * THOU, 200 * THOU, "NPTH", "BOARD", "MTG"],
       [125 * THOU, 3800 * THOU, 200 * THOU, "NPTH", "BOARD", "MTG"],
@@ -60,7 +61,7 @@ const CASES: BoardFacts[] = [
     warnings: ["DIRECTIVE_UNKNOWN", "END_MARKER_UNEXPECTED", "DIRECTIVE_UNKNOWN", "END_MARKER_UNEXPECTED"],
   },
   {
-    name: "a KiCad-style MM board with placements first, two place keep-outs and idfrect/idfcyl outlines",
+    name: "an MM board with its placements first, two place keep-outs and outlines from KiCad's idfrect and idfcyl",
     emn: "kicad-mm.emn",
     emp: "kicad-mm.emp",
     units: "MM",
