@@ -11,9 +11,12 @@ const IN = 25.4;
 
 const layer = (row: number, type: string, name: string) => `LAYER {\nROW=${row}\nCONTEXT=BOARD\nTYPE=${type}\nNAME=${name}\n}\n`;
 
-/** Allegro style: inch, upper-case names, a board step beside its panel, rounded corner and a round cut-out. */
+/**
+ * Allegro style: inch, upper-case names, a board step beside its panel, rounded corner and a round
+ * cut-out, in a job folder whose name holds "top".
+ */
 const ALLEGRO_INCH: Record<string, string> = {
-  "mb_rev2/matrix/matrix":
+  "desktop_mb/matrix/matrix":
     "STEP {\nCOL=1\nNAME=MB_REV2\n}\nSTEP {\nCOL=2\nNAME=PANEL\n}\n" +
     layer(1, "COMPONENT", "COMP_+_TOP") +
     layer(2, "SIGNAL", "TOP") +
@@ -21,21 +24,21 @@ const ALLEGRO_INCH: Record<string, string> = {
     layer(4, "SIGNAL", "BOTTOM") +
     layer(5, "COMPONENT", "COMP_+_BOT") +
     layer(6, "DRILL", "DRILL"),
-  "mb_rev2/misc/info": "UNITS=INCH\nJOB_NAME=mb_rev2\nODB_VERSION_MAJOR=7\nSAVE_APP=Allegro PCB Designer 17.4\n",
-  "mb_rev2/misc/attrlist": "UNITS=INCH\n.board_thickness=0.062\n",
-  "mb_rev2/steps/MB_REV2/profile":
+  "desktop_mb/misc/info": "UNITS=INCH\nJOB_NAME=mb_rev2\nODB_VERSION_MAJOR=7\nSAVE_APP=Allegro PCB Designer 17.4\n",
+  "desktop_mb/misc/attrlist": "UNITS=INCH\n.board_thickness=0.062\n",
+  "desktop_mb/steps/MB_REV2/profile":
     "UNITS=INCH\n#\n#Layer features\n#\nS P 0\nOB 0 0 I\nOS 3.9 0\nOC 4 0.1 3.9 0.1 N\nOS 4 2\nOS 0 2\nOS 0 0\nOE\nOB 2 1 H\nOC 2 1 2.1 1 Y\nOE\nSE\n",
-  "mb_rev2/steps/MB_REV2/layers/COMP_+_TOP/components":
+  "desktop_mb/steps/MB_REV2/layers/COMP_+_TOP/components":
     "UNITS=INCH\n#\n@0 .comp_height\n@1 .comp_mount_type\n&0 smt\n#\n# CMP 0\nCMP 0 1.0 0.5 90.0 N U1 LM358 ;0=0.068,1=0\n" +
     "PRP PART_NUMBER 'LM358DR'\nPRP VALUE ''\nTOP 0 0.95 0.5 90.0 N 0 0 1\nTOP 1 1.05 0.5 90.0 N 1 0 2\n#\n# CMP 1\nCMP 1 2.0 1.5 0.0 N R5 RES_0603 ;0=0.02\n",
-  "mb_rev2/steps/MB_REV2/layers/COMP_+_BOT/components": "UNITS=INCH\n@0 .comp_height\n# CMP 0\nCMP 1 3.0 1.0 270.0 M C9 RES_0603 ;0=0.02\n",
-  "mb_rev2/steps/MB_REV2/eda/data":
+  "desktop_mb/steps/MB_REV2/layers/COMP_+_BOT/components": "UNITS=INCH\n@0 .comp_height\n# CMP 0\nCMP 1 3.0 1.0 270.0 M C9 RES_0603 ;0=0.02\n",
+  "desktop_mb/steps/MB_REV2/eda/data":
     "HDR Allegro\nUNITS=INCH\nLYR TOP BOTTOM\n#\nNET GND\nSNT TOP T 0 0\nFID C 1 0\n#\n# PKG 0\nPKG SOIC8 0.05 -0.1 -0.08 0.1 0.08\nRC -0.1 -0.08 0.2 0.16\n" +
     "PIN 1 S -0.07 -0.1 0 E S\n#\n# PKG 1\nPKG RES_0603 0.06 -0.03 -0.015 0.03 0.015\nPIN 1 S -0.03 0 0 E S\n",
-  "mb_rev2/steps/MB_REV2/layers/DRILL/tools": "UNITS=INCH\nTOOLS {\nNUM=1\nTYPE=NON_PLATED\nFINISH_SIZE=125.0\n}\n",
-  "mb_rev2/steps/MB_REV2/layers/DRILL/features": "UNITS=INCH\n$0 r125\nP 0.2 0.2 0 P 0 0\nP 3.8 1.8 0 P 0 0\n",
-  "mb_rev2/steps/PANEL/profile": "UNITS=INCH\nS P 0\nOB 0 0 I\nOS 10 0\nOS 10 8\nOS 0 8\nOS 0 0\nOE\nSE\n",
-  "mb_rev2/steps/PANEL/layers/COMP_+_TOP/components": "UNITS=INCH\nCMP 0 1 1 0 N FID1 FID ;\n",
+  "desktop_mb/steps/MB_REV2/layers/DRILL/tools": "UNITS=INCH\nTOOLS {\nNUM=1\nTYPE=NON_PLATED\nFINISH_SIZE=125.0\n}\n",
+  "desktop_mb/steps/MB_REV2/layers/DRILL/features": "UNITS=INCH\n$0 r125\nP 0.2 0.2 0 P 0 0\nP 3.8 1.8 0 P 0 0\n",
+  "desktop_mb/steps/PANEL/profile": "UNITS=INCH\nS P 0\nOB 0 0 I\nOS 10 0\nOS 10 8\nOS 0 8\nOS 0 0\nOE\nSE\n",
+  "desktop_mb/steps/PANEL/layers/COMP_+_TOP/components": "UNITS=INCH\nCMP 0 1 1 0 N FID1 FID ;\n",
 };
 
 /** An older writer: the features and components headers say "U INCH" in place of UNITS=INCH. */
