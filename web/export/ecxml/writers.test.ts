@@ -6,7 +6,7 @@ import { describe, expect, it } from "vitest";
 
 import { expectGolden } from "../golden";
 import { buildExportTestProject, TEST_TIM_MATERIAL, TEST_VIA_MATERIAL } from "../testProject";
-import { boardOutlineExtent } from "./boardExtent";
+import { boardOutlineExtent } from "@/project/outlineExtent";
 import { collectActiveComponents, filterComponentsBySide } from "./components";
 import { formatEcxmlNumber } from "./format";
 import {

@@ -6,7 +6,7 @@ import { EDITION } from "@/shell/edition";
 
 import type { ExportFileResult } from "../exportFile";
 import { sanitizeIdfName, stripLastExtension } from "../fileNames";
-import { boardOutlineExtent } from "./boardExtent";
+import { boardOutlineExtent } from "@/project/outlineExtent";
 import {
   collectActiveComponents,
   filterComponentsBySide,

@@ -4,7 +4,7 @@
 // millimetres and packed into one zip.
 import { encodeText, writeArchive } from "@/import/archive";
 import { formatDrilledHoleLine, normalizeDrilledHoleLines } from "@/import/idf/holes";
-import { formatIdfNumber } from "@/import/idf/fields";
+import { formatIdfNumber, quoteIdfString } from "@/import/idf/fields";
 import { outlineLoopsToIdfLines } from "@/import/idf/outline";
 import { contourAngle, isFullCircleAngle } from "@/project/contour";
 import { filterPersistedBoardSections } from "@/project/normalize";
@@ -37,11 +37,6 @@ const SECTION_NAMES: Record<BoardSectionKind, string> = {
   placeRegion: "PLACE_REGION",
 };
 
-/** A record field: quoted when it holds a blank or nothing. */
-function idfField(text: string): string {
-  return text === "" || /\s/.test(text) ? `"${text.replace(/"/g, "_")}"` : text;
-}
-
 /**
  * The record between a section's header and its points: the routing layers, or the board side
  * with the height limit or component group. A section read from a file that gave none (or kept
@@ -51,11 +46,13 @@ export function sectionRecord2(section: BoardSection): string | undefined {
   switch (section.kind) {
     case "routeOutline":
     case "routeKeepout":
-      return idfField(section.layer ?? "ALL");
+      return quoteIdfString(section.layer ?? "ALL");
     case "placeKeepout":
-      return `${idfField(section.side ?? "BOTH")} ${formatIdfNumber(section.heightMm ?? 0)}`;
+      return `${quoteIdfString(section.side ?? "BOTH")} ${formatIdfNumber(section.heightMm ?? 0)}`;
     case "placeRegion":
-      return section.group === undefined ? idfField(section.side ?? "BOTH") : `${idfField(section.side ?? "BOTH")} ${idfField(section.group)}`;
+      return section.group === undefined
+        ? quoteIdfString(section.side ?? "BOTH")
+        : `${quoteIdfString(section.side ?? "BOTH")} ${quoteIdfString(section.group)}`;
     default:
       return undefined;
   }

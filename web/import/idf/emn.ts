@@ -3,7 +3,7 @@
 
 import { buildEmnDiagnosticsReport } from "../diagnostics/report";
 import { emnDiagnostic, type ImportDiagnostic } from "../diagnostics/types";
-import { isBlank, splitFields, splitIdfLines } from "./fields";
+import { isBlank, isIdfComment, splitFields, splitIdfLines } from "./fields";
 import { parseDrilledHolesSectionDetailed } from "./holes";
 import { calculateBoardStats, parseBoardOutlineSectionDetailed } from "./outline";
 import { parseEmnPlacements } from "./placement";
@@ -94,12 +94,15 @@ export function scanEmnSections(lines: readonly string[]): {
     // Most lines are records: a first character that is neither a dot nor blank settles it
     // without trimming.
     const first = raw.charCodeAt(0);
-    if (first !== 0x2e && !isBlank(first)) {
+    if (first !== 0x2e && first !== 0x23 && !isBlank(first)) {
       openLines?.push(raw);
       openRegion?.push(raw);
       continue;
     }
     const trimmed = raw.trim();
+    // IDF 3.0 comment lines may stand anywhere; read as records they would give a header unit
+    // word, a placement's location or a loop point.
+    if (isIdfComment(trimmed)) continue;
     if (!trimmed.startsWith(".")) {
       openLines?.push(raw);
       openRegion?.push(raw);

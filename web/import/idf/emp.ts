@@ -4,7 +4,7 @@
 import { buildEmpDiagnosticsReport } from "../diagnostics/report";
 import { empDiagnostic, type ImportDiagnostic } from "../diagnostics/types";
 import { computeIdfArcCenter, IDF_ARC_MIN_ANGLE, IDF_FULL_CIRCLE_ANGLE } from "./arc";
-import { isBlank, leadingInteger, leadingNumber, splitFields, splitIdfLines, tokenizeIdfRecord } from "./fields";
+import { isBlank, isIdfComment, leadingInteger, leadingNumber, splitFields, splitIdfLines, tokenizeIdfRecord } from "./fields";
 import type { EmpDefinition, EmpParseResult, GeoPoint } from "./types";
 
 const THOU_TO_MM = 0.0254;
@@ -133,6 +133,8 @@ export function parseEmpDetailed(text: string): EmpParseResult {
       continue;
     }
     if (block === undefined) continue;
+    // IDF 3.0 comment lines: taken as the definition they would cost the part its names and outline.
+    if (isIdfComment(trimmed)) continue;
 
     if (block.defLine === undefined) {
       const invalid = () =>

@@ -14,6 +14,11 @@ export function splitIdfLines(text: string): string[] {
   return lines;
 }
 
+/** An IDF 3.0 comment line: its first non-blank character is "#". */
+export function isIdfComment(trimmed: string): boolean {
+  return trimmed.charCodeAt(0) === 0x23;
+}
+
 /** The runs of non-blank characters of the trimmed line. */
 export function splitFields(line: string): string[] {
   // A hand-written scan: boards hold tens of thousands of records, and splitting by a pattern
@@ -125,6 +130,11 @@ export function isBlank(c: number): boolean {
     c === 0x3000 ||
     c === 0xfeff
   );
+}
+
+/** A string as an IDF 3.0 record writes it: quoted when it holds a blank or nothing (a quote inside becomes "_"). */
+export function quoteIdfString(text: string): string {
+  return text === "" || /\s/.test(text) ? `"${text.replace(/"/g, "_")}"` : text;
 }
 
 /** Six fixed decimals of the value read as a whole number ('12.345600'; anything unreadable is "0.000000"). */

@@ -2,7 +2,7 @@
 // type and owner.
 
 import { emnDiagnostic, type ImportDiagnostic } from "../diagnostics/types";
-import { formatIdfNumber, leadingNumber, splitFields } from "./fields";
+import { formatIdfNumber, leadingNumber, quoteIdfString, splitFields, tokenizeIdfRecord } from "./fields";
 import type { DrilledHoleRecord, HolePlating, ParsedDrilledHole } from "./types";
 
 function isPlatingWord(field: string): boolean {
@@ -26,7 +26,8 @@ function orDefault(field: string | undefined, fallback: string): string {
 
 /** Reads one hole line; nothing when it has fewer than three fields or no numeric diameter, x or y. */
 export function parseDrilledHoleLine(line: string): DrilledHoleRecord | undefined {
-  const f = splitFields(line);
+  // IDF 3.0 quotes a string that holds blanks, such as an associated part "U 1".
+  const f = (line.includes('"') ? tokenizeIdfRecord(line) : undefined) ?? splitFields(line);
   if (f.length < 3) return undefined;
   const dia = leadingNumber(f[0]);
   const x = leadingNumber(f[1]);
@@ -97,9 +98,9 @@ export function formatDrilledHoleLine(hole: DrilledHoleRecord): string {
     formatIdfNumber(hole.x),
     formatIdfNumber(hole.y),
     hole.plating,
-    hole.assoc,
-    hole.type,
-    hole.owner,
+    quoteIdfString(hole.assoc),
+    quoteIdfString(hole.type),
+    quoteIdfString(hole.owner),
   ].join(" ");
 }
 

@@ -1,5 +1,8 @@
 // IDF outline sections: an optional thickness line, then one "label x y angle" line per point.
 
+import type { ContourPoint } from "@/project/contour";
+import { boardOutlineExtent } from "@/project/outlineExtent";
+
 import { emnDiagnostic, type ImportDiagnostic } from "../diagnostics/types";
 import { formatIdfNumber, leadingInteger, leadingNumber, splitFields } from "./fields";
 import type { BoardOutlinePoint, BoardOutlineSectionResult, PcbStats } from "./types";
@@ -58,22 +61,12 @@ export function parseBoardOutlineSectionDetailed(lines: readonly string[]): Boar
   return { result: { outlineLoops, thickness }, issues };
 }
 
-/** Extent of every point of every loop; zeros without points. */
-export function calculateBoardStats(loops: readonly (readonly { x: number; y: number }[])[], thickness: number): PcbStats {
-  let minX = Infinity;
-  let maxX = -Infinity;
-  let minY = Infinity;
-  let maxY = -Infinity;
-  for (const loop of loops) {
-    for (const p of loop) {
-      if (p.x < minX) minX = p.x;
-      if (p.x > maxX) maxX = p.x;
-      if (p.y < minY) minY = p.y;
-      if (p.y > maxY) maxY = p.y;
-    }
-  }
-  if (minX > maxX) return { width: 0, height: 0, thickness };
-  return { width: maxX - minX, height: maxY - minY, thickness };
+/** Extent of the loops, full circles and arc bulges included; zeros without points. */
+export function calculateBoardStats(loops: readonly (readonly ContourPoint[])[], thickness: number): PcbStats {
+  // A round board is one full circle: its two points span only the radius.
+  const extent = boardOutlineExtent(loops);
+  if (extent === undefined) return { width: 0, height: 0, thickness };
+  return { width: extent.maxX - extent.minX, height: extent.maxY - extent.minY, thickness };
 }
 
 /** Point lines of the loops, each labelled with its loop's position in the list. */

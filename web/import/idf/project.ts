@@ -3,6 +3,7 @@
 
 import { createDefaultPartThermal, createEmptyPcbProject } from "@/project/create";
 import { getOwn } from "@/project/keyed";
+import { boardOutlineExtent } from "@/project/outlineExtent";
 import { linearUnitToMmScale, scalePcbProjectToMm } from "@/project/units";
 import type { BoardSection, BoardSectionKind, GeoPoint, IdfOwner, PcbProject, PlacementStatus } from "@/project/types";
 import { buildDefaultStackup } from "@/workspace/stackup";
@@ -84,9 +85,17 @@ export function buildProjectFromIdf(emn: EmnParseResult): PcbProject {
   const { parts, instances } = project;
   // Thousands of placements share a few hundred parts: each pair of names is keyed once.
   const partIds = new Map<string, Map<string, string>>();
+  let unnamed = 0;
   for (const placement of emn.components) {
-    const refDes = placement.refDes;
+    let refDes = placement.refDes;
     if (refDes === "") continue;
+    // IDF 3.0 writes NOREFDES for every part without a reference designator (fiducials, heat
+    // sinks, brackets); they are separate parts, not repeats of one.
+    if (refDes.toUpperCase() === "NOREFDES" && ++unnamed > 1) {
+      let key = `${refDes}_${unnamed}`;
+      while (getOwn(instances, key) !== undefined) key = `${refDes}_${++unnamed}`;
+      refDes = key;
+    }
     let byPartNumber = partIds.get(placement.packageType);
     if (byPartNumber === undefined) {
       byPartNumber = new Map();
@@ -172,18 +181,13 @@ export function applyEmpPartData(project: PcbProject, data: EmpPartData): void {
     const part = getOwn(project.parts, key);
     if (part === undefined) continue;
     part.geometry = outline;
-    let minX = Infinity;
-    let maxX = -Infinity;
-    let minY = Infinity;
-    let maxY = -Infinity;
-    for (const loop of outline) {
-      for (const p of loop) {
-        if (p.x < minX) minX = p.x;
-        if (p.x > maxX) maxX = p.x;
-        if (p.y < minY) minY = p.y;
-        if (p.y > maxY) maxY = p.y;
-      }
-    }
+    // A full circle (idfcyl writes a cylinder as centre and rim point) or an arc bulge reaches past
+    // its end points.
+    const extent = boardOutlineExtent(outline);
+    const minX = extent?.minX ?? 0;
+    const maxX = extent?.maxX ?? 0;
+    const minY = extent?.minY ?? 0;
+    const maxY = extent?.maxY ?? 0;
     const length = Math.max(0, maxX - minX);
     const width = Math.max(0, maxY - minY);
     if (!(part.lengthMm !== undefined && part.lengthMm > 0)) part.lengthMm = length;

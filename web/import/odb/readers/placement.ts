@@ -72,9 +72,14 @@ export interface OdbLocation {
   side?: BoardSide;
 }
 
+const STEP_FOLDER = /(?:^|\/)steps\/[^/]+\//i;
+
 /** The side a placement file's path implies: fabrication or comp_+_top / _bot layers. */
 export function placementFileSide(path: string): BoardSide | undefined {
-  const lower = path.toLowerCase();
+  // Only the part below the step folder names a layer: a job or step called "desktop_mb" or
+  // "laptop" says nothing of the side.
+  const inStep = STEP_FOLDER.exec(path);
+  const lower = (inStep ? path.slice(inStep.index + inStep[0].length) : path).toLowerCase();
   if (lower.includes("layers/f.fab/")) return "TOP";
   if (lower.includes("layers/b.fab/")) return "BOTTOM";
   if (lower.includes("top")) return "TOP";

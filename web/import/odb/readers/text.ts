@@ -11,10 +11,15 @@ export function recordLines(text: string): string[] {
   return out;
 }
 
-/** The word after the first `UNITS=` at a line start, upper-cased; null without one. */
+/**
+ * The word after the first `UNITS=` at a line start, upper-cased; without one, the word of the
+ * older features-file form "U INCH" or "U MM"; null without either.
+ */
 export function unitsWord(text: string): string | null {
   const m = /^[ \t]*UNITS[ \t]*=[ \t]*([^\s;]*)/im.exec(text);
-  return m ? m[1].toUpperCase() : null;
+  if (m) return m[1].toUpperCase();
+  const short = /^[ \t]*U[ \t]+(INCH|MM)[ \t]*$/im.exec(text);
+  return short ? short[1].toUpperCase() : null;
 }
 
 /** INCH 25.4, MIL 0.0254, UM or µM 0.001, anything else 1. */

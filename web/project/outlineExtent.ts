@@ -1,7 +1,6 @@
-// The board's extent over its outline loops, counting the whole of every full circle and the
-// bulge of every arc, not only the points that end them.
-import { resolveContourSegment } from "@/project/contour";
-import type { BoardOutlinePoint } from "@/project/types";
+// The extent of outline loops (a board's or a part's), counting the whole of every full circle
+// and the bulge of every arc, not only the points that end them.
+import { resolveContourSegment, type ContourPoint } from "@/project/contour";
 
 export interface BoardExtent {
   minX: number;
@@ -21,7 +20,7 @@ function finitePoint(p: { x: number; y: number }): boolean {
   return Number.isFinite(p.x) && Number.isFinite(p.y);
 }
 
-export function boardOutlineExtent(loops: readonly (readonly BoardOutlinePoint[])[]): BoardExtent | undefined {
+export function boardOutlineExtent(loops: readonly (readonly ContourPoint[])[]): BoardExtent | undefined {
   let minX = Infinity;
   let minY = Infinity;
   let maxX = -Infinity;
