@@ -128,7 +128,7 @@ export function ComponentList({
   const views = useRef<ListedViewCache | null>(null);
   const view = useMemo(() => {
     views.current ??= new ListedViewCache();
-    return views.current.get(prepared, match, expanded, search, sort, activeOnly);
+    return views.current.get({ prepared, match, expanded, search, sort, activeOnly });
   }, [prepared, match, expanded, search, sort, activeOnly]);
   const { groups: listedGroups, flat, totals } = view;
   useDropFocusOnMove(region, flat.items);

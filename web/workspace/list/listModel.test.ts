@@ -259,13 +259,14 @@ describe("grouping, sorting and search", () => {
     const byPart: ComponentListSort = { key: "partNumber", direction: "asc" };
     const byPower: ComponentListSort = { key: "power", direction: "desc" };
     const cache = new ListedViewCache();
-    const first = cache.get(prepared, null, expanded, "", byPart, false);
-    const flipped = cache.get(prepared, null, expanded, "", byPower, false);
+    const inputs = { prepared, match: null, expanded, search: "", activeOnly: false };
+    const first = cache.get({ ...inputs, sort: byPart });
+    const flipped = cache.get({ ...inputs, sort: byPower });
     expect(flipped.flat.displayedRows.map((r) => r.refDes)).toEqual(["R1", "R2", "C1"]);
-    expect(cache.get(prepared, null, expanded, "", { ...byPart }, false)).toBe(first);
-    expect(first.flat.items).toEqual(listedView(prepared, null, expanded, "", byPart, false).flat.items);
+    expect(cache.get({ ...inputs, sort: { ...byPart } })).toBe(first);
+    expect(first.flat.items).toEqual(listedView({ ...inputs, sort: byPart }).flat.items);
     // Another set of open groups is another view, even for an order seen before.
-    const collapsed = cache.get(prepared, null, new Set(["B"]), "", byPart, false);
+    const collapsed = cache.get({ ...inputs, expanded: new Set(["B"]), sort: byPart });
     expect(collapsed).not.toBe(first);
     expect(collapsed.flat.displayedRows.map((r) => r.refDes)).toEqual(["C1"]);
   });

@@ -502,14 +502,17 @@ export interface ListedView {
   totals: ListedTotals;
 }
 
-export function listedView(
-  prepared: readonly PreparedGroup[],
-  match: SearchMatch | null,
-  expanded: ReadonlySet<string>,
-  search: string,
-  sort: ComponentListSort,
-  activeOnly: boolean,
-): ListedView {
+/** What a view is built from: the prepared rows, the search, the open groups and the order. */
+export interface ListedViewInputs {
+  prepared: readonly PreparedGroup[];
+  match: SearchMatch | null;
+  expanded: ReadonlySet<string>;
+  search: string;
+  sort: ComponentListSort;
+  activeOnly: boolean;
+}
+
+export function listedView({ prepared, match, expanded, search, sort, activeOnly }: ListedViewInputs): ListedView {
   const groups = filterAndOrderGroups(sortGroupRows(prepared, sort, activeOnly), match, sort, activeOnly);
   return { groups, flat: flattenGroups(groups, expanded, search), totals: listedTotals(groups) };
 }
@@ -523,15 +526,9 @@ export class ListedViewCache {
   private inputs: readonly unknown[] = [];
   private views = new Map<string, ListedView>();
 
-  get(
-    prepared: readonly PreparedGroup[],
-    match: SearchMatch | null,
-    expanded: ReadonlySet<string>,
-    search: string,
-    sort: ComponentListSort,
-    activeOnly: boolean,
-  ): ListedView {
-    const inputs = [prepared, match, expanded, search];
+  get(from: ListedViewInputs): ListedView {
+    const { sort, activeOnly } = from;
+    const inputs = [from.prepared, from.match, from.expanded, from.search];
     if (inputs.some((value, i) => value !== this.inputs[i])) {
       this.inputs = inputs;
       this.views = new Map();
@@ -539,7 +536,7 @@ export class ListedViewCache {
     const slot = `${sort.key} ${sort.direction} ${activeOnly}`;
     let view = this.views.get(slot);
     if (!view) {
-      view = listedView(prepared, match, expanded, search, sort, activeOnly);
+      view = listedView(from);
       this.views.set(slot, view);
     }
     return view;
