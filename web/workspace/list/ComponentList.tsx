@@ -14,12 +14,10 @@ import { ComponentListMenu, type ComponentListMenuState } from "./ComponentListM
 import { ComponentRow, GroupRow, ROW_GRID, ROW_HEIGHT_PX } from "./ComponentListRows";
 import { followPrimaryStep } from "./followPrimary";
 import {
-  filterAndOrderGroups,
-  flattenGroups,
   groupRows,
   itemIndexOf,
+  ListedViewCache,
   prepareGroups,
-  sortGroupRows,
   groupKeyOf,
   matchingRows,
   rankTexts,
@@ -27,7 +25,6 @@ import {
   type SearchMatch,
   type PreparedGroup,
   isActiveFlag,
-  coerceFlag,
   type ComponentListGroupItem,
   type ComponentListItem,
   type ComponentListRow,
@@ -122,15 +119,18 @@ export function ComponentList({
     lastPrepared.current = prepareGroups(groupRows(components), refDesRank, lastPrepared.current);
     return lastPrepared.current;
   }, [components, refDesRank]);
-  const sortedGroups = useMemo(() => sortGroupRows(prepared, sort, activeOnly), [prepared, sort, activeOnly]);
   const haystacks = useMemo(() => searchHaystacks(components), [components]);
   const lastMatch = useRef<SearchMatch | null>(null);
   const match = useMemo(() => {
     lastMatch.current = matchingRows(components, search, haystacks, lastMatch.current);
     return lastMatch.current;
   }, [components, search, haystacks]);
-  const listedGroups = useMemo(() => filterAndOrderGroups(sortedGroups, match, sort, activeOnly), [sortedGroups, match, sort, activeOnly]);
-  const flat = useMemo(() => flattenGroups(listedGroups, expanded, search), [listedGroups, expanded, search]);
+  const views = useRef<ListedViewCache | null>(null);
+  const view = useMemo(() => {
+    views.current ??= new ListedViewCache();
+    return views.current.get({ prepared, match, expanded, search, sort, activeOnly });
+  }, [prepared, match, expanded, search, sort, activeOnly]);
+  const { groups: listedGroups, flat, totals } = view;
   useDropFocusOnMove(region, flat.items);
   const inputOrder = useMemo(() => {
     const order = new Map<string, number>();
@@ -141,19 +141,6 @@ export function ComponentList({
     });
     return { order, byRefDes };
   }, [components]);
-  const filtered = useMemo(() => {
-    let count = 0;
-    let active = 0;
-    let visible = 0;
-    for (const group of listedGroups) {
-      for (const row of group.rows) {
-        count++;
-        if (isActiveFlag(row)) active++;
-        if (coerceFlag(row.visible)) visible++;
-      }
-    }
-    return { allActive: count > 0 && active === count, allVisible: count > 0 && visible === count, anyVisible: visible > 0 };
-  }, [listedGroups]);
   const filteredRefDes = () => latest.current.listedGroups.flatMap((g) => g.rows.map((r) => r.refDes));
   const selectedSet = useMemo(() => new Set(selectedRefDes), [selectedRefDes]);
   const primaryRow = primaryRefDes !== null ? (inputOrder.byRefDes.get(primaryRefDes) ?? null) : null;
@@ -262,7 +249,7 @@ export function ComponentList({
     [update],
   );
 
-  const { allActive, allVisible, anyVisible } = filtered;
+  const { allActive, allVisible, anyVisible } = totals;
 
   const closeMenu = useCallback(() => setMenu(null), []);
   const menuActions = useMemo(() => {
@@ -373,7 +360,9 @@ export function ComponentList({
           ref={virtuoso}
           role="grid"
           aria-label="Components"
-          className="min-h-0 flex-1 [contain:strict]"
+          // Opaque, so the browser can scroll it as a layer of its own instead of painting the
+          // rows again into the page on every frame.
+          className="min-h-0 flex-1 bg-[var(--background)] [contain:strict]"
           data={flat.items}
           // Every row is one fixed height, so the list never measures rows while scrolling.
           fixedItemHeight={ROW_HEIGHT_PX}
@@ -381,7 +370,9 @@ export function ComponentList({
           // in place instead of building new elements for them.
           computeItemKey={rowPlaceKey}
           itemContent={renderItem}
-          increaseViewportBy={200}
+          // Two rows beyond each edge: enough that a scroll never shows the list unfilled, few
+          // enough that a sort or a scroll frame updates little more than the rows in view.
+          increaseViewportBy={2 * ROW_HEIGHT_PX}
         />
       )}
       {menu && <ComponentListMenu menu={menu} actions={menuActions} onClose={closeMenu} />}

@@ -10,6 +10,9 @@ import {
   groupAndSortRows,
   groupRows,
   itemIndexOf,
+  listedTotals,
+  listedView,
+  ListedViewCache,
   matchingRows,
   prepareGroups,
   sortGroupRows,
@@ -235,5 +238,36 @@ describe("grouping, sorting and search", () => {
     expect(searching.displayedRows.map((r) => r.refDes)).toEqual(["R1", "R2"]);
     // Clearing the search brings back the user's own expansion.
     expect(list(rows, { search: "", expanded: ["B"] }).flat.displayedRows.map((r) => r.refDes)).toEqual(["R2"]);
+  });
+
+  // The header's boxes count each row's own flags: an inactive row hidden only by the
+  // active-only filter still counts as visible.
+  it.each([
+    ["every row on", [row("R1", "A"), row("R2", "B")], false, "", { allActive: true, allVisible: true, anyVisible: true }],
+    ["one inactive, active-only", [row("R1", "A"), row("R2", "B", { active: false })], true, "", { allActive: false, allVisible: true, anyVisible: true }],
+    ["one hidden", [row("R1", "A", { visible: "no" }), row("R2", "A")], false, "", { allActive: true, allVisible: false, anyVisible: true }],
+    ["the search leaves out the inactive", [row("R1", "A"), row("C1", "A", { active: false })], false, "r", { allActive: true, allVisible: true, anyVisible: true }],
+    ["nothing matches", [row("R1", "A")], false, "x", { allActive: false, allVisible: false, anyVisible: false }],
+  ])("header totals: %s", (_name, rows, activeOnly, search, expected) => {
+    expect(listedTotals(list(rows, { activeOnly, search }).listed)).toEqual(expected);
+  });
+
+  it("a sort flipped back hands back the view built for it; new inputs build afresh", () => {
+    const rows = [row("R2", "A", { powerDissipationW: 1 }), row("R1", "A", { powerDissipationW: 2 }), row("C1", "B")];
+    const prepared = prepareGroups(groupRows(rows), rankTexts(rows.map((r) => r.refDes)));
+    const expanded = new Set(["A", "B"]);
+    const byPart: ComponentListSort = { key: "partNumber", direction: "asc" };
+    const byPower: ComponentListSort = { key: "power", direction: "desc" };
+    const cache = new ListedViewCache();
+    const inputs = { prepared, match: null, expanded, search: "", activeOnly: false };
+    const first = cache.get({ ...inputs, sort: byPart });
+    const flipped = cache.get({ ...inputs, sort: byPower });
+    expect(flipped.flat.displayedRows.map((r) => r.refDes)).toEqual(["R1", "R2", "C1"]);
+    expect(cache.get({ ...inputs, sort: { ...byPart } })).toBe(first);
+    expect(first.flat.items).toEqual(listedView({ ...inputs, sort: byPart }).flat.items);
+    // Another set of open groups is another view, even for an order seen before.
+    const collapsed = cache.get({ ...inputs, expanded: new Set(["B"]), sort: byPart });
+    expect(collapsed).not.toBe(first);
+    expect(collapsed.flat.displayedRows.map((r) => r.refDes)).toEqual(["C1"]);
   });
 });

@@ -308,9 +308,15 @@ export interface ListedGroup {
   activeState: TriState;
   visibleState: TriState;
   totalPower: number;
+  activeCount: number;
+  visibleCount: number;
 }
 
-type GroupStates = Pick<ListedGroup, "activeState" | "visibleState" | "totalPower">;
+type GroupStates = Pick<ListedGroup, "activeState" | "visibleState" | "totalPower"> & {
+  /** Rows whose own flags are on, whatever the active-only filter: what the header's boxes count. */
+  activeCount: number;
+  visibleCount: number;
+};
 
 // A group's boxes and total, by row list: an unfiltered group's rows keep their list while the
 // sort flips, so only an edit or a search counts them again.
@@ -327,13 +333,23 @@ function groupStatesOf(rows: readonly ComponentListRow[], activeOnly: boolean): 
   if (known) return known;
   let active = 0;
   let visible = 0;
+  let ownVisible = 0;
   let totalPower = 0;
   for (const row of rows) {
-    if (isActiveFlag(row)) active++;
-    if (isEffectivelyVisible(row, activeOnly)) visible++;
+    const isActive = isActiveFlag(row);
+    const isVisible = coerceFlag(row.visible);
+    if (isActive) active++;
+    if (isVisible) ownVisible++;
+    if (isVisible && (!activeOnly || isActive)) visible++;
     totalPower += powerOrZero(row.powerDissipationW);
   }
-  const states = { activeState: triState(active, rows.length), visibleState: triState(visible, rows.length), totalPower };
+  const states = {
+    activeState: triState(active, rows.length),
+    visibleState: triState(visible, rows.length),
+    totalPower,
+    activeCount: active,
+    visibleCount: ownVisible,
+  };
   entry[slot] = states;
   return states;
 }
@@ -458,4 +474,71 @@ export function flattenGroups(groups: readonly ListedGroup[], expanded: Readonly
       return displayedRows;
     },
   };
+}
+
+/** The header's boxes over every listed row: all active, all visible, any visible. */
+export interface ListedTotals {
+  allActive: boolean;
+  allVisible: boolean;
+  anyVisible: boolean;
+}
+
+export function listedTotals(groups: readonly ListedGroup[]): ListedTotals {
+  let count = 0;
+  let active = 0;
+  let visible = 0;
+  for (const group of groups) {
+    count += group.rows.length;
+    active += group.activeCount;
+    visible += group.visibleCount;
+  }
+  return { allActive: count > 0 && active === count, allVisible: count > 0 && visible === count, anyVisible: visible > 0 };
+}
+
+/** What the list shows in one order: its groups, their items, and the header's totals. */
+export interface ListedView {
+  groups: ListedGroup[];
+  flat: FlatList;
+  totals: ListedTotals;
+}
+
+/** What a view is built from: the prepared rows, the search, the open groups and the order. */
+export interface ListedViewInputs {
+  prepared: readonly PreparedGroup[];
+  match: SearchMatch | null;
+  expanded: ReadonlySet<string>;
+  search: string;
+  sort: ComponentListSort;
+  activeOnly: boolean;
+}
+
+export function listedView({ prepared, match, expanded, search, sort, activeOnly }: ListedViewInputs): ListedView {
+  const groups = filterAndOrderGroups(sortGroupRows(prepared, sort, activeOnly), match, sort, activeOnly);
+  return { groups, flat: flattenGroups(groups, expanded, search), totals: listedTotals(groups) };
+}
+
+/**
+ * The views of one set of rows, search and open groups in each order asked for, so flipping
+ * the sort back and forth hands back a view already built (the same items, so the virtualised
+ * list only re-renders the rows in view). A change of any of those inputs starts afresh.
+ */
+export class ListedViewCache {
+  private inputs: readonly unknown[] = [];
+  private views = new Map<string, ListedView>();
+
+  get(from: ListedViewInputs): ListedView {
+    const { sort, activeOnly } = from;
+    const inputs = [from.prepared, from.match, from.expanded, from.search];
+    if (inputs.some((value, i) => value !== this.inputs[i])) {
+      this.inputs = inputs;
+      this.views = new Map();
+    }
+    const slot = `${sort.key} ${sort.direction} ${activeOnly}`;
+    let view = this.views.get(slot);
+    if (!view) {
+      view = listedView(from);
+      this.views.set(slot, view);
+    }
+    return view;
+  }
 }
