@@ -184,12 +184,8 @@ export function applyEmpPartData(project: PcbProject, data: EmpPartData): void {
     // A full circle (idfcyl writes a cylinder as centre and rim point) or an arc bulge reaches past
     // its end points.
     const extent = boardOutlineExtent(outline);
-    const minX = extent?.minX ?? 0;
-    const maxX = extent?.maxX ?? 0;
-    const minY = extent?.minY ?? 0;
-    const maxY = extent?.maxY ?? 0;
-    const length = Math.max(0, maxX - minX);
-    const width = Math.max(0, maxY - minY);
+    const length = extent ? extent.maxX - extent.minX : 0;
+    const width = extent ? extent.maxY - extent.minY : 0;
     if (!(part.lengthMm !== undefined && part.lengthMm > 0)) part.lengthMm = length;
     if (!(part.widthMm !== undefined && part.widthMm > 0)) part.widthMm = width;
   }
