@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The component list on a 20,000-placement board, in Debian's Chromium through the test host:
-# a full re-render, each frame of a fast scroll, and a search keystroke, each as wall time to the
-# screen and as the main thread's CPU time (a trace's), which a shared machine's load leaves be.
+# the frame of a full re-render after a sort, each frame of a fast scroll (both from the frame's
+# begin to the end of its work), and a search keystroke to the screen, each also as the main
+# thread's CPU time (a trace's), which a shared machine's load leaves be.
 # Prints one "bench:" line per figure; exits 0 whatever the figures are.
 set -uo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -27,8 +28,8 @@ function line(name, values, target) {
   const verdict = median <= target ? "ok" : "PAST TARGET";
   console.log(`bench: ${name}: median ${fmt(median)} ms (min ${fmt(s[0])}, max ${fmt(s[s.length - 1])}, runs ${s.length}); target ${target} ms: ${verdict}`);
 }
-line("workspace list re-render after a sort, 20000 components", figures.render, 16);
-line("workspace list first sort after an edit, 20000 components", figures.firstSort, 16);
+line("workspace list re-render frame after a sort, 20000 components", figures.render, 16);
+line("workspace list first sort frame after an edit, 20000 components", figures.firstSort, 16);
 line("workspace list scroll frame, 20000 components", figures.scroll, 16);
 line("workspace list worst scroll frame of a run, 20000 components", figures.worst, 16);
 line("workspace list search keystroke to screen, 20000 components", figures.search, 50);

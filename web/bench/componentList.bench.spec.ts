@@ -1,7 +1,7 @@
-// The component list on a board of 20,000 placements, imported as a user would: how long a
-// full re-render after a sort takes to reach the screen (flipping between orders already sorted,
-// and the first sort after an edit), how much main-thread work each frame of a fast scroll
-// costs, and how long a search keystroke takes to show.
+// The component list on a board of 20,000 placements, imported as a user would: how long the
+// frame of a full re-render after a sort takes (flipping between orders already sorted, and the
+// first sort after an edit), how much main-thread work each frame of a fast scroll costs, and how
+// long a search keystroke takes to show.
 // Writes its figures as JSON to the path in TOBRISK_BENCH_OUT.
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -68,6 +68,35 @@ async function timeToScreen(page: Page, action: string, marks?: string[]): Promi
 }
 
 /**
+ * The frame a click on `selector` sets off. The click is dispatched as a frame begins, as the
+ * browser dispatches input, and the frame's time runs from its begin time to the end of the
+ * tasks the click set off: its handler, React's render, commit and effects, style, layout and
+ * paint. Waiting for the screen's next refresh is left out: that wait is the same however little
+ * the click costs.
+ */
+async function clickFrame(page: Page, selector: string, marks: string[]): Promise<number> {
+  const mark = `bench-${stampCount++}`;
+  marks.push(mark);
+  return page.evaluate(`(async () => {
+    const afterNextFrame = ${AFTER_NEXT_FRAME};
+    await afterNextFrame();
+    return new Promise((resolve) => requestAnimationFrame((begin) => {
+      console.timeStamp(${JSON.stringify(mark + "-start")});
+      document.querySelector(${JSON.stringify(selector)}).click();
+      // Two hops: the second lands after the effects React queued behind the first.
+      const channel = new MessageChannel();
+      let hops = 0;
+      channel.port1.onmessage = () => {
+        if (++hops < 2) return channel.port2.postMessage(0);
+        console.timeStamp(${JSON.stringify(mark + "-end")});
+        resolve(performance.now() - begin);
+      };
+      channel.port2.postMessage(0);
+    }));
+  })()`);
+}
+
+/**
  * One fast scroll through the list, a step per frame. A frame's time is its main-thread work:
  * from the frame's begin time to the end of the tasks it set off (the list's scroll handling,
  * React's render and commit, style, layout and paint).
@@ -76,7 +105,7 @@ async function scrollFrames(page: Page, frames: number, step: number): Promise<n
   return page.evaluate(
     ({ frames, step }) =>
       new Promise<number[]>((resolve) => {
-        const scroller = document.querySelector('[data-testid="virtuoso-scroller"]') as HTMLElement;
+        const scroller = document.querySelector('[role="grid"][aria-label="Components"]') as HTMLElement;
         const times: number[] = [];
         let frame = 0;
         const tick = (begin: number) => {
@@ -133,7 +162,7 @@ test("component list of 20,000 placements", async ({ page, host }) => {
     const renderMarks: string[] = [];
     const renderTrace = await traceMainThread(page, async () => {
       for (let i = 0; i < RUNS; i++) {
-        render.push(await timeToScreen(page, `document.querySelector('button[aria-label="Sort by power"]').click();`, renderMarks));
+        render.push(await clickFrame(page, 'button[aria-label="Sort by power"]', renderMarks));
       }
     });
     const renderCpu = renderMarks.map((m) => renderTrace.windowCpu(`${m}-start`, `${m}-end`));
@@ -149,7 +178,7 @@ test("component list of 20,000 placements", async ({ page, host }) => {
       const marks: string[] = [];
       const sortKey = i % 2 === 0 ? "Sort by part number" : "Sort by power";
       const trace = await traceMainThread(page, async () => {
-        firstSort.push(await timeToScreen(page, `document.querySelector('button[aria-label="${sortKey}"]').click();`, marks));
+        firstSort.push(await clickFrame(page, `button[aria-label="${sortKey}"]`, marks));
       });
       firstSortCpu.push(trace.windowCpu(`${marks[0]}-start`, `${marks[0]}-end`));
     }
@@ -160,7 +189,7 @@ test("component list of 20,000 placements", async ({ page, host }) => {
     const worstCpu: number[] = [];
     for (let i = 0; i < RUNS; i++) {
       await page.evaluate(() => {
-        (document.querySelector('[data-testid="virtuoso-scroller"]') as HTMLElement).scrollTop = 0;
+        (document.querySelector('[role="grid"][aria-label="Components"]') as HTMLElement).scrollTop = 0;
       });
       // The jump back to the top builds a whole window of rows: that is no scroll frame.
       await page.evaluate(`(async () => { const afterNextFrame = ${AFTER_NEXT_FRAME}; await afterNextFrame(); await afterNextFrame(); })()`);

@@ -1,7 +1,5 @@
 // @vitest-environment jsdom
 import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
-import type { ReactElement } from "react";
-import { VirtuosoMockContext } from "react-virtuoso";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { ComponentList, type ComponentListProps } from "./ComponentList";
@@ -10,11 +8,6 @@ import type { ComponentListGroupItem, ComponentListRow } from "./listModel";
 import icons from "./rowIcons.module.css";
 
 afterEach(cleanup);
-
-// jsdom lays nothing out: the mock gives the list a viewport, so it renders its rows.
-const withViewport = (ui: ReactElement) => (
-  <VirtuosoMockContext.Provider value={{ viewportHeight: 600, itemHeight: 28 }}>{ui}</VirtuosoMockContext.Provider>
-);
 
 const row = (refDes: string, extra: Partial<ComponentListRow> = {}): ComponentListRow => ({ refDes, partNumber: "PN-A", ...extra });
 
@@ -94,7 +87,7 @@ describe("group row", () => {
 
 describe("component list", () => {
   const rows = [row("R2", { powerDissipationW: 1 }), row("R1", { powerDissipationW: 2 })];
-  const list = (props: Partial<ComponentListProps> = {}) => withViewport(<ComponentList components={rows} primaryRefDes="R1" selectedRefDes={["R1"]} {...props} />);
+  const list = (props: Partial<ComponentListProps> = {}) => <ComponentList components={rows} primaryRefDes="R1" selectedRefDes={["R1"]} {...props} />;
 
   it("lets go of focus when a sort hands the focused row's place to another row, and keeps it otherwise", () => {
     render(list());
@@ -119,7 +112,7 @@ describe("component list", () => {
     ["some rows visible", [row("R1", { visible: false }), row("R2")], "Show filtered", true],
     ["every row visible", [row("R1"), row("R2")], "Hide filtered", true],
   ] as const)("header eye with %s", (_case, components, title, open) => {
-    render(withViewport(<ComponentList components={[...components]} />));
+    render(<ComponentList components={[...components]} />);
     const eye = screen.getByRole("button", { name: "Toggle all visibility" });
     expect(eye).toHaveAttribute("title", title);
     expect(eye.querySelector("svg")).toHaveClass(open ? "lucide-eye" : "lucide-eye-off");

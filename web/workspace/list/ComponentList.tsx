@@ -5,7 +5,6 @@
 // scrolls as smoothly as a small one.
 import { Check, Eye, EyeOff, Flame, ListFilter, Search, Tags, X } from "lucide-react";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent, type RefObject } from "react";
-import { Virtuoso, type VirtuosoHandle } from "react-virtuoso";
 
 import { cn } from "@/shell/cn";
 import type { InstanceUpdate } from "@/workspace/editOperations";
@@ -40,6 +39,7 @@ import {
   type ListSelectionContext,
   type ListSelectionResult,
 } from "./listSelection";
+import { VirtualRows, type VirtualRowsHandle } from "./VirtualRows";
 
 export interface ComponentListProps {
   components: ComponentListRow[];
@@ -54,13 +54,12 @@ export interface ComponentListProps {
 
 const EMPTY: readonly string[] = [];
 
-const rowPlaceKey = (index: number, item: ComponentListItem) => `${item.type === "group" ? "g" : "c"}${index}`;
 const itemIdentity = (item: ComponentListItem | undefined) =>
   item === undefined ? "" : item.type === "group" ? `g${item.partNumber}` : `c${item.data.refDes}`;
 
 /**
- * Rows are keyed by their place, so when a sort or an edit moves rows, the elements at a place
- * pass to another row. Focus inside them belonged to the row that left: it is let go rather
+ * Rows keep their elements by place, so when a sort or an edit moves rows, the elements at a
+ * place pass to another row. Focus inside them belonged to the row that left: it is let go rather
  * than handed on.
  */
 function useDropFocusOnMove(region: RefObject<HTMLElement | null>, items: readonly ComponentListItem[]) {
@@ -104,7 +103,7 @@ export function ComponentList({
   const [menu, setMenu] = useState<ComponentListMenuState | null>(null);
   const [localActiveOnly, setLocalActiveOnly] = useState(false);
   const activeOnly = showActiveOnly ?? localActiveOnly;
-  const virtuoso = useRef<VirtuosoHandle>(null);
+  const rowsView = useRef<VirtualRowsHandle>(null);
   const region = useRef<HTMLDivElement>(null);
 
   // Stages, each recomputed only when its own inputs change: a keystroke in the search only
@@ -193,7 +192,7 @@ export function ComponentList({
       const done = lastScrolled.current;
       if (!done || done.refDes !== primaryRow.refDes || done.index !== step.index) {
         lastScrolled.current = { refDes: primaryRow.refDes, index: step.index };
-        virtuoso.current?.scrollToIndex({ index: step.index, align: "center", behavior: "smooth" });
+        rowsView.current?.scrollToIndex(step.index, { behavior: "smooth" });
       }
     } else {
       lastScrolled.current = null;
@@ -268,7 +267,7 @@ export function ComponentList({
     };
   }, [menu, apply, selectionContext, update, onUpdateInstances, components]);
 
-  const renderItem = useCallback(
+  const renderRow = useCallback(
     (_index: number, item: ComponentListItem) =>
       item.type === "group" ? (
         <GroupRow item={item} onClick={onGroupClick} onToggleActive={onToggleGroupActive} onToggleVisible={onToggleGroupVisible} />
@@ -356,23 +355,19 @@ export function ComponentList({
       {flat.items.length === 0 ? (
         <p className="p-4 text-center text-xs text-[var(--muted-foreground)]">No components found.</p>
       ) : (
-        <Virtuoso
-          ref={virtuoso}
+        <VirtualRows
+          handle={rowsView}
           role="grid"
           aria-label="Components"
           // Opaque, so the browser can scroll it as a layer of its own instead of painting the
           // rows again into the page on every frame.
           className="min-h-0 flex-1 bg-[var(--background)] [contain:strict]"
-          data={flat.items}
-          // Every row is one fixed height, so the list never measures rows while scrolling.
-          fixedItemHeight={ROW_HEIGHT_PX}
-          // Rows are keyed by their place, not their content: a sort updates the rows in view
-          // in place instead of building new elements for them.
-          computeItemKey={rowPlaceKey}
-          itemContent={renderItem}
+          items={flat.items}
+          rowHeight={ROW_HEIGHT_PX}
+          renderRow={renderRow}
           // Two rows beyond each edge: enough that a scroll never shows the list unfilled, few
           // enough that a sort or a scroll frame updates little more than the rows in view.
-          increaseViewportBy={2 * ROW_HEIGHT_PX}
+          overscan={2}
         />
       )}
       {menu && <ComponentListMenu menu={menu} actions={menuActions} onClose={closeMenu} />}
