@@ -77,6 +77,16 @@ function useDropFocusOnMove(region: RefObject<HTMLElement | null>, items: readon
   }, [region, items]);
 }
 
+/** Runs `work` once the page is idle; the returned function cancels it. */
+function whenIdle(work: () => void): () => void {
+  if (typeof requestIdleCallback === "function") {
+    const handle = requestIdleCallback(work, { timeout: 2000 });
+    return () => cancelIdleCallback(handle);
+  }
+  const handle = setTimeout(work, 200);
+  return () => clearTimeout(handle);
+}
+
 /** The next sort after choosing a key: the same key flips, power starts descending. */
 export function nextSort(current: ComponentListSort, key: ComponentListSortKey): ComponentListSort {
   if (current.key === key) return { key, direction: current.direction === "asc" ? "desc" : "asc" };
@@ -130,6 +140,15 @@ export function ComponentList({
     return views.current.get({ prepared, match, expanded, search, sort, activeOnly });
   }, [prepared, match, expanded, search, sort, activeOnly]);
   const { groups: listedGroups, flat, totals } = view;
+  // The two orders the header's sort buttons lead to are built while the page is idle, so the
+  // first sort after an edit, a search or a group opening only re-renders the rows in view.
+  useEffect(() => {
+    const cache = views.current;
+    if (!cache) return;
+    return whenIdle(() => {
+      for (const next of [nextSort(sort, "partNumber"), nextSort(sort, "power")]) cache.get({ prepared, match, expanded, search, sort: next, activeOnly });
+    });
+  }, [prepared, match, expanded, search, sort, activeOnly]);
   useDropFocusOnMove(region, flat.items);
   const inputOrder = useMemo(() => {
     const order = new Map<string, number>();
