@@ -46,8 +46,7 @@ export function selectResolvedComponents(project: MaybeProject): ResolvedCompone
   if (!project) return [];
   const { parts, instances } = project;
   const resolved: ResolvedComponent[] = [];
-  for (const key of Object.keys(instances)) {
-    const instance = instances[key];
+  for (const instance of Object.values(instances)) {
     if (!hasOwnKey(parts, instance.partId)) continue;
     resolved.push({ instance, part: parts[instance.partId] });
   }

@@ -37,29 +37,41 @@ export function sourceLabel(project: PcbProject | null, importedFileName: string
   return count > 0 ? "Project loaded" : "No project loaded";
 }
 
-export function mappingSummary(project: PcbProject): string | null {
+interface ProjectSummary {
+  count: number;
+  mapping: string | null;
+  heatW: number;
+}
+
+// By project: a project is replaced, never changed, and the line is drawn again at every move
+// of the cursor over the board. Read in one pass over the instances, which on a large board
+// cost more to list than to add up.
+const summaries = new WeakMap<PcbProject, ProjectSummary>();
+
+function projectSummary(project: PcbProject): ProjectSummary {
+  const known = summaries.get(project);
+  if (known) return known;
   const instances = Object.values(project.instances);
-  const total = instances.length;
-  if (total === 0) return null;
   let mapped = 0;
+  let heatW = 0;
   for (const instance of instances) {
     const part = Object.hasOwn(project.parts, instance.partId) ? project.parts[instance.partId] : undefined;
     if (part?.match && MAPPED.has(part.match.status)) mapped += 1;
+    if ((instance.active as unknown) === false) continue;
+    const p = instance.powerDissipationW;
+    if (typeof p === "number" && Number.isFinite(p)) heatW += p;
   }
+  const summary = { count: instances.length, mapping: mappingText(mapped, instances.length), heatW };
+  summaries.set(project, summary);
+  return summary;
+}
+
+function mappingText(mapped: number, total: number): string | null {
+  if (total === 0) return null;
   const unmapped = total - mapped;
   const share = Math.floor((mapped / total) * 100 + 0.5);
   if (unmapped > 0 && share < 100) return `Mapped ${formatCount(mapped)} · Unmapped ${formatCount(unmapped)}`;
   return `Mapped ${share}%`;
-}
-
-export function totalHeatW(project: PcbProject): number {
-  let sum = 0;
-  for (const instance of Object.values(project.instances)) {
-    if ((instance.active as unknown) === false) continue;
-    const p = instance.powerDissipationW;
-    if (typeof p === "number" && Number.isFinite(p)) sum += p;
-  }
-  return sum;
 }
 
 export interface StatusBarItems {
@@ -78,12 +90,11 @@ export function statusBarItems(s: StatusBarInputs): StatusBarItems {
   if (project?.board.stats) {
     boardSize = `W: ${project.board.stats.width.toFixed(2)} H: ${project.board.stats.height.toFixed(2)}`;
   }
-  const count = project ? Object.keys(project.instances).length : 0;
-  if (project && count > 0) {
-    left.push(`${formatCount(count)} components`);
-    const summary = mappingSummary(project);
-    if (summary) left.push(summary);
-    left.push(`Total Heat: ${totalHeatW(project).toFixed(3)} W`);
+  const summary = project ? projectSummary(project) : null;
+  if (summary && summary.count > 0) {
+    left.push(`${formatCount(summary.count)} components`);
+    if (summary.mapping) left.push(summary.mapping);
+    left.push(`Total Heat: ${summary.heatW.toFixed(3)} W`);
   }
   if (s.selectedRefDes.length > 0) left.push(`${formatCount(s.selectedRefDes.length)} selected`);
 

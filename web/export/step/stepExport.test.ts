@@ -8,6 +8,7 @@ import type { ComponentInstance, PcbProject } from "@/project/types";
 
 import {
   defaultExportStepSolid,
+  countForStepExport,
   filterProjectForStepExport,
   handleExportStepSolid,
   nextStepProgress,
@@ -49,6 +50,8 @@ describe("filterProjectForStepExport", () => {
     const filtered = filterProjectForStepExport(mode, mixed, view);
     expect(Object.keys(filtered.instances).join("")).toBe(kept);
     if (mode === "all") expect(filtered).toBe(mixed);
+    // The dialog's count for the canvas choice is the canvas export's size.
+    if (mode === "canvas") expect(countForStepExport(mixed, view)).toEqual({ all: 5, canvas: kept.length });
   });
 });
 

@@ -48,6 +48,14 @@ export function filterProjectForStepExport(mode: StepExportMode, project: PcbPro
   return { ...project, instances };
 }
 
+/** How many instances each choice exports. */
+export function countForStepExport(project: PcbProject, view: StepCanvasView): { all: number; canvas: number } {
+  const instances = Object.values(project.instances);
+  let canvas = 0;
+  for (const instance of instances) if (shownOnCanvas(instance, view)) canvas++;
+  return { all: instances.length, canvas };
+}
+
 /** The next step of the timed estimate: quick at first, slowing towards its ceiling. */
 export function nextStepProgress(progress: number): number {
   const gap = STEP_PROGRESS_CEILING - progress;

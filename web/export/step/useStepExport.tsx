@@ -1,13 +1,13 @@
 "use client";
 // The Home page's "Export STEP Solid": the dialog's open state and chosen mode (kept between
 // openings), its live counts, and the export with the page's view settings.
-import { useCallback, useMemo, useState, type ReactNode } from "react";
+import { useCallback, useMemo, useRef, useState, type ReactNode } from "react";
 
 import { useWorkspaceStore } from "@/project/store";
 import type { AddLog } from "@/shell/menuLogger";
 
 import { StepExportDialog } from "./StepExportDialog";
-import { filterProjectForStepExport, handleExportStepSolid, stepExportStoreDeps, type StepCanvasView, type StepExportMode } from "./stepExport";
+import { countForStepExport, handleExportStepSolid, stepExportStoreDeps, type StepCanvasView, type StepExportMode } from "./stepExport";
 
 export interface StepExport {
   /** The menu entry's handler; absent while no project is loaded. */
@@ -21,11 +21,15 @@ export function useStepExport(addLog: AddLog, view: StepCanvasView): StepExport 
   const [mode, setMode] = useState<StepExportMode>("all");
   const { showActiveOnly, viewMode, sideFilter } = view;
 
+  // Counted while the dialog is open only: every edit of a large board would walk it again. A
+  // closing dialog keeps the counts it showed.
+  const shownCounts = useRef({ all: 0, canvas: 0 });
   const counts = useMemo(() => {
     if (!project) return { all: 0, canvas: 0 };
-    const canvas = filterProjectForStepExport("canvas", project, { showActiveOnly, viewMode, sideFilter });
-    return { all: Object.keys(project.instances).length, canvas: Object.keys(canvas.instances).length };
-  }, [project, showActiveOnly, viewMode, sideFilter]);
+    if (!open) return shownCounts.current;
+    return countForStepExport(project, { showActiveOnly, viewMode, sideFilter });
+  }, [open, project, showActiveOnly, viewMode, sideFilter]);
+  shownCounts.current = counts;
 
   const onExport = useCallback(() => {
     setOpen(false);

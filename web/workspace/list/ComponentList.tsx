@@ -77,6 +77,38 @@ function useDropFocusOnMove(region: RefObject<HTMLElement | null>, items: readon
   }, [region, items]);
 }
 
+const NO_HAYSTACKS: readonly string[] = [];
+
+interface InputOrder {
+  /** Each row's place in the project's order, by designator. */
+  readonly order: ReadonlyMap<string, number>;
+  readonly byRefDes: ReadonlyMap<string, ComponentListRow>;
+}
+
+function lazyInputOrder(components: readonly ComponentListRow[]): InputOrder {
+  let built: InputOrder | undefined;
+  const build = (): InputOrder => {
+    if (!built) {
+      const order = new Map<string, number>();
+      const byRefDes = new Map<string, ComponentListRow>();
+      components.forEach((row, index) => {
+        order.set(row.refDes, index);
+        byRefDes.set(row.refDes, row);
+      });
+      built = { order, byRefDes };
+    }
+    return built;
+  };
+  return {
+    get order() {
+      return build().order;
+    },
+    get byRefDes() {
+      return build().byRefDes;
+    },
+  };
+}
+
 /** Runs `work` once the page is idle; the returned function cancels it. */
 function whenIdle(work: () => void): () => void {
   if (typeof requestIdleCallback === "function") {
@@ -128,7 +160,9 @@ export function ComponentList({
     lastPrepared.current = prepareGroups(groupRows(components), refDesRank, lastPrepared.current);
     return lastPrepared.current;
   }, [components, refDesRank]);
-  const haystacks = useMemo(() => searchHaystacks(components), [components]);
+  // Gathered only while a search is typed: an edit without one does not walk every row for it.
+  const searching = search !== "";
+  const haystacks = useMemo(() => (searching ? searchHaystacks(components) : NO_HAYSTACKS), [components, searching]);
   const lastMatch = useRef<SearchMatch | null>(null);
   const match = useMemo(() => {
     lastMatch.current = matchingRows(components, search, haystacks, lastMatch.current);
@@ -150,18 +184,14 @@ export function ComponentList({
     });
   }, [prepared, match, expanded, search, sort, activeOnly]);
   useDropFocusOnMove(region, flat.items);
-  const inputOrder = useMemo(() => {
-    const order = new Map<string, number>();
-    const byRefDes = new Map<string, ComponentListRow>();
-    components.forEach((row, index) => {
-      order.set(row.refDes, index);
-      byRefDes.set(row.refDes, row);
-    });
-    return { order, byRefDes };
-  }, [components]);
+  // Built when a click first asks for it, not at every edit of a large board.
+  const inputOrder = useMemo(() => lazyInputOrder(components), [components]);
   const filteredRefDes = () => latest.current.listedGroups.flatMap((g) => g.rows.map((r) => r.refDes));
   const selectedSet = useMemo(() => new Set(selectedRefDes), [selectedRefDes]);
-  const primaryRow = primaryRefDes !== null ? (inputOrder.byRefDes.get(primaryRefDes) ?? null) : null;
+  const primaryRow = useMemo(
+    () => (primaryRefDes !== null ? (components.find((row) => row.refDes === primaryRefDes) ?? null) : null),
+    [components, primaryRefDes],
+  );
 
   // Read by the callbacks, so the memoised rows need not re-render when the selection moves.
   const latest = useRef({ selectedRefDes, primaryRefDes, anchor, flat, inputOrder, listedGroups, expanded, search });
