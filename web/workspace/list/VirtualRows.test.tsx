@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { firstRowAt, slotCount, VirtualRows } from "./VirtualRows";
 
@@ -78,6 +78,21 @@ describe("virtual rows", () => {
     staying.focus();
     scrollTo(12 * 28);
     expect(document.activeElement).toBe(staying);
+  });
+
+  it("keeps a move from row to row from the page's over and out handlers, but not a move into the list", () => {
+    const over = vi.fn();
+    render(
+      <div onMouseOver={over} onPointerOut={over}>
+        <span>outside</span>
+        <VirtualRows items={items} rowHeight={28} renderRow={(_i, item) => <span>{item}</span>} />
+      </div>,
+    );
+    fireEvent.mouseOver(screen.getByText("row 2"), { relatedTarget: screen.getByText("row 1") });
+    fireEvent.pointerOut(screen.getByText("row 1"), { relatedTarget: screen.getByText("row 2") });
+    expect(over).not.toHaveBeenCalled();
+    fireEvent.mouseOver(screen.getByText("row 1"), { relatedTarget: screen.getByText("outside") });
+    expect(over).toHaveBeenCalledTimes(1);
   });
 
   it("shows the last rows whole when the list shrinks under its scroll position", () => {

@@ -25,6 +25,8 @@ export interface VirtualRowsProps<T> {
   "aria-label"?: string;
 }
 
+const HOVER_EVENTS = ["pointerover", "pointerout", "mouseover", "mouseout"] as const;
+
 // Rows rendered before the list has been laid out (and where nothing is, as under jsdom).
 const UNMEASURED_ROWS = 40;
 
@@ -64,6 +66,15 @@ export function VirtualRows<T>({ items, rowHeight, overscan = 2, renderRow, hand
         flushSync(() => setFirst(next));
       }
     };
+    // A move from row to row sends over and out events up to the page's root, where React walks
+    // both rows' ancestry for enter and leave handlers: four walks for each row the pointer
+    // crosses, at every frame of a scroll under a resting pointer. The rows listen for none of
+    // them, so a move that stays inside the list stops at the window.
+    const stopInside = (e: Event) => {
+      const related = (e as MouseEvent).relatedTarget;
+      if (related instanceof Node && e.target instanceof Node && el.contains(related) && el.contains(e.target)) e.stopPropagation();
+    };
+    for (const type of HOVER_EVENTS) window.addEventListener(type, stopInside, { capture: true });
     measure();
     onScroll();
     el.addEventListener("scroll", onScroll, { passive: true });
@@ -71,6 +82,7 @@ export function VirtualRows<T>({ items, rowHeight, overscan = 2, renderRow, hand
     observer?.observe(el);
     return () => {
       el.removeEventListener("scroll", onScroll);
+      for (const type of HOVER_EVENTS) window.removeEventListener(type, stopInside, { capture: true });
       observer?.disconnect();
     };
   }, [rowHeight, overscan]);
