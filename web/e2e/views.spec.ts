@@ -188,6 +188,107 @@ test("the preview image saves through the dialog, falls back to a download, and 
   }
 });
 
+/** How many times the page's renderer copied a 2D canvas for the compositor while `run` ran. */
+async function canvasCopiesDuring(page: Page, run: () => Promise<void>): Promise<number> {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Tracing.start", { categories: "blink,cc,toplevel", transferMode: "ReturnAsStream" });
+  await run();
+  const done = new Promise<string>((resolve) => cdp.once("Tracing.tracingComplete", (e) => resolve(e.stream!)));
+  await cdp.send("Tracing.end");
+  const handle = await done;
+  let text = "";
+  for (;;) {
+    const chunk = await cdp.send("IO.read", { handle });
+    text += chunk.base64Encoded ? Buffer.from(chunk.data, "base64").toString("utf8") : chunk.data;
+    if (chunk.eof) break;
+  }
+  await cdp.detach();
+  const parsed = JSON.parse(text);
+  const events: { name: string; ph: string }[] = Array.isArray(parsed) ? parsed : parsed.traceEvents;
+  return events.filter((e) => e.ph === "X" && /ProduceCanvasResource$/.test(e.name)).length;
+}
+
+/**
+ * Points in the middle of the 2D view (clear of its buttons and menus) where the screen shows
+ * other colours than the canvas holds over the view's white ground.
+ */
+async function screenDiffersFromCanvas(page: Page): Promise<string[]> {
+  const canvas = page.getByLabel("2D board view");
+  // A shot of the page as it is: an element's own shot may lay the page out anew first.
+  const shot = (await page.screenshot({ clip: (await canvas.boundingBox())! })).toString("base64");
+  return canvas.evaluate(async (c: HTMLCanvasElement, b64) => {
+    const img = new Image();
+    img.src = "data:image/png;base64," + b64;
+    await img.decode();
+    const scratch = document.createElement("canvas");
+    scratch.width = c.width;
+    scratch.height = c.height;
+    const screen = scratch.getContext("2d")!;
+    screen.drawImage(img, 0, 0);
+    const drawn = c.getContext("2d")!.getImageData(0, 0, c.width, c.height).data;
+    const shown = screen.getImageData(0, 0, c.width, c.height).data;
+    const differing: string[] = [];
+    for (let y = Math.round(c.height * 0.25); y < c.height * 0.75; y += 7) {
+      for (let x = Math.round(c.width * 0.25); x < c.width * 0.75; x += 7) {
+        const i = (y * c.width + x) * 4;
+        const a = drawn[i + 3] / 255;
+        for (let k = 0; k < 3; k++) {
+          if (Math.abs(drawn[i + k] * a + 255 * (1 - a) - shown[i + k]) > 3) {
+            differing.push(`${x},${y}: drawn ${Array.from(drawn.slice(i, i + 4))}, shown ${Array.from(shown.slice(i, i + 3))}`);
+            break;
+          }
+        }
+      }
+    }
+    return differing;
+  }, shot);
+}
+
+test("an idle 2D view is not copied to the compositor while the page updates around it", async ({ page, host }) => {
+  const folder = mkdtempSync(path.join(tmpdir(), "tobrisk-views-"));
+  try {
+    await importBoard(page, host, folder);
+    await expectColourAt(page, 30, 17, TOP);
+    await page.waitForTimeout(300);
+    // Forty frames in which the page changes beside the view (as a scrolled list does).
+    const idle = await canvasCopiesDuring(page, () =>
+      page.evaluate(
+        () =>
+          new Promise<void>((resolve) => {
+            const ticker = document.createElement("div");
+            ticker.style.cssText = "position:fixed;left:0;top:0;z-index:99";
+            document.body.append(ticker);
+            let frame = 0;
+            const tick = () => {
+              ticker.textContent = String(frame);
+              if (++frame <= 40) requestAnimationFrame(tick);
+              else {
+                ticker.remove();
+                resolve();
+              }
+            };
+            requestAnimationFrame(tick);
+          }),
+      ),
+    );
+    expect(idle).toBeLessThanOrEqual(2);
+    // The view's own drawing still reaches the screen, as a copy per drawn frame.
+    const box = (await page.getByLabel("2D board view").boundingBox())!;
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    const zoomed = await canvasCopiesDuring(page, async () => {
+      for (let i = 0; i < 5; i++) {
+        await page.mouse.wheel(0, -100);
+        await page.waitForTimeout(50);
+      }
+      await page.waitForTimeout(400);
+    });
+    expect(zoomed).toBeGreaterThan(0);
+    expect(await screenDiffersFromCanvas(page)).toEqual([]);
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+});
+
 test("the 3D view picks the centred component after z and exports the board from z -0.8 to 0.8", async ({ page, host }) => {
   const folder = mkdtempSync(path.join(tmpdir(), "tobrisk-views-"));
   try {
