@@ -119,27 +119,35 @@ test("the 2D view draws sides and selection, and boxes select by direction", asy
   }
 });
 
+/** The RGBA values of a PNG at the points asked for, decoded by the page. */
+async function pngPixels(page: Page, bytes: Buffer, points: number[][]): Promise<number[][]> {
+  return page.evaluate(
+    async ({ b64, points }) => {
+      const img = new Image();
+      img.src = "data:image/png;base64," + b64;
+      await img.decode();
+      const c = document.createElement("canvas");
+      c.width = img.width;
+      c.height = img.height;
+      const ctx = c.getContext("2d")!;
+      ctx.drawImage(img, 0, 0);
+      return points.map(([x, y]) => Array.from(ctx.getImageData(x, y, 1, 1).data));
+    },
+    { b64: bytes.toString("base64"), points },
+  );
+}
+
 async function pngFacts(page: Page, bytes: Buffer) {
   // IHDR holds the width and height right after the signature and chunk header.
   const width = bytes.readUInt32BE(16);
   const height = bytes.readUInt32BE(20);
-  const corners = await page.evaluate(async (b64) => {
-    const img = new Image();
-    img.src = "data:image/png;base64," + b64;
-    await img.decode();
-    const c = document.createElement("canvas");
-    c.width = img.width;
-    c.height = img.height;
-    const ctx = c.getContext("2d")!;
-    ctx.drawImage(img, 0, 0);
-    return [
-      [0, 0],
-      [c.width - 1, 0],
-      [0, c.height - 1],
-      [c.width - 1, c.height - 1],
-      [25, 25],
-    ].map(([x, y]) => Array.from(ctx.getImageData(x, y, 1, 1).data));
-  }, bytes.toString("base64"));
+  const corners = await pngPixels(page, bytes, [
+    [0, 0],
+    [width - 1, 0],
+    [0, height - 1],
+    [width - 1, height - 1],
+    [25, 25],
+  ]);
   return { width, height, corners };
 }
 
@@ -215,33 +223,22 @@ async function canvasCopiesDuring(page: Page, run: () => Promise<void>): Promise
 async function screenDiffersFromCanvas(page: Page): Promise<string[]> {
   const canvas = page.getByLabel("2D board view");
   // A shot of the page as it is: an element's own shot may lay the page out anew first.
-  const shot = (await page.screenshot({ clip: (await canvas.boundingBox())! })).toString("base64");
-  return canvas.evaluate(async (c: HTMLCanvasElement, b64) => {
-    const img = new Image();
-    img.src = "data:image/png;base64," + b64;
-    await img.decode();
-    const scratch = document.createElement("canvas");
-    scratch.width = c.width;
-    scratch.height = c.height;
-    const screen = scratch.getContext("2d")!;
-    screen.drawImage(img, 0, 0);
-    const drawn = c.getContext("2d")!.getImageData(0, 0, c.width, c.height).data;
-    const shown = screen.getImageData(0, 0, c.width, c.height).data;
-    const differing: string[] = [];
-    for (let y = Math.round(c.height * 0.25); y < c.height * 0.75; y += 7) {
-      for (let x = Math.round(c.width * 0.25); x < c.width * 0.75; x += 7) {
-        const i = (y * c.width + x) * 4;
-        const a = drawn[i + 3] / 255;
-        for (let k = 0; k < 3; k++) {
-          if (Math.abs(drawn[i + k] * a + 255 * (1 - a) - shown[i + k]) > 3) {
-            differing.push(`${x},${y}: drawn ${Array.from(drawn.slice(i, i + 4))}, shown ${Array.from(shown.slice(i, i + 3))}`);
-            break;
-          }
-        }
-      }
-    }
-    return differing;
-  }, shot);
+  const shot = await page.screenshot({ clip: (await canvas.boundingBox())! });
+  const size = await canvas.evaluate((c: HTMLCanvasElement) => ({ width: c.width, height: c.height }));
+  const points: number[][] = [];
+  for (let y = Math.round(size.height * 0.25); y < size.height * 0.75; y += 7) {
+    for (let x = Math.round(size.width * 0.25); x < size.width * 0.75; x += 7) points.push([x, y]);
+  }
+  const shown = await pngPixels(page, shot, points);
+  const drawn = await canvas.evaluate((c: HTMLCanvasElement, points) => {
+    const ctx = c.getContext("2d")!;
+    return points.map(([x, y]) => Array.from(ctx.getImageData(x, y, 1, 1).data));
+  }, points);
+  return points.flatMap(([x, y], i) => {
+    const a = drawn[i][3] / 255;
+    const over = drawn[i].slice(0, 3).map((v) => v * a + 255 * (1 - a));
+    return over.some((v, k) => Math.abs(v - shown[i][k]) > 3) ? [`${x},${y}: drawn ${drawn[i]}, shown ${shown[i]}`] : [];
+  });
 }
 
 test("an idle 2D view is not copied to the compositor while the page updates around it", async ({ page, host }) => {
