@@ -119,27 +119,35 @@ test("the 2D view draws sides and selection, and boxes select by direction", asy
   }
 });
 
+/** The RGBA values of a PNG at the points asked for, decoded by the page. */
+async function pngPixels(page: Page, bytes: Buffer, points: number[][]): Promise<number[][]> {
+  return page.evaluate(
+    async ({ b64, points }) => {
+      const img = new Image();
+      img.src = "data:image/png;base64," + b64;
+      await img.decode();
+      const c = document.createElement("canvas");
+      c.width = img.width;
+      c.height = img.height;
+      const ctx = c.getContext("2d")!;
+      ctx.drawImage(img, 0, 0);
+      return points.map(([x, y]) => Array.from(ctx.getImageData(x, y, 1, 1).data));
+    },
+    { b64: bytes.toString("base64"), points },
+  );
+}
+
 async function pngFacts(page: Page, bytes: Buffer) {
   // IHDR holds the width and height right after the signature and chunk header.
   const width = bytes.readUInt32BE(16);
   const height = bytes.readUInt32BE(20);
-  const corners = await page.evaluate(async (b64) => {
-    const img = new Image();
-    img.src = "data:image/png;base64," + b64;
-    await img.decode();
-    const c = document.createElement("canvas");
-    c.width = img.width;
-    c.height = img.height;
-    const ctx = c.getContext("2d")!;
-    ctx.drawImage(img, 0, 0);
-    return [
-      [0, 0],
-      [c.width - 1, 0],
-      [0, c.height - 1],
-      [c.width - 1, c.height - 1],
-      [25, 25],
-    ].map(([x, y]) => Array.from(ctx.getImageData(x, y, 1, 1).data));
-  }, bytes.toString("base64"));
+  const corners = await pngPixels(page, bytes, [
+    [0, 0],
+    [width - 1, 0],
+    [0, height - 1],
+    [width - 1, height - 1],
+    [25, 25],
+  ]);
   return { width, height, corners };
 }
 
@@ -183,6 +191,96 @@ test("the preview image saves through the dialog, falls back to a download, and 
     const pngDialogs = dialogs.filter((d) => d.title === "Save Preview Image");
     expect(pngDialogs).toHaveLength(2);
     expect(JSON.stringify(pngDialogs[1])).toContain(folder);
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+});
+
+/** How many times the page's renderer copied a 2D canvas for the compositor while `run` ran. */
+async function canvasCopiesDuring(page: Page, run: () => Promise<void>): Promise<number> {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Tracing.start", { categories: "blink,cc,toplevel", transferMode: "ReturnAsStream" });
+  await run();
+  const done = new Promise<string>((resolve) => cdp.once("Tracing.tracingComplete", (e) => resolve(e.stream!)));
+  await cdp.send("Tracing.end");
+  const handle = await done;
+  let text = "";
+  for (;;) {
+    const chunk = await cdp.send("IO.read", { handle });
+    text += chunk.base64Encoded ? Buffer.from(chunk.data, "base64").toString("utf8") : chunk.data;
+    if (chunk.eof) break;
+  }
+  await cdp.detach();
+  const parsed = JSON.parse(text);
+  const events: { name: string; ph: string }[] = Array.isArray(parsed) ? parsed : parsed.traceEvents;
+  return events.filter((e) => e.ph === "X" && /ProduceCanvasResource$/.test(e.name)).length;
+}
+
+/**
+ * Points in the middle of the 2D view (clear of its buttons and menus) where the screen shows
+ * other colours than the canvas holds over the view's white ground.
+ */
+async function screenDiffersFromCanvas(page: Page): Promise<string[]> {
+  const canvas = page.getByLabel("2D board view");
+  // A shot of the page as it is: an element's own shot may lay the page out anew first.
+  const shot = await page.screenshot({ clip: (await canvas.boundingBox())! });
+  const size = await canvas.evaluate((c: HTMLCanvasElement) => ({ width: c.width, height: c.height }));
+  const points: number[][] = [];
+  for (let y = Math.round(size.height * 0.25); y < size.height * 0.75; y += 7) {
+    for (let x = Math.round(size.width * 0.25); x < size.width * 0.75; x += 7) points.push([x, y]);
+  }
+  const shown = await pngPixels(page, shot, points);
+  const drawn = await canvas.evaluate((c: HTMLCanvasElement, points) => {
+    const ctx = c.getContext("2d")!;
+    return points.map(([x, y]) => Array.from(ctx.getImageData(x, y, 1, 1).data));
+  }, points);
+  return points.flatMap(([x, y], i) => {
+    const a = drawn[i][3] / 255;
+    const over = drawn[i].slice(0, 3).map((v) => v * a + 255 * (1 - a));
+    return over.some((v, k) => Math.abs(v - shown[i][k]) > 3) ? [`${x},${y}: drawn ${drawn[i]}, shown ${shown[i]}`] : [];
+  });
+}
+
+test("an idle 2D view is not copied to the compositor while the page updates around it", async ({ page, host }) => {
+  const folder = mkdtempSync(path.join(tmpdir(), "tobrisk-views-"));
+  try {
+    await importBoard(page, host, folder);
+    await expectColourAt(page, 30, 17, TOP);
+    await page.waitForTimeout(300);
+    // Forty frames in which the page changes beside the view (as a scrolled list does).
+    const idle = await canvasCopiesDuring(page, () =>
+      page.evaluate(
+        () =>
+          new Promise<void>((resolve) => {
+            const ticker = document.createElement("div");
+            ticker.style.cssText = "position:fixed;left:0;top:0;z-index:99";
+            document.body.append(ticker);
+            let frame = 0;
+            const tick = () => {
+              ticker.textContent = String(frame);
+              if (++frame <= 40) requestAnimationFrame(tick);
+              else {
+                ticker.remove();
+                resolve();
+              }
+            };
+            requestAnimationFrame(tick);
+          }),
+      ),
+    );
+    expect(idle).toBeLessThanOrEqual(2);
+    // The view's own drawing still reaches the screen, as a copy per drawn frame.
+    const box = (await page.getByLabel("2D board view").boundingBox())!;
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    const zoomed = await canvasCopiesDuring(page, async () => {
+      for (let i = 0; i < 5; i++) {
+        await page.mouse.wheel(0, -100);
+        await page.waitForTimeout(50);
+      }
+      await page.waitForTimeout(400);
+    });
+    expect(zoomed).toBeGreaterThan(0);
+    expect(await screenDiffersFromCanvas(page)).toEqual([]);
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }

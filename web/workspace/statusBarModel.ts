@@ -80,8 +80,8 @@ export interface StatusBarItems {
   right: string[];
 }
 
-/** Every item of both groups except the thickness field, in order; empty items left out. */
-export function statusBarItems(s: StatusBarInputs): StatusBarItems {
+/** The left group's items and the board size: everything the project and selection decide. */
+export function statusBarProjectItems(s: Pick<StatusBarInputs, "pcbProject" | "importedFileName" | "selectedRefDes">): Omit<StatusBarItems, "right"> {
   const project = s.pcbProject;
   const left: string[] = [];
   const source = sourceLabel(project, s.importedFileName);
@@ -97,7 +97,11 @@ export function statusBarItems(s: StatusBarInputs): StatusBarItems {
     left.push(`Total Heat: ${summary.heatW.toFixed(3)} W`);
   }
   if (s.selectedRefDes.length > 0) left.push(`${formatCount(s.selectedRefDes.length)} selected`);
+  return { left, boardSize };
+}
 
+/** The right group: the 2D view's side and cursor, and the library size. */
+export function statusBarViewItems(s: Pick<StatusBarInputs, "viewMode" | "currentSide" | "viewerCoords" | "libraryCount">): string[] {
   const right: string[] = [];
   if (s.viewMode === "2d" && (s.currentSide === "top" || s.currentSide === "bottom")) {
     right.push(s.currentSide === "top" ? "Top" : "Bottom");
@@ -107,5 +111,10 @@ export function statusBarItems(s: StatusBarInputs): StatusBarItems {
   }
   if (s.libraryCount !== null && s.libraryCount > 0) right.push(`Library: ${formatCount(s.libraryCount)} parts`);
   else if (s.libraryCount === 0) right.push("Library empty");
-  return { left, boardSize, right };
+  return right;
+}
+
+/** Every item of both groups except the thickness field, in order; empty items left out. */
+export function statusBarItems(s: StatusBarInputs): StatusBarItems {
+  return { ...statusBarProjectItems(s), right: statusBarViewItems(s) };
 }

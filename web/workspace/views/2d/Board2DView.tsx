@@ -60,6 +60,19 @@ const CLICK_LIMIT_PX = 5;
 /** A wheel zoom counts as settled after this long without a wheel event. */
 const WHEEL_SETTLE_MS = 150;
 
+/**
+ * Chromium copies a composited 2D canvas into a new compositor resource at every commit, drawn or
+ * not: about 0.8 ms of each frame for this canvas without a GPU, paid on every frame of a list
+ * scroll while the view sits idle. A desynchronized canvas hands the compositor a frame only after
+ * it was drawn. Engines without the setting ignore it. Only the first `getContext` call decides
+ * the settings, so every call passes them.
+ */
+const BOARD_CONTEXT_SETTINGS: CanvasRenderingContext2DSettings = { desynchronized: true };
+
+function boardContext(canvas: HTMLCanvasElement): CanvasRenderingContext2D | null {
+  return canvas.getContext("2d", BOARD_CONTEXT_SETTINGS);
+}
+
 export function Board2DView(props: Board2DViewProps) {
   const {
     resolvedComponents: components,
@@ -121,7 +134,7 @@ export function Board2DView(props: Board2DViewProps) {
     const canvas = canvasRef.current;
     const current = sizeRef.current;
     if (!canvas || !current) return;
-    const ctx = canvas.getContext("2d");
+    const ctx = boardContext(canvas);
     invalidateGestureCache(gestureCache);
     if (ctx) drawBoard(ctx, sceneRef.current, viewRef.current, current, caches);
   }, [caches, gestureCache]);
@@ -130,7 +143,7 @@ export function Board2DView(props: Board2DViewProps) {
     const canvas = canvasRef.current;
     const current = sizeRef.current;
     if (!canvas || !current) return;
-    const ctx = canvas.getContext("2d");
+    const ctx = boardContext(canvas);
     if (ctx) drawGestureFrame(ctx, sceneRef.current, viewRef.current, current, gestureCache);
   }, [gestureCache]);
 

@@ -26,8 +26,12 @@ function stats(times: number[]) {
   return { median: s[Math.floor(s.length / 2)], p95: s[Math.min(s.length - 1, Math.ceil(s.length * 0.95) - 1)] };
 }
 
-/** Time from the first callback of a frame to the end of the view's own draw (pixels flushed), per event. */
-async function measure2d(page: Page, kind: "pan" | "zoom", frames: number): Promise<number[]> {
+/**
+ * Per event: the time the page spends handling it (the handlers and the updates they flush), and
+ * the time from the first callback of the next frame to the end of the view's own draw (pixels
+ * flushed).
+ */
+async function measure2d(page: Page, kind: "pan" | "zoom", frames: number): Promise<{ event: number[]; draw: number[] }> {
   return page.evaluate(
     async ({ kind, frames }) => {
       const canvas = document.querySelector<HTMLCanvasElement>('canvas[aria-label="2D board view"]')!;
@@ -36,14 +40,18 @@ async function measure2d(page: Page, kind: "pan" | "zoom", frames: number): Prom
       const cy = r.top + r.height / 2;
       if (kind === "pan") canvas.dispatchEvent(new MouseEvent("mousedown", { button: 1, clientX: cx, clientY: cy, bubbles: true, cancelable: true }));
       const times: number[] = [];
+      const events: number[] = [];
       for (let i = 0; i < frames; i++) {
         await new Promise<void>((resolve) =>
           requestAnimationFrame(() => {
             let start = 0;
             requestAnimationFrame(() => (start = performance.now()));
             const dx = (i % 10 < 5 ? 1 : -1) * 4 * (i % 5);
+            const dispatched = performance.now();
             if (kind === "pan") canvas.dispatchEvent(new MouseEvent("mousemove", { button: 1, clientX: cx + dx, clientY: cy + dx / 2, bubbles: true }));
             else canvas.dispatchEvent(new WheelEvent("wheel", { deltaY: i % 2 ? 100 : -100, clientX: cx + dx, clientY: cy, bubbles: true, cancelable: true }));
+            // Queued after the handlers' own microtasks, so it runs once their updates are done.
+            queueMicrotask(() => events.push(performance.now() - dispatched));
             requestAnimationFrame(() => {
               // Reading a pixel back makes the canvas finish the drawing it may have deferred.
               canvas.getContext("2d")!.getImageData(0, 0, 1, 1);
@@ -54,7 +62,7 @@ async function measure2d(page: Page, kind: "pan" | "zoom", frames: number): Prom
         );
       }
       if (kind === "pan") canvas.dispatchEvent(new MouseEvent("mouseup", { button: 1, clientX: cx, clientY: cy, bubbles: true }));
-      return times;
+      return { event: events, draw: times };
     },
     { kind, frames },
   );
@@ -74,9 +82,11 @@ test("board views with 20,000 components", async ({ page, host }) => {
     for (const kind of only === "3d" ? [] : (["pan", "zoom"] as const)) {
       await measure2d(page, kind, 10); // warm-up: sprites made, code compiled
       for (let run = 0; run < RUNS; run++) {
-        const s = stats(await measure2d(page, kind, FRAMES));
+        const { event, draw } = await measure2d(page, kind, FRAMES);
+        const s = stats(draw);
         record(`views-2d-${kind}-20k-chromium`, s.median, "ms");
         record(`views-2d-${kind}-20k-chromium-p95`, s.p95, "ms");
+        record(`views-2d-${kind}-event-20k-chromium`, stats(event).median, "ms");
       }
     }
 
