@@ -43,9 +43,8 @@ interface ProjectSummary {
   heatW: number;
 }
 
-// By project: a project is replaced, never changed, and the line is drawn again at every move
-// of the cursor over the board. Read in one pass over the instances, which on a large board
-// cost more to list than to add up.
+// By project: a project is replaced, never changed, and a new selection asks again. Read in one
+// pass over the instances, which on a large board cost more to list than to add up.
 const summaries = new WeakMap<PcbProject, ProjectSummary>();
 
 function projectSummary(project: PcbProject): ProjectSummary {
