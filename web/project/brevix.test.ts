@@ -6,6 +6,7 @@ import {
   MAX_BREVIX_NESTING,
   TOO_DEEP,
   UNSUPPORTED_VERSION,
+  findNonFiniteNumber,
   parseBrevixText,
   projectBaseName,
   serializeBrevixSnapshot,
@@ -111,6 +112,14 @@ describe("serializeBrevixSnapshot", () => {
     const project = createEmptyPcbProject();
     const broken = { ...project, board: { ...project.board, thicknessMm: Number.NaN } };
     expect(() => serializeBrevixSnapshot(broken)).toThrow(/project\.board\.thicknessMm/);
+  });
+
+  it.each([
+    [{ a: 1, b: [0, { c: [2, Number.POSITIVE_INFINITY] }] }, "project.b[1].c[1]"],
+    [{ instances: { R1: { x: 1 }, R2: { outline: [[0, 0], [1, Number.NaN]] } } }, "project.instances.R2.outline[1][1]"],
+    [{ a: [1, 2, { b: "NaN", c: null }] }, null],
+  ])("names the first non-finite number of %j as %s", (value, path) => {
+    expect(findNonFiniteNumber(value)).toBe(path);
   });
 });
 

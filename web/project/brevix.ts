@@ -46,9 +46,18 @@ export interface BrevixOpenResult {
   savedSignature: string;
 }
 
+// By project, which is replaced, never changed: the page signs each new project to tell whether
+// it is saved, and a save signs the same project again.
+const signatures = new WeakMap<PcbProject, string>();
+
 /** The compact JSON text of a project; equal content in another member order differs. */
 export function projectSignature(project: PcbProject): string {
-  return JSON.stringify(project);
+  let signature = signatures.get(project);
+  if (signature === undefined) {
+    signature = JSON.stringify(project);
+    signatures.set(project, signature);
+  }
+  return signature;
 }
 
 export function isSupportedBrevixSchema(value: unknown): boolean {
@@ -221,21 +230,32 @@ export function parseBrevixText(text: string): BrevixSnapshot {
 
 /** The path of the first non-finite number in a value, or null; JSON would write it as null. */
 export function findNonFiniteNumber(value: unknown, path = "project"): string | null {
-  if (typeof value === "number") return Number.isFinite(value) ? null : path;
+  // The path is put together on the way out of a hit only: a large board has hundreds of
+  // thousands of values, and naming each one on the way in cost more than checking it.
+  const trail: string[] = [];
+  return holdsNonFinite(value, trail) ? path + trail.reverse().join("") : null;
+}
+
+function holdsNonFinite(value: unknown, trail: string[]): boolean {
+  if (typeof value === "number") return !Number.isFinite(value);
   if (Array.isArray(value)) {
     for (let i = 0; i < value.length; i++) {
-      const hit = findNonFiniteNumber(value[i], `${path}[${i}]`);
-      if (hit) return hit;
+      if (holdsNonFinite(value[i], trail)) {
+        trail.push(`[${i}]`);
+        return true;
+      }
     }
-    return null;
+    return false;
   }
   if (typeof value === "object" && value !== null) {
     for (const key of Object.keys(value)) {
-      const hit = findNonFiniteNumber((value as Rec)[key], `${path}.${key}`);
-      if (hit) return hit;
+      if (holdsNonFinite((value as Rec)[key], trail)) {
+        trail.push(`.${key}`);
+        return true;
+      }
     }
   }
-  return null;
+  return false;
 }
 
 export function serializeBrevixSnapshot(project: PcbProject, savedAt: Date = new Date()): string {
