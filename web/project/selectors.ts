@@ -46,7 +46,8 @@ export function selectResolvedComponents(project: MaybeProject): ResolvedCompone
   if (!project) return [];
   const { parts, instances } = project;
   const resolved: ResolvedComponent[] = [];
-  for (const instance of Object.values(instances)) {
+  for (const key of Object.keys(instances)) {
+    const instance = instances[key];
     if (!hasOwnKey(parts, instance.partId)) continue;
     resolved.push({ instance, part: parts[instance.partId] });
   }

@@ -50,17 +50,19 @@ const summaries = new WeakMap<PcbProject, ProjectSummary>();
 function projectSummary(project: PcbProject): ProjectSummary {
   const known = summaries.get(project);
   if (known) return known;
-  const instances = Object.values(project.instances);
+  // Keys and lookups: quicker than listing the values of a record this large.
+  const keys = Object.keys(project.instances);
   let mapped = 0;
   let heatW = 0;
-  for (const instance of instances) {
+  for (const key of keys) {
+    const instance = project.instances[key];
     const part = Object.hasOwn(project.parts, instance.partId) ? project.parts[instance.partId] : undefined;
     if (part?.match && MAPPED.has(part.match.status)) mapped += 1;
     if ((instance.active as unknown) === false) continue;
     const p = instance.powerDissipationW;
     if (typeof p === "number" && Number.isFinite(p)) heatW += p;
   }
-  const summary = { count: instances.length, mapping: mappingText(mapped, instances.length), heatW };
+  const summary = { count: keys.length, mapping: mappingText(mapped, keys.length), heatW };
   summaries.set(project, summary);
   return summary;
 }

@@ -50,10 +50,10 @@ export function filterProjectForStepExport(mode: StepExportMode, project: PcbPro
 
 /** How many instances each choice exports. */
 export function countForStepExport(project: PcbProject, view: StepCanvasView): { all: number; canvas: number } {
-  const instances = Object.values(project.instances);
+  const keys = Object.keys(project.instances);
   let canvas = 0;
-  for (const instance of instances) if (shownOnCanvas(instance, view)) canvas++;
-  return { all: instances.length, canvas };
+  for (const key of keys) if (shownOnCanvas(project.instances[key], view)) canvas++;
+  return { all: keys.length, canvas };
 }
 
 /** The next step of the timed estimate: quick at first, slowing towards its ceiling. */

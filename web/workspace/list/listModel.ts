@@ -79,7 +79,8 @@ export type ComponentRowCache = WeakMap<ComponentInstance, { part: PartDefinitio
 export function buildComponentRows(project: PcbProject | null, cache: ComponentRowCache = new WeakMap()): ComponentListRow[] {
   if (!project) return [];
   const rows: ComponentListRow[] = [];
-  for (const instance of Object.values(project.instances)) {
+  for (const key of Object.keys(project.instances)) {
+    const instance = project.instances[key];
     const part = getOwn(project.parts, instance.partId);
     const cached = cache.get(instance);
     if (cached && cached.part === part) {
