@@ -181,6 +181,40 @@ std::string view_frames_3d(const char* pick) {
 const std::string kViewFrames3dMedian = view_frames_3d(kMedian);
 const std::string kViewFrames3dP95 = view_frames_3d(kP95);
 
+// The component list's frame interval in a fast scroll (160 px a frame, about 340 rows a
+// second) with every group open (a search all part numbers match), over 120 frames after 10 to
+// start; the search is cleared afterwards.
+const char* const kListScrollFrames = R"JS(
+      var input = document.querySelector('input[aria-label="Search components"]');
+      var setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+      var search = function (text) { setValue.call(input, text); input.dispatchEvent(new Event("input", { bubbles: true })); };
+      var frame = function () { return new Promise(function (resolve) { requestAnimationFrame(resolve); }); };
+      search("pn-");
+      await bench.sleep(500);
+      var scroller = document.querySelector('[role="grid"][aria-label="Components"]');
+      scroller.scrollTop = 0;
+      await frame(); await frame();
+      var times = [], last = performance.now();
+      for (var i = 0; i < 130; i++) {
+        scroller.scrollTop += 160;
+        await frame();
+        var t = performance.now();
+        if (i >= 10) times.push(t - last);
+        last = t;
+      }
+      search("");
+      await bench.sleep(300);
+      times.sort(function (a, b) { return a - b; });
+      var frameMs = times[PICK];
+    )JS";
+
+std::string list_scroll_frames(const char* pick) {
+    std::string script = kListScrollFrames;
+    return script.replace(script.find("PICK"), 4, pick);
+}
+const std::string kListScrollMedian = list_scroll_frames(kMedian);
+const std::string kListScrollP95 = list_scroll_frames(kP95);
+
 // The scenarios, run in this order in every program start, so a row may rely on the rows above
 // it (the memory rows read the web process after the import). To measure a feature, add a row:
 // name the figure, give the page script that starts it (`bench.menu("File", "Import IDF...")`
@@ -223,6 +257,10 @@ const Scenario kScenarios[] = {
     {"desktop-2d-zoom-frame-bench10k", "s", 0.016, From::Action, nullptr, kViewFramesZoom.c_str(), "actionAt + frameMs", nullptr},
     {"desktop-2d-pan-frame-bench10k-p95", "s", 0.016, From::Action, nullptr, kViewFramesPanP95.c_str(), "actionAt + frameMs", nullptr},
     {"desktop-2d-zoom-frame-bench10k-p95", "s", 0.016, From::Action, nullptr, kViewFramesZoomP95.c_str(), "actionAt + frameMs", nullptr},
+    // The component list scrolled fast: the interval between its frames, at most one 60 Hz frame
+    // while every frame's work ends within its own.
+    {"desktop-list-scroll-frame-bench10k", "s", 0.0167, From::Action, nullptr, kListScrollMedian.c_str(), "actionAt + frameMs", nullptr},
+    {"desktop-list-scroll-frame-bench10k-p95", "s", 0.0167, From::Action, nullptr, kListScrollP95.c_str(), "actionAt + frameMs", nullptr},
     {"desktop-3d-frame-bench10k", "s", 0.0333, From::Action, nullptr, kViewFrames3dMedian.c_str(), "actionAt + frameMs", nullptr},
     {"desktop-3d-frame-bench10k-p95", "s", 0.0333, From::Action, nullptr, kViewFrames3dP95.c_str(), "actionAt + frameMs", nullptr},
 };
