@@ -376,7 +376,8 @@ interface Placement {
   memo: InstanceDraw;
 }
 
-function* drawnComponents(scene: BoardScene, view: CanvasViewState, size: CanvasSize, caches: DrawCaches): Generator<Placement> {
+function drawnComponents(scene: BoardScene, view: CanvasViewState, size: CanvasSize, caches: DrawCaches): Placement[] {
+  const drawn: Placement[] = [];
   const rect = visibleBoardRect(view, size, CULL_MARGIN_MM);
   const halfW = size.width / 2;
   const halfH = size.height / 2;
@@ -387,7 +388,7 @@ function* drawnComponents(scene: BoardScene, view: CanvasViewState, size: Canvas
     if (!isShownInView(c, scene.sideFilter)) continue;
     const selected = scene.selected.has(i.refDes);
     const memo = instanceDraw(caches, i, scene.sourceFormat);
-    yield {
+    drawn.push({
       c,
       index,
       selected,
@@ -399,8 +400,9 @@ function* drawnComponents(scene: BoardScene, view: CanvasViewState, size: Canvas
       cos: memo.cos,
       sin: memo.sin,
       memo,
-    };
+    });
   }
+  return drawn;
 }
 
 function drawLabel(ctx: CanvasRenderingContext2D, p: Placement, scene: BoardScene, zoom: number): void {
@@ -456,7 +458,7 @@ export function drawBoard(
     caches.frame = null;
   }
   const k = zoom / SPRITE_PX_PER_MM;
-  const placements = Array.from(drawnComponents(scene, view, size, caches));
+  const placements = drawnComponents(scene, view, size, caches);
   // Edited parts and heat-map colours leave sprites behind; past a bound they are all made anew.
   if (caches.sprites.size > SPRITE_CACHE_FACTOR * placements.length + SPRITE_CACHE_FLOOR) caches.sprites.clear();
   // The sprites this draw lacks (a new board's first draw lacks them all) are made together.

@@ -4,7 +4,7 @@
 // instances' flags, a selection change), only the boxes those components covered before and
 // cover now are cleared and placed again, with every footprint that reaches into them, in list
 // order. Each pixel thus ends as a full redraw would leave it. A new view, size or list draws all.
-import { blitBox, blitSprite, clearPixelLayer, type BlitClip, type PixelLayer, type RasterSprite } from "./spriteRaster";
+import { blitBox, blitWithin, clearPixelLayer, type BlitClip, type PixelLayer, type RasterSprite } from "./spriteRaster";
 
 /** One footprint placed into the buffer: the component's place in the list, its sprite and map. */
 export interface FootprintBlit {
@@ -103,18 +103,24 @@ function clearBox(layer: PixelLayer, box: BlitClip): void {
 export function composeFootprints(layer: PixelLayer, previous: LayerFrame | null, count: number, blits: readonly FootprintBlit[]): LayerFrame {
   const frame = frameOf(layer, count, blits);
   const dirty = changedBoxes(previous, frame);
+  const boxes = frame.boxes;
   if (!dirty) {
     clearPixelLayer(layer);
-    for (const p of blits) blitSprite(layer, p.raster, p.a, p.b, p.c, p.d, p.e, p.f);
+    for (const p of blits) {
+      const at = p.index * 4;
+      blitWithin(layer, p.raster, p.a, p.b, p.c, p.d, p.e, p.f, boxes[at], boxes[at + 1], boxes[at + 2], boxes[at + 3]);
+    }
     return frame;
   }
-  const boxes = frame.boxes;
   for (const box of dirty) {
     clearBox(layer, box);
     for (const p of blits) {
       const at = p.index * 4;
-      if (boxes[at] >= box.x1 || boxes[at + 2] <= box.x0 || boxes[at + 1] >= box.y1 || boxes[at + 3] <= box.y0) continue;
-      blitSprite(layer, p.raster, p.a, p.b, p.c, p.d, p.e, p.f, box);
+      const x0 = Math.max(boxes[at], box.x0);
+      const y0 = Math.max(boxes[at + 1], box.y0);
+      const x1 = Math.min(boxes[at + 2], box.x1);
+      const y1 = Math.min(boxes[at + 3], box.y1);
+      if (x0 < x1 && y0 < y1) blitWithin(layer, p.raster, p.a, p.b, p.c, p.d, p.e, p.f, x0, y0, x1, y1);
     }
   }
   return frame;

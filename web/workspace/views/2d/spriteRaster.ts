@@ -90,10 +90,15 @@ export function blitBox(layer: PixelLayer, sprite: RasterSprite, a: number, b: n
 /**
  * Draws the sprite with the affine map (a, b, c, d, e, f) from its origin-relative pixel frame to
  * the layer, as a canvas transform would: X = a·x + c·y + e, Y = b·x + d·y + f. Every layer pixel
- * whose centre maps into the sprite takes the nearest sprite pixel. With `clip`, only the pixels
- * within it are drawn.
+ * whose centre maps into the sprite takes the nearest sprite pixel.
  */
-export function blitSprite(
+export function blitSprite(layer: PixelLayer, sprite: RasterSprite, a: number, b: number, c: number, d: number, e: number, f: number): void {
+  const box = blitBox(layer, sprite, a, b, c, d, e, f);
+  if (box) blitWithin(layer, sprite, a, b, c, d, e, f, box.x0, box.y0, box.x1, box.y1);
+}
+
+/** `blitSprite` over the layer pixels x0..x1 × y0..y1 only, a box within the one `blitBox` gives. */
+export function blitWithin(
   layer: PixelLayer,
   sprite: RasterSprite,
   a: number,
@@ -102,14 +107,11 @@ export function blitSprite(
   d: number,
   e: number,
   f: number,
-  clip?: BlitClip,
+  x0: number,
+  y0: number,
+  x1: number,
+  y1: number,
 ): void {
-  const box = blitBox(layer, sprite, a, b, c, d, e, f);
-  if (!box) return;
-  const x0 = clip ? Math.max(box.x0, clip.x0) : box.x0;
-  const y0 = clip ? Math.max(box.y0, clip.y0) : box.y0;
-  const x1 = clip ? Math.min(box.x1, clip.x1) : box.x1;
-  const y1 = clip ? Math.min(box.y1, clip.y1) : box.y1;
   if (x0 >= x1 || y0 >= y1) return;
   const det = a * d - b * c;
 
