@@ -320,14 +320,15 @@ export interface BoardScene {
 export interface DrawCaches {
   sprites: SpriteCache;
   layer: PixelLayer | null;
-  /** What `layer` holds, so that the next draw redraws only what changed. */
+  /** What `layer` holds, so that the next draw redraws only what changed, and the frame before. */
   frame?: LayerFrame | null;
+  spareFrame?: LayerFrame | null;
   /** Per instance, what its draw needs that changes with the instance only (an edit replaces it). */
   instances?: WeakMap<ResolvedComponent["instance"], InstanceDraw>;
 }
 
 export function createDrawCaches(sprites: SpriteCache = new Map()): DrawCaches {
-  return { sprites, layer: null, frame: null, instances: new WeakMap() };
+  return { sprites, layer: null, frame: null, spareFrame: null, instances: new WeakMap() };
 }
 
 /**
@@ -455,7 +456,7 @@ export function drawBoard(
   if (!layer || layer.width !== size.width || layer.height !== size.height) {
     layer = createPixelLayer(size.width, size.height, ctx.createImageData(size.width, size.height));
     caches.layer = layer;
-    caches.frame = null;
+    caches.frame = caches.spareFrame = null;
   }
   const k = zoom / SPRITE_PX_PER_MM;
   const placements = drawnComponents(scene, view, size, caches);
@@ -489,7 +490,9 @@ export function drawBoard(
     }
     if (zoom > 3) labelled.push(p);
   }
-  caches.frame = composeFootprints(layer, caches.frame ?? null, scene.components.length, blits);
+  const previous = caches.frame ?? null;
+  caches.frame = composeFootprints(layer, previous, scene.components.length, blits, caches.spareFrame ?? null);
+  caches.spareFrame = previous;
   ctx.putImageData(layer.image!, 0, 0);
   for (const p of fallbacks) {
     // No sprite could be made: a square 2 mm wide in the fill colour.

@@ -51,11 +51,14 @@ describe("footprint layer kept between draws", () => {
     const layer = createPixelLayer(W, H);
     const frame = composeFootprints(layer, null, 6, BEFORE);
     layer.pixels[UNTOUCHED] = word(1, 2, 3, 4);
-    composeFootprints(layer, frame, 6, after);
+    const next = composeFootprints(layer, frame, 6, after);
 
     expect(layer.pixels[UNTOUCHED]).toBe(word(1, 2, 3, 4));
     layer.pixels[UNTOUCHED] = 0;
     expect(Array.from(layer.bytes)).toEqual(Array.from(drawnAlone(after).bytes));
+    // And back, in the first frame's arrays.
+    composeFootprints(layer, next, 6, BEFORE, frame);
+    expect(Array.from(layer.bytes)).toEqual(Array.from(drawnAlone(BEFORE).bytes));
   });
 
   it.each([

@@ -33,8 +33,18 @@ export interface LayerFrame {
 export const MAX_DIRTY_BOXES = 256;
 const MAX_DIRTY_SHARE = 0.25;
 
-function frameOf(layer: PixelLayer, count: number, blits: readonly FootprintBlit[]): LayerFrame {
-  const frame: LayerFrame = { layer, count, rasters: new Array(count).fill(null), maps: new Float64Array(count * 6), boxes: new Int32Array(count * 4) };
+/** A frame for `count` components, in `spare`'s arrays when they fit: a pan redraws many times. */
+function emptyFrame(layer: PixelLayer, count: number, spare: LayerFrame | null): LayerFrame {
+  if (!spare || spare.count !== count) {
+    return { layer, count, rasters: new Array(count).fill(null), maps: new Float64Array(count * 6), boxes: new Int32Array(count * 4) };
+  }
+  spare.rasters.fill(null);
+  spare.boxes.fill(0);
+  return { layer, count, rasters: spare.rasters, maps: spare.maps, boxes: spare.boxes };
+}
+
+function frameOf(layer: PixelLayer, count: number, blits: readonly FootprintBlit[], spare: LayerFrame | null): LayerFrame {
+  const frame = emptyFrame(layer, count, spare);
   for (const p of blits) {
     frame.rasters[p.index] = p.raster;
     const m = p.index * 6;
@@ -98,10 +108,17 @@ function clearBox(layer: PixelLayer, box: BlitClip): void {
 
 /**
  * Makes `layer` hold `blits` (in list order, for a list of `count` components), redrawing only the
- * changed boxes when `previous` is what the layer holds now. Returns what the layer then holds.
+ * changed boxes when `previous` is what the layer holds now. Returns what the layer then holds,
+ * in the arrays of `spare` (a frame no longer used, never `previous`) where they fit.
  */
-export function composeFootprints(layer: PixelLayer, previous: LayerFrame | null, count: number, blits: readonly FootprintBlit[]): LayerFrame {
-  const frame = frameOf(layer, count, blits);
+export function composeFootprints(
+  layer: PixelLayer,
+  previous: LayerFrame | null,
+  count: number,
+  blits: readonly FootprintBlit[],
+  spare: LayerFrame | null = null,
+): LayerFrame {
+  const frame = frameOf(layer, count, blits, spare === previous ? null : spare);
   const dirty = changedBoxes(previous, frame);
   const boxes = frame.boxes;
   if (!dirty) {
