@@ -46,6 +46,15 @@ describe("setPcbProject", () => {
     expect(store.getState()).toMatchObject({ selectedRefDes: ["R1", "R3"], primaryRefDes: "R1", userThicknessMm: null });
   });
 
+  it.each([
+    { name: "a selection", selected: ["R1", "R2"] },
+    { name: "an empty selection", selected: [] },
+  ])("keeps $name as the same array when every selected part remains", ({ selected }) => {
+    store.setState({ selectedRefDes: selected, pcbProject: projectWith(["R1", "R2"]) });
+    store.getState().setPcbProject(projectWith(["R1", "R2"], (p) => (p.instances.R1.active = false)));
+    expect(store.getState().selectedRefDes).toBe(selected);
+  });
+
   it("clears the selection, primary and typed thickness for null", () => {
     store.setState({ selectedRefDes: ["R1"], primaryRefDes: "R1", userThicknessMm: 2, pcbProject: projectWith(["R1"]) });
     store.getState().setPcbProject(null);

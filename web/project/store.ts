@@ -94,9 +94,10 @@ export function projectReplacement(
   project: PcbProject | null,
 ): Pick<WorkspaceStoreFields, "pcbProject" | "selectedRefDes" | "primaryRefDes" | "userThicknessMm"> {
   const pcbProject = project ? normalizePcbProject(project) : null;
-  const selectedRefDes = pcbProject
-    ? state.selectedRefDes.filter((refDes) => hasOwnKey(pcbProject.instances, refDes))
-    : [];
+  const kept = pcbProject ? state.selectedRefDes.filter((refDes) => hasOwnKey(pcbProject.instances, refDes)) : [];
+  // An edit keeps every selected part: the selection stays the same array, so the views that
+  // follow it (the 2D view redraws the whole board for a new one) see no change.
+  const selectedRefDes = kept.length === state.selectedRefDes.length ? state.selectedRefDes : kept;
   return {
     pcbProject,
     selectedRefDes,

@@ -15,6 +15,7 @@ import {
   findTopmostComponentAt,
   footprintLoopsByPart,
   selectInBox,
+  type FootprintShapeMemo,
   shapeOf,
   zoomToComponentView,
 } from "../geometry/footprints";
@@ -32,7 +33,7 @@ import {
 } from "../geometry/viewTransform";
 import { CanvasContextMenu, type CanvasContextMenuActions, type CanvasContextMenuState } from "./CanvasContextMenu";
 import { ColorModeMenu } from "./ColorModeMenu";
-import { drawBoard, type BoardScene, type DrawCaches } from "./draw";
+import { createDrawCaches, drawBoard, type BoardScene } from "./draw";
 import { createGestureCache, drawGestureFrame, invalidateGestureCache } from "./gestureFrame";
 import { HeatmapLegend } from "./HeatmapLegend";
 import { copyCanvasImage, saveCanvasImage } from "./previewImage";
@@ -108,9 +109,12 @@ export function Board2DView(props: Board2DViewProps) {
   const [menu, setMenu] = useState<CanvasContextMenuState | null>(null);
   const pointer = useRef({ dragging: false, pressX: 0, pressY: 0, panning: false, lastX: 0, lastY: 0 });
 
-  const shapes = useMemo(() => footprintLoopsByPart(components), [components]);
+  // An edit of some instances keeps the other parts' shapes, so their sprites and the pixels the
+  // last draw placed are kept; a new board (a new outline) starts the caches afresh.
+  const shapeMemo = useMemo<FootprintShapeMemo>(() => new WeakMap(), []);
+  const shapes = useMemo(() => footprintLoopsByPart(components, shapeMemo), [components, shapeMemo]);
   // eslint-disable-next-line react-hooks/exhaustive-deps
-  const caches = useMemo<DrawCaches>(() => ({ sprites: new Map(), layer: null }), [components]);
+  const caches = useMemo(() => createDrawCaches(), [boardOutline]);
   const gestureCache = useMemo(() => createGestureCache(caches), [caches]);
   const stats = useMemo(() => computeHeatmapStats(components, sideFilter), [components, sideFilter]);
   const selectedSet = useMemo(() => new Set(selectedRefDes), [selectedRefDes]);

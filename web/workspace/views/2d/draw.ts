@@ -9,7 +9,8 @@ import { componentFill, SELECTED_COLOR, type FillContext } from "../geometry/hea
 import { isShownInView, labelMinDimension, shapeOf, shouldDrawLabel, type FootprintLoops, type FootprintShapes } from "../geometry/footprints";
 import { boundsAreFinite, findCircleLoop, loopBounds, type LoopPoint } from "../geometry/loops";
 import { boardToScreen, visibleBoardRect, type CanvasSize, type CanvasViewState } from "../geometry/viewTransform";
-import { blitSprite, clearPixelLayer, createPixelLayer, type PixelLayer, type RasterSprite } from "./spriteRaster";
+import { composeFootprints, type FootprintBlit, type LayerFrame } from "./footprintLayer";
+import { createPixelLayer, type PixelLayer, type RasterSprite } from "./spriteRaster";
 
 type Context2D = CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D;
 
@@ -26,6 +27,8 @@ export interface FootprintSprite {
   originX: number;
   originY: number;
   scale: number;
+  /** The loops drawn: a part whose loops are not these any more gets a new sprite. */
+  loops: FootprintLoops;
   /** The sprite's pixels, read back once, for the pixel-buffer pass. */
   raster: RasterSprite | null;
 }
@@ -140,8 +143,9 @@ function rasterIn(data: Uint8ClampedArray, stride: number, x: number, y: number,
   };
 }
 
-function storeSprite(cache: SpriteCache, key: string, layout: SpriteLayout, raster: RasterSprite | null): FootprintSprite {
-  const sprite: FootprintSprite = { originX: layout.originX, originY: layout.originY, scale: SPRITE_PX_PER_MM, raster };
+function storeSprite(cache: SpriteCache, request: SpriteRequest, layout: SpriteLayout, raster: RasterSprite | null): FootprintSprite {
+  const { key, loops } = request;
+  const sprite: FootprintSprite = { originX: layout.originX, originY: layout.originY, scale: SPRITE_PX_PER_MM, loops, raster };
   cache.set(key, sprite);
   return sprite;
 }
@@ -154,7 +158,7 @@ function makeSprite(cache: SpriteCache, request: SpriteRequest, createCanvas: Ca
   if (!ctx) return null;
   paintSprite(ctx, request, layout, 0, 0);
   const data = readPixels(ctx, layout.width, layout.height);
-  return storeSprite(cache, request.key, layout, data && rasterIn(data, layout.width, 0, 0, layout));
+  return storeSprite(cache, request, layout, data && rasterIn(data, layout.width, 0, 0, layout));
 }
 
 /** The context's pixels, or nothing where they cannot be read back (the sprite is then drawn as a path). */
@@ -166,7 +170,13 @@ function readPixels(ctx: Context2D, width: number, height: number): Uint8Clamped
   }
 }
 
-/** The part's sprite; made on a canvas of its own when it is not cached yet. */
+/** The cached sprite for these loops, if any. */
+function cachedSprite(cache: SpriteCache, key: string, loops: FootprintLoops): FootprintSprite | undefined {
+  const sprite = cache.get(key);
+  return sprite && sprite.loops === loops ? sprite : undefined;
+}
+
+/** The part's sprite; made on a canvas of its own when it is not cached yet (or drawn from other loops). */
 export function getFootprintSprite(
   cache: SpriteCache,
   partId: string,
@@ -176,7 +186,7 @@ export function getFootprintSprite(
   createCanvas: CanvasFactory = defaultCanvasFactory,
 ): FootprintSprite | null {
   const key = spriteKey(partId, fill, stroke);
-  return cache.get(key) ?? makeSprite(cache, { key, fill, stroke, loops }, createCanvas);
+  return cachedSprite(cache, key, loops) ?? makeSprite(cache, { key, fill, stroke, loops }, createCanvas);
 }
 
 /** Sheets that hold many sprites side by side, so a board's first draw reads pixels back once. */
@@ -205,7 +215,7 @@ function makeSprites(cache: SpriteCache, requests: readonly SpriteRequest[], cre
     if (!ctx) return;
     for (const s of placed) paintSprite(ctx, s.request, s.layout, s.x, s.y);
     const data = readPixels(ctx, SHEET_WIDTH, height);
-    for (const s of placed) storeSprite(cache, s.request.key, s.layout, data && rasterIn(data, SHEET_WIDTH, s.x, s.y, s.layout));
+    for (const s of placed) storeSprite(cache, s.request, s.layout, data && rasterIn(data, SHEET_WIDTH, s.x, s.y, s.layout));
   };
   // Taller sprites first, so each row wastes little height.
   const laidOut = requests.map((request) => ({ request, layout: spriteLayout(request.loops) }));
@@ -310,10 +320,51 @@ export interface BoardScene {
 export interface DrawCaches {
   sprites: SpriteCache;
   layer: PixelLayer | null;
+  /** What `layer` holds, so that the next draw redraws only what changed, and the frame before. */
+  frame?: LayerFrame | null;
+  spareFrame?: LayerFrame | null;
+  /** Per instance, what its draw needs that changes with the instance only (an edit replaces it). */
+  instances?: WeakMap<ResolvedComponent["instance"], InstanceDraw>;
 }
+
+export function createDrawCaches(sprites: SpriteCache = new Map()): DrawCaches {
+  return { sprites, layer: null, frame: null, spareFrame: null, instances: new WeakMap() };
+}
+
+/**
+ * An instance's side and turn on the canvas, and the sprite it took last with the fill, stroke
+ * and loops it was taken for: a board of thousands of parts would otherwise build and look up a
+ * string key per part on every draw.
+ */
+interface InstanceDraw {
+  sourceFormat: string | undefined;
+  mirror: number;
+  cos: number;
+  sin: number;
+  sprite: FootprintSprite | null;
+  fill: string;
+  stroke: string;
+  loops: FootprintLoops | null;
+}
+
+function instanceDraw(caches: DrawCaches, i: ResolvedComponent["instance"], sourceFormat: string | undefined): InstanceDraw {
+  let known = caches.instances?.get(i);
+  if (known && known.sourceFormat === sourceFormat) return known;
+  const theta = footprintCanvasRotationRad(i.rotation, sourceFormat);
+  const mirror = isTopBoardSide(i.side) ? 1 : -1;
+  known = { sourceFormat, mirror, cos: Math.cos(theta), sin: Math.sin(theta), sprite: null, fill: "", stroke: "", loops: null };
+  caches.instances?.set(i, known);
+  return known;
+}
+
+/** Sprites kept beyond this many per drawn footprint (and a floor) are dropped and made anew. */
+const SPRITE_CACHE_FACTOR = 4;
+const SPRITE_CACHE_FLOOR = 4096;
 
 interface Placement {
   c: ResolvedComponent;
+  /** The component's place in the scene's list. */
+  index: number;
   selected: boolean;
   fill: string;
   stroke: string;
@@ -323,30 +374,36 @@ interface Placement {
   mirror: number;
   cos: number;
   sin: number;
+  memo: InstanceDraw;
 }
 
-function* drawnComponents(scene: BoardScene, view: CanvasViewState, size: CanvasSize): Generator<Placement> {
+function drawnComponents(scene: BoardScene, view: CanvasViewState, size: CanvasSize, caches: DrawCaches): Placement[] {
+  const drawn: Placement[] = [];
   const rect = visibleBoardRect(view, size, CULL_MARGIN_MM);
   const halfW = size.width / 2;
   const halfH = size.height / 2;
-  for (const c of scene.components) {
+  for (let index = 0; index < scene.components.length; index++) {
+    const c = scene.components[index];
     const i = c.instance;
     if (i.x < rect.minX || i.x > rect.maxX || i.y < rect.minY || i.y > rect.maxY) continue;
     if (!isShownInView(c, scene.sideFilter)) continue;
     const selected = scene.selected.has(i.refDes);
-    const theta = footprintCanvasRotationRad(i.rotation, scene.sourceFormat);
-    yield {
+    const memo = instanceDraw(caches, i, scene.sourceFormat);
+    drawn.push({
       c,
+      index,
       selected,
       fill: selected ? SELECTED_COLOR : componentFill(c, scene.fill),
       stroke: selected ? "#000" : "transparent",
       sx: halfW + (i.x - view.cx) * view.zoom,
       sy: halfH - (i.y - view.cy) * view.zoom,
-      mirror: isTopBoardSide(i.side) ? 1 : -1,
-      cos: Math.cos(theta),
-      sin: Math.sin(theta),
-    };
+      mirror: memo.mirror,
+      cos: memo.cos,
+      sin: memo.sin,
+      memo,
+    });
   }
+  return drawn;
 }
 
 function drawLabel(ctx: CanvasRenderingContext2D, p: Placement, scene: BoardScene, zoom: number): void {
@@ -382,7 +439,7 @@ export function drawBoard(
     ctx.clearRect(0, 0, size.width, size.height);
     drawBackground(ctx, scene, view, size);
     setLabelFont(ctx);
-    for (const p of drawnComponents(scene, view, size)) {
+    for (const p of drawnComponents(scene, view, size, caches)) {
       const shape = scene.shapes.get(p.c.instance.partId) ?? shapeOf(scene.shapes, p.c);
       // translate, mirror a bottom part, then rotate, as one matrix.
       ctx.setTransform(p.mirror * p.cos, p.sin, -p.mirror * p.sin, p.cos, p.sx, p.sy);
@@ -399,31 +456,43 @@ export function drawBoard(
   if (!layer || layer.width !== size.width || layer.height !== size.height) {
     layer = createPixelLayer(size.width, size.height, ctx.createImageData(size.width, size.height));
     caches.layer = layer;
+    caches.frame = caches.spareFrame = null;
   }
-  clearPixelLayer(layer);
   const k = zoom / SPRITE_PX_PER_MM;
-  const placements = Array.from(drawnComponents(scene, view, size));
+  const placements = drawnComponents(scene, view, size, caches);
+  // Edited parts and heat-map colours leave sprites behind; past a bound they are all made anew.
+  if (caches.sprites.size > SPRITE_CACHE_FACTOR * placements.length + SPRITE_CACHE_FLOOR) caches.sprites.clear();
   // The sprites this draw lacks (a new board's first draw lacks them all) are made together.
   const missing = new Map<string, SpriteRequest>();
   for (const p of placements) {
-    const key = spriteKey(p.c.instance.partId, p.fill, p.stroke);
-    if (caches.sprites.has(key) || missing.has(key)) continue;
     const shape = scene.shapes.get(p.c.instance.partId) ?? shapeOf(scene.shapes, p.c);
+    if (takenSprite(p, shape.loops)) continue;
+    const key = spriteKey(p.c.instance.partId, p.fill, p.stroke);
+    if (missing.has(key) || cachedSprite(caches.sprites, key, shape.loops)) continue;
     missing.set(key, { key, fill: p.fill, stroke: p.stroke, loops: shape.loops });
   }
   if (missing.size > 0) makeSprites(caches.sprites, [...missing.values()], createCanvas);
   const labelled: Placement[] = [];
   const fallbacks: Placement[] = [];
+  const blits: FootprintBlit[] = [];
   for (const p of placements) {
     const shape = scene.shapes.get(p.c.instance.partId) ?? shapeOf(scene.shapes, p.c);
-    const sprite = getFootprintSprite(caches.sprites, p.c.instance.partId, p.fill, p.stroke, shape.loops, createCanvas);
+    let sprite = takenSprite(p, shape.loops);
+    if (!sprite) {
+      sprite = getFootprintSprite(caches.sprites, p.c.instance.partId, p.fill, p.stroke, shape.loops, createCanvas);
+      Object.assign(p.memo, { sprite, fill: p.fill, stroke: p.stroke, loops: shape.loops });
+    }
     if (sprite?.raster) {
-      blitSprite(layer, sprite.raster, p.mirror * p.cos * k, p.sin * k, -p.mirror * p.sin * k, p.cos * k, p.sx, p.sy);
+      const { index, mirror, cos, sin } = p;
+      blits.push({ index, raster: sprite.raster, a: mirror * cos * k, b: sin * k, c: -mirror * sin * k, d: cos * k, e: p.sx, f: p.sy });
     } else {
       fallbacks.push(p);
     }
     if (zoom > 3) labelled.push(p);
   }
+  const previous = caches.frame ?? null;
+  caches.frame = composeFootprints(layer, previous, scene.components.length, blits, caches.spareFrame ?? null);
+  caches.spareFrame = previous;
   ctx.putImageData(layer.image!, 0, 0);
   for (const p of fallbacks) {
     // No sprite could be made: a square 2 mm wide in the fill colour.
@@ -437,6 +506,12 @@ export function drawBoard(
   ctx.globalCompositeOperation = "source-over";
   setLabelFont(ctx);
   for (const p of labelled) drawLabel(ctx, p, scene, zoom);
+}
+
+/** The sprite this instance took last, when it was taken for the same fill, stroke and loops. */
+function takenSprite(p: Placement, loops: FootprintLoops): FootprintSprite | null {
+  const m = p.memo;
+  return m.sprite && m.loops === loops && m.fill === p.fill && m.stroke === p.stroke ? m.sprite : null;
 }
 
 /** Grid, outline and holes; `behind` paints them in reverse order under what is already there. */

@@ -4,7 +4,7 @@
 // bitmap is drawn again when it no longer covers the canvas or has been scaled too far to stay
 // sharp; the full draw follows once the gesture settles.
 import type { CanvasSize, CanvasViewState } from "../geometry/viewTransform";
-import { defaultCanvasFactory, drawBoard, type BoardScene, type CanvasFactory, type DrawCaches } from "./draw";
+import { createDrawCaches, defaultCanvasFactory, drawBoard, type BoardScene, type CanvasFactory, type DrawCaches } from "./draw";
 
 /** Share of the canvas size drawn beyond each edge, so short pans stay inside the bitmap. */
 export const GESTURE_MARGIN = 0.25;
@@ -21,7 +21,7 @@ export interface GestureCache {
 }
 
 export function createGestureCache(caches: DrawCaches): GestureCache {
-  return { canvas: null, view: null, size: null, caches: { sprites: caches.sprites, layer: null } };
+  return { canvas: null, view: null, size: null, caches: createDrawCaches(caches.sprites) };
 }
 
 /** Forgets the bitmap (the scene changed or the gesture ended); keeps its canvas for reuse. */

@@ -51,19 +51,23 @@ function blendPixel(bytes: Uint8ClampedArray, at: number, sprite: Uint8Array, fr
   bytes[at + 3] = oa * 255;
 }
 
-/**
- * Draws the sprite with the affine map (a, b, c, d, e, f) from its origin-relative pixel frame to
- * the layer, as a canvas transform would: X = a·x + c·y + e, Y = b·x + d·y + f. Every layer pixel
- * whose centre maps into the sprite takes the nearest sprite pixel.
- */
-export function blitSprite(layer: PixelLayer, sprite: RasterSprite, a: number, b: number, c: number, d: number, e: number, f: number): void {
+/** A box of layer pixels: columns x0 to x1 and rows y0 to y1, the ends excluded. */
+export interface BlitClip {
+  x0: number;
+  y0: number;
+  x1: number;
+  y1: number;
+}
+
+/** The layer pixels that `blitSprite` with this map may touch, or null when none. */
+export function blitBox(layer: PixelLayer, sprite: RasterSprite, a: number, b: number, c: number, d: number, e: number, f: number): BlitClip | null {
   const det = a * d - b * c;
-  if (!(Math.abs(det) > 1e-12)) return;
+  if (!(Math.abs(det) > 1e-12)) return null;
   const left = -sprite.originX;
   const top = -sprite.originY;
   const right = left + sprite.width;
   const bottom = top + sprite.height;
-  // The box of the four transformed corners, without allocating per call.
+  // The box of the four transformed corners, without allocating per corner.
   const ax0 = a * left;
   const ax1 = a * right;
   const cy0 = c * top;
@@ -80,7 +84,36 @@ export function blitSprite(layer: PixelLayer, sprite: RasterSprite, a: number, b
   const y0 = Math.max(0, Math.floor(minY));
   const x1 = Math.min(layer.width, Math.ceil(maxX));
   const y1 = Math.min(layer.height, Math.ceil(maxY));
+  return x0 < x1 && y0 < y1 ? { x0, y0, x1, y1 } : null;
+}
+
+/**
+ * Draws the sprite with the affine map (a, b, c, d, e, f) from its origin-relative pixel frame to
+ * the layer, as a canvas transform would: X = a·x + c·y + e, Y = b·x + d·y + f. Every layer pixel
+ * whose centre maps into the sprite takes the nearest sprite pixel.
+ */
+export function blitSprite(layer: PixelLayer, sprite: RasterSprite, a: number, b: number, c: number, d: number, e: number, f: number): void {
+  const box = blitBox(layer, sprite, a, b, c, d, e, f);
+  if (box) blitWithin(layer, sprite, a, b, c, d, e, f, box.x0, box.y0, box.x1, box.y1);
+}
+
+/** `blitSprite` over the layer pixels x0..x1 × y0..y1 only, a box within the one `blitBox` gives. */
+export function blitWithin(
+  layer: PixelLayer,
+  sprite: RasterSprite,
+  a: number,
+  b: number,
+  c: number,
+  d: number,
+  e: number,
+  f: number,
+  x0: number,
+  y0: number,
+  x1: number,
+  y1: number,
+): void {
   if (x0 >= x1 || y0 >= y1) return;
+  const det = a * d - b * c;
 
   // Inverse map from a layer pixel centre to sprite pixel coordinates.
   const ia = d / det;

@@ -27,6 +27,18 @@ describe("footprint loops", () => {
     const b = makeComponent("B", { partId: "P" }, { lengthMm: 8, widthMm: 8 });
     expect(footprintLoopsByPart([a, b]).get("P")!.bounds.maxX).toBe(2);
   });
+
+  it("keeps an unchanged part's shape across lists and makes an edited part's anew", () => {
+    const memo = new WeakMap();
+    const kept = makeComponent("R1", {}, { lengthMm: 4, widthMm: 1 });
+    const edited = makeComponent("U1", {}, { lengthMm: 2, widthMm: 2 });
+    const first = footprintLoopsByPart([kept, edited], memo);
+    const widened = { ...edited, part: { ...edited.part, lengthMm: 6 } };
+    const next = footprintLoopsByPart([{ ...kept, instance: { ...kept.instance, active: false } }, widened], memo);
+
+    expect(next.get("R1")).toBe(first.get("R1"));
+    expect(next.get("U1")!.bounds.maxX).toBe(3);
+  });
 });
 
 describe("picking", () => {

@@ -24,14 +24,25 @@ export function footprintLoopsOf(part: ResolvedComponent["part"]): FootprintLoop
   return [[{ x: -l / 2, y: -w / 2 }, { x: l / 2, y: -w / 2 }, { x: l / 2, y: w / 2 }, { x: -l / 2, y: w / 2 }]];
 }
 
-/** The first component of each part id decides its loops. */
-export function footprintLoopsByPart(components: readonly ResolvedComponent[]): FootprintShapes {
+/** Shapes by part definition, kept across component lists so that an unchanged part keeps its shape. */
+export type FootprintShapeMemo = WeakMap<ResolvedComponent["part"], FootprintShape>;
+
+/**
+ * The first component of each part id decides its loops. With `memo`, a part definition seen
+ * before keeps its shape object (the 2D view's sprites are kept as long as the loops are the same).
+ */
+export function footprintLoopsByPart(components: readonly ResolvedComponent[], memo?: FootprintShapeMemo): FootprintShapes {
   const shapes: FootprintShapes = new Map();
   for (const c of components) {
     const id = c.instance.partId;
     if (shapes.has(id)) continue;
-    const loops = footprintLoopsOf(c.part);
-    shapes.set(id, { loops, bounds: loopBounds(loops) });
+    let shape = memo?.get(c.part);
+    if (!shape) {
+      const loops = footprintLoopsOf(c.part);
+      shape = { loops, bounds: loopBounds(loops) };
+      memo?.set(c.part, shape);
+    }
+    shapes.set(id, shape);
   }
   return shapes;
 }
