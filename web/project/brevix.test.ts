@@ -9,12 +9,9 @@ import {
   findNonFiniteNumber,
   parseBrevixText,
   projectBaseName,
-  projectSignature,
   serializeBrevixSnapshot,
 } from "./brevix";
 import { createEmptyPcbProject } from "./create";
-import { createKeyedRecord } from "./keyed";
-import type { ComponentInstance } from "./types";
 
 function validDocument(): Record<string, any> {
   return {
@@ -123,27 +120,6 @@ describe("serializeBrevixSnapshot", () => {
     [{ a: [1, 2, { b: "NaN", c: null }] }, null],
   ])("names the first non-finite number of %j as %s", (value, path) => {
     expect(findNonFiniteNumber(value)).toBe(path);
-  });
-});
-
-describe("projectSignature", () => {
-  it("is JSON.stringify's text of the project, before and after an edit that keeps most instances", () => {
-    const project = createEmptyPcbProject();
-    // Keys in every shape JSON orders or spells apart: integer-like ones first, then the rest as
-    // written, and keys that name Object's own members.
-    for (const refDes of ["R2", "10", "__proto__", "2", "constructor", 'U"1']) {
-      project.instances[refDes] = { refDes, partId: "P1", x: 1.5, y: -2, rotation: 90, side: "TOP", active: true } as never;
-    }
-    project.instances["R2"] = { ...project.instances["R2"], powerDissipationW: Number.NaN, visible: undefined } as never;
-    (project.metadata as Record<string, unknown>).note = undefined;
-    expect(projectSignature(project)).toBe(JSON.stringify(project));
-
-    const instances = createKeyedRecord<ComponentInstance>();
-    for (const key of Object.keys(project.instances)) instances[key] = project.instances[key];
-    instances["2"] = { ...instances["2"], active: false };
-    const edited = { ...project, instances };
-    expect(projectSignature(edited)).toBe(JSON.stringify(edited));
-    expect(projectSignature(edited)).not.toBe(projectSignature(project));
   });
 });
 

@@ -49,49 +49,15 @@ export interface BrevixOpenResult {
 // By project, which is replaced, never changed: the page signs each new project to tell whether
 // it is saved, and a save signs the same project again.
 const signatures = new WeakMap<PcbProject, string>();
-// By instance: an edit replaces the instances it changes and keeps the others, so signing the
-// next project writes out only those.
-const instanceTexts = new WeakMap<object, string>();
 
-/** The compact JSON text of a project (`JSON.stringify`'s); equal content in another member order differs. */
+/** The compact JSON text of a project; equal content in another member order differs. */
 export function projectSignature(project: PcbProject): string {
   let signature = signatures.get(project);
   if (signature === undefined) {
-    signature = signProject(project);
+    signature = JSON.stringify(project);
     signatures.set(project, signature);
   }
   return signature;
-}
-
-// JSON.stringify's text, put together member by member so that the instances' texts are reused.
-function signProject(project: PcbProject): string {
-  const members: string[] = [];
-  for (const key of Object.keys(project)) {
-    const value = (project as unknown as Rec)[key];
-    const text = key === "instances" && isObject(value) ? recordText(value) : JSON.stringify(value);
-    // Members JSON leaves out (undefined, functions) have no text.
-    if (text !== undefined) members.push(`${JSON.stringify(key)}:${text}`);
-  }
-  return `{${members.join(",")}}`;
-}
-
-function recordText(record: Rec): string {
-  const members: string[] = [];
-  for (const key of Object.keys(record)) {
-    const value = record[key];
-    let text: string | undefined;
-    if (typeof value === "object" && value !== null) {
-      text = instanceTexts.get(value);
-      if (text === undefined) {
-        text = JSON.stringify(value);
-        instanceTexts.set(value, text);
-      }
-    } else {
-      text = JSON.stringify(value);
-    }
-    if (text !== undefined) members.push(`${JSON.stringify(key)}:${text}`);
-  }
-  return `{${members.join(",")}}`;
 }
 
 export function isSupportedBrevixSchema(value: unknown): boolean {
