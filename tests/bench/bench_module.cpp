@@ -244,6 +244,10 @@ const Scenario kScenarios[] = {
      R"JS((await bench.exists(bench.home + "/.tobrisk/bench10k.brevix")) && (await bench.sleep(500), true))JS",
      web_process_peak_mb},
     {"desktop-web-process-resident-memory", "MB", 400, From::Action, nullptr, "", "true", web_process_resident_mb},
+    // The component list of the IDF board (its part numbers all hold "pn-") scrolled fast: the interval between its frames, at most one 60 Hz frame
+    // while every frame's work ends within its own.
+    {"desktop-list-scroll-frame-bench10k", "s", 0.0167, From::Action, nullptr, kListScrollMedian.c_str(), "actionAt + frameMs", nullptr},
+    {"desktop-list-scroll-frame-bench10k-p95", "s", 0.0167, From::Action, nullptr, kListScrollP95.c_str(), "actionAt + frameMs", nullptr},
     // The synthetic 10,000-component ODB++ job that scripts/bench.d/odb.sh also reads in Node; the
     // archive goes to the page's worker, so the figure includes the worker's parse.
     {"desktop-odb-import-bench10k", "s", 2.0, From::Accept, "$TOBRISK_BENCH_ODB_ARCHIVE",
@@ -257,10 +261,6 @@ const Scenario kScenarios[] = {
     {"desktop-2d-zoom-frame-bench10k", "s", 0.016, From::Action, nullptr, kViewFramesZoom.c_str(), "actionAt + frameMs", nullptr},
     {"desktop-2d-pan-frame-bench10k-p95", "s", 0.016, From::Action, nullptr, kViewFramesPanP95.c_str(), "actionAt + frameMs", nullptr},
     {"desktop-2d-zoom-frame-bench10k-p95", "s", 0.016, From::Action, nullptr, kViewFramesZoomP95.c_str(), "actionAt + frameMs", nullptr},
-    // The component list scrolled fast: the interval between its frames, at most one 60 Hz frame
-    // while every frame's work ends within its own.
-    {"desktop-list-scroll-frame-bench10k", "s", 0.0167, From::Action, nullptr, kListScrollMedian.c_str(), "actionAt + frameMs", nullptr},
-    {"desktop-list-scroll-frame-bench10k-p95", "s", 0.0167, From::Action, nullptr, kListScrollP95.c_str(), "actionAt + frameMs", nullptr},
     {"desktop-3d-frame-bench10k", "s", 0.0333, From::Action, nullptr, kViewFrames3dMedian.c_str(), "actionAt + frameMs", nullptr},
     {"desktop-3d-frame-bench10k-p95", "s", 0.0333, From::Action, nullptr, kViewFrames3dP95.c_str(), "actionAt + frameMs", nullptr},
 };
