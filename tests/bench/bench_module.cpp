@@ -138,10 +138,15 @@ const char* const kViewFrames2d = R"JS(
 const char* const kMedian = "Math.floor(times.length / 2)";
 const char* const kP95 = "Math.ceil(times.length * 0.95) - 1";
 
+// A frame-timing script with its statistic (`kMedian` or `kP95`) in place of PICK.
+std::string with_pick(std::string script, const char* pick) {
+    return script.replace(script.find("PICK"), 4, pick);
+}
+
 std::string view_frames_2d(const char* kind, const char* pick) {
     std::string script = kViewFrames2d;
     script.replace(script.find("KIND"), 4, Json(kind).dump());
-    return script.replace(script.find("PICK"), 4, pick);
+    return with_pick(script, pick);
 }
 const std::string kViewFramesPan = view_frames_2d("pan", kMedian);
 const std::string kViewFramesPanP95 = view_frames_2d("pan", kP95);
@@ -174,12 +179,8 @@ const char* const kViewFrames3d = R"JS(
       var frameMs = times[PICK];
     )JS";
 
-std::string view_frames_3d(const char* pick) {
-    std::string script = kViewFrames3d;
-    return script.replace(script.find("PICK"), 4, pick);
-}
-const std::string kViewFrames3dMedian = view_frames_3d(kMedian);
-const std::string kViewFrames3dP95 = view_frames_3d(kP95);
+const std::string kViewFrames3dMedian = with_pick(kViewFrames3d, kMedian);
+const std::string kViewFrames3dP95 = with_pick(kViewFrames3d, kP95);
 
 // The component list's frame interval in a fast scroll (160 px a frame, about 340 rows a
 // second) with every group open (a search all part numbers match), over 120 frames after 10 to
@@ -208,12 +209,8 @@ const char* const kListScrollFrames = R"JS(
       var frameMs = times[PICK];
     )JS";
 
-std::string list_scroll_frames(const char* pick) {
-    std::string script = kListScrollFrames;
-    return script.replace(script.find("PICK"), 4, pick);
-}
-const std::string kListScrollMedian = list_scroll_frames(kMedian);
-const std::string kListScrollP95 = list_scroll_frames(kP95);
+const std::string kListScrollMedian = with_pick(kListScrollFrames, kMedian);
+const std::string kListScrollP95 = with_pick(kListScrollFrames, kP95);
 
 // The scenarios, run in this order in every program start, so a row may rely on the rows above
 // it (the memory rows read the web process after the import). To measure a feature, add a row:
@@ -244,8 +241,9 @@ const Scenario kScenarios[] = {
      R"JS((await bench.exists(bench.home + "/.tobrisk/bench10k.brevix")) && (await bench.sleep(500), true))JS",
      web_process_peak_mb},
     {"desktop-web-process-resident-memory", "MB", 400, From::Action, nullptr, "", "true", web_process_resident_mb},
-    // The component list of the IDF board (its part numbers all hold "pn-") scrolled fast: the interval between its frames, at most one 60 Hz frame
-    // while every frame's work ends within its own.
+    // The component list of the IDF board (its part numbers all hold "pn-") scrolled fast: the
+    // interval between its frames, at most one 60 Hz frame while every frame's work ends within
+    // its own.
     {"desktop-list-scroll-frame-bench10k", "s", 0.0167, From::Action, nullptr, kListScrollMedian.c_str(), "actionAt + frameMs", nullptr},
     {"desktop-list-scroll-frame-bench10k-p95", "s", 0.0167, From::Action, nullptr, kListScrollP95.c_str(), "actionAt + frameMs", nullptr},
     // The synthetic 10,000-component ODB++ job that scripts/bench.d/odb.sh also reads in Node; the

@@ -1,12 +1,12 @@
 "use client";
 // The footer line under every page: where the project came from, its board, components,
 // mapping and heat, the selection, and the 2D view's side, cursor and the library size.
-import { Fragment, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { Fragment, useEffect, useRef, useState, type ReactNode } from "react";
 
 import { getParts } from "@/library/native";
 import { useWorkspaceStore } from "@/project/store";
 
-import { effectiveThicknessMm, statusBarProjectItems, statusBarViewItems } from "./statusBarModel";
+import { effectiveThicknessMm, statusBarItems } from "./statusBarModel";
 
 const formatThickness = (t: number) => (t > 0 ? t.toFixed(3) : "");
 
@@ -64,13 +64,16 @@ export function StatusBar() {
     }
   };
 
-  // The project's totals walk every component: the cursor, which changes with every mouse move
-  // over the 2D view, must not recount them.
-  const projectItems = useMemo(
-    () => statusBarProjectItems({ pcbProject, importedFileName, selectedRefDes }),
-    [pcbProject, importedFileName, selectedRefDes],
-  );
-  const items = { ...projectItems, right: statusBarViewItems({ viewMode, currentSide, viewerCoords, libraryCount }) };
+  const items = statusBarItems({
+    pcbProject,
+    selectedRefDes,
+    viewerCoords,
+    currentSide,
+    importedFileName,
+    libraryCount,
+    viewMode,
+    userThicknessMm,
+  });
   const left: ReactNode[] = items.left.slice(0, 1).map((s) => <span key="source">{s}</span>);
   if (pcbProject) {
     left.push(

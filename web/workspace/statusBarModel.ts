@@ -33,7 +33,7 @@ export function sourceLabel(project: PcbProject | null, importedFileName: string
   if (source && hasSeparator(source)) return source;
   if (importedFileName !== null && importedFileName !== undefined) return importedFileName;
   if (source !== undefined) return source;
-  const count = project ? Object.keys(project.instances).length : 0;
+  const count = project ? projectSummary(project).count : 0;
   return count > 0 ? "Project loaded" : "No project loaded";
 }
 
@@ -43,8 +43,9 @@ interface ProjectSummary {
   heatW: number;
 }
 
-// By project: a project is replaced, never changed, and a new selection asks again. Read in one
-// pass over the instances, which on a large board cost more to list than to add up.
+// By project: a project is replaced, never changed, and the line is drawn again at every move
+// of the cursor over the 2D view. Read in one pass over the instances, which on a large board
+// cost more to list than to add up.
 const summaries = new WeakMap<PcbProject, ProjectSummary>();
 
 function projectSummary(project: PcbProject): ProjectSummary {
@@ -81,8 +82,8 @@ export interface StatusBarItems {
   right: string[];
 }
 
-/** The left group's items and the board size: everything the project and selection decide. */
-export function statusBarProjectItems(s: Pick<StatusBarInputs, "pcbProject" | "importedFileName" | "selectedRefDes">): Omit<StatusBarItems, "right"> {
+/** Every item of both groups except the thickness field, in order; empty items left out. */
+export function statusBarItems(s: StatusBarInputs): StatusBarItems {
   const project = s.pcbProject;
   const left: string[] = [];
   const source = sourceLabel(project, s.importedFileName);
@@ -98,11 +99,7 @@ export function statusBarProjectItems(s: Pick<StatusBarInputs, "pcbProject" | "i
     left.push(`Total Heat: ${summary.heatW.toFixed(3)} W`);
   }
   if (s.selectedRefDes.length > 0) left.push(`${formatCount(s.selectedRefDes.length)} selected`);
-  return { left, boardSize };
-}
 
-/** The right group: the 2D view's side and cursor, and the library size. */
-export function statusBarViewItems(s: Pick<StatusBarInputs, "viewMode" | "currentSide" | "viewerCoords" | "libraryCount">): string[] {
   const right: string[] = [];
   if (s.viewMode === "2d" && (s.currentSide === "top" || s.currentSide === "bottom")) {
     right.push(s.currentSide === "top" ? "Top" : "Bottom");
@@ -112,10 +109,5 @@ export function statusBarViewItems(s: Pick<StatusBarInputs, "viewMode" | "curren
   }
   if (s.libraryCount !== null && s.libraryCount > 0) right.push(`Library: ${formatCount(s.libraryCount)} parts`);
   else if (s.libraryCount === 0) right.push("Library empty");
-  return right;
-}
-
-/** Every item of both groups except the thickness field, in order; empty items left out. */
-export function statusBarItems(s: StatusBarInputs): StatusBarItems {
-  return { ...statusBarProjectItems(s), right: statusBarViewItems(s) };
+  return { left, boardSize, right };
 }
