@@ -327,3 +327,27 @@ export function dropNestedHoleContours(contours: readonly OdbContour[]): OdbCont
   }
   return contours.filter((_, i) => !dropped.has(i));
 }
+
+/**
+ * Loops times the unit factor, points and arc centres. A point that is not finite in millimetres
+ * goes, and a loop left with fewer than two points with it.
+ */
+export function scaleLoops(loops: BoardOutlinePoint[][], f: number): { loops: BoardOutlinePoint[][]; dropped: number } {
+  let dropped = 0;
+  const out: BoardOutlinePoint[][] = [];
+  for (const loop of loops) {
+    const scaled: BoardOutlinePoint[] = [];
+    for (const p of loop) {
+      const q = f === 1 ? p : { ...p, x: p.x * f, y: p.y * f };
+      if (f !== 1 && p.arcCenterX !== undefined) q.arcCenterX = p.arcCenterX * f;
+      if (f !== 1 && p.arcCenterY !== undefined) q.arcCenterY = p.arcCenterY * f;
+      const finite =
+        Number.isFinite(q.x) && Number.isFinite(q.y) && (q.arcCenterX === undefined || Number.isFinite(q.arcCenterX)) && (q.arcCenterY === undefined || Number.isFinite(q.arcCenterY));
+      if (finite) scaled.push(q);
+      else dropped++;
+    }
+    if (scaled.length >= 2) out.push(scaled);
+    else if (scaled.length > 0) dropped += scaled.length;
+  }
+  return { loops: out, dropped };
+}
