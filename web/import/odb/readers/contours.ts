@@ -32,6 +32,11 @@ export function parseOdbContours(text: string): OdbContour[] {
   let current: Building = { points: [], polarity: "", undirected: new Set() };
   const point = (x: number, y: number, extra: Partial<BoardOutlinePoint> = {}): BoardOutlinePoint => ({ x, y, id: nextId++, ...extra });
   const finish = () => {
+    // RC, SQ and CR records finish an empty contour each: keep it rather than make another.
+    if (current.points.length === 0 && current.undirected.size === 0) {
+      current.polarity = "";
+      return;
+    }
     if (current.points.length >= 2) contours.push(finishContour(current));
     current = { points: [], polarity: "", undirected: new Set() };
   };

@@ -38,9 +38,9 @@ function convert(value: { n: number; unit: string } | null, textFactor: number):
 
 /** The value after the first BOARD or PCB THICKNESS key of the line that has one. */
 function boardThickness(line: string, factor: number): { found: boolean; mm: number | null } {
-  const key = new RegExp(BOARD_KEY);
-  for (let m = key.exec(line); m !== null; m = key.exec(line)) {
-    const value = valueAt(line, key.lastIndex);
+  BOARD_KEY.lastIndex = 0;
+  for (let m = BOARD_KEY.exec(line); m !== null; m = BOARD_KEY.exec(line)) {
+    const value = valueAt(line, BOARD_KEY.lastIndex);
     if (value !== null) return { found: true, mm: convert(value, factor) };
   }
   return { found: false, mm: null };
