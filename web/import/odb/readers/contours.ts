@@ -3,6 +3,7 @@
 import { tokenizeLine } from "@/import/archive";
 import type { BoardOutlinePoint } from "@/project/types";
 import { arcDirection, arcSweepDeg, coincide } from "./arc";
+import { boundsOf } from "./bounds";
 import { recordLines, toNumber } from "./text";
 
 export type OdbContourKind = "island" | "hole" | "unknown";
@@ -314,14 +315,19 @@ export function dropNestedHoleContours(contours: readonly OdbContour[]): OdbCont
   if (holes.length < 2) return [...contours];
   const samples = new Map(holes.map(({ c, i }) => [i, sampleContour(c.points)]));
   const areas = new Map(holes.map(({ i }) => [i, polygonArea(samples.get(i)!)]));
+  const boxes = new Map(holes.map(({ i }) => [i, boundsOf(samples.get(i)!)!]));
   const dropped = new Set<number>();
   for (const a of holes) {
     const aPts = samples.get(a.i)!;
     const aArea = areas.get(a.i)!;
+    const aBox = boxes.get(a.i)!;
     for (const b of holes) {
       if (b.i === a.i || dropped.has(b.i)) continue;
       const bArea = areas.get(b.i)!;
       if (!(bArea > aArea || (bArea === aArea && b.i < a.i))) continue;
+      // Holes whose boxes are apart share no point: skip the polygon test.
+      const bBox = boxes.get(b.i)!;
+      if (aBox.minX > bBox.maxX || aBox.maxX < bBox.minX || aBox.minY > bBox.maxY || aBox.maxY < bBox.minY) continue;
       const bPts = samples.get(b.i)!;
       const inside = aPts.filter((p) => pointInPolygon(p.x, p.y, bPts)).length;
       if (inside >= 0.95 * aPts.length) {
