@@ -72,6 +72,22 @@ describe("parseOdbDrillHoles", () => {
   });
 });
 
+describe("drill holes out of the ordinary", () => {
+  const tools = "UNITS=INCH\nTOOLS {\nNUM=1\nTYPE=VIA\nFINISH_SIZE=118\n}\nTOOLS {\nNUM=2\nTYPE=VIA\nFINISH_SIZE=12\n}\n";
+
+  it("takes a via drill of 2.5 mm or more for a mounting hole, and drops a pad not finite in millimetres", () => {
+    const messages: string[] = [];
+    const r = parseOdbDrillHoles(
+      entriesOf({ "steps/pcb/layers/d1/tools": tools, "steps/pcb/layers/d1/features": "UNITS=INCH\nP 1 1 0 P 1 0\nP 2 2 0 P 2 0\nP 1e308 1 0 P 1 0\n" }),
+      "pcb",
+      { mechanicalOnly: true, report: (m) => messages.push(m) },
+    );
+    expect(r.holes.map((h) => [h.x, h.dia, h.type])).toEqual([[25.4, expect.closeTo(2.9972, 9), "MTG"]]);
+    expect([r.totalParsed, r.viaFiltered]).toEqual([2, 1]);
+    expect(messages).toEqual(["Drill hole at 1e308 1 was dropped: its position is not a finite number in millimetres."]);
+  });
+});
+
 describe("board thickness", () => {
   it.each([
     ["UNITS=INCH\n.board_thickness=0.062", "MM", 1.5748],

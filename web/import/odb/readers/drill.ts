@@ -53,8 +53,6 @@ export interface OdbDrillTool {
 interface ToolTable {
   tools: Map<number, OdbDrillTool>;
   coordinateScaleToMm: number;
-  /** The unit the table is in, stated or the job's. */
-  unit: string;
   bySize?: { tool: OdbDrillTool; order: number }[];
 }
 
@@ -129,7 +127,7 @@ export function parseToolTable(text: string, jobUnit: OdbJobUnit = "INCH"): Tool
     }
   }
   finishTool();
-  return { tools, coordinateScaleToMm: linearUnitToMmScale(unit), unit };
+  return { tools, coordinateScaleToMm: linearUnitToMmScale(unit) };
 }
 
 type DrillType = "plated" | "non_plated" | "via";
