@@ -126,19 +126,42 @@ export function toeprintBox(r: OdbPlacementRecord): GeoPoint[][] | null {
 
 const bboxOf = (points: readonly { x: number; y: number }[]) => boundsOf(points) ?? { minX: 0, minY: 0, maxX: 0, maxY: 0 };
 
+interface FabShape {
+  loop: BoardOutlinePoint[];
+  box: { minX: number; minY: number; maxX: number; maxY: number };
+}
+
+const fabShapeCache = new WeakMap<BoardOutlinePoint[][], FabShape[]>();
+
+/** The loops that can shape a part (three points, more than 0.01 mm²), smallest area first. */
+function fabShapesOf(loops: BoardOutlinePoint[][]): FabShape[] {
+  let shapes = fabShapeCache.get(loops);
+  if (shapes === undefined) {
+    const sized = loops
+      .filter((loop) => loop.length >= 3)
+      .map((loop) => ({ loop, box: bboxOf(loop), area: polygonArea(loop) }))
+      .filter((s) => s.area > 0.01);
+    // A stable sort: among equal areas the loop drawn first stays first.
+    sized.sort((a, b) => a.area - b.area);
+    shapes = sized.map(({ loop, box }) => ({ loop, box }));
+    fabShapeCache.set(loops, shapes);
+  }
+  return shapes;
+}
+
 /** Fills a record's shape from the step's fabrication loops, else from its package. */
 export function completeRecord(r: OdbPlacementRecord, packages: Map<string, OdbPackageInfo>, fab: FabLoopsBySide | undefined): void {
   const loops = fab ? (r.side.toLowerCase().startsWith("bot") ? fab.BOTTOM : fab.TOP) : undefined;
   if (loops && loops.length > 0) {
-    let best: { loop: BoardOutlinePoint[]; area: number } | null = null;
-    for (const loop of loops) {
-      if (loop.length < 3) continue;
-      const b = bboxOf(loop);
+    // The smallest loop around the position wins: tried smallest first, the first hit ends it.
+    let best: FabShape | undefined;
+    for (const shape of fabShapesOf(loops)) {
+      const b = shape.box;
       if (r.x < b.minX || r.x > b.maxX || r.y < b.minY || r.y > b.maxY) continue;
-      if (!pointInPolygon(r.x, r.y, loop)) continue;
-      const area = polygonArea(loop);
-      if (area <= 0.01) continue;
-      if (!best || area < best.area) best = { loop, area };
+      if (pointInPolygon(r.x, r.y, shape.loop)) {
+        best = shape;
+        break;
+      }
     }
     if (best) {
       const local = best.loop.map((p, i) => ({ ...toPartFrame(r, p.x, p.y), id: i + 1 }));
