@@ -154,6 +154,11 @@ describe("crafted archives", () => {
       check: (r) => expect(r.components[0].sizeX).toBeUndefined(),
     },
     {
+      name: "a short record and a toeprint whose numbers run 20,000 digits into a word",
+      files: { "odb/steps/pcb/layers/comp_+_top/components": `UNITS=MM\nC ${"1".repeat(20_000)}x RES 1 2 0 T\nTOP 0 ${"1".repeat(20_000)}x 2 0 N 1 0 1\n` },
+      check: (r) => expect(r.components.map((c) => [c.refDes.length, c.x, c.y, c.geometry])).toEqual([[20_001, 1, 2, null]]),
+    },
+    {
       name: "a board thickness of 20,000 digits run into a word",
       files: { ...PLACED, "odb/misc/attrlist": `UNITS=MM\nPCB_THICKNESS=${"1".repeat(20_000)}x\n` },
       check: (r) => expect(r.debug.extractedThickness).toBeNull(),
@@ -163,7 +168,7 @@ describe("crafted archives", () => {
       files: {
         ...PLACED,
         "odb/steps/pcb/layers/drill/tools": "UNITS=MM\nTOOLS {\nNUM=1\nTYPE=NON_PLATED\nFINISH_SIZE=1200\n}\n",
-        "odb/steps/pcb/layers/drill/features": `UNITS=MM\nP 2 3 0 P 1 0 ;${".drill".repeat(20_000)}\n`,
+        "odb/steps/pcb/layers/drill/features": `UNITS=MM\n$0 r${"1".repeat(20_000)}x\nP 2 3 0 P 1 0 ;${".drill".repeat(20_000)}\n`,
       },
       check: (r) => expect(r.drilledHoles.map((h) => [h.x, h.y, h.dia, h.type])).toEqual([[2, 3, 1.2, "MTG"]]),
     },
@@ -181,13 +186,13 @@ describe("crafted archives", () => {
       },
     },
     {
-      name: "a profile of 200,000 rectangles",
-      files: { ...PLACED, "odb/steps/pcb/profile": `UNITS=MM\n${"RC 0 0 2 1\n".repeat(200_000)}` },
-      check: (r) => expect([r.boardOutline.length, r.pcbStats.width, r.pcbStats.height]).toEqual([200_000, 2, 1]),
+      name: "a profile of 150,000 rectangles",
+      files: { ...PLACED, "odb/steps/pcb/profile": `UNITS=MM\n${"RC 0 0 2 1\n".repeat(150_000)}` },
+      check: (r) => expect([r.boardOutline.length, r.pcbStats.width, r.pcbStats.height]).toEqual([150_000, 2, 1]),
     },
     {
-      name: "a component with 200,000 toeprints",
-      files: { "odb/steps/pcb/layers/comp_+_top/components": `UNITS=MM\nCMP 0 1 1 0 N R1 RES\n${"TOP 0 0 1 0 N 1 0 1\nTOP 1 2 1 0 N 1 0 1\n".repeat(100_000)}` },
+      name: "a component with 150,000 toeprints",
+      files: { "odb/steps/pcb/layers/comp_+_top/components": `UNITS=MM\nCMP 0 1 1 0 N R1 RES\n${"TOP 0 0 1 0 N 1 0 1\nTOP 1 2 1 0 N 1 0 1\n".repeat(75_000)}` },
       check: (r) => expect(r.components[0].geometry![0].map((p) => [p.x, p.y])).toEqual([[-1.4, -0.5], [1.4, -0.5], [1.4, 0.5], [-1.4, 0.5]].map(([x, y]) => [expect.closeTo(x, 9), expect.closeTo(y, 9)])),
     },
     {

@@ -192,7 +192,7 @@ function padHoles(text: string, table: ToolTable, jobUnit: OdbJobUnit, report: (
   const symbolScale = fileUnitWord(text, jobUnit) === "INCH" ? 0.0254 : 0.001;
   const symbols = new Map<string, number>();
   for (const line of recordLines(text)) {
-    const symbol = /^\$(\d+)\s+r(\d*\.?\d+)\b/i.exec(line);
+    const symbol = /^\$(\d+)\s+r(\d+(?:\.\d+)?|\.\d+)\b/i.exec(line);
     if (symbol) {
       symbols.set(symbol[1], Number(symbol[2]) * symbolScale);
       continue;

@@ -430,7 +430,7 @@ function applyPropertyOrToeprint(rec: OdbPlacementRecord, line: string, f: numbe
     }
     return;
   }
-  const top = /^TOP\s+\S+\s+([-+]?\d*\.?\d+)\s+([-+]?\d*\.?\d+)/i.exec(line);
+  const top = /^TOP\s+\S+\s+([-+]?(?:\d+(?:\.\d+)?|\.\d+))\s+([-+]?(?:\d+(?:\.\d+)?|\.\d+))/i.exec(line);
   if (!top) return;
   const x = Number(top[1]) * f;
   const y = Number(top[2]) * f;

@@ -51,4 +51,6 @@ export function toNumber(token: string | undefined): number | null {
   return Number.isFinite(n) ? n : null;
 }
 
-export const isPlainDecimal = (token: string) => /^[-+]?(\d+\.?\d*|\.\d+)$/.test(token);
+// Each number shape splits a run of digits one way only: a pattern that could split it two ways
+// would try every split of a long run before failing.
+export const isPlainDecimal = (token: string) => /^[-+]?(?:\d+(?:\.\d*)?|\.\d+)$/.test(token);
