@@ -1,6 +1,7 @@
 // Every output puts a component's footprint where the 2D view draws it: the three ECXML
-// documents (read by xmllint), the cleaned IDF (as KiCad's idf2vrml places the bodies) and the
-// STEP solid (as OpenCASCADE reads it back), on a small ODB++ board and on a real one.
+// documents (read by xmllint), the cleaned IDF (as KiCad's idf2vrml places the bodies), the
+// STEP solid (as OpenCASCADE reads it back) and the 3D view's instance matrices (which the STL
+// and OBJ files bake), on a small ODB++ board and on a real one.
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import JSZip from "jszip";
@@ -12,7 +13,9 @@ import { createDefaultPartThermal, createEmptyPcbProject } from "@/project/creat
 import { normalizePcbProject } from "@/project/normalize";
 import { localToBoardOffset } from "@/project/placement";
 import type { ComponentInstance, GeoPoint, PcbProject } from "@/project/types";
+import { componentMatrix } from "@/workspace/views/3d/ComponentInstances";
 import { footprintLoopsOf } from "@/workspace/views/geometry/footprints";
+import { Vector3 } from "three";
 
 import { exportCleanedEcxmlFromCanonicalProject, exportEcxmlFromCanonicalProject, exportThermalPadEcxmlFromCanonicalProject } from "./ecxml/writers";
 import { exportIdfFromCanonicalProject, selectIdfPartOutline } from "./idf/cleanedIdf";
@@ -78,6 +81,15 @@ async function centresInEveryOutput(project: PcbProject, folder: string): Promis
     .sort(compareUtf8);
   expect(bodies).toHaveLength(refs.length);
   out["cleaned IDF"] = new Map(refs.map((ref, k) => [ref, extentCentre(bodies[k])]));
+
+  const model: Centres = new Map();
+  for (const instance of Object.values(project.instances)) {
+    const part = project.parts[instance.partId];
+    const matrix = componentMatrix({ instance, part }, project.board.thicknessMm, project.metadata.sourceFormat);
+    const points = footprintLoopsOf(part).flatMap((loop) => loop.map((p) => new Vector3(p.x, p.y, 0).applyMatrix4(matrix)));
+    model.set(instance.refDes, extentCentre(points));
+  }
+  out["3D model"] = model;
 
   const solids = readStepSolids(folder, project);
   out.STEP = new Map(solids.map((s) => [s.name, { x: (s.box[0] + s.box[3]) / 2, y: (s.box[1] + s.box[4]) / 2 }]));
@@ -152,6 +164,7 @@ describe.skipIf(readersMissing)("footprint placement in every output", () => {
         "whole-board ECXML": viewCentre(project, instance, drawn),
         "thermal-via ECXML": viewCentre(project, instance, drawn),
         "thermal-pad ECXML": viewCentre(project, instance, drawn),
+        "3D model": viewCentre(project, instance, drawn),
         "cleaned IDF": viewCentre(project, instance, outline),
         STEP: viewCentre(project, instance, outline),
       };

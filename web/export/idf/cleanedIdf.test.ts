@@ -13,7 +13,7 @@ import { createDefaultPartThermal } from "@/project/create";
 
 import { buildExportTestProject, HOSTILE_NAMES } from "../testProject";
 import { hasTool, readVrmlBodies, runIdf2vrml, withTempFolder } from "../testReaders";
-import { closeIdfLoops, exportIdfFromCanonicalProject, formatIdfSectionHeader, formatIdfTimestamp } from "./cleanedIdf";
+import { closeIdfLoops, exportIdfFromCanonicalProject, formatIdfSectionHeader, formatIdfTimestamp, selectIdfPartOutline } from "./cleanedIdf";
 
 const here = import.meta.dirname;
 const FIXTURES = process.env.TOBRISK_FIXTURES ?? path.resolve(here, "../../../../shared/fixtures");
@@ -53,6 +53,23 @@ describe("cleaned IDF export", () => {
     const circle = [{ x: 0, y: 0 }, { x: 1, y: 0, angle: 360 }];
     const closed = [{ x: 0, y: 0 }, { x: 1, y: 0 }, { x: 0, y: 1 }, { x: 0, y: 0 }];
     expect(closeIdfLoops([open, circle, closed])).toEqual([[...open, { x: 0, y: 0, angle: 0 }], circle, closed]);
+  });
+
+  const square = (x: number, y: number, size: number) => [
+    { x, y },
+    { x: x + size, y },
+    { x: x + size, y: y + size },
+    { x, y: y + size },
+  ];
+  const circle = (x: number, y: number, r: number) => [{ x, y }, { x: x + r, y, angle: 360 }];
+  it.each([
+    ["the loop that encloses the others, listed after them", [square(1, 1, 1), square(0, 0, 5), circle(3, 3, 0.5)], 1],
+    ["a circle around a square", [square(-1, -1, 2), circle(0, 0, 3)], 1],
+    ["the largest of loops side by side", [square(0, 0, 2), square(3, 0, 1)], 0],
+    ["the later of two loops of one size side by side", [square(0, 0, 2), square(3, 0, 2)], 1],
+    ["a square larger than a circle beside it", [circle(10, 0, 1), square(0, 0, 2)], 1],
+  ])("writes one outline per part: %s", (_name, loops, expected) => {
+    expect(selectIdfPartOutline(loops)).toBe(loops[expected]);
   });
 
   it.each([
