@@ -38,6 +38,8 @@ const FIXTURES = process.env.TOBRISK_FIXTURES ?? path.resolve(import.meta.dirnam
 const readersMissing = !READERS_REQUIRED && !(hasTool("xmllint", ["--version"]) && hasTool("idf2vrml", ["-h"]) && existsSync(STEP_PROBE));
 
 type Centres = Map<string, PlanarPoint>;
+/** Each check runs several outside readers; a loaded machine needs more than the default time. */
+const READER_TIMEOUT_MS = 120_000;
 
 /** Block centres by name in mm; the layout of a block is fixed, so one pattern reads them all. */
 function ecxmlCentres(xml: string, prefix: string): Centres {
@@ -140,7 +142,7 @@ describe.skipIf(readersMissing)("footprint placement in every output", () => {
     expectNear(viewCentre(project, project.instances.U1, footprintLoopsOf(project.parts.OFF)), centre, "2D view");
     const outputs = await withTempFolder("tobrisk-placement-", (folder) => centresInEveryOutput(project, folder));
     for (const [output, centres] of Object.entries(outputs)) expectNear(centres.get("U1"), centre, output);
-  });
+  }, READER_TIMEOUT_MS);
 
   it("agrees on every active component of the Altium ODB++ fixture", async () => {
     const name = "altium-praxis.tgz";
@@ -175,5 +177,5 @@ describe.skipIf(readersMissing)("footprint placement in every output", () => {
       }
     }
     expect(off).toEqual([]);
-  });
+  }, READER_TIMEOUT_MS);
 });

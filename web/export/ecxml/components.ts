@@ -48,7 +48,7 @@ function finiteOr0(value: unknown): number {
 }
 
 /** A full-circle loop contributes the four points of its extent, any other loop its points. */
-function loopExtentPoints(loop: readonly GeoPoint[]): readonly { x: number; y: number }[] {
+export function loopExtentPoints(loop: readonly GeoPoint[]): readonly { x: number; y: number }[] {
   const at = loop.findIndex((p) => isFullCircleAngle(contourAngle(p)));
   if (at > 0) {
     const center = loop[at - 1];

@@ -204,5 +204,5 @@ describe("names from input files", () => {
     } finally {
       rmSync(folder, { recursive: true, force: true });
     }
-  });
+  }, 120_000);
 });

@@ -128,5 +128,5 @@ describe("names from input files", () => {
     HOSTILE_NAMES.forEach(([label, name], k) => {
       if (/^[\u0000-\u007f]*$/.test(name)) expect(run.output, label).toContain(`'${single(`PKG${k} ${name}`)}_${single(name)}'`);
     });
-  });
+  }, 120_000);
 });

@@ -13,7 +13,7 @@ import type { BoardSection, BoardSectionKind, GeoPoint, PcbProject } from "@/pro
 import { EDITION } from "@/shell/edition";
 import { findCircleLoop, loopContainsPoint } from "@/workspace/views/geometry/loops";
 
-import { collectActiveComponents, type ExportComponent } from "../ecxml/components";
+import { collectActiveComponents, loopExtentPoints, type ExportComponent } from "../ecxml/components";
 import { bytesBlob, type ExportFileResult } from "../exportFile";
 import { safeNamePart, sanitizeIdfName, stripLastExtension } from "../fileNames";
 import { singleLineText } from "../safeText";
@@ -110,13 +110,6 @@ function loopArea(loop: readonly GeoPoint[]): number {
   return Math.abs(twice) / 2;
 }
 
-function loopProbePoints(loop: readonly GeoPoint[]): readonly { x: number; y: number }[] {
-  const c = findCircleLoop(loop);
-  if (!c) return loop;
-  const { centerX: x, centerY: y, radius: r } = c;
-  return [{ x: x - r, y }, { x: x + r, y }, { x, y: y - r }, { x, y: y + r }];
-}
-
 /**
  * An IDF component outline section holds one loop: the loop that encloses all the others, else
  * the largest (ties to the later loop, as the STEP solid chooses its outer loop).
@@ -125,7 +118,7 @@ export function selectIdfPartOutline(loops: readonly (readonly GeoPoint[])[]): r
   const usable = loops.filter((loop) => loop.length > 0);
   if (usable.length <= 1) return usable[0];
   const enclosing = usable.find((outer) =>
-    usable.every((other) => other === outer || loopProbePoints(other).every((p) => loopContainsPoint(outer, p.x, p.y))),
+    usable.every((other) => other === outer || loopExtentPoints(other).every((p) => loopContainsPoint(outer, p.x, p.y))),
   );
   if (enclosing) return enclosing;
   let best = usable[0];
