@@ -11,7 +11,8 @@ import type { LogLevel } from "@/shell/menuLogger";
 type AddLog = (message: string, level: LogLevel) => void;
 
 import { collectActiveComponents } from "../ecxml/components";
-import { showDownloadToast } from "../download";
+import { downloadUnderFreeName, showDownloadToast } from "../download";
+import { ACTIVATE_COMPONENTS_HINT, NO_BOARD_LOADED, showExportRefused } from "../exportNotices";
 import { stripLastExtension } from "../fileNames";
 
 export const WORKBOOK_MEDIA_TYPE = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
@@ -104,17 +105,18 @@ async function runExcelExport(project: PcbProject | null, sourceFileName: string
   addLog("Exporting FloEFD EDA Bridge Excel...", "info");
   if (!project) {
     addLog("No project data available for Excel export.", "error");
+    showExportRefused("Excel export failed", NO_BOARD_LOADED);
     return;
   }
   const rows = buildActiveComponentRows(project);
   if (rows.length === 0) {
     addLog("No active components available for Excel export.", "error");
+    showExportRefused("Excel export failed", `No component is active. ${ACTIVATE_COMPONENTS_HINT}`);
     return;
   }
   try {
     const blob = await exportComponentsExcel(rows);
-    const fileName = powerListFileName(sourceFileName);
-    save(blob, fileName);
+    const fileName = await downloadUnderFreeName(blob, powerListFileName(sourceFileName), save);
     addLog(`FloEFD Excel export complete. Exported ${rows.length} active components.`, "success");
     await showDownloadToast("FloEFD Excel export complete", fileName);
   } catch (error) {
