@@ -79,7 +79,7 @@ test("Tool > Export ECXML names the file it wrote when Downloads already holds o
   }
 });
 
-test("Tool > Export IDF, Export ECXML and the Excel export with no board say so", async ({ page, host }) => {
+test("Tool > Export IDF, Export ECXML, Export STEP Solid and the Excel export with no board say so", async ({ page, host }) => {
   await page.goto(host.url + "/");
   for (const [entry, title] of [
     ["Export IDF", "FloTHERM export failed"],
