@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 
 #include <BRepBndLib.hxx>
 #include <BRepGProp.hxx>
@@ -306,8 +307,13 @@ TEST_F(StepExportTest, EveryProjectIsAnsweredAsAnErrorOrASoundFile) {
         {"two-point part profile", [](Json& p) { p["parts"]["CHIP"]["geometry"] = Json::parse(R"([[{"x":0,"y":0},{"x":3,"y":0},{"x":0,"y":0}]])"); },
          nullptr, 4},
         {"rotation 5.7e307", [](Json& p) { p["instances"]["R1"]["rotation"] = 5.7e307; p["instances"]["U2"]["rotation"] = -1.7e308; }, nullptr, 4},
-        {"huge outline", board(R"([[{"x":0,"y":0,"id":0},{"x":1e300,"y":0,"id":0},{"x":1e300,"y":1e-300,"id":0}]])"),
+        // The bridge's reader refuses numbers past the largest double; a caller in code can still pass them.
+        {"infinite position", [](Json& p) { p["instances"]["R1"]["x"] = std::numeric_limits<double>::infinity(); },
+         "Failed to place component R1: its position or rotation is not a finite number"},
+        {"infinite outline point", [](Json& p) { p["board"]["outlineLoops"][0][1]["x"] = std::numeric_limits<double>::infinity(); },
          "Failed to build board face from outline: "},
+        {"huge outline", board(R"([[{"x":0,"y":0,"id":0},{"x":1e300,"y":0,"id":0},{"x":1e300,"y":1e-300,"id":0}]])"),
+         "Failed to build board face from outline: Straight edge could not be built"},
         {"cut-out crossing the outline", board(R"([[{"x":0,"y":0,"id":0},{"x":20,"y":0,"id":0},{"x":20,"y":20,"id":0},{"x":0,"y":20,"id":0}],
                                                    [{"x":15,"y":5,"id":1},{"x":25,"y":5,"id":1},{"x":25,"y":8,"id":1},{"x":15,"y":8,"id":1}]])"),
          "Failed to build board face from outline: "},
