@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <system_error>
-#include <vector>
 
 namespace tobrisk::host {
 namespace {
@@ -13,18 +12,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* kThemeKey = "tobrisk-theme";  // the page's theme storage key (web/shell/themeSettings.ts)
 
-/// The local-storage files under the data folder: storage/<origin>/<origin>/LocalStorage/.
-std::vector<fs::path> local_storage_files(const std::string& data_dir) {
-    std::vector<fs::path> found;
-    std::error_code failed;
-    for (fs::recursive_directory_iterator it(fs::path(data_dir) / "storage", failed), end; !failed && it != end;
-         it.increment(failed)) {
-        if (it.depth() > 3) it.disable_recursion_pending();
-        if (it->path().filename() == "localstorage.sqlite3" && it->path().parent_path().filename() == "LocalStorage")
-            found.push_back(it->path());
-    }
-    return found;
-}
+// WebKit's local storage of the application's origin (tobrisk://app), under the data folder.
+constexpr const char* kOwnLocalStorage = "localstorage/tobrisk_app_0.localstorage";
 
 std::string utf16le_to_utf8(const unsigned char* bytes, int size) {
     std::string out;
@@ -57,10 +46,10 @@ std::optional<std::string> read_item(const fs::path& file, const std::string& ke
 }  // namespace
 
 std::optional<std::string> stored_page_item(const std::string& data_dir, const std::string& key) {
-    for (const fs::path& file : local_storage_files(data_dir)) {
-        if (auto value = read_item(file, key)) return value;
-    }
-    return std::nullopt;
+    const fs::path file = fs::path(data_dir) / kOwnLocalStorage;
+    std::error_code failed;
+    if (!fs::is_regular_file(file, failed)) return std::nullopt;  // a first start
+    return read_item(file, key);
 }
 
 Background stored_background(const std::string& data_dir) {

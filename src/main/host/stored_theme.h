@@ -15,9 +15,9 @@ struct Background {
 inline constexpr Background kDarkBackground{10 / 255.0, 10 / 255.0, 10 / 255.0, "#0a0a0a"};
 inline constexpr Background kLightBackground{1, 1, 1, "#fff"};
 
-/// The value the page stored under `key` in its local storage, found under the web view's data
-/// folder `data_dir` (WebKit keeps one SQLite file per origin there, values in UTF-16); nothing
-/// when there is none or it cannot be read.
+/// The value the application's page stored under `key` in its local storage, found under the web
+/// view's data folder `data_dir` (WebKit keeps one SQLite file per origin there, values in
+/// UTF-16); nothing when there is none or it cannot be read.
 std::optional<std::string> stored_page_item(const std::string& data_dir, const std::string& key);
 
 /// The background of the theme the page stored ("light" or "dark"); dark, the page's own

@@ -18,10 +18,9 @@ namespace fs = std::filesystem;
 fs::path data_folder(const std::string& name, const std::vector<std::pair<std::string, std::string>>& items) {
     const fs::path dir = fs::path(::testing::TempDir()) / ("stored-theme-" + name);
     fs::remove_all(dir);
-    const fs::path folder = dir / "storage" / "salted-origin" / "salted-origin" / "LocalStorage";
-    fs::create_directories(folder);
+    fs::create_directories(dir / "localstorage");
     sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open((folder / "localstorage.sqlite3").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_open((dir / "localstorage/tobrisk_app_0.localstorage").c_str(), &db), SQLITE_OK);
     sqlite3_exec(db, "CREATE TABLE ItemTable (key TEXT UNIQUE ON CONFLICT REPLACE, value BLOB NOT NULL ON CONFLICT FAIL)",
                  nullptr, nullptr, nullptr);
     for (const auto& [key, value] : items) {
@@ -60,7 +59,7 @@ TEST(StoredTheme, TheWindowTakesTheBackgroundOfTheStoredTheme) {
     // A first start (no data folder yet) and a storage file that is not a database.
     EXPECT_STREQ(stored_background("/nonexistent/tobrisk-data").css, kDarkBackground.css);
     const fs::path broken = data_folder("broken", {});
-    std::ofstream(broken / "storage/salted-origin/salted-origin/LocalStorage/localstorage.sqlite3") << "not a database";
+    std::ofstream(broken / "localstorage/tobrisk_app_0.localstorage") << "not a database";
     EXPECT_STREQ(stored_background(broken.string()).css, kDarkBackground.css);
 }
 
