@@ -9,6 +9,7 @@
 #include "page_driver.h"
 #include "process_figures.h"
 
+#include <errno.h>
 #include <glib/gstdio.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -348,8 +350,6 @@ const char* const kHomeReadyWatch = R"JS((function () {
       var at = function (name, t) { if (t > 0) performance.mark(name, { startTime: t }); };
       performance.mark("navigation-start", { startTime: 0 });
       ["responseEnd", "domInteractive", "domContentLoadedEventEnd"].forEach(function (k) { at("page-" + k, nav[k]); });
-      var scripts = performance.getEntriesByType("resource").filter(function (r) { return r.initiatorType === "script"; });
-      at("scripts-fetched", Math.max.apply(null, scripts.map(function (r) { return r.responseEnd; }).concat([0])));
       var paint = performance.getEntriesByName("first-contentful-paint")[0];
       if (paint) at("first-contentful-paint", paint.startTime);
       performance.mark("menus-hydrated");
@@ -491,8 +491,9 @@ void queue_scenarios() {
 extern "C" {
 
 G_MODULE_EXPORT void gtk_module_init(gint*, gchar***) {
-    // GTK loads its modules at the end of its initialisation.
-    if (const double launched = std::atof(env("TOBRISK_BENCH_LAUNCHED_MS").c_str()); launched > 0)
+    // GTK loads its modules at the end of its initialisation (in WebKit's helper processes too).
+    const double launched = std::atof(env("TOBRISK_BENCH_LAUNCHED_MS").c_str());
+    if (launched > 0 && std::strncmp(program_invocation_short_name, "WebKit", 6) != 0)
         std::printf("mark desktop-launch-to-home-paint gtk-initialised %.1f\n", now_ms() - launched);
     // The widget class registers its signals when first used; the module loads before that.
     g_type_class_unref(g_type_class_ref(GTK_TYPE_WIDGET));
