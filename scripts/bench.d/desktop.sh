@@ -3,7 +3,9 @@
 # tests/bench/bench_module.cpp): launch to the first paint of Home, the bench10k IDF import from
 # the dialog's Accept to the status bar, and the web process's memory after it. When KiCad's
 # idf2vrml is on the PATH it reads the same pair in the same run, and the ratio of our import
-# to it is printed (paired run by run).
+# to it is printed (paired run by run). Each run of the program follows one of the floor, a bare
+# web view of the same libraries on a one-line page: the launch figures are printed as ratios to
+# the floor's first paint of the same run, and the memory on Home beside the floor's.
 . "$(dirname "${BASH_SOURCE[0]}")/lib/bench-lib.sh"
 records="$(mktemp /tmp/tobrisk-desktop-bench.XXXXXX)"
 odb="$(mktemp -d /tmp/tobrisk-desktop-odb.XXXXXX)"
@@ -25,4 +27,22 @@ if command -v idf2vrml >/dev/null && ((runs > 0)); then
     cat "$records.ratio" >>"$records"
     rm -f "$records.ratio"
 fi
+# paired NAME OURS THEIRS ratio|over UNIT [TARGET]: run i of OURS against run i of THEIRS, as
+# OURS / THEIRS or OURS - THEIRS.
+paired() {
+    awk -v name="$1" -v a="$2" -v b="$3" -v op="$4" -v unit="$5" \
+        '$1 == "sample" && $2 == a { ours[++n] = $3 } $1 == "sample" && $2 == b { theirs[++m] = $3 }
+         END { for (i = 1; i <= n && i <= m; i++) if (op == "over" || theirs[i] > 0)
+                   printf "sample %s %.4f %s\n", name, op == "over" ? ours[i] - theirs[i] : ours[i] / theirs[i], unit }' \
+        "$records" >"$records.pair"
+    [ -n "${6:-}" ] && echo "target $1 $6 $5" >>"$records"
+    cat "$records.pair" >>"$records"
+    rm -f "$records.pair"
+}
+paired desktop-launch-to-home-paint-vs-floor desktop-launch-to-home-paint desktop-floor-first-paint ratio x 1.2
+paired desktop-launch-to-home-ready-vs-floor desktop-launch-to-home-ready desktop-floor-first-paint ratio x 1.5
+for process in program web-process network-process; do
+    paired "desktop-home-$process-memory-over-floor" "desktop-home-$process-resident-memory" \
+        "desktop-floor-$process-resident-memory" over MB
+done
 bench_format <"$records"
