@@ -37,6 +37,7 @@ type RaisedByWorker = Exclude<OdbDiagnosticCode, "HEIGHT_COVERAGE_MISSING">;
 
 export const ODB_DIAGNOSTICS: Readonly<Record<RaisedByWorker, { level: ImportDiagnostic["level"]; message: string }>> = {
   ARCHIVE_EMPTY: { level: "error", message: "Archive contains no readable entries." },
+  ARCHIVE_TRAILING_DATA: { level: "warning", message: "Data after the end of the archive was ignored." },
   STACKUP_MISSING: { level: "warning", message: "No matrix/stackup file found; board thickness defaults to 0." },
   PLACEMENT_FILES_MISSING: {
     level: "error",
@@ -48,9 +49,9 @@ export const ODB_DIAGNOSTICS: Readonly<Record<RaisedByWorker, { level: ImportDia
   COMPONENTS_EMPTY: { level: "error", message: "No components were produced for preview." },
 };
 
-export function odbIssue(code: RaisedByWorker): ImportDiagnostic {
+export function odbIssue(code: RaisedByWorker, detail?: string): ImportDiagnostic {
   const { level, message } = ODB_DIAGNOSTICS[code];
-  return { level, code, message };
+  return { level, code, message: detail ?? message };
 }
 
 export function summarizeDiagnostics(issues: ImportDiagnostic[]): OdbDiagnosticsSummary {
