@@ -92,7 +92,7 @@ const rows: Row[] = [
     bytes: rawZip(tree, { crcOf: "odb/2" }),
     gives: /^Member odb\/2 is damaged: its content does not match its CRC-32 checksum\.$/,
   },
-  { name: "zip cut short", file: "t.zip", bytes: rawZip(tree).subarray(0, 150), gives: /^Not a readable zip archive: it has no zip file table/ },
+  { name: "zip cut short", file: "t.zip", bytes: rawZip(tree).subarray(0, 150), gives: /^Not a readable zip archive: it is not a zip file, or it is cut short/ },
   { name: "zip that is text", file: "t.zip", bytes: encodeText("not a zip"), gives: /^Not a readable zip archive/ },
   { name: "tgz cut short", file: "t.tgz", bytes: tgz.subarray(0, tgz.length - 40), gives: /^Not a readable tgz archive: it is damaged, cut short or not gzip data/ },
   { name: "tgz that is a zip", file: "t.tgz", bytes: rawZip(tree), gives: /^Not a readable tgz archive.*\(incorrect header check\)/ },

@@ -65,7 +65,7 @@ function findEndOfCentralDirectory(r: Reader, length: number): number {
   for (let at = length - 22; at >= Math.max(0, length - 22 - 0xffff); at--) {
     if (r.u32(at) === EOCD) return at;
   }
-  throw new ZipFormatError("Not a readable zip archive: it has no zip file table (not a zip, or cut short).");
+  throw new ZipFormatError("Not a readable zip archive: it is not a zip file, or it is cut short (no zip file table).");
 }
 
 function readTable(bytes: Uint8Array): ZipRecord[] {

@@ -12,15 +12,34 @@ export interface PreviewWorkerLike {
 
 export type OdbLog = (message: string, level?: "info" | "success" | "error") => void;
 
+/** The worker can serve no further request (it died, or it did not answer in time): replace it. */
+export class OdbWorkerLostError extends Error {}
+
+const MIB = 1024 * 1024;
+
+/**
+ * How long an import may take before it is ended: a minute, and a second more per MiB of
+ * archive (a large board unpacks to a few hundred MB; the synthetic 10,000-part job takes 1 s).
+ */
+export function previewTimeLimitMs(archiveBytes: number): number {
+  return 60_000 + Math.ceil(Math.max(0, archiveBytes) / MIB) * 1000;
+}
+
 export function requestOdbPreview(
   worker: PreviewWorkerLike | null | undefined,
   file: File,
   rotationMode: OdbRotationMode,
   addLog: OdbLog,
+  timeLimitMs: number = previewTimeLimitMs(file.size),
 ): Promise<OdbPreviewResult> {
   if (!worker) return Promise.reject(new Error("ODB preview worker not initialized"));
   return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => {
+      stop();
+      reject(new OdbWorkerLostError(`ODB++ import of ${file.name} did not finish within ${Math.round(timeLimitMs / 1000)} s and was stopped.`));
+    }, timeLimitMs);
     const stop = () => {
+      clearTimeout(timer);
       worker.removeEventListener("message", onMessage);
       worker.removeEventListener("error", onError);
       worker.removeEventListener("messageerror", onMessageError);
@@ -40,7 +59,7 @@ export function requestOdbPreview(
     const onError = (event: Event) => {
       stop();
       const message = (event as ErrorEvent).message;
-      reject(new Error(message ? `ODB preview worker failed: ${message}` : "ODB preview worker failed"));
+      reject(new OdbWorkerLostError(message ? `ODB preview worker failed: ${message}` : "ODB preview worker failed"));
     };
     const onMessageError = () => {
       stop();
