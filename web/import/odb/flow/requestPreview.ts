@@ -12,6 +12,11 @@ export interface PreviewWorkerLike {
 
 export type OdbLog = (message: string, level?: "info" | "success" | "error") => void;
 
+/** A point of the import's timeline, for the desktop benchmark's breakdown (`performance` marks). */
+export function markOdbImport(name: string): void {
+  if (typeof performance !== "undefined" && typeof performance.mark === "function") performance.mark(`odb:${name}`);
+}
+
 /** The worker can serve no further request (it died, or it did not answer in time): replace it. */
 export class OdbWorkerLostError extends Error {}
 
@@ -48,10 +53,12 @@ export function requestOdbPreview(
       const reply = (event as MessageEvent).data;
       if (!isOdbPreviewWorkerReply(reply)) return;
       if (reply.type === "ODB_PREVIEW_STAGE") {
+        markOdbImport(reply.stage);
         addLog(`[ODB] ${reply.message}`, "info");
         return;
       }
       stop();
+      markOdbImport("preview-answered");
       if (reply.type === "ODB_PREVIEW_ERROR") reject(new Error(reply.error));
       else if (!reply.data) reject(new Error("ODB preview worker returned empty result"));
       else resolve(reply.data);

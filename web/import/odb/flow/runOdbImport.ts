@@ -13,7 +13,7 @@ import { EMPTY_ODB_DIAGNOSTICS_SUMMARY } from "../domain/diagnostics";
 import { errorText } from "../browser/workerProtocol";
 import { buildProjectFromOdbPreview, componentSpreadStats, fillPartShapesFromSizes } from "./buildProject";
 import { addHeightCoverageDiagnostic, countHeightCoverage } from "./heightCoverage";
-import type { OdbLog } from "./requestPreview";
+import { markOdbImport, type OdbLog } from "./requestPreview";
 
 export interface OdbImportDeps {
   requestPreview: (file: File, mode: OdbRotationMode) => Promise<OdbPreviewResult>;
@@ -97,6 +97,7 @@ export async function runOdbImport(file: File, clear: boolean, mode: OdbRotation
 
     const unit = debug?.detectedUnit === "INCH" || debug?.detectedUnit === "MM" ? debug.detectedUnit : undefined;
     let project = buildProjectFromOdbPreview(result, unit);
+    markOdbImport("project-built");
     deps.setOdbStackup(project.board.stackup ?? null);
     project.metadata.sourceFileName = file.name;
     project.metadata.odbSourceFileName = file.name;
@@ -124,6 +125,7 @@ export async function runOdbImport(file: File, clear: boolean, mode: OdbRotation
       deps.setLibraryCount(parts.length);
       const outcome = matchIdfProjectToLibrary(project, parts);
       project = outcome.project;
+      markOdbImport("matched");
       addLog(`[ODB] Thermal matching finished in ${Math.round(now() - matchStarted)} ms; active by PN: ${outcome.active}`, "success");
     } catch {
       // A library that cannot be read leaves the board unmatched; the import goes on.
@@ -163,7 +165,9 @@ export async function runOdbImport(file: File, clear: boolean, mode: OdbRotation
     deps.setLastOdbDiagnosticsMetadata(metadata);
 
     deps.setProgress(60);
+    markOdbImport("store-set-start");
     deps.setPcbProject(project);
+    markOdbImport("store-set");
     deps.setViewMode("2d");
     deps.setLoadedOdbFile(file);
     if (result.components.length === 0) {

@@ -10,7 +10,7 @@ import { basename, hostHasWebFileInput, isDesktopHost, pickOdbFile, readBinaryFi
 import type { OdbRotationMode } from "../domain/diagnostics";
 import { errorText } from "../browser/workerProtocol";
 import { runOdbImport, type OdbImportDeps } from "./runOdbImport";
-import { OdbWorkerLostError, requestOdbPreview, type PreviewWorkerLike } from "./requestPreview";
+import { markOdbImport, OdbWorkerLostError, requestOdbPreview, type PreviewWorkerLike } from "./requestPreview";
 
 /** How the archive is chosen and read in the desktop host; a seam for tests. */
 export interface OdbArchiveChooser {
@@ -116,7 +116,9 @@ export function useOdbImport(inputs: OdbImportInputs): OdbImportHandlers {
           if (chooser.webFileInputFallback()) latest.current.odbFileInputRef.current?.click();
           return;
         }
+        markOdbImport("dialog-answered");
         file = archiveFileFromPath(path, await chooser.readBytes(path));
+        markOdbImport("bytes-read");
       } catch (e) {
         const text = errorText(e);
         latest.current.addLog(`ODB++ process error: ${text}`, "error");
