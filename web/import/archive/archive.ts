@@ -19,7 +19,7 @@ function archiveKind(name: string): ArchiveKind | null {
 /** A tgz whose gzip layer does not inflate: damaged, cut short, or not gzip at all. */
 export class GzipFormatError extends Error {}
 
-export async function readTgzEntries(
+export function readTgzEntries(
   bytes: Uint8Array,
   options: {
     onStage?: ArchiveStageCallback;
@@ -27,13 +27,13 @@ export async function readTgzEntries(
     select?: (path: string) => boolean;
     onWarning?: (message: string) => void;
   },
-): Promise<ArchiveEntry[]> {
+): ArchiveEntry[] {
   const { onStage } = options;
   onStage?.("tgz-start", "Inflating TGZ archive...", 12);
   const tooLarge = tooLargeError(options.limits);
   let tar: Uint8Array;
   try {
-    tar = await gunzipWithStages(bytes, { ...options, tooLarge });
+    tar = gunzipWithStages(bytes, { ...options, tooLarge });
   } catch (e) {
     if (e === tooLarge) throw e;
     const detail = e instanceof Error ? e.message : String(e);
@@ -58,7 +58,7 @@ export async function readArchive(file: ArchiveFile, options: ReadArchiveOptions
   if (kind === null) throw new Error(`Unsupported archive format: ${file.name}`);
   const onWarning = options.onWarning;
   const entries =
-    kind === "zip" ? await readZipEntries(bytes, { onStage, limits, select }) : await readTgzEntries(bytes, { onStage, limits, select, onWarning });
+    kind === "zip" ? await readZipEntries(bytes, { onStage, limits, select }) : readTgzEntries(bytes, { onStage, limits, select, onWarning });
   return uncompress ? expandCompressedMembers(entries, uncompress, limits) : entries;
 }
 

@@ -109,55 +109,14 @@ function declaredGzipSize(bytes: Uint8Array): number {
   return (bytes[n - 4] | (bytes[n - 3] << 8) | (bytes[n - 2] << 16) | (bytes[n - 1] << 24)) >>> 0;
 }
 
-/**
- * The web view's own gzip decoder, several times faster than inflating in script. Its answer is
- * taken only when it is the whole file: a file of several members, or with bytes after its data,
- * ends with a trailer that does not match what one member gave, and is read by `inflateBounded`,
- * which says what it found. Nothing when the decoder is missing or refuses the data.
- */
-async function gunzipNative(bytes: Uint8Array, cap: number, tooLarge: Error): Promise<Uint8Array | null> {
-  if (typeof DecompressionStream === "undefined" || bytes[0] !== GZIP_MAGIC_0 || bytes[1] !== GZIP_MAGIC_1) return null;
-  const declared = declaredGzipSize(bytes);
-  let out = new Uint8Array(Math.max(1, Math.min(declared || SMALLEST_BUFFER, bytes.length * MAX_DEFLATE_RATIO + 1024, cap + 1)));
-  let length = 0;
-  const reader = new Blob([bytes as BlobPart]).stream().pipeThrough(new DecompressionStream("gzip")).getReader();
-  try {
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (done) break;
-      if (length + value.length > cap) {
-        void reader.cancel();
-        throw tooLarge;
-      }
-      if (length + value.length > out.length) {
-        const grown = new Uint8Array(Math.min(Math.max(out.length * 2, length + value.length), cap + 1));
-        grown.set(out.subarray(0, length));
-        out = grown;
-      }
-      out.set(value, length);
-      length += value.length;
-    }
-  } catch (e) {
-    if (e === tooLarge) throw e;
-    return null;
-  }
-  if (length >>> 0 !== declared) return null;
-  return length === out.length ? out : out.subarray(0, length);
-}
-
 /** Inflates a gzip (or zlib) file, failing past `limits.maxInflatedBytes`. */
-export async function gunzipWithStages(
+export function gunzipWithStages(
   bytes: Uint8Array,
   options: { onStage?: ArchiveStageCallback; limits: ArchiveLimits; onWarning?: (message: string) => void; tooLarge?: Error },
-): Promise<Uint8Array> {
+): Uint8Array {
   const { onStage, limits } = options;
   onStage?.("gzip-start", "Starting gzip decompression...", 15);
   const tooLarge = options.tooLarge ?? tooLargeError(limits);
-  const native = await gunzipNative(bytes, limits.maxInflatedBytes, tooLarge);
-  if (native) {
-    onStage?.("gzip-done", `Gzip decompression finished (${native.length.toLocaleString()} bytes).`, 35);
-    return native;
-  }
   const result = inflateBounded(bytes, {
     windowBits: AUTO_HEADER_WINDOW_BITS,
     cap: limits.maxInflatedBytes,

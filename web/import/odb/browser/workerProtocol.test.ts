@@ -54,6 +54,15 @@ describe("the worker entry", () => {
     expect(replies).toEqual([{ type: "ODB_PREVIEW_ERROR", error }]);
   });
 
+  it("reads an archive handed over as bytes under its name", async () => {
+    const file = await odbArchive({ "odb/steps/pcb/layers/comp_+_top/components": "CMP 0 1 1 0 N R1 RES\n" });
+    const replies: OdbPreviewWorkerReply[] = [];
+    const message = { type: "PARSE_ODB_PREVIEW", file: { name: file.name, bytes: await file.arrayBuffer() } };
+    await handlePreviewMessage(message, (r) => replies.push(r), parseOdbPreview);
+    const done = replies.at(-1)!;
+    expect(done.type === "ODB_PREVIEW_DONE" && done.data.components.map((c) => c.refDes)).toEqual(["R1"]);
+  });
+
   it("turns a thrown value without a message into text", async () => {
     const replies: OdbPreviewWorkerReply[] = [];
     await handlePreviewMessage({ type: "PARSE_ODB_PREVIEW", file: new File([], "a.zip") }, (r) => replies.push(r), () => Promise.reject("boom"));

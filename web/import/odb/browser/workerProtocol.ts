@@ -4,9 +4,18 @@ import type { ArchiveFile } from "@/import/archive";
 import type { OdbPreviewResult, OdbPreviewStage, OdbRotationMode } from "../domain/diagnostics";
 import type { ParseOdbPreviewOptions } from "./preview";
 
+/**
+ * An archive already read into memory (through the host's file commands): its bytes are handed
+ * over to the worker, which saves passing them through a browser file object.
+ */
+export interface OdbArchiveBytes {
+  name: string;
+  bytes: ArrayBuffer;
+}
+
 export interface OdbPreviewWorkerMessage {
   type: "PARSE_ODB_PREVIEW";
-  file: ArchiveFile;
+  file: ArchiveFile | OdbArchiveBytes;
   rotationMode?: OdbRotationMode;
 }
 
@@ -17,9 +26,18 @@ export type OdbPreviewWorkerReply =
 
 const ROTATION_MODES = new Set(["raw", "cw", "auto"]);
 
-function isArchiveFile(x: unknown): x is ArchiveFile {
+function isArchiveFile(x: unknown): x is ArchiveFile | OdbArchiveBytes {
   const file = x as Record<string, unknown> | null | undefined;
-  return typeof file === "object" && file !== null && typeof file.name === "string" && typeof file.arrayBuffer === "function";
+  if (typeof file !== "object" || file === null || typeof file.name !== "string") return false;
+  return typeof file.arrayBuffer === "function" || file.bytes instanceof ArrayBuffer;
+}
+
+function asArchiveFile(file: ArchiveFile | OdbArchiveBytes): ArchiveFile {
+  // A browser file has a bytes() method of its own: only an ArrayBuffer marks the handed-over form.
+  const bytes = (file as Partial<OdbArchiveBytes>).bytes;
+  if (!(bytes instanceof ArrayBuffer)) return file as ArchiveFile;
+  const { name } = file;
+  return { name, arrayBuffer: async () => bytes };
 }
 
 /**
@@ -74,7 +92,7 @@ export async function handlePreviewMessage(
   }
   const request = data as OdbPreviewWorkerMessage;
   try {
-    const result = await parse(request.file, {
+    const result = await parse(asArchiveFile(request.file), {
       rotationMode: request.rotationMode ?? "raw",
       onStage: (stage, message, progress) => post({ type: "ODB_PREVIEW_STAGE", stage, message, progress }),
     });

@@ -7,7 +7,7 @@ import { isOdbPreviewWorkerReply, type OdbPreviewWorkerMessage } from "../browse
 export interface PreviewWorkerLike {
   addEventListener(type: "message" | "error" | "messageerror", listener: (event: Event) => void): void;
   removeEventListener(type: "message" | "error" | "messageerror", listener: (event: Event) => void): void;
-  postMessage(message: OdbPreviewWorkerMessage): void;
+  postMessage(message: OdbPreviewWorkerMessage, transfer?: Transferable[]): void;
 }
 
 export type OdbLog = (message: string, level?: "info" | "success" | "error") => void;
@@ -36,6 +36,8 @@ export function requestOdbPreview(
   rotationMode: OdbRotationMode,
   addLog: OdbLog,
   timeLimitMs: number = previewTimeLimitMs(file.size),
+  /** The archive's bytes when the page holds them already; handed over to the worker. */
+  bytes?: Uint8Array,
 ): Promise<OdbPreviewResult> {
   if (!worker) return Promise.reject(new Error("ODB preview worker not initialized"));
   return new Promise((resolve, reject) => {
@@ -75,6 +77,11 @@ export function requestOdbPreview(
     worker.addEventListener("message", onMessage);
     worker.addEventListener("error", onError);
     worker.addEventListener("messageerror", onMessageError);
-    worker.postMessage({ type: "PARSE_ODB_PREVIEW", file, rotationMode });
+    if (bytes) {
+      const copy = bytes.slice().buffer;
+      worker.postMessage({ type: "PARSE_ODB_PREVIEW", file: { name: file.name, bytes: copy }, rotationMode }, [copy]);
+    } else {
+      worker.postMessage({ type: "PARSE_ODB_PREVIEW", file, rotationMode });
+    }
   });
 }

@@ -76,6 +76,9 @@ export async function runOdbImport(file: File, clear: boolean, mode: OdbRotation
     const started = now();
     // Parsed before anything is cleared: an archive that cannot be read leaves the open project,
     // its file binding and the page's ODB++ state as they were.
+    // The library answers while the worker parses, so matching needs no wait of its own.
+    const partsRead = deps.getParts();
+    partsRead.catch(() => {});
     const result = await deps.requestPreview(file, mode);
     if (clear) {
       deps.setEmnFile(null);
@@ -121,7 +124,7 @@ export async function runOdbImport(file: File, clear: boolean, mode: OdbRotation
     try {
       addLog("[ODB] Loading thermal library for matching...", "info");
       const matchStarted = now();
-      const parts = await deps.getParts();
+      const parts = await partsRead;
       deps.setLibraryCount(parts.length);
       const outcome = matchIdfProjectToLibrary(project, parts);
       project = outcome.project;

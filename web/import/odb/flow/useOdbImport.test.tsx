@@ -129,8 +129,9 @@ describe("useOdbImport", () => {
     expect(worker.posted).toHaveLength(posts);
     expect(click).toHaveBeenCalledTimes(clicks);
     if (posts) {
-      const sent = worker.posted[0].file as File & { path?: string };
-      expect([sent.name, sent.path, sent.size]).toEqual(["board.tgz", "/jobs/board.tgz", 3]);
+      // The bytes read through the file commands go to the worker as they are.
+      const sent = worker.posted[0].file as { name: string; bytes: ArrayBuffer };
+      expect([sent.name, [...new Uint8Array(sent.bytes)]]).toEqual(["board.tgz", [1, 2, 3]]);
       expect(read).toHaveBeenCalledWith("/jobs/board.tgz");
     }
   });

@@ -10,7 +10,7 @@ import { basename, hostHasWebFileInput, isDesktopHost, pickOdbFile, readBinaryFi
 import type { OdbRotationMode } from "../domain/diagnostics";
 import { errorText } from "../browser/workerProtocol";
 import { runOdbImport, type OdbImportDeps } from "./runOdbImport";
-import { markOdbImport, OdbWorkerLostError, requestOdbPreview, type PreviewWorkerLike } from "./requestPreview";
+import { markOdbImport, OdbWorkerLostError, previewTimeLimitMs, requestOdbPreview, type OdbLog, type PreviewWorkerLike } from "./requestPreview";
 
 /** How the archive is chosen and read in the desktop host; a seam for tests. */
 export interface OdbArchiveChooser {
@@ -33,8 +33,15 @@ export const ODB_IMPORT_RUNNING = "An ODB++ import is already running; wait for 
 
 /** An archive read from its path, carrying the path so the project can store it. */
 export function archiveFileFromPath(path: string, bytes: Uint8Array): File & { path: string } {
-  return Object.assign(new File([bytes as BlobPart], basename(path)), { path });
+  const file = Object.assign(new File([bytes as BlobPart], basename(path)), { path });
+  heldBytes.set(file, bytes);
+  return file;
 }
+
+// The bytes of archives read through the file commands: the worker gets a copy handed over with
+// the request. A file object would pass through the web view's file storage, and reading it back
+// in the worker took a tenth of the import of a 10,000-part job.
+const heldBytes = new WeakMap<File, Uint8Array>();
 
 export type OdbImportInputs = Omit<OdbImportDeps, "requestPreview" | "getParts" | "now"> & {
   odbFileInputRef: RefObject<HTMLInputElement | null>;
@@ -77,7 +84,8 @@ export function useOdbImport(inputs: OdbImportInputs): OdbImportHandlers {
         notifyError: (title, description) => notify("error", title, description),
         requestPreview: async (f, m) => {
           try {
-            return await requestOdbPreview(latest.current.odbPreviewWorkerRef.current, f, m, (msg, level) => latest.current.addLog(msg, level));
+            const log: OdbLog = (msg, level) => latest.current.addLog(msg, level);
+            return await requestOdbPreview(latest.current.odbPreviewWorkerRef.current, f, m, log, previewTimeLimitMs(f.size), heldBytes.get(f));
           } catch (e) {
             // A worker that crashed, or is still stuck in the archive, cannot serve the next
             // import: end it and start a fresh one.
