@@ -244,6 +244,10 @@ std::vector<CommandRow> fs_command_rows() {
          [](const CommandArgs&, CommandContext& ctx) {
              return CommandReply::success(text_or_null_json(fs_pick_emp_file(ctx.platform)));
          }},
+        {"fs_pick_odb_file",
+         [](const CommandArgs&, CommandContext& ctx) {
+             return CommandReply::success(text_or_null_json(fs_pick_odb_file(ctx.platform)));
+         }},
         {"fs_pick_brevix_file",
          [](const CommandArgs&, CommandContext& ctx) {
              return CommandReply::success(text_or_null_json(fs_pick_brevix_file(ctx.platform)));

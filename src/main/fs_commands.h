@@ -54,6 +54,8 @@ Result<std::string> fs_save_thermal_model(const Platform& platform, std::string_
 // The file dialogs answer the chosen path (lossy UTF-8), or nothing when cancelled.
 std::optional<std::string> fs_pick_emn_file(Platform& platform);
 std::optional<std::string> fs_pick_emp_file(Platform& platform);
+/// An ODB++ job archive: zip, tgz or tar.gz.
+std::optional<std::string> fs_pick_odb_file(Platform& platform);
 std::optional<std::string> fs_pick_brevix_file(Platform& platform);
 std::optional<std::string> fs_pick_brevix_save_path(Platform& platform, const std::string& default_file_name);
 std::optional<std::string> fs_pick_excel_save_path(Platform& platform, const std::string& default_file_name);

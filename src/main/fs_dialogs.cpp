@@ -1,4 +1,4 @@
-// The seven file dialogs: title, one named filter and the proposed name of each.
+// The file dialogs: title, one named filter and the proposed name of each.
 #include <sys/stat.h>
 
 #include <initializer_list>
@@ -57,6 +57,12 @@ std::optional<std::string> fs_pick_emn_file(Platform& platform) {
 
 std::optional<std::string> fs_pick_emp_file(Platform& platform) {
     return show(platform, open_dialog("Select Library File (EMP)", "EMP Library File", "emp"));
+}
+
+std::optional<std::string> fs_pick_odb_file(Platform& platform) {
+    FileDialogRequest r = open_dialog("Select ODB++ Archive", "ODB++ Archive", "zip");
+    r.filter.extensions = {"zip", "tgz", "tar.gz"};
+    return show(platform, std::move(r));
 }
 
 std::optional<std::string> fs_pick_brevix_file(Platform& platform) {

@@ -35,6 +35,7 @@ TEST_F(FileDialogs, EachDialogHasItsTitleFilterAndProposedName) {
     const std::vector<Case> cases = {
         {"fs_pick_emn_file", Json::object(), Kind::Open, "Select Board File (EMN)", "EMN Board File", {"emn"}, ""},
         {"fs_pick_emp_file", Json::object(), Kind::Open, "Select Library File (EMP)", "EMP Library File", {"emp"}, ""},
+        {"fs_pick_odb_file", Json::object(), Kind::Open, "Select ODB++ Archive", "ODB++ Archive", {"zip", "tgz", "tar.gz"}, ""},
         {"fs_pick_brevix_file", Json::object(), Kind::Open, "打开 Tobrisk 工程", "Tobrisk Project", {"brevix"}, ""},
 
         {"fs_pick_brevix_save_path", {{"defaultFileName", ""}}, Kind::Save, "保存 Tobrisk 工程", "Tobrisk Project", {"brevix"}, "project.brevix"},

@@ -102,7 +102,9 @@ constexpr const char* kBridgeShim = R"JS(<script>(function(){
         return function unlisten() { return invoke("plugin:event|unlisten", { event: event, eventId: id }); };
       });
   }
-  window.__TOBRISK_IPC__ = Object.freeze({ invoke: invoke, listen: listen, __emit: function () {} });
+  // An archive dialog left unanswered hands over to the page's file input, which the browser
+  // driver fills; an answered one gives the page a path, as the desktop host's dialog does.
+  window.__TOBRISK_IPC__ = Object.freeze({ invoke: invoke, listen: listen, __emit: function () {}, webFileInput: true });
 })();</script>)JS";
 
 // Hands a reply over as it is: a sized body is never compressed by the server library, so the

@@ -223,7 +223,16 @@ export function createProjectExportActions(input: ProjectExportActionsInput, del
         addLog(`Exporting layer material map: ${importedFileName || project.metadata.sourceFileName || "project"}`, "info");
         await deliver(
           MAP_FRAME,
-          () => exportMaterialMapFromCanonicalProject({ project, sourceFileName: importedFileName, odbFile: input.loadedOdbFile ?? undefined }),
+          () =>
+            exportMaterialMapFromCanonicalProject({
+              project,
+              sourceFileName: importedFileName,
+              odbFile: input.loadedOdbFile ?? undefined,
+              onArchiveMissing: (message) => {
+                addLog(`${message}; the layer material map uses the board approximation.`, "error");
+                toast.warning("Layer material map without ODB++ geometry", { description: `${message}. Every layer uses the board approximation.` });
+              },
+            }),
           (r) => `Layer material map exported and downloaded: ${r.filename}`,
           { afterDownload: () => setProgress(100) },
         );

@@ -61,6 +61,7 @@ describe("file command wrappers", () => {
     ["moveFile", () => bridge.moveFile("/s", "/d"), "fs_move_file", { sourcePath: "/s", destPath: "/d" }],
     ["deleteFile", () => bridge.deleteFile("/s"), "fs_delete_file", { path: "/s" }],
     ["pickEmnFile", () => bridge.pickEmnFile(), "fs_pick_emn_file", {}],
+    ["pickOdbFile", () => bridge.pickOdbFile(), "fs_pick_odb_file", {}],
     ["pickBrevixFile", () => bridge.pickBrevixFile(), "fs_pick_brevix_file", {}],
     ["pickBrevixSavePath", () => bridge.pickBrevixSavePath(""), "fs_pick_brevix_save_path", { defaultFileName: "" }],
     ["pickExcelSavePath", () => bridge.pickExcelSavePath("t"), "fs_pick_excel_save_path", { defaultFileName: "t" }],

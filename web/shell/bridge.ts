@@ -15,6 +15,8 @@ export interface HostIpc {
   invokeBytes?(cmd: string, args: Record<string, unknown>): Promise<unknown>;
   /** Listens to a host event ("plugin:event|listen"); resolves with the function that ends it. */
   listen?(event: string, handler: (event: HostEvent) => void): Promise<() => Promise<unknown>>;
+  /** The test host: a cancelled archive dialog falls back to the page's own file input. */
+  webFileInput?: boolean;
 }
 
 declare global {
@@ -26,6 +28,11 @@ declare global {
 /** True inside the desktop host; false in a plain browser and while rendering at build time. */
 export function isDesktopHost(): boolean {
   return typeof window !== "undefined" && window.__TOBRISK_IPC__ !== undefined;
+}
+
+/** True where a cancelled archive dialog hands over to the page's file input (the test host). */
+export function hostHasWebFileInput(): boolean {
+  return typeof window !== "undefined" && window.__TOBRISK_IPC__?.webFileInput === true;
 }
 
 // The answer never changes during a document's life, so nothing is ever signalled.
@@ -123,6 +130,11 @@ export async function deleteFile(path: string): Promise<null> {
 
 export async function pickEmnFile(): Promise<string | null> {
   return invokeNative<string | null>("fs_pick_emn_file");
+}
+
+/** The native open dialog for an ODB++ archive (zip, tgz, tar.gz); null when cancelled. */
+export async function pickOdbFile(): Promise<string | null> {
+  return invokeNative<string | null>("fs_pick_odb_file");
 }
 
 export async function pickBrevixFile(): Promise<string | null> {

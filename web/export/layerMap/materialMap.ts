@@ -6,7 +6,7 @@ import { defaultLayerMaterial } from "@/workspace/stackup";
 
 import { bytesBlob, type ExportFileResult } from "../exportFile";
 import { safeNamePart, stripLastExtension } from "../fileNames";
-import { resolveOdbArchiveForExport } from "./odbArchive";
+import { OdbSourceMissingError, resolveOdbArchiveForExport } from "./odbArchive";
 import { readOdbLayerFeatures, type ContourReader } from "./odbFeatures";
 import { encodeRgbaPng } from "./png";
 import {
@@ -111,6 +111,8 @@ export interface MaterialMapArgs {
   odbFile?: ArchiveFile | null;
   /** Surface contours of a features text; the shared outline reader by default. */
   readContours?: ContourReader;
+  /** Told when the project names an archive that is gone: the map then uses the approximation. */
+  onArchiveMissing?: (message: string) => void;
 }
 
 export async function exportMaterialMapFromCanonicalProject(args: MaterialMapArgs): Promise<ExportFileResult> {
@@ -122,7 +124,13 @@ export async function exportMaterialMapFromCanonicalProject(args: MaterialMapArg
   const onBoard = boardMask(grid, board, boardHoles(project.board));
   const layers = layerMapLayers(project);
 
-  const archive = await resolveOdbArchiveForExport(project, args.odbFile);
+  let archive: ArchiveFile | null = null;
+  try {
+    archive = await resolveOdbArchiveForExport(project, args.odbFile);
+  } catch (e) {
+    if (!(e instanceof OdbSourceMissingError)) throw e;
+    args.onArchiveMissing?.(e.message);
+  }
   const features = archive ? await readOdbLayerFeatures(archive, args.readContours ?? readSurfaceContours) : undefined;
 
   const entries: ArchiveEntry[] = [];

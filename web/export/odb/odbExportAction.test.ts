@@ -1,10 +1,14 @@
 import { describe, expect, it, vi } from "vitest";
 
 vi.mock("sonner", () => ({ toast: { error: vi.fn(), success: vi.fn() } }));
+// A desktop host in which no saved archive exists any more.
+vi.mock("@/shell/bridge", async (original) => ({ ...(await original<object>()), isDesktopHost: () => true, pathExists: async () => false }));
 
 import { encodeText, writeArchive } from "@/import/archive";
 import { createEmptyPcbProject } from "@/project/create";
 
+import { toast } from "sonner";
+import { exportMaterialMapFromCanonicalProject } from "../layerMap/materialMap";
 import { resolveOdbArchiveForExport, type OdbArchiveHost } from "../layerMap/odbArchive";
 import { handleExportOdb, type OdbExportActionInput } from "./odbExportAction";
 
@@ -32,6 +36,20 @@ describe("Export ODB++ on the Home page", () => {
     const { input, events } = harness(overrides);
     await handleExportOdb(input);
     expect(events).toEqual([line]);
+  });
+
+  it("says that the saved archive is gone, in this export and in the layer material map", async () => {
+    const project = createEmptyPcbProject();
+    project.metadata.odbSourcePath = "/jobs/gone.tgz";
+    const gone = "The ODB++ archive of this board is not found any more: /jobs/gone.tgz";
+    const { input, events } = harness({ project });
+    await handleExportOdb(input);
+    expect(events).toEqual([`error: ODB++ export error: ${gone}`]);
+    expect(toast.error).toHaveBeenCalledWith("ODB++ export failed", { description: gone });
+    const told: string[] = [];
+    const map = await exportMaterialMapFromCanonicalProject({ project, onArchiveMissing: (m) => told.push(m) });
+    expect(told).toEqual([gone]);
+    expect(map.filename).toBe("project_layer_map.zip");
   });
 
   it("re-packs the loaded archive with its progress steps", async () => {
@@ -71,11 +89,14 @@ describe("finding the ODB++ archive of a project", () => {
     expect(new Uint8Array(await archive!.arrayBuffer())).toEqual(Uint8Array.from([1, 2, 3]));
   });
 
+  it("answers nothing in a plain browser, which cannot read the path", async () => {
+    expect(await resolveOdbArchiveForExport(project(), null, host(true, false))).toBeNull();
+  });
+
   it.each([
-    ["a path that is gone", host(false)],
-    ["a plain browser", host(true, false)],
-    ["a failing host", { ...host(true), pathExists: async () => Promise.reject(new Error("denied")) }],
-  ])("answers nothing for %s", async (_name, h) => {
-    expect(await resolveOdbArchiveForExport(project(), null, h)).toBeNull();
+    ["a path that is gone", host(false), "The ODB++ archive of this board is not found any more: /data/jobs/board.tgz"],
+    ["a failing host", { ...host(true), pathExists: async () => Promise.reject(new Error("denied")) }, "The ODB++ archive of this board cannot be read: /data/jobs/board.tgz (denied)"],
+  ])("says so for %s instead of answering nothing", async (_name, h, message) => {
+    await expect(resolveOdbArchiveForExport(project(), null, h)).rejects.toThrow(message);
   });
 });

@@ -31,7 +31,14 @@ export async function handleExportOdb(input: OdbExportActionInput): Promise<void
     showExportRefused("ODB++ export failed", NO_BOARD_LOADED);
     return;
   }
-  const archive = await resolveOdbArchiveForExport(project, input.loadedOdbFile);
+  let archive;
+  try {
+    archive = await resolveOdbArchiveForExport(project, input.loadedOdbFile);
+  } catch (error) {
+    addLog(`ODB++ export error: ${errorText(error)}`, "error");
+    toast.error("ODB++ export failed", { description: errorText(error) });
+    return;
+  }
   if (!archive) {
     addLog("Please import an ODB++ archive first, or reopen a project with a saved ODB source path.", "error");
     return;

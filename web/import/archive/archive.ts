@@ -16,13 +16,29 @@ function archiveKind(name: string): ArchiveKind | null {
   return null;
 }
 
+/** A tgz whose gzip layer does not inflate: damaged, cut short, or not gzip at all. */
+export class GzipFormatError extends Error {}
+
 export function readTgzEntries(
   bytes: Uint8Array,
-  options: { onStage?: ArchiveStageCallback; limits: ArchiveLimits; select?: (path: string) => boolean },
+  options: {
+    onStage?: ArchiveStageCallback;
+    limits: ArchiveLimits;
+    select?: (path: string) => boolean;
+    onWarning?: (message: string) => void;
+  },
 ): ArchiveEntry[] {
   const { onStage } = options;
   onStage?.("tgz-start", "Inflating TGZ archive...", 12);
-  const tar = gunzipWithStages(bytes, options);
+  const tooLarge = tooLargeError(options.limits);
+  let tar: Uint8Array;
+  try {
+    tar = gunzipWithStages(bytes, { ...options, tooLarge });
+  } catch (e) {
+    if (e === tooLarge) throw e;
+    const detail = e instanceof Error ? e.message : String(e);
+    throw new GzipFormatError(`Not a readable tgz archive: it is damaged, cut short or not gzip data (${detail}).`);
+  }
   const entries = scanTarEntries(tar, options);
   onStage?.("tgz-done", `TGZ entries loaded (${entries.length.toLocaleString()}).`, 56);
   return entries;
@@ -40,7 +56,9 @@ export async function readArchive(file: ArchiveFile, options: ReadArchiveOptions
   onStage?.("bytes-loaded", `File bytes loaded (${bytes.length.toLocaleString()} bytes).`, 10);
   const kind = archiveKind(file.name);
   if (kind === null) throw new Error(`Unsupported archive format: ${file.name}`);
-  const entries = kind === "zip" ? await readZipEntries(bytes, { onStage, limits, select }) : readTgzEntries(bytes, { onStage, limits, select });
+  const onWarning = options.onWarning;
+  const entries =
+    kind === "zip" ? await readZipEntries(bytes, { onStage, limits, select }) : readTgzEntries(bytes, { onStage, limits, select, onWarning });
   return uncompress ? expandCompressedMembers(entries, uncompress, limits) : entries;
 }
 

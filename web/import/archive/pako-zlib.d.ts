@@ -20,3 +20,8 @@ declare module "pako/lib/zlib/inflate.js" {
   export function inflateReset(strm: ZStream): number;
   export function inflateEnd(strm: ZStream): number;
 }
+
+declare module "pako/lib/zlib/crc32.js" {
+  /** zlib's CRC-32 of `len` bytes of `buf` from `pos`, continuing `crc`; a signed 32-bit value. */
+  export default function crc32(crc: number, buf: Uint8Array, len: number, pos: number): number;
+}

@@ -42,6 +42,8 @@ export interface ReadArchiveOptions {
    * they have without the suffix; every selected one when not given.
    */
   uncompress?: (plainPath: string) => boolean;
+  /** Told of what the reader skipped but the caller may want to report (junk after the data). */
+  onWarning?: (message: string) => void;
 }
 
 /** The data of a member the caller did not select. */

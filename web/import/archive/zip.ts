@@ -1,61 +1,153 @@
-// The zip container through JSZip: reading with caps on member count and inflated size, and
-// writing stored (uncompressed) records with a folder record for every parent folder.
+// The zip container: reading its file table with caps on member count and inflated size, and
+// writing stored (uncompressed) records through JSZip with a folder record for every parent folder.
 import JSZip from "jszip";
+import crc32 from "pako/lib/zlib/crc32.js";
+import { inflateBounded, RAW_DEFLATE_WINDOW_BITS } from "./gzip";
 import { safeArchivePath } from "./tar";
 import { decodeMemberName } from "./text";
 import type { ArchiveEntry, ArchiveLimits, ArchiveStageCallback } from "./types";
 import { normalizeEntryPath, tooLargeError, tooManyEntriesError, UNREAD_MEMBER } from "./types";
 
-interface StreamHelper {
-  on(event: "data", cb: (chunk: Uint8Array) => void): StreamHelper;
-  on(event: "error", cb: (e: Error) => void): StreamHelper;
-  on(event: "end", cb: () => void): StreamHelper;
-  resume(): StreamHelper;
-  pause(): StreamHelper;
+// The zip file table, read from the central directory (zip64 records included). Every file
+// record is one entry, in table order, duplicates too: a map keyed by name would merge two
+// members of one path and reorder names that look like numbers.
+
+const EOCD = 0x06054b50;
+const ZIP64_LOCATOR = 0x07064b50;
+const ZIP64_EOCD = 0x06064b50;
+const CENTRAL = 0x02014b50;
+const LOCAL = 0x04034b50;
+const ZIP64_EXTRA = 0x0001;
+const UNICODE_PATH_EXTRA = 0x7075;
+const STORED = 0;
+const DEFLATED = 8;
+
+/** A zip the reader cannot take apart: damaged, cut short, or not a zip at all. */
+export class ZipFormatError extends Error {}
+
+const damaged = (detail: string) => new ZipFormatError(`Not a readable zip archive: it is damaged or cut short (${detail}).`);
+
+interface ZipRecord {
+  name: string;
+  isDir: boolean;
+  flags: number;
+  method: number;
+  crc: number;
+  compressedSize: number;
+  size: number;
+  localOffset: number;
 }
 
-/** Inflates one member, stopping as soon as the running total passes the cap. */
-function inflateMember(file: JSZip.JSZipObject, budget: { left: number }, limits: ArchiveLimits): Promise<Uint8Array> {
-  return new Promise((resolve, reject) => {
-    const chunks: Uint8Array[] = [];
-    let length = 0;
-    let done = false;
-    const stream = (file as unknown as { internalStream(t: string): StreamHelper }).internalStream("uint8array");
-    stream
-      .on("data", (chunk: Uint8Array) => {
-        if (done) return;
-        length += chunk.length;
-        if (length > budget.left) {
-          done = true;
-          stream.pause();
-          reject(tooLargeError(limits));
-          return;
-        }
-        chunks.push(chunk);
-      })
-      .on("error", (e: Error) => {
-        if (done) return;
-        done = true;
-        reject(e);
-      })
-      .on("end", () => {
-        if (done) return;
-        done = true;
-        budget.left -= length;
-        if (chunks.length === 1) {
-          resolve(chunks[0]);
-          return;
-        }
-        const out = new Uint8Array(length);
-        let offset = 0;
-        for (const c of chunks) {
-          out.set(c, offset);
-          offset += c.length;
-        }
-        resolve(out);
-      })
-      .resume();
-  });
+class Reader {
+  constructor(private readonly bytes: Uint8Array, private readonly view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength)) {}
+  has(at: number, n: number): boolean {
+    return at >= 0 && at + n <= this.bytes.length;
+  }
+  u16(at: number): number {
+    if (!this.has(at, 2)) throw damaged(`data ends at byte ${this.bytes.length.toLocaleString()}`);
+    return this.view.getUint16(at, true);
+  }
+  u32(at: number): number {
+    if (!this.has(at, 4)) throw damaged(`data ends at byte ${this.bytes.length.toLocaleString()}`);
+    return this.view.getUint32(at, true);
+  }
+  u64(at: number): number {
+    return this.u32(at) + this.u32(at + 4) * 0x1_0000_0000;
+  }
+  slice(at: number, n: number): Uint8Array {
+    if (!this.has(at, n)) throw damaged(`data ends at byte ${this.bytes.length.toLocaleString()}`);
+    return this.bytes.subarray(at, at + n);
+  }
+}
+
+function findEndOfCentralDirectory(r: Reader, length: number): number {
+  // The record is 22 bytes plus a comment of up to 65,535 bytes, at the very end.
+  for (let at = length - 22; at >= Math.max(0, length - 22 - 0xffff); at--) {
+    if (r.u32(at) === EOCD) return at;
+  }
+  throw new ZipFormatError("Not a readable zip archive: it is not a zip file, or it is cut short (no zip file table).");
+}
+
+function readTable(bytes: Uint8Array): ZipRecord[] {
+  const r = new Reader(bytes);
+  const eocd = findEndOfCentralDirectory(r, bytes.length);
+  let count = r.u16(eocd + 10);
+  let tableSize = r.u32(eocd + 12);
+  let tableOffset = r.u32(eocd + 16);
+  if (r.has(eocd - 20, 20) && r.u32(eocd - 20) === ZIP64_LOCATOR) {
+    const at = r.u64(eocd - 12);
+    if (r.u32(at) !== ZIP64_EOCD) throw damaged("zip64 end record missing");
+    count = r.u64(at + 32);
+    tableSize = r.u64(at + 40);
+    tableOffset = r.u64(at + 48);
+  }
+  if (!r.has(tableOffset, tableSize)) throw damaged("file table outside the file");
+  const records: ZipRecord[] = [];
+  let p = tableOffset;
+  for (let i = 0; i < count; i++) {
+    if (r.u32(p) !== CENTRAL) throw damaged(`file table record ${i + 1} unreadable`);
+    const flags = r.u16(p + 8);
+    const method = r.u16(p + 10);
+    const crc = r.u32(p + 16);
+    let compressedSize = r.u32(p + 20);
+    let size = r.u32(p + 24);
+    const nameLength = r.u16(p + 28);
+    const extraLength = r.u16(p + 30);
+    const commentLength = r.u16(p + 32);
+    const externalAttributes = r.u32(p + 38);
+    let localOffset = r.u32(p + 42);
+    const nameBytes = r.slice(p + 46, nameLength);
+    let name = flags & 0x800 ? new TextDecoder().decode(nameBytes) : decodeMemberName(nameBytes);
+    // Extra fields: zip64 sizes (present only for the fields that overflowed), Info-ZIP's UTF-8 path.
+    let e = p + 46 + nameLength;
+    const extraEnd = e + extraLength;
+    while (e + 4 <= extraEnd) {
+      const id = r.u16(e);
+      const n = r.u16(e + 2);
+      let q = e + 4;
+      if (id === ZIP64_EXTRA) {
+        if (size === 0xffffffff && q + 8 <= e + 4 + n) (size = r.u64(q)), (q += 8);
+        if (compressedSize === 0xffffffff && q + 8 <= e + 4 + n) (compressedSize = r.u64(q)), (q += 8);
+        if (localOffset === 0xffffffff && q + 8 <= e + 4 + n) localOffset = r.u64(q);
+      } else if (id === UNICODE_PATH_EXTRA && n > 5) {
+        name = new TextDecoder().decode(r.slice(q + 5, n - 5));
+      }
+      e += 4 + n;
+    }
+    const isDir = name.endsWith("/") || name.endsWith("\\") || (externalAttributes & 0x10) !== 0;
+    records.push({ name, isDir, flags, method, crc, compressedSize, size, localOffset });
+    p = extraEnd + commentLength;
+  }
+  return records;
+}
+
+/** The stored or deflated bytes of one member, checked against its CRC-32. */
+function memberData(bytes: Uint8Array, record: ZipRecord, path: string, budget: { left: number }, limits: ArchiveLimits): Uint8Array {
+  const r = new Reader(bytes);
+  if (r.u32(record.localOffset) !== LOCAL) throw damaged(`member ${path} has no local header`);
+  const start = record.localOffset + 30 + r.u16(record.localOffset + 26) + r.u16(record.localOffset + 28);
+  if (record.flags & 1) throw new ZipFormatError(`Member ${path} is encrypted; encrypted zip archives cannot be read.`);
+  const compressed = r.slice(start, record.compressedSize);
+  let data: Uint8Array;
+  if (record.method === STORED) {
+    if (compressed.length > budget.left) throw tooLargeError(limits);
+    data = compressed.slice();
+  } else if (record.method === DEFLATED) {
+    const tooLarge = tooLargeError(limits);
+    try {
+      data = inflateBounded(compressed, { windowBits: RAW_DEFLATE_WINDOW_BITS, cap: budget.left, tooLarge: () => tooLarge, declaredSize: record.size });
+    } catch (e) {
+      if (e === tooLarge) throw e;
+      throw damaged(`member ${path}: ${e instanceof Error ? e.message : String(e)}`);
+    }
+  } else {
+    throw new ZipFormatError(`Member ${path} uses zip compression method ${record.method}, which cannot be read.`);
+  }
+  if (data.length !== record.size || (crc32(0, data, data.length, 0) >>> 0) !== record.crc) {
+    throw new ZipFormatError(`Member ${path} is damaged: its content does not match its CRC-32 checksum.`);
+  }
+  budget.left -= data.length;
+  return data;
 }
 
 export async function readZipEntries(
@@ -64,23 +156,18 @@ export async function readZipEntries(
 ): Promise<ArchiveEntry[]> {
   const { onStage, limits, select } = options;
   onStage?.("zip-start", "Inflating ZIP entries...", 15);
-  const zip = await JSZip.loadAsync(bytes, {
-    decodeFileName: (name: string[] | Uint8Array | Buffer) => decodeMemberName(Uint8Array.from(name as ArrayLike<number>)),
-  } as JSZip.JSZipLoadOptions);
-  const files = Object.values(zip.files);
-  if (files.length > limits.maxEntries) throw tooManyEntriesError(limits);
+  const records = readTable(bytes);
+  if (records.length > limits.maxEntries) throw tooManyEntriesError(limits);
   const budget = { left: limits.maxInflatedBytes };
   const entries: ArchiveEntry[] = [];
-  for (const file of files) {
-    if (file.dir) continue;
-    const path = normalizeEntryPath(file.name);
+  for (const record of records) {
+    if (record.isDir) continue;
+    const path = normalizeEntryPath(record.name);
     if (select && !select(path)) {
       entries.push({ path, data: UNREAD_MEMBER });
       continue;
     }
-    const data = await inflateMember(file, budget, limits);
-    // JSZip hands out its own buffer for stored members; the entry owns a copy.
-    entries.push({ path, data: data.buffer === bytes.buffer ? data.slice() : data });
+    entries.push({ path, data: memberData(bytes, record, path, budget, limits) });
   }
   onStage?.("zip-done", `ZIP entries loaded (${entries.length.toLocaleString()}).`, 55);
   return entries;

@@ -43,6 +43,7 @@ export type EmpDiagnosticCode =
 
 export type OdbDiagnosticCode =
   | "ARCHIVE_EMPTY"
+  | "ARCHIVE_TRAILING_DATA"
   | "PLACEMENT_FILES_MISSING"
   | "PLACEMENT_PARSE_EMPTY"
   | "COMPONENTS_EMPTY"

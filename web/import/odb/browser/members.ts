@@ -50,7 +50,7 @@ function unreadDeclaredDrillFeatures(entries: readonly ArchiveEntry[]): Set<stri
  * features in the archive; features of a declared drill layer that the first pass left unread are
  * read in a second pass over the same file, so a job pays for it only when it needs it.
  */
-export async function readPreviewMembers(file: ArchiveFile, options: Pick<ReadArchiveOptions, "onStage" | "limits">): Promise<ArchiveEntry[]> {
+export async function readPreviewMembers(file: ArchiveFile, options: Pick<ReadArchiveOptions, "onStage" | "limits" | "onWarning">): Promise<ArchiveEntry[]> {
   const entries = await readArchive(file, { ...options, select: isPreviewMember });
   const missing = unreadDeclaredDrillFeatures(entries);
   if (missing.size === 0) return entries;

@@ -73,6 +73,7 @@ export async function parseOdbPreview(file: ArchiveFile, options: ParseOdbPrevie
   const entries = await readPreviewMembers(file, {
     onStage: (s, m, p) => stage(s as OdbPreviewStage, m, p),
     limits: options.limits,
+    onWarning: (message) => issues.push(odbIssue("ARCHIVE_TRAILING_DATA", message)),
   });
   if (entries.length === 0) issues.push(odbIssue("ARCHIVE_EMPTY"));
   stage("archive-loaded", `Archive loaded (${entries.length.toLocaleString()} entries).`, 58);

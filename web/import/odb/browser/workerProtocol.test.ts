@@ -35,11 +35,32 @@ describe("the worker entry", () => {
     expect(replies.at(-1)).toEqual({ type: "ODB_PREVIEW_ERROR", error: "Unsupported archive format: a.rar" });
     const before = replies.length;
     const parse = vi.fn();
-    for (const other of [{ type: "PING" }, null, "PARSE_ODB_PREVIEW", { type: "PARSE_ODB_PREVIEW", file: "nope" }]) {
+    for (const other of [{ type: "PING" }, null, "PARSE_ODB_PREVIEW"]) {
       await handlePreviewMessage(other, (r) => replies.push(r), parse);
     }
     expect(parse).not.toHaveBeenCalled();
     expect(replies).toHaveLength(before);
+  });
+
+  it.each([
+    [{ file: "nope" }, "ODB preview request carries no archive file"],
+    [{}, "ODB preview request carries no archive file"],
+    [{ file: new File([], "a.zip"), rotationMode: "ccw" }, "Unknown rotation mode: ccw"],
+  ])("answers a request it cannot serve with an error reply: %o", async (fields, error) => {
+    const replies: OdbPreviewWorkerReply[] = [];
+    const parse = vi.fn();
+    await handlePreviewMessage({ type: "PARSE_ODB_PREVIEW", ...fields }, (r) => replies.push(r), parse);
+    expect(parse).not.toHaveBeenCalled();
+    expect(replies).toEqual([{ type: "ODB_PREVIEW_ERROR", error }]);
+  });
+
+  it("reads an archive handed over as bytes under its name", async () => {
+    const file = await odbArchive({ "odb/steps/pcb/layers/comp_+_top/components": "CMP 0 1 1 0 N R1 RES\n" });
+    const replies: OdbPreviewWorkerReply[] = [];
+    const message = { type: "PARSE_ODB_PREVIEW", file: { name: file.name, bytes: await file.arrayBuffer() } };
+    await handlePreviewMessage(message, (r) => replies.push(r), parseOdbPreview);
+    const done = replies.at(-1)!;
+    expect(done.type === "ODB_PREVIEW_DONE" && done.data.components.map((c) => c.refDes)).toEqual(["R1"]);
   });
 
   it("turns a thrown value without a message into text", async () => {

@@ -4,9 +4,18 @@ import type { ArchiveFile } from "@/import/archive";
 import type { OdbPreviewResult, OdbPreviewStage, OdbRotationMode } from "../domain/diagnostics";
 import type { ParseOdbPreviewOptions } from "./preview";
 
+/**
+ * An archive already read into memory (through the host's file commands): its bytes are handed
+ * over to the worker, which saves passing them through a browser file object.
+ */
+export interface OdbArchiveBytes {
+  name: string;
+  bytes: ArrayBuffer;
+}
+
 export interface OdbPreviewWorkerMessage {
   type: "PARSE_ODB_PREVIEW";
-  file: ArchiveFile;
+  file: ArchiveFile | OdbArchiveBytes;
   rotationMode?: OdbRotationMode;
 }
 
@@ -17,15 +26,36 @@ export type OdbPreviewWorkerReply =
 
 const ROTATION_MODES = new Set(["raw", "cw", "auto"]);
 
+function isArchiveFile(x: unknown): x is ArchiveFile | OdbArchiveBytes {
+  const file = x as Record<string, unknown> | null | undefined;
+  if (typeof file !== "object" || file === null || typeof file.name !== "string") return false;
+  return typeof file.arrayBuffer === "function" || file.bytes instanceof ArrayBuffer;
+}
+
+function asArchiveFile(file: ArchiveFile | OdbArchiveBytes): ArchiveFile {
+  // A browser file has a bytes() method of its own: only an ArrayBuffer marks the handed-over form.
+  const bytes = (file as Partial<OdbArchiveBytes>).bytes;
+  if (!(bytes instanceof ArrayBuffer)) return file as ArchiveFile;
+  const { name } = file;
+  return { name, arrayBuffer: async () => bytes };
+}
+
+/**
+ * Why a message of the request type cannot be served, or null when it can. Every request is
+ * answered: one the worker cannot serve gets an error reply, or the page would wait for ever.
+ */
+export function previewRequestProblem(m: Record<string, unknown>): string | null {
+  if (!isArchiveFile(m.file)) return "ODB preview request carries no archive file";
+  if (m.rotationMode !== undefined && !ROTATION_MODES.has(m.rotationMode as string)) {
+    return `Unknown rotation mode: ${String(m.rotationMode)}`;
+  }
+  return null;
+}
+
 export function isOdbPreviewWorkerMessage(x: unknown): x is OdbPreviewWorkerMessage {
   if (typeof x !== "object" || x === null) return false;
   const m = x as Record<string, unknown>;
-  if (m.type !== "PARSE_ODB_PREVIEW") return false;
-  const file = m.file as Record<string, unknown> | null | undefined;
-  if (typeof file !== "object" || file === null || typeof file.name !== "string" || typeof file.arrayBuffer !== "function") {
-    return false;
-  }
-  return m.rotationMode === undefined || ROTATION_MODES.has(m.rotationMode as string);
+  return m.type === "PARSE_ODB_PREVIEW" && previewRequestProblem(m) === null;
 }
 
 export function isOdbPreviewWorkerReply(x: unknown): x is OdbPreviewWorkerReply {
@@ -46,17 +76,24 @@ export type PreviewParser = (file: ArchiveFile, options: ParseOdbPreviewOptions)
 
 /**
  * Answers one message the worker received: stage replies while parsing, then one done or error
- * reply. A message of another type is ignored and gets no reply.
+ * reply. A request the worker cannot serve (no file, an unknown rotation mode) gets an error
+ * reply; a message of another type is ignored and gets no reply.
  */
 export async function handlePreviewMessage(
   data: unknown,
   post: (reply: OdbPreviewWorkerReply) => void,
   parse: PreviewParser,
 ): Promise<void> {
-  if (!isOdbPreviewWorkerMessage(data)) return;
+  if (typeof data !== "object" || data === null || (data as { type?: unknown }).type !== "PARSE_ODB_PREVIEW") return;
+  const problem = previewRequestProblem(data as Record<string, unknown>);
+  if (problem !== null) {
+    post({ type: "ODB_PREVIEW_ERROR", error: problem });
+    return;
+  }
+  const request = data as OdbPreviewWorkerMessage;
   try {
-    const result = await parse(data.file, {
-      rotationMode: data.rotationMode ?? "raw",
+    const result = await parse(asArchiveFile(request.file), {
+      rotationMode: request.rotationMode ?? "raw",
       onStage: (stage, message, progress) => post({ type: "ODB_PREVIEW_STAGE", stage, message, progress }),
     });
     post({ type: "ODB_PREVIEW_DONE", data: result });

@@ -37,6 +37,7 @@ type RaisedByWorker = Exclude<OdbDiagnosticCode, "HEIGHT_COVERAGE_MISSING" | "VA
 
 export const ODB_DIAGNOSTICS: Readonly<Record<RaisedByWorker, { level: ImportDiagnostic["level"]; message: string }>> = {
   ARCHIVE_EMPTY: { level: "error", message: "Archive contains no readable entries." },
+  ARCHIVE_TRAILING_DATA: { level: "warning", message: "Data after the end of the archive was ignored." },
   STACKUP_MISSING: { level: "warning", message: "No matrix/stackup file found; board thickness defaults to 0." },
   PLACEMENT_FILES_MISSING: {
     level: "error",
@@ -49,9 +50,9 @@ export const ODB_DIAGNOSTICS: Readonly<Record<RaisedByWorker, { level: ImportDia
   UNITS_NOT_STATED: { level: "info", message: "No file of the job states its units; lengths were read in inch, the ODB++ default." },
 };
 
-export function odbIssue(code: RaisedByWorker): ImportDiagnostic {
+export function odbIssue(code: RaisedByWorker, detail?: string): ImportDiagnostic {
   const { level, message } = ODB_DIAGNOSTICS[code];
-  return { level, code, message };
+  return { level, code, message: detail ?? message };
 }
 
 /** A record dropped because a value of it is not a finite number once in millimetres. */

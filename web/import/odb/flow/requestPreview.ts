@@ -7,20 +7,46 @@ import { isOdbPreviewWorkerReply, type OdbPreviewWorkerMessage } from "../browse
 export interface PreviewWorkerLike {
   addEventListener(type: "message" | "error" | "messageerror", listener: (event: Event) => void): void;
   removeEventListener(type: "message" | "error" | "messageerror", listener: (event: Event) => void): void;
-  postMessage(message: OdbPreviewWorkerMessage): void;
+  postMessage(message: OdbPreviewWorkerMessage, transfer?: Transferable[]): void;
 }
 
 export type OdbLog = (message: string, level?: "info" | "success" | "error") => void;
+
+/** A point of the import's timeline, for the desktop benchmark's breakdown (`performance` marks). */
+export function markOdbImport(name: string): void {
+  if (typeof performance !== "undefined" && typeof performance.mark === "function") performance.mark(`odb:${name}`);
+}
+
+/** The worker can serve no further request (it died, or it did not answer in time): replace it. */
+export class OdbWorkerLostError extends Error {}
+
+const MIB = 1024 * 1024;
+
+/**
+ * How long an import may take before it is ended: a minute, and a second more per MiB of
+ * archive (a large board unpacks to a few hundred MB; the synthetic 10,000-part job takes 1 s).
+ */
+export function previewTimeLimitMs(archiveBytes: number): number {
+  return 60_000 + Math.ceil(Math.max(0, archiveBytes) / MIB) * 1000;
+}
 
 export function requestOdbPreview(
   worker: PreviewWorkerLike | null | undefined,
   file: File,
   rotationMode: OdbRotationMode,
   addLog: OdbLog,
+  timeLimitMs: number = previewTimeLimitMs(file.size),
+  /** The archive's bytes when the page holds them already; handed over to the worker. */
+  bytes?: Uint8Array,
 ): Promise<OdbPreviewResult> {
   if (!worker) return Promise.reject(new Error("ODB preview worker not initialized"));
   return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => {
+      stop();
+      reject(new OdbWorkerLostError(`ODB++ import of ${file.name} did not finish within ${Math.round(timeLimitMs / 1000)} s and was stopped.`));
+    }, timeLimitMs);
     const stop = () => {
+      clearTimeout(timer);
       worker.removeEventListener("message", onMessage);
       worker.removeEventListener("error", onError);
       worker.removeEventListener("messageerror", onMessageError);
@@ -29,10 +55,12 @@ export function requestOdbPreview(
       const reply = (event as MessageEvent).data;
       if (!isOdbPreviewWorkerReply(reply)) return;
       if (reply.type === "ODB_PREVIEW_STAGE") {
+        markOdbImport(reply.stage);
         addLog(`[ODB] ${reply.message}`, "info");
         return;
       }
       stop();
+      markOdbImport("preview-answered");
       if (reply.type === "ODB_PREVIEW_ERROR") reject(new Error(reply.error));
       else if (!reply.data) reject(new Error("ODB preview worker returned empty result"));
       else resolve(reply.data);
@@ -40,7 +68,7 @@ export function requestOdbPreview(
     const onError = (event: Event) => {
       stop();
       const message = (event as ErrorEvent).message;
-      reject(new Error(message ? `ODB preview worker failed: ${message}` : "ODB preview worker failed"));
+      reject(new OdbWorkerLostError(message ? `ODB preview worker failed: ${message}` : "ODB preview worker failed"));
     };
     const onMessageError = () => {
       stop();
@@ -49,6 +77,11 @@ export function requestOdbPreview(
     worker.addEventListener("message", onMessage);
     worker.addEventListener("error", onError);
     worker.addEventListener("messageerror", onMessageError);
-    worker.postMessage({ type: "PARSE_ODB_PREVIEW", file, rotationMode });
+    if (bytes) {
+      const copy = bytes.slice().buffer;
+      worker.postMessage({ type: "PARSE_ODB_PREVIEW", file: { name: file.name, bytes: copy }, rotationMode }, [copy]);
+    } else {
+      worker.postMessage({ type: "PARSE_ODB_PREVIEW", file, rotationMode });
+    }
   });
 }

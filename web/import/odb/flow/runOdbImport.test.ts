@@ -137,4 +137,36 @@ describe("runOdbImport", () => {
     expect(state.processing).toEqual([true, false]);
     expect(state.project).toBeUndefined();
   });
+
+  it.each([
+    ["board.rar", "Unsupported archive format: board.rar", "board.rar is not an ODB++ archive: choose a .zip, .tgz or .tar.gz file."],
+    [
+      "job.tgz",
+      "Not a readable tgz archive: it is damaged, cut short or not gzip data (incorrect header check).",
+      "job.tgz: Not a readable tgz archive: it is damaged, cut short or not gzip data.",
+    ],
+    [
+      "job.zip",
+      "Not a readable zip archive: it is damaged or cut short (member odb/x: invalid distance too far back).",
+      "job.zip: Not a readable zip archive: it is damaged or cut short.",
+    ],
+    [
+      "job.zip",
+      "Member odb/matrix/matrix is damaged: its content does not match its CRC-32 checksum.",
+      "job.zip: Member odb/matrix/matrix is damaged: its content does not match its CRC-32 checksum.",
+    ],
+  ])("a failed import of %s changes nothing it had and says why in a toast", async (name, error, toast) => {
+    const { deps, log } = recordingDeps(new Error(error));
+    const touched: string[] = [];
+    const toasts: [string, string][] = [];
+    for (const key of ["setEmnFile", "setEmpFile", "setOdbStackup", "setLastOdbDiagnostics", "setLastOdbDiagnosticsMetadata", "setLoadedOdbFile", "setPcbProject", "resetProjectLifecycleState", "clearDiagnosticsDialogData"] as const) {
+      (deps as unknown as Record<string, () => void>)[key] = () => void touched.push(key);
+    }
+    deps.notifyError = (title, description) => toasts.push([title, description]);
+    await runOdbImport(new File([], name), true, "auto", deps);
+    // The open project stays bound to its file: nothing was cleared or unbound.
+    expect(touched).toEqual([]);
+    expect(toasts).toEqual([["ODB++ import failed", toast]]);
+    expect(log.at(-1)).toEqual([`ODB++ process error: ${error}`, "error"]);
+  });
 });

@@ -13,7 +13,7 @@ import { EMPTY_ODB_DIAGNOSTICS_SUMMARY } from "../domain/diagnostics";
 import { errorText } from "../browser/workerProtocol";
 import { buildProjectFromOdbPreview, componentSpreadStats, fillPartShapesFromSizes } from "./buildProject";
 import { addHeightCoverageDiagnostic, countHeightCoverage } from "./heightCoverage";
-import type { OdbLog } from "./requestPreview";
+import { markOdbImport, type OdbLog } from "./requestPreview";
 
 export interface OdbImportDeps {
   requestPreview: (file: File, mode: OdbRotationMode) => Promise<OdbPreviewResult>;
@@ -36,7 +36,21 @@ export interface OdbImportDeps {
   clearDiagnosticsDialogData: () => void;
   addLog: OdbLog;
   resetProjectLifecycleState: () => Promise<void>;
+  /** Shows a failure to the user (a toast); the log has it too. */
+  notifyError?: (title: string, description: string) => void;
   now?: () => number;
+}
+
+/**
+ * A failed import in a user's words: which file, and what is wrong with it. The reader's own
+ * detail (a decompressor's words in parentheses) stays in the log.
+ */
+export function describeOdbImportFailure(fileName: string, error: string): string {
+  if (error.startsWith("Unsupported archive format")) {
+    return `${fileName} is not an ODB++ archive: choose a .zip, .tgz or .tar.gz file.`;
+  }
+  const reason = error.replace(/ \([^()]*(?:\([^()]*\)[^()]*)*\)\.$/, ".");
+  return `${fileName}: ${reason}`;
 }
 
 const TAGS = { error: "ERROR", warning: "WARN", info: "INFO" } as const;
@@ -56,6 +70,16 @@ export async function runOdbImport(file: File, clear: boolean, mode: OdbRotation
   const now = deps.now ?? Date.now;
   const { addLog } = deps;
   try {
+    addLog(`Loading ODB++ archive: ${file.name}`, "info");
+    deps.setIsProcessing(true);
+    deps.setProgress(10);
+    const started = now();
+    // Parsed before anything is cleared: an archive that cannot be read leaves the open project,
+    // its file binding and the page's ODB++ state as they were.
+    // The library answers while the worker parses, so matching needs no wait of its own.
+    const partsRead = deps.getParts();
+    partsRead.catch(() => {});
+    const result = await deps.requestPreview(file, mode);
     if (clear) {
       deps.setEmnFile(null);
       deps.setEmpFile(null);
@@ -66,11 +90,6 @@ export async function runOdbImport(file: File, clear: boolean, mode: OdbRotation
       await deps.resetProjectLifecycleState();
     }
     deps.clearDiagnosticsDialogData();
-    addLog(`Loading ODB++ archive: ${file.name}`, "info");
-    deps.setIsProcessing(true);
-    deps.setProgress(10);
-    const started = now();
-    const result = await deps.requestPreview(file, mode);
     const debug = result.debug;
     deps.setOdbExplicitThicknessMm(Number.isFinite(debug?.extractedThickness) ? (debug.extractedThickness as number) : null);
     const summary = debug?.diagnostics ?? EMPTY_ODB_DIAGNOSTICS_SUMMARY;
@@ -81,6 +100,7 @@ export async function runOdbImport(file: File, clear: boolean, mode: OdbRotation
 
     const unit = debug?.detectedUnit === "INCH" || debug?.detectedUnit === "MM" ? debug.detectedUnit : undefined;
     let project = buildProjectFromOdbPreview(result, unit);
+    markOdbImport("project-built");
     deps.setOdbStackup(project.board.stackup ?? null);
     project.metadata.sourceFileName = file.name;
     project.metadata.odbSourceFileName = file.name;
@@ -104,10 +124,11 @@ export async function runOdbImport(file: File, clear: boolean, mode: OdbRotation
     try {
       addLog("[ODB] Loading thermal library for matching...", "info");
       const matchStarted = now();
-      const parts = await deps.getParts();
+      const parts = await partsRead;
       deps.setLibraryCount(parts.length);
       const outcome = matchIdfProjectToLibrary(project, parts);
       project = outcome.project;
+      markOdbImport("matched");
       addLog(`[ODB] Thermal matching finished in ${Math.round(now() - matchStarted)} ms; active by PN: ${outcome.active}`, "success");
     } catch {
       // A library that cannot be read leaves the board unmatched; the import goes on.
@@ -147,7 +168,9 @@ export async function runOdbImport(file: File, clear: boolean, mode: OdbRotation
     deps.setLastOdbDiagnosticsMetadata(metadata);
 
     deps.setProgress(60);
+    markOdbImport("store-set-start");
     deps.setPcbProject(project);
+    markOdbImport("store-set");
     deps.setViewMode("2d");
     deps.setLoadedOdbFile(file);
     if (result.components.length === 0) {
@@ -162,7 +185,9 @@ export async function runOdbImport(file: File, clear: boolean, mode: OdbRotation
     addLog(`[ODB] Import completed in ${Math.round(now() - started)} ms`, "success");
     addLog("ODB++ loaded. Use Tool -> Export ODB++ to process and download.", "success");
   } catch (e) {
-    addLog(`ODB++ process error: ${errorText(e)}`, "error");
+    const text = errorText(e);
+    addLog(`ODB++ process error: ${text}`, "error");
+    deps.notifyError?.("ODB++ import failed", describeOdbImportFailure(file.name, text));
   } finally {
     deps.setIsProcessing(false);
   }

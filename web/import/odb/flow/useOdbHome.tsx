@@ -1,6 +1,6 @@
 "use client";
-// Everything the Home page needs for ODB++ boards in one hook: the page state an import leaves
-// (archive, stack-up, explicit thickness, diagnostics), the worker from mount to unmount, the
+// Everything the Home page needs for ODB++ boards in one hook: the state an import leaves
+// (the archive, kept for the session; stack-up, explicit thickness, diagnostics), the worker from mount to unmount, the
 // hidden archive input, the import handlers and the diagnostics dialog.
 import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 
@@ -12,6 +12,7 @@ import type { Stackup } from "@/workspace/stackup";
 import { createOdbPreviewWorker } from "../browser/createPreviewWorker";
 import type { OdbDiagnosticsMetadata, OdbRotationMode } from "../domain/diagnostics";
 import type { OdbLog, PreviewWorkerLike } from "./requestPreview";
+import { setSessionOdbArchive, useSessionOdbArchive } from "./sessionArchive";
 import { useOdbImport } from "./useOdbImport";
 
 export interface OdbHomeInputs {
@@ -24,7 +25,8 @@ export interface OdbHomeInputs {
 type PageWorker = PreviewWorkerLike & { terminate?: () => void };
 
 export function useOdbHome(inputs: OdbHomeInputs) {
-  const [loadedOdbFile, setLoadedOdbFile] = useState<File | null>(null);
+  const loadedOdbFile = useSessionOdbArchive();
+  const setLoadedOdbFile = setSessionOdbArchive;
   const [lastOdbDiagnostics, setLastOdbDiagnostics] = useState<OdbDiagnosticsSummary | null>(null);
   const [lastOdbDiagnosticsMetadata, setLastOdbDiagnosticsMetadata] = useState<OdbDiagnosticsMetadata | null>(null);
   const [odbStackup, setOdbStackup] = useState<Stackup | null>(null);

@@ -3,7 +3,8 @@ import { act, renderHook } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import type { OdbPreviewWorkerMessage } from "../browser/workerProtocol";
 import type { PreviewWorkerLike } from "./requestPreview";
-import { useOdbImport, type OdbImportInputs } from "./useOdbImport";
+import { previewTimeLimitMs } from "./requestPreview";
+import { ODB_IMPORT_RUNNING, useOdbImport, type OdbImportInputs } from "./useOdbImport";
 
 vi.mock("@/library/native", () => ({ getParts: async () => [] }));
 
@@ -70,6 +71,69 @@ describe("useOdbImport", () => {
     expect(log.at(-1)).toBe("ODB++ process error: ODB preview worker failed: crashed");
     expect(worker.terminated).toBe(true);
     expect(i.odbPreviewWorkerRef.current).toBe(fresh);
+  });
+
+  it("says an import is running when asked for another, and ends one that does not answer in time", async () => {
+    vi.useFakeTimers();
+    try {
+      const stuck = new SilentWorker();
+      const fresh = new SilentWorker();
+      const log: string[] = [];
+      const notices: string[] = [];
+      const i = inputs(stuck, log, { createWorker: () => fresh, notify: (kind, title, text) => notices.push(`${kind}|${title}|${text}`) });
+      const { result } = renderHook(() => useOdbImport(i));
+      const file = new File([new Uint8Array(10)], "stuck.tgz");
+      let first!: Promise<void>;
+      await act(async () => {
+        first = result.current.reimportOdbFile(file, "raw");
+        await Promise.resolve();
+        await result.current.handleImportOdbClick();
+      });
+      expect(notices).toEqual([`info|ODB++ import running|${ODB_IMPORT_RUNNING}`]);
+      await act(async () => {
+        await vi.advanceTimersByTimeAsync(previewTimeLimitMs(file.size));
+        await first;
+      });
+      expect(log.at(-1)).toBe("ODB++ process error: ODB++ import of stuck.tgz did not finish within 61 s and was stopped.");
+      expect(notices.at(-1)).toBe("error|ODB++ import failed|stuck.tgz: ODB++ import of stuck.tgz did not finish within 61 s and was stopped.");
+      expect(stuck.terminated).toBe(true);
+      expect(i.odbPreviewWorkerRef.current).toBe(fresh);
+      // The next import goes to the fresh worker.
+      await act(async () => {
+        const next = result.current.reimportOdbFile(file, "raw");
+        await Promise.resolve();
+        fresh.dispatchEvent(new MessageEvent("message", { data: { type: "ODB_PREVIEW_ERROR", error: "bad" } }));
+        await next;
+      });
+      expect(fresh.posted).toHaveLength(1);
+      expect(log.at(-1)).toBe("ODB++ process error: bad");
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it.each([
+    ["the dialog's archive, read through the file commands, with its path", "/jobs/board.tgz", false, 1, 0],
+    ["nothing when the dialog is cancelled", null, false, 0, 0],
+    ["the page's file input when the test host's dialog is left unanswered", null, true, 0, 1],
+  ])("in a host with an open dialog, imports %s", async (_name, answer, fallback, posts, clicks) => {
+    const worker = new SilentWorker();
+    const click = vi.fn();
+    const read = vi.fn(async () => new Uint8Array([1, 2, 3]));
+    const chooser = { pickPath: async () => answer, readBytes: read, webFileInputFallback: () => fallback };
+    const { result } = renderHook(() => useOdbImport(inputs(worker, [], { chooser, odbFileInputRef: { current: { click } as unknown as HTMLInputElement } })));
+    await act(async () => {
+      void result.current.handleImportOdbClick();
+      await new Promise((r) => setTimeout(r, 0));
+    });
+    expect(worker.posted).toHaveLength(posts);
+    expect(click).toHaveBeenCalledTimes(clicks);
+    if (posts) {
+      // The bytes read through the file commands go to the worker as they are.
+      const sent = worker.posted[0].file as { name: string; bytes: ArrayBuffer };
+      expect([sent.name, [...new Uint8Array(sent.bytes)]]).toEqual(["board.tgz", [1, 2, 3]]);
+      expect(read).toHaveBeenCalledWith("/jobs/board.tgz");
+    }
   });
 
   it("asks before opening the archive input", async () => {

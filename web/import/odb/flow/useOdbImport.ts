@@ -1,21 +1,61 @@
 "use client";
-// The Home page's ODB++ import: the menu action opens the hidden archive input, the chosen file
-// goes to the page's worker, and one import runs at a time.
+// The Home page's ODB++ import: the menu action asks for the archive (the host's open dialog,
+// else the hidden archive input), the chosen file goes to the page's worker, and one import runs
+// at a time.
 import { useCallback, useRef, type ChangeEvent, type RefObject } from "react";
+import { toast } from "sonner";
 
 import { getParts } from "@/library/native";
+import { basename, hostHasWebFileInput, isDesktopHost, pickOdbFile, readBinaryFile } from "@/shell/bridge";
 import type { OdbRotationMode } from "../domain/diagnostics";
+import { errorText } from "../browser/workerProtocol";
 import { runOdbImport, type OdbImportDeps } from "./runOdbImport";
-import { requestOdbPreview, type PreviewWorkerLike } from "./requestPreview";
+import { markOdbImport, OdbWorkerLostError, previewTimeLimitMs, requestOdbPreview, type OdbLog, type PreviewWorkerLike } from "./requestPreview";
+
+/** How the archive is chosen and read in the desktop host; a seam for tests. */
+export interface OdbArchiveChooser {
+  /** The chosen archive's path; null when cancelled; absent outside the desktop host. */
+  pickPath?: () => Promise<string | null>;
+  readBytes: (path: string) => Promise<Uint8Array>;
+  /** Whether a cancelled dialog falls back to the page's file input (the test host). */
+  webFileInputFallback: () => boolean;
+}
+
+const HOST_CHOOSER: OdbArchiveChooser = {
+  get pickPath() {
+    return isDesktopHost() ? pickOdbFile : undefined;
+  },
+  readBytes: readBinaryFile,
+  webFileInputFallback: hostHasWebFileInput,
+};
+
+export const ODB_IMPORT_RUNNING = "An ODB++ import is already running; wait for it to finish.";
+
+/** An archive read from its path, carrying the path so the project can store it. */
+export function archiveFileFromPath(path: string, bytes: Uint8Array): File & { path: string } {
+  const file = Object.assign(new File([bytes as BlobPart], basename(path)), { path });
+  heldBytes.set(file, bytes);
+  return file;
+}
+
+// The bytes of archives read through the file commands: the worker gets a copy handed over with
+// the request. A file object would pass through the web view's file storage, and reading it back
+// in the worker took a tenth of the import of a 10,000-part job.
+const heldBytes = new WeakMap<File, Uint8Array>();
 
 export type OdbImportInputs = Omit<OdbImportDeps, "requestPreview" | "getParts" | "now"> & {
   odbFileInputRef: RefObject<HTMLInputElement | null>;
   odbPreviewWorkerRef: RefObject<(PreviewWorkerLike & { terminate?: () => void }) | null>;
   odbRotationMode: OdbRotationMode;
   confirmDiscardUnsavedChanges: (action: string) => boolean | Promise<boolean>;
-  /** Makes a fresh worker after the current one died. */
+  /** Makes a fresh worker after the current one died or was stopped. */
   createWorker?: () => (PreviewWorkerLike & { terminate?: () => void }) | null;
+  chooser?: OdbArchiveChooser;
+  /** Shows a notice (a toast); the log has it too. */
+  notify?: (kind: "info" | "error", title: string, description: string) => void;
 };
+
+const TOAST = (kind: "info" | "error", title: string, description: string) => void toast[kind](title, { description });
 
 export interface OdbImportHandlers {
   handleImportOdbClick: () => Promise<void>;
@@ -31,23 +71,28 @@ export function useOdbImport(inputs: OdbImportInputs): OdbImportHandlers {
 
   const run = useCallback(async (file: File, clear: boolean, mode: OdbRotationMode) => {
     if (running.current) {
-      latest.current.addLog("An ODB++ import is already running; wait for it to finish.", "error");
+      latest.current.addLog(ODB_IMPORT_RUNNING, "error");
       return;
     }
     running.current = true;
     const i = latest.current;
+    const notify = i.notify ?? TOAST;
     try {
       await runOdbImport(file, clear, mode, {
         ...i,
         getParts: () => getParts(null),
+        notifyError: (title, description) => notify("error", title, description),
         requestPreview: async (f, m) => {
           try {
-            return await requestOdbPreview(latest.current.odbPreviewWorkerRef.current, f, m, (msg, level) => latest.current.addLog(msg, level));
+            const log: OdbLog = (msg, level) => latest.current.addLog(msg, level);
+            return await requestOdbPreview(latest.current.odbPreviewWorkerRef.current, f, m, log, previewTimeLimitMs(f.size), heldBytes.get(f));
           } catch (e) {
-            // A worker that crashed cannot serve the next import: replace it.
-            if (e instanceof Error && e.message.startsWith("ODB preview worker failed") && latest.current.createWorker) {
-              latest.current.odbPreviewWorkerRef.current?.terminate?.();
-              latest.current.odbPreviewWorkerRef.current = latest.current.createWorker();
+            // A worker that crashed, or is still stuck in the archive, cannot serve the next
+            // import: end it and start a fresh one.
+            if (e instanceof OdbWorkerLostError) {
+              const ref = latest.current.odbPreviewWorkerRef;
+              ref.current?.terminate?.();
+              ref.current = latest.current.createWorker?.() ?? null;
             }
             throw e;
           }
@@ -59,10 +104,40 @@ export function useOdbImport(inputs: OdbImportInputs): OdbImportHandlers {
   }, []);
 
   const handleImportOdbClick = useCallback(async () => {
-    if (running.current) return;
-    if (!(await latest.current.confirmDiscardUnsavedChanges("import ODB++"))) return;
+    const i = latest.current;
+    if (running.current) {
+      i.addLog(ODB_IMPORT_RUNNING, "info");
+      (i.notify ?? TOAST)("info", "ODB++ import running", ODB_IMPORT_RUNNING);
+      return;
+    }
+    if (!(await i.confirmDiscardUnsavedChanges("import ODB++"))) return;
+    const chooser = i.chooser ?? HOST_CHOOSER;
+    const pick = chooser.pickPath;
+    if (pick) {
+      // The host's open dialog: the archive is read through the file commands, so its path is
+      // known and stored with the project for the exports that re-read it.
+      let file: File;
+      let path: string | null = null;
+      try {
+        path = await pick();
+        if (!path) {
+          if (chooser.webFileInputFallback()) latest.current.odbFileInputRef.current?.click();
+          return;
+        }
+        markOdbImport("dialog-answered");
+        file = archiveFileFromPath(path, await chooser.readBytes(path));
+        markOdbImport("bytes-read");
+      } catch (e) {
+        const text = errorText(e);
+        latest.current.addLog(`ODB++ process error: ${text}`, "error");
+        (latest.current.notify ?? TOAST)("error", "ODB++ import failed", path ? `${basename(path)} cannot be read: ${text}` : text);
+        return;
+      }
+      await run(file, true, latest.current.odbRotationMode);
+      return;
+    }
     latest.current.odbFileInputRef.current?.click();
-  }, []);
+  }, [run]);
 
   const handleOdbFileSelected = useCallback(
     async (event: ChangeEvent<HTMLInputElement>) => {

@@ -1,0 +1,120 @@
+// Hand-made archives that fight back: each row is the archive's bytes and what reading them
+// gives, the members or the message.
+import { gzip } from "pako";
+import { describe, expect, it } from "vitest";
+import { readArchive } from "./archive";
+import { inflateBounded } from "./gzip";
+import { buildUstarArchive } from "./tar";
+import { encodeText, entryText } from "./text";
+import type { ArchiveEntry } from "./types";
+
+const member = (path: string, text: string): ArchiveEntry => ({ path, data: encodeText(text), mode: 420, mtime: 1 });
+/** Duplicate paths and names that look like numbers: a map keyed by name would lose both. */
+const tree = [member("odb/10", "ten"), member("odb/2", "two"), member("odb/dup", "first"), member("odb/1", "one"), member("odb/dup", "second")];
+
+function crc32(data: Uint8Array): number {
+  let crc = ~0;
+  for (const b of data) {
+    crc ^= b;
+    for (let k = 0; k < 8; k++) crc = crc & 1 ? (crc >>> 1) ^ 0xedb88320 : crc >>> 1;
+  }
+  return ~crc >>> 0;
+}
+
+/** A stored zip written byte by byte, so it may hold what a zip library would refuse to write. */
+function rawZip(members: ArchiveEntry[], damage: { crcOf?: string } = {}): Uint8Array {
+  const locals: number[] = [];
+  const central: number[] = [];
+  const u16 = (out: number[], v: number) => out.push(v & 0xff, (v >>> 8) & 0xff);
+  const u32 = (out: number[], v: number) => out.push(v & 0xff, (v >>> 8) & 0xff, (v >>> 16) & 0xff, (v >>> 24) & 0xff);
+  for (const m of members) {
+    const name = encodeText(m.path);
+    const crc = damage.crcOf === m.path ? crc32(m.data) ^ 1 : crc32(m.data);
+    const offset = locals.length;
+    u32(locals, 0x04034b50); u16(locals, 20); u16(locals, 0x800); u16(locals, 0); u32(locals, 0);
+    u32(locals, crc); u32(locals, m.data.length); u32(locals, m.data.length); u16(locals, name.length); u16(locals, 0);
+    locals.push(...name, ...m.data);
+    u32(central, 0x02014b50); u16(central, 20); u16(central, 20); u16(central, 0x800); u16(central, 0); u32(central, 0);
+    u32(central, crc); u32(central, m.data.length); u32(central, m.data.length); u16(central, name.length);
+    u16(central, 0); u16(central, 0); u16(central, 0); u16(central, 0); u32(central, 0); u32(central, offset);
+    central.push(...name);
+  }
+  const end: number[] = [];
+  u32(end, 0x06054b50); u16(end, 0); u16(end, 0); u16(end, members.length); u16(end, members.length);
+  u32(end, central.length); u32(end, locals.length); u16(end, 0);
+  return new Uint8Array([...locals, ...central, ...end]);
+}
+
+const tgz = gzip(buildUstarArchive(tree));
+const join = (...parts: Uint8Array[]) => {
+  const out = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
+  let at = 0;
+  for (const p of parts) (out.set(p, at), (at += p.length));
+  return out;
+};
+const withTrailer = (bytes: Uint8Array, size: number) => {
+  const out = bytes.slice();
+  new DataView(out.buffer).setUint32(out.length - 4, size, true);
+  return out;
+};
+const treeMembers = tree.map((e) => [e.path, entryText(e)]);
+
+interface Row {
+  name: string;
+  file: string;
+  bytes: Uint8Array;
+  /** The members as [path, text], or the message reading fails with. */
+  gives: string[][] | RegExp;
+  warnings?: RegExp[];
+}
+
+const rows: Row[] = [
+  { name: "zip keeps duplicates and numeric-looking names in archive order", file: "t.zip", bytes: rawZip(tree), gives: treeMembers },
+  { name: "tgz keeps the same members in the same order", file: "t.tgz", bytes: tgz, gives: treeMembers },
+  { name: "tgz padded with zeros after the gzip data", file: "t.tgz", bytes: join(tgz, new Uint8Array(4096)), gives: treeMembers },
+  {
+    name: "tgz of two gzip members read as one stream",
+    file: "t.tgz",
+    bytes: join(gzip(buildUstarArchive(tree).subarray(0, 1536)), gzip(buildUstarArchive(tree).subarray(1536))),
+    gives: treeMembers,
+  },
+  {
+    name: "tgz with junk after the gzip data: read, with a warning",
+    file: "t.tgz",
+    bytes: join(tgz, encodeText("padding by some tool")),
+    gives: treeMembers,
+    warnings: [/^20 byte\(s\) after the end of the gzip data are not gzip data and were ignored\.$/],
+  },
+  { name: "tgz whose trailer claims 4 GiB", file: "t.tgz", bytes: withTrailer(tgz, 0xffffffff), gives: /^Not a readable tgz archive.*\(incorrect length check\)/ },
+  {
+    name: "zip member whose CRC-32 does not match",
+    file: "t.zip",
+    bytes: rawZip(tree, { crcOf: "odb/2" }),
+    gives: /^Member odb\/2 is damaged: its content does not match its CRC-32 checksum\.$/,
+  },
+  { name: "zip cut short", file: "t.zip", bytes: rawZip(tree).subarray(0, 150), gives: /^Not a readable zip archive: it is not a zip file, or it is cut short/ },
+  { name: "zip that is text", file: "t.zip", bytes: encodeText("not a zip"), gives: /^Not a readable zip archive/ },
+  { name: "tgz cut short", file: "t.tgz", bytes: tgz.subarray(0, tgz.length - 40), gives: /^Not a readable tgz archive: it is damaged, cut short or not gzip data/ },
+  { name: "tgz that is a zip", file: "t.tgz", bytes: rawZip(tree), gives: /^Not a readable tgz archive.*\(incorrect header check\)/ },
+];
+
+describe("crafted archives", () => {
+  it.each(rows)("$name", async ({ file, bytes, gives, warnings = [] }) => {
+    const seen: string[] = [];
+    const reading = readArchive(new File([bytes as BlobPart], file), { onWarning: (m) => seen.push(m) });
+    if (gives instanceof RegExp) {
+      await expect(reading).rejects.toThrow(gives);
+      return;
+    }
+    expect((await reading).map((e) => [e.path, entryText(e)])).toEqual(gives);
+    expect(seen).toHaveLength(warnings.length);
+    warnings.forEach((w, i) => expect(seen[i]).toMatch(w));
+  });
+
+  it("sizes the gzip buffer by what the data can expand to, not by a size the container claims", () => {
+    const small = gzip(encodeText("x".repeat(50)));
+    const out = inflateBounded(small, { windowBits: 15 + 32, cap: 1024 ** 3, tooLarge: () => new Error("too large"), declaredSize: 0xffffffff });
+    expect(entryText({ path: "", data: out })).toBe("x".repeat(50));
+    expect(out.buffer.byteLength).toBeLessThanOrEqual(small.length * 1032 + 1024);
+  });
+});
