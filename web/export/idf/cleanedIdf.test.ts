@@ -48,6 +48,16 @@ describe("cleaned IDF export", () => {
     expect(emn).not.toContain(".DRILLED_HOLES");
   });
 
+  it("writes a board of more drilled holes than one call takes arguments", async () => {
+    const project = buildExportTestProject();
+    const count = 200_000;
+    project.board.drilledHoles = Array.from({ length: count }, (_, i) => ({ dia: 0.3, x: (i % 500) * 0.1, y: Math.floor(i / 500) * 0.05, plating: "PTH", assoc: "BOARD", type: "VIA", owner: "ECAD" }));
+    const result = await exportIdfFromCanonicalProject({ project, sourceFileName: "vias.emn", includeHoles: true, now: CLOCK });
+    const emn = (await unzip(result.blob)).texts.get("vias_cleaned.emn")!;
+    const section = emn.slice(emn.indexOf(".DRILLED_HOLES\n"), emn.indexOf(".END_DRILLED_HOLES"));
+    expect(section.split("\n").length - 2).toBe(count);
+  });
+
   it("ends every loop but a circle on its first point", () => {
     const open = [{ x: 0, y: 0 }, { x: 1, y: 0 }, { x: 1, y: 1, angle: 90 }];
     const circle = [{ x: 0, y: 0 }, { x: 1, y: 0, angle: 360 }];

@@ -181,14 +181,27 @@ export function buildCleanedEmn(args: CleanedIdfArgs, components: readonly Expor
   for (const section of filterPersistedBoardSections(board.sections)) {
     const name = SECTION_NAMES[section.kind];
     if (name === undefined || !Array.isArray(section.lines) || section.lines.length === 0) continue;
-    lines.push(formatIdfSectionHeader(name, section.owner), ...sectionBodyLines(section), `.END_${name}`);
+    lines.push(formatIdfSectionHeader(name, section.owner));
+    appendLines(lines, sectionBodyLines(section));
+    lines.push(`.END_${name}`);
   }
   if (includeHoles) {
     const holes = normalizeDrilledHoleLines((board.drilledHoles ?? []).map((hole) => formatDrilledHoleLine(hole)));
-    if (holes.length > 0) lines.push(".DRILLED_HOLES", ...holes, ".END_DRILLED_HOLES");
+    if (holes.length > 0) {
+      lines.push(".DRILLED_HOLES");
+      appendLines(lines, holes);
+      lines.push(".END_DRILLED_HOLES");
+    }
   }
-  lines.push(".PLACEMENT", ...placementLines(components, project.metadata?.sourceFormat), ".END_PLACEMENT");
+  lines.push(".PLACEMENT");
+  appendLines(lines, placementLines(components, project.metadata?.sourceFormat));
+  lines.push(".END_PLACEMENT");
   return lines.join("\n") + "\n";
+}
+
+// A board can hold more lines than one call takes arguments, so they are never spread into push.
+function appendLines(lines: string[], items: readonly string[]): void {
+  for (const item of items) lines.push(item);
 }
 
 export function buildCleanedEmp(components: readonly ExportComponent[], timestamp: string): string {
