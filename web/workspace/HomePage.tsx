@@ -114,9 +114,10 @@ export default function HomePage() {
     setEmpFile,
     setIsProcessing,
     setProgress,
-    // The board file's thickness is read at each mount of the page; the store takes it only for
-    // a board file it has not read yet, so coming back keeps what the user set.
+    // The board file's thickness is read only for a board file the store has not read yet, so
+    // coming back keeps what the user set.
     setThickness: setPreReadThickness,
+    thicknessReadFor: useWorkspaceStore.getState().thicknessReadFor,
     setPcbProject,
     setLibraryCount,
     setImportedFileName,

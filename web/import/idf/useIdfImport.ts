@@ -23,6 +23,8 @@ export interface IdfImportInputs {
   setIsProcessing: (value: boolean) => void;
   setProgress: (value: number) => void;
   setThickness: (text: string) => void;
+  /** The board file whose thickness the store already holds: a remount does not read it again. */
+  thicknessReadFor?: NamedTextFile | null;
   setPcbProject: (project: PcbProject | null) => void;
   setLibraryCount: (count: number | null) => void;
   setImportedFileName: (name: string | null) => void;
@@ -84,7 +86,7 @@ export function useIdfImport(inputs: IdfImportInputs): { handleImportIdfClick: (
   // its files first: reading the file again then would hold up the import, so it waits until the
   // processing has ended and the result has painted (the text plays no part in the import).
   const { emnFile, isProcessing = false } = inputs;
-  const readFor = useRef<NamedTextFile | null>(null);
+  const readFor = useRef<NamedTextFile | null>(inputs.thicknessReadFor ?? null);
   useEffect(() => {
     if (emnFile === null) {
       readFor.current = null;

@@ -21,6 +21,7 @@ function useHomeBoardFile() {
     setIsProcessing: noop,
     setProgress: noop,
     setThickness: store.getState().setPreReadThickness,
+    thicknessReadFor: store.getState().thicknessReadFor,
     setPcbProject: noop,
     setLibraryCount: noop,
     setImportedFileName: noop,
@@ -30,9 +31,16 @@ function useHomeBoardFile() {
   });
 }
 
+let reads = 0;
 function boardFile(thicknessMm: string): NamedTextFile {
   const text = [".HEADER", 'BOARD_FILE 3.0 "t" 2026/01/01.00:00:00 1', "board MM", ".END_HEADER", ".BOARD_OUTLINE", thicknessMm, "0 0 0 0", ".END_BOARD_OUTLINE"].join("\n");
-  return { name: "board.emn", text: async () => text };
+  return {
+    name: "board.emn",
+    text: async () => {
+      reads += 1;
+      return text;
+    },
+  };
 }
 
 beforeEach(() => {
@@ -51,12 +59,14 @@ describe("the board thickness on a return to the home page", () => {
     await waitFor(() => expect(store.getState().thickness).toBe(read));
     store.getState().setUserThicknessMm(2);
     first.unmount();
+    const readsBefore = reads;
 
     // Library page and back.
     renderHook(useHomeBoardFile);
     await new Promise((r) => setTimeout(r, 50));
     expect(store.getState().thickness).toBe("2");
     expect(store.getState().pcbProject!.board.thicknessMm).toBe(2);
+    expect(reads).toBe(readsBefore);
 
     const next = boardFile("0.8");
     store.getState().setEmnFile(next);
