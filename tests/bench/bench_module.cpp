@@ -20,6 +20,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -29,8 +30,8 @@ double now_ms() { return static_cast<double>(g_get_real_time()) / 1000.0; }
 
 // ---- What the harness reads itself -------------------------------------------------------
 
-/// The pid of the program's web process (a child named WebKitWebProcess), or 0.
-int web_process_pid() {
+/// The pid of the program's child whose name begins with `name` (WebKitWebProces, WebKitNetworkPr), or 0.
+int child_process_pid(std::string_view name_prefix) {
     const std::string self = std::to_string(getpid());
     GDir* proc = g_dir_open("/proc", 0, nullptr);
     if (!proc) return 0;
@@ -43,15 +44,17 @@ int web_process_pid() {
             if (line.starts_with("Name:")) name = g_strstrip(line.data() + 5);
             if (line.starts_with("PPid:")) parent = g_strstrip(line.data() + 5);
         }
-        if (parent == self && name.starts_with("WebKitWebProces")) found = std::atoi(entry);
+        if (parent == self && name.starts_with(name_prefix)) found = std::atoi(entry);
     }
     g_dir_close(proc);
     return found;
 }
 
-/// A "VmHWM" or "VmRSS" line of the web process's status, in MB; nothing when unreadable.
-std::optional<double> web_process_memory_mb(const std::string& field) {
-    const int pid = web_process_pid();
+/// The pid of the program's web process, or 0.
+int web_process_pid() { return child_process_pid("WebKitWebProces"); }
+
+/// A "VmHWM" or "VmRSS" line of a process's status, in MB; nothing when unreadable.
+std::optional<double> process_memory_mb(int pid, const std::string& field) {
     if (pid == 0) return std::nullopt;
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
@@ -59,6 +62,11 @@ std::optional<double> web_process_memory_mb(const std::string& field) {
         if (line.starts_with(field + ":")) return std::atof(line.c_str() + field.size() + 1) / 1024.0;
     }
     return std::nullopt;
+}
+
+/// A "VmHWM" or "VmRSS" line of the web process's status, in MB; nothing when unreadable.
+std::optional<double> web_process_memory_mb(const std::string& field) {
+    return process_memory_mb(web_process_pid(), field);
 }
 
 /// CPU time used so far by the program and its web process together, in seconds: a figure
@@ -85,6 +93,10 @@ double cpu_seconds() {
 
 std::optional<double> web_process_peak_mb() { return web_process_memory_mb("VmHWM"); }
 std::optional<double> web_process_resident_mb() { return web_process_memory_mb("VmRSS"); }
+std::optional<double> program_resident_mb() { return process_memory_mb(getpid(), "VmRSS"); }
+std::optional<double> network_process_resident_mb() {
+    return process_memory_mb(child_process_pid("WebKitNetworkPr"), "VmRSS");
+}
 
 // ---- The scenarios -------------------------------------------------------------------------
 
@@ -223,6 +235,10 @@ const std::string kListScrollP95 = with_pick(kListScrollFrames, kP95);
 // and one that answers a dialog "<name>-from-menu", timed from the action.
 const Scenario kScenarios[] = {
     {"desktop-launch-to-home-paint", "s", 1.5, From::Launch, nullptr, "", "bench.firstPaint()", nullptr},
+    // The program's own process on the empty Home, once it has painted and settled: what the
+    // import adds is read against it when the run has no floor figure.
+    {"desktop-home-program-resident-memory", "MB", 0, From::Action, nullptr, "await bench.sleep(500);", "true",
+     program_resident_mb},
     {"desktop-idf-import-bench10k", "s", 0.3, From::Accept, "idf/bench10k.emn",
      R"JS(await bench.menu("File", "Import IDF...");)JS", R"JS(/(^|\D)10,?000 components/.test(bench.statusText()))JS",
      nullptr},
@@ -236,11 +252,16 @@ const Scenario kScenarios[] = {
        for (var i = 3; i < d.length; i += 4) if (d[i] !== 0) return true;
        return false;
      })())JS", nullptr},
-    // The autosave of the new project ends the import's work; it sends the whole project.
+    // The autosave of the new project ends the import's work; it sends the whole project. The
+    // memory is read once it has settled: the page idle for 2 s after the autosave was written
+    // (the script engine's collector and the allocators' scavengers run on timers of their own).
     {"desktop-web-process-peak-memory", "MB", 400, From::Action, nullptr, "",
-     R"JS((await bench.exists(bench.home + "/.tobrisk/bench10k.brevix")) && (await bench.sleep(500), true))JS",
+     R"JS((await bench.exists(bench.home + "/.tobrisk/bench10k.brevix")) && (await bench.sleep(2000), true))JS",
      web_process_peak_mb},
-    {"desktop-web-process-resident-memory", "MB", 400, From::Action, nullptr, "", "true", web_process_resident_mb},
+    {"desktop-web-process-resident-memory", "MB", 200, From::Action, nullptr, "", "true", web_process_resident_mb},
+    {"desktop-idf-program-resident-memory", "MB", 0, From::Action, nullptr, "", "true", program_resident_mb},
+    {"desktop-idf-network-process-resident-memory", "MB", 0, From::Action, nullptr, "", "true",
+     network_process_resident_mb},
     // The component list of the IDF board (its part numbers all hold "pn-") scrolled fast: the
     // interval between its frames, at most one 60 Hz frame while every frame's work ends within
     // its own.
