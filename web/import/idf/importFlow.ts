@@ -102,6 +102,11 @@ export async function resolveEmpPath(
   return { empPath: candidates[0], empFound: false };
 }
 
+/** A point on the page's performance timeline: the desktop benchmark reads where an import's time went. */
+function mark(name: string): void {
+  if (typeof performance !== "undefined" && typeof performance.mark === "function") performance.mark(name);
+}
+
 /** Bytes decoded as UTF-8 with replacement: one stray byte must not fail an import. */
 async function readIdfFile(path: string, io: IdfFileIo): Promise<IdfTextFile> {
   return idfTextFile(basename(path), decodeIdfText(await io.readBytes(path)));
@@ -232,6 +237,7 @@ export async function runIdfImport(
     const emnText = textAtHand(emnFile) ?? (await emnFile.text());
     const empText = empFile === null ? null : (textAtHand(empFile) ?? (await empFile.text()));
     const built = buildIdfProjectFromTexts(emnText, empText);
+    mark("idf-parsed");
 
     deps.setProgress(30);
     log("Matching components against thermal library...", "info");
@@ -242,6 +248,7 @@ export async function runIdfImport(
       deps.setLibraryCount(parts.length);
       const outcome = matchIdfProjectToLibrary(project, parts);
       project = outcome.project;
+      mark("idf-matched");
       log(`Library match: ${outcome.matched}/${outcome.total} matched; active by PN: ${outcome.active}`, "success");
     } catch (e) {
       console.error(e);
@@ -250,6 +257,7 @@ export async function runIdfImport(
 
     deps.setProgress(50);
     deps.setPcbProject(project);
+    mark("idf-stored");
     log(`IDF Parsed: Found ${Object.keys(project.instances).length} components`, "success");
 
     deps.setProgress(60);
@@ -298,7 +306,9 @@ export async function pickAndOpenIdfFilePair(
     if (!path) return;
     // The library answers while the files are read, so the import needs no wait for it.
     if (BOARD_EXTENSION.test(path)) partsRead = requestParts(deps);
+    mark("idf-path-picked");
     pair = await loadIdfFilePairFromEmnPath(path, io);
+    mark("idf-files-read");
   } catch (e) {
     deps.notify.error("Failed to load EMN file", errorText(e));
     return;
