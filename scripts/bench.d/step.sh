@@ -37,5 +37,7 @@ step_samples() {
     echo "target step-export-20000-components 60 s"
     # A board drilled like a real one: 5,000 vias (a few overlap and are cut) under 2,000 parts.
     step_samples step-export-2000-components-5000-holes 2000 5000 0.3
+    # Milled cut-outs: 3,000 slots in the outline, each checked against the others.
+    step_samples step-export-200-components-3000-cutouts 200 0 0.3 3000
 } | bench_format
 exit 0

@@ -17,11 +17,35 @@ UChar32 next_code_point(std::string_view text, int32_t& i) {
     return c;
 }
 
-bool is_white_space_at(std::string_view text, size_t pos, size_t& length) {
+bool is_unicode_white_space(UChar32 c) { return u_isUWhiteSpace(c); }
+
+// ECMAScript's WhiteSpace and LineTerminator productions, which trim() removes.
+bool is_page_white_space(UChar32 c) {
+    switch (c) {
+    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0xFEFF: case 0x2028: case 0x2029: return true;
+    default: return u_charType(c) == U_SPACE_SEPARATOR;
+    }
+}
+
+using SpaceTest = bool (*)(UChar32);
+
+bool is_white_space_at(std::string_view text, size_t pos, size_t& length, SpaceTest is_space = is_unicode_white_space) {
     int32_t i = static_cast<int32_t>(pos);
     UChar32 c = next_code_point(text, i);
     length = static_cast<size_t>(i) - pos;
-    return c >= 0 && u_isUWhiteSpace(c);
+    return c >= 0 && is_space(c);
+}
+
+std::string trim_with(std::string_view text, SpaceTest is_space) {
+    size_t begin = 0;
+    size_t length = 0;
+    while (begin < text.size() && is_white_space_at(text, begin, length, is_space)) begin += length;
+    // Walk forward once, remembering where the last run of non-space ended.
+    size_t end = begin;
+    for (size_t pos = begin; pos < text.size(); pos += length) {
+        if (!is_white_space_at(text, pos, length, is_space)) end = pos + length;
+    }
+    return std::string(text.substr(begin, end - begin));
 }
 
 bool keeps_in_file_name(UChar32 c) {
@@ -33,17 +57,9 @@ bool keeps_in_file_name(UChar32 c) {
 
 }  // namespace
 
-std::string trim_white_space(std::string_view text) {
-    size_t begin = 0;
-    size_t length = 0;
-    while (begin < text.size() && is_white_space_at(text, begin, length)) begin += length;
-    // Walk forward once, remembering where the last run of non-space ended.
-    size_t end = begin;
-    for (size_t pos = begin; pos < text.size(); pos += length) {
-        if (!is_white_space_at(text, pos, length)) end = pos + length;
-    }
-    return std::string(text.substr(begin, end - begin));
-}
+std::string trim_white_space(std::string_view text) { return trim_with(text, is_unicode_white_space); }
+
+std::string trim_page_white_space(std::string_view text) { return trim_with(text, is_page_white_space); }
 
 std::string remove_white_space(std::string_view text) {
     std::string out;

@@ -10,6 +10,12 @@ namespace tobrisk {
 /// valid UTF-8 count as text, so trimming stops at them.
 std::string trim_white_space(std::string_view text);
 
+/// Removes from both ends what the page's String.prototype.trim removes: characters of the
+/// Space_Separator category, tab, vertical tab, form feed, the byte-order mark U+FEFF and the
+/// line terminators LF, CR, U+2028 and U+2029. (Unicode White_Space less U+0085, plus U+FEFF.)
+/// For texts that the page trims too, so both sides of the bridge read them alike.
+std::string trim_page_white_space(std::string_view text);
+
 /// Removes every character with the Unicode White_Space property, wherever it is.
 std::string remove_white_space(std::string_view text);
 

@@ -16,6 +16,23 @@ TEST(TrimWhiteSpace, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
     for (const auto& [in, out] : cases) EXPECT_EQ(trim_white_space(in), out) << in;
 }
 
+TEST(TrimPageWhiteSpace, RemovesWhatTheScriptTrimRemoves) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"\u00A0BOTTOM", "BOTTOM"},
+        {"\u30002.0.0\u3000", "2.0.0"},
+        {"\t\v\f\r\n x", "x"},
+        {"\u1680\u2000\u200A\u202F\u205Fx\u2028\u2029", "x"},
+        {"\uFEFFx\uFEFF", "x"},          // the byte-order mark: trimmed by the page, not White_Space
+        {"\u0085x\u0085", "\u0085x\u0085"},  // NEL: White_Space, but the page keeps it
+        {"\u180Ex", "\u180Ex"},          // no longer a space separator
+        {"\u200Bx", "\u200Bx"},
+        {"\x1Cx", "\x1Cx"},
+        {" \xFF ", "\xFF"},
+        {"\u3000", ""},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(trim_page_white_space(in), out) << in;
+}
+
 TEST(SanitizeFileName, KeepsLettersAndDigitsOfEveryScript) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"model-1_v2.xml", "model-1_v2.xml"},

@@ -29,20 +29,32 @@ std::string command_not_found_text(const std::string& name) {
     return "Command " + name + " not found";
 }
 
-std::optional<CommandReply> dispatch_command(const CommandCall& call, CommandContext& ctx) {
-    auto table = command_table();
-    auto it = std::lower_bound(table.begin(), table.end(), call.name,
-                               [](const CommandRow& row, const std::string& n) { return row.name < n; });
-    if (it == table.end() || it->name != call.name) return std::nullopt;
+std::string command_failed_text(const std::string& name) {
+    return "Command " + name + " failed with an unexpected error";
+}
+
+CommandReply run_command_row(const CommandRow& row, const CommandCall& call, CommandContext& ctx) {
     CommandArgs args(call);
     try {
-        return it->run(args, ctx);
+        return row.run(args, ctx);
     } catch (const ArgumentRejected& rejected) {
         return CommandReply::failure(rejected.message);
     } catch (const std::exception& e) {
         // A body must answer with a value; an escaped exception is still answered, never lost.
         return CommandReply::failure(std::string(e.what()));
+    } catch (...) {
+        // Libraries may throw types of their own (the modelling kernel's do not derive from
+        // std::exception); an unanswered throw would end the program and the user's work.
+        return CommandReply::failure(command_failed_text(call.name));
     }
+}
+
+std::optional<CommandReply> dispatch_command(const CommandCall& call, CommandContext& ctx) {
+    auto table = command_table();
+    auto it = std::lower_bound(table.begin(), table.end(), call.name,
+                               [](const CommandRow& row, const std::string& n) { return row.name < n; });
+    if (it == table.end() || it->name != call.name) return std::nullopt;
+    return run_command_row(*it, call, ctx);
 }
 
 }  // namespace tobrisk

@@ -24,7 +24,14 @@ std::span<const CommandRow> command_table();
 /// rejects the call with "Command <name> not found". Otherwise the call's one answer.
 std::optional<CommandReply> dispatch_command(const CommandCall& call, CommandContext& ctx);
 
+/// Runs one row's adapter and answers whatever it does: its reply, an argument rejection, or
+/// any exception that escaped the body, as a failure text. Never throws.
+CommandReply run_command_row(const CommandRow& row, const CommandCall& call, CommandContext& ctx);
+
 /// The host's rejection text for a name that is not in the table.
 std::string command_not_found_text(const std::string& name);
+
+/// The answer of a command whose body threw something other than a std::exception.
+std::string command_failed_text(const std::string& name);
 
 }  // namespace tobrisk

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <stdexcept>
 
 #include "common/atomic_file.h"
 #include "common/platform.h"
@@ -32,6 +33,30 @@ TEST(CommandTable, UnknownNamesAreNotDispatched) {
         EXPECT_FALSE(dispatch_command(CommandCall{name}, ctx).has_value()) << name;
     }
     EXPECT_EQ(command_not_found_text("fs_read_text_file "), "Command fs_read_text_file  not found");
+}
+
+TEST(CommandTable, AnythingABodyThrowsIsAnsweredAsAFailure) {
+    struct NotAnException {};
+    struct Row {
+        CommandAdapter run;
+        std::string failure;
+    };
+    const Row rows[] = {
+        {[](const CommandArgs&, CommandContext&) -> CommandReply { throw std::runtime_error("disk on fire"); }, "disk on fire"},
+        {[](const CommandArgs&, CommandContext&) -> CommandReply { throw NotAnException{}; },
+         "Command local_cmd failed with an unexpected error"},
+        {[](const CommandArgs&, CommandContext&) -> CommandReply { throw 42; }, "Command local_cmd failed with an unexpected error"},
+        {[](const CommandArgs& a, CommandContext&) -> CommandReply { return CommandReply::success(a.text("path")); },
+         "invalid args `path` for command `local_cmd`: command local_cmd missing required key path"},
+    };
+    testing::ScriptedPlatform platform;
+    DbState db("/nonexistent/tobrisk.db");
+    CommandContext ctx{db, platform};
+    for (const Row& row : rows) {
+        const CommandReply reply = run_command_row({"local_cmd", row.run}, CommandCall{"local_cmd"}, ctx);
+        EXPECT_FALSE(reply.ok);
+        EXPECT_EQ(reply.value, row.failure);
+    }
 }
 
 // --- Argument rejection, through the dispatcher with real fs_ rows ---------------------------

@@ -11,6 +11,8 @@
 
 namespace tobrisk::step {
 
+class OutlineIndex;
+
 struct DrillCircle {
     double x = 0;
     double y = 0;
@@ -25,7 +27,6 @@ std::vector<DrillCircle> distinct_holes(const std::vector<BoardHole>& holes);
 
 /// For each hole: true when it lies inside the outer loop, outside every other loop, clear of
 /// every loop's boundary and of every other hole.
-std::vector<bool> holes_clear_of_outline(const std::vector<DrillCircle>& holes,
-                                         const std::vector<std::vector<GeoPoint>>& loops, size_t outer);
+std::vector<bool> holes_clear_of_outline(const std::vector<DrillCircle>& holes, const OutlineIndex& outline);
 
 }  // namespace tobrisk::step

@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "common/result.h"
 #include "workspace/project_payload.h"
 
 namespace tobrisk::step {
@@ -14,7 +15,8 @@ namespace tobrisk::step {
 using PlacementMatrix = std::array<std::array<double, 4>, 3>;
 
 /// The motion from a part's own frame (origin at the placement point, body from z = 0 up) to
-/// the board. `idf_rules` selects the IDF or the ODB++ turning direction.
-PlacementMatrix component_placement(const ComponentInstance& instance, double board_thickness_mm, bool idf_rules);
+/// the board. `idf_rules` selects the IDF or the ODB++ turning direction. A position or
+/// rotation that is not a finite number fails.
+Result<PlacementMatrix> component_placement(const ComponentInstance& instance, double board_thickness_mm, bool idf_rules);
 
 }  // namespace tobrisk::step

@@ -39,11 +39,6 @@ namespace {
 
 gp_Pnt at(Point2 p) { return gp_Pnt(p.x, p.y, 0); }
 
-std::string failure_text(const Standard_Failure& f) {
-    const char* message = f.GetMessageString();
-    return message && *message ? message : f.DynamicType()->Name();
-}
-
 /// The analyser's findings in plain words; the enum name for the rarer ones.
 std::string status_text(BRepCheck_Status status) {
     switch (status) {
@@ -108,6 +103,11 @@ Result<TopoDS_Edge> make_edge(const TopoDS_Vertex& from, const TopoDS_Vertex& to
 
 }  // namespace
 
+std::string kernel_failure_text(const Standard_Failure& f) {
+    const char* message = f.GetMessageString();
+    return message && *message ? message : f.DynamicType()->Name();
+}
+
 Result<TopoDS_Wire> make_loop_wire(const LoopPlan& plan) {
     try {
         if (plan.full_circle) {
@@ -133,7 +133,7 @@ Result<TopoDS_Wire> make_loop_wire(const LoopPlan& plan) {
         }
         return wire.Wire();
     } catch (const Standard_Failure& f) {
-        return make_error(failure_text(f));
+        return make_error(kernel_failure_text(f));
     }
 }
 
@@ -147,34 +147,14 @@ Result<TopoDS_Wire> make_hole_wire(double x, double y, double radius) {
     return TopoDS::Wire(wire->Reversed());
 }
 
-Result<std::vector<TopoDS_Wire>> make_outline_wires(const std::vector<std::vector<GeoPoint>>& loops, size_t outer) {
-    std::vector<std::vector<GeoPoint>> normalised;
-    normalised.reserve(loops.size());
-    for (const auto& loop : loops) normalised.push_back(normalize_loop_points(loop));
-    // Without a usable outer loop the largest remaining loop bounds the face.
-    if (outer >= normalised.size() || normalised[outer].size() < 2) {
-        std::vector<std::vector<GeoPoint>> usable;
-        for (const auto& loop : normalised) usable.push_back(loop.size() < 2 ? std::vector<GeoPoint>{} : loop);
-        outer = select_outer_part_loop(usable);
-    }
+Result<std::vector<TopoDS_Wire>> make_outline_wires(const std::vector<PlannedLoop>& plans) {
     std::vector<TopoDS_Wire> wires;
-    std::optional<TopoDS_Wire> outer_wire;
-    for (size_t i = 0; i < normalised.size(); ++i) {
-        const auto& points = normalised[i];
-        if (points.size() < 2) continue;
-        auto plan = build_loop_edges(points);
-        if (!plan) return plan.error();
-        auto wire = make_loop_wire(*plan);
+    wires.reserve(plans.size());
+    for (const PlannedLoop& loop : plans) {
+        auto wire = make_loop_wire(loop.plan);
         if (!wire) return wire.error();
-        TopoDS_Wire oriented = *wire;
-        if (wire_needs_reversal(i == outer, loop_signed_area(points))) oriented = TopoDS::Wire(oriented.Reversed());
-        if (i == outer) {
-            outer_wire = oriented;
-        } else {
-            wires.push_back(oriented);
-        }
+        wires.push_back(loop.reverse ? TopoDS::Wire(wire->Reversed()) : *wire);
     }
-    if (outer_wire) wires.insert(wires.begin(), *outer_wire);
     return wires;
 }
 
@@ -189,7 +169,7 @@ Result<TopoDS_Face> make_checked_face(const std::vector<TopoDS_Wire>& wires) {
         if (auto problem = face_problem(face)) return make_error(*problem);
         return face;
     } catch (const Standard_Failure& f) {
-        return make_error(failure_text(f));
+        return make_error(kernel_failure_text(f));
     }
 }
 
@@ -201,7 +181,7 @@ Result<TopoDS_Face> add_clear_inner_wires(const TopoDS_Face& face, const std::ve
         if (!maker.IsDone()) return make_error("The holes do not fit the board face.");
         return maker.Face();
     } catch (const Standard_Failure& f) {
-        return make_error(failure_text(f));
+        return make_error(kernel_failure_text(f));
     }
 }
 
@@ -222,15 +202,48 @@ Result<TopoDS_Shape> extrude_face(const TopoDS_Face& face, double height) {
         if (!prism.IsDone()) return make_error("The face could not be extruded.");
         return prism.Shape();
     } catch (const Standard_Failure& f) {
-        return make_error(failure_text(f));
+        return make_error(kernel_failure_text(f));
     }
 }
 
-TopoDS_Shape make_centred_box(double length, double width, double height) {
-    TopoDS_Vertex corner = BRepBuilderAPI_MakeVertex(gp_Pnt(-length / 2, -width / 2, 0));
-    TopoDS_Shape edge = BRepPrimAPI_MakePrism(corner, gp_Vec(length, 0, 0)).Shape();
-    TopoDS_Shape face = BRepPrimAPI_MakePrism(edge, gp_Vec(0, width, 0)).Shape();
-    return BRepPrimAPI_MakePrism(face, gp_Vec(0, 0, height)).Shape();
+Result<TopoDS_Shape> make_centred_box(double length, double width, double height) {
+    try {
+        TopoDS_Vertex corner = BRepBuilderAPI_MakeVertex(gp_Pnt(-length / 2, -width / 2, 0));
+        TopoDS_Shape edge = BRepPrimAPI_MakePrism(corner, gp_Vec(length, 0, 0)).Shape();
+        TopoDS_Shape face = BRepPrimAPI_MakePrism(edge, gp_Vec(0, width, 0)).Shape();
+        return BRepPrimAPI_MakePrism(face, gp_Vec(0, 0, height)).Shape();
+    } catch (const Standard_Failure& f) {
+        return make_error(kernel_failure_text(f));
+    }
+}
+
+double face_area(const TopoDS_Face& face) {
+    try {
+        GProp_GProps props;
+        BRepGProp::SurfaceProperties(face, props);
+        return std::isfinite(props.Mass()) ? std::abs(props.Mass()) : 0;
+    } catch (const Standard_Failure&) {
+        return 0;
+    }
+}
+
+bool has_volume(const TopoDS_Shape& shape) {
+    try {
+        if (shape.IsNull()) return false;
+        GProp_GProps props;
+        BRepGProp::VolumeProperties(shape, props);
+        return std::isfinite(props.Mass()) && props.Mass() > 0;
+    } catch (const Standard_Failure&) {
+        return false;
+    }
+}
+
+bool is_sound_solid(const TopoDS_Shape& shape) {
+    try {
+        return has_volume(shape) && BRepCheck_Analyzer(shape).IsValid();
+    } catch (const Standard_Failure&) {
+        return false;
+    }
 }
 
 TopoDS_Shape place_solid(const TopoDS_Shape& solid, const PlacementMatrix& m) {
@@ -240,7 +253,7 @@ TopoDS_Shape place_solid(const TopoDS_Shape& solid, const PlacementMatrix& m) {
 }
 
 Result<CutFace> cut_holes(const TopoDS_Face& face, const std::vector<std::array<double, 3>>& holes) {
-    if (holes.empty()) return CutFace{face, false};
+    if (holes.empty()) return CutFace{{face}, false};
     try {
         TopTools_ListOfShape arguments;
         arguments.Append(face);
@@ -258,23 +271,20 @@ Result<CutFace> cut_holes(const TopoDS_Face& face, const std::vector<std::array<
         cut.SetTools(tools);
         cut.Build();
         if (!cut.IsDone()) return make_error("The holes could not be cut from the board.");
-        // A chain of holes may split the board; the largest piece is the board.
-        TopoDS_Face best;
-        double best_area = 0;
-        int pieces = 0;
+        // A chain of holes may split the board: every piece stays, the largest first.
+        std::vector<std::pair<double, TopoDS_Face>> pieces;
         for (TopExp_Explorer ex(cut.Shape(), TopAbs_FACE); ex.More(); ex.Next()) {
-            ++pieces;
-            GProp_GProps props;
-            BRepGProp::SurfaceProperties(ex.Current(), props);
-            if (props.Mass() > best_area) {
-                best_area = props.Mass();
-                best = TopoDS::Face(ex.Current());
-            }
+            const double area = face_area(TopoDS::Face(ex.Current()));
+            if (area > kNoArea) pieces.emplace_back(area, TopoDS::Face(ex.Current()));
         }
-        if (best.IsNull()) return make_error("The holes remove the whole board.");
-        return CutFace{best, pieces > 1};
+        if (pieces.empty()) return make_error("The holes remove the whole board.");
+        std::stable_sort(pieces.begin(), pieces.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        CutFace out;
+        out.split = pieces.size() > 1;
+        for (auto& [_, piece] : pieces) out.pieces.push_back(piece);
+        return out;
     } catch (const Standard_Failure& f) {
-        return make_error(failure_text(f));
+        return make_error(kernel_failure_text(f));
     }
 }
 

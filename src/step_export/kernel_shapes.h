@@ -14,7 +14,12 @@
 #include "step_export/component_placement.h"
 #include "step_export/outline_loops.h"
 
+class Standard_Failure;
+
 namespace tobrisk::step {
+
+/// The kernel's own description of a failure (its type name when it carries no message).
+std::string kernel_failure_text(const Standard_Failure& failure);
 
 /// The closed wire of a planned loop, running in the plan's order.
 Result<TopoDS_Wire> make_loop_wire(const LoopPlan& plan);
@@ -22,10 +27,9 @@ Result<TopoDS_Wire> make_loop_wire(const LoopPlan& plan);
 /// A circle of radius `radius` about (x, y) made by one full turn of a vertex, running clockwise.
 Result<TopoDS_Wire> make_hole_wire(double x, double y, double radius);
 
-/// Builds wires from loops: each normalised, planned, oriented (the loop at `outer` runs
-/// counter-clockwise, the others clockwise); loops of fewer than two points are skipped. The
-/// outer wire, when built, comes first. The first planning failure is the answer.
-Result<std::vector<TopoDS_Wire>> make_outline_wires(const std::vector<std::vector<GeoPoint>>& loops, size_t outer);
+/// The wires of planned loops, each oriented (the outer one counter-clockwise, the others
+/// clockwise), in the plans' order. A failure is the kernel's.
+Result<std::vector<TopoDS_Wire>> make_outline_wires(const std::vector<PlannedLoop>& plans);
 
 /// The planar face in z = 0 bounded by the wires (the first is the outer boundary), checked
 /// by the kernel's analyser; a face it finds invalid answers the analyser's finding.
@@ -40,17 +44,30 @@ Result<TopoDS_Face> add_clear_inner_wires(const TopoDS_Face& face, const std::ve
 Result<TopoDS_Shape> extrude_face(const TopoDS_Face& face, double height);
 
 /// The box from (−L/2, −W/2, 0) to (L/2, W/2, h).
-TopoDS_Shape make_centred_box(double length, double width, double height);
+Result<TopoDS_Shape> make_centred_box(double length, double width, double height);
+
+/// A face whose area is not above this (mm²) encloses nothing: a square of 1 µm has 1e-6.
+constexpr double kNoArea = 1e-12;
+
+/// The area of a face in mm²; 0 when the kernel cannot measure it.
+double face_area(const TopoDS_Face& face);
+
+/// Whether the shape has a finite volume above 0.
+bool has_volume(const TopoDS_Shape& shape);
+
+/// Whether the shape has a volume and the kernel's analyser finds it valid. For small shapes
+/// only: the analyser compares every boundary of a face with every other one.
+bool is_sound_solid(const TopoDS_Shape& shape);
 
 /// The same solid moved by a rigid placement; the geometry is shared, only its location changes.
 TopoDS_Shape place_solid(const TopoDS_Shape& solid, const PlacementMatrix& m);
 
-/// Removes the given discs (x, y, radius) from a planar face in z = 0; the largest remaining
-/// piece is the answer. Used for holes that overlap each other or cross a loop, which a face
-/// cannot hold as plain boundaries.
+/// Removes the given discs (x, y, radius) from a planar face in z = 0. Used for holes that
+/// overlap each other or cross a loop, which a face cannot hold as plain boundaries. Every
+/// piece that remains is kept, the largest first.
 struct CutFace {
-    TopoDS_Face face;
-    bool split = false;  // the holes cut the face into pieces; `face` is the largest
+    std::vector<TopoDS_Face> pieces;
+    bool split = false;  // the holes cut the face into more than one piece
 };
 Result<CutFace> cut_holes(const TopoDS_Face& face, const std::vector<std::array<double, 3>>& holes);
 

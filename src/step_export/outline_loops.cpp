@@ -1,5 +1,6 @@
 #include "step_export/outline_loops.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -227,6 +228,28 @@ size_t select_outer_part_loop(const std::vector<std::vector<GeoPoint>>& loops) {
         }
     }
     return best;
+}
+
+Result<std::vector<PlannedLoop>> plan_outline_loops(const std::vector<std::vector<GeoPoint>>& loops, size_t outer) {
+    std::vector<std::vector<GeoPoint>> normalised;
+    normalised.reserve(loops.size());
+    for (const auto& loop : loops) normalised.push_back(normalize_loop_points(loop));
+    // Without a usable outer loop the largest remaining loop bounds the face.
+    if (outer >= normalised.size() || normalised[outer].size() < 2) {
+        std::vector<std::vector<GeoPoint>> usable;
+        for (const auto& loop : normalised) usable.push_back(loop.size() < 2 ? std::vector<GeoPoint>{} : loop);
+        outer = select_outer_part_loop(usable);
+    }
+    std::vector<PlannedLoop> plans;
+    for (size_t i = 0; i < normalised.size(); ++i) {
+        const auto& points = normalised[i];
+        if (points.size() < 2) continue;
+        auto plan = build_loop_edges(points);
+        if (!plan) return plan.error();
+        plans.push_back({i, i == outer, std::move(*plan), wire_needs_reversal(i == outer, loop_signed_area(points))});
+    }
+    std::stable_partition(plans.begin(), plans.end(), [](const PlannedLoop& p) { return p.outer; });
+    return plans;
 }
 
 bool wire_needs_reversal(bool is_outer, double signed_area) {

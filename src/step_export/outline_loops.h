@@ -67,6 +67,20 @@ size_t select_outer_loop(const std::vector<std::vector<BoardOutlinePoint>>& loop
 /// Index of a part outline's outer loop: the largest by absolute area, ties to the later one.
 size_t select_outer_part_loop(const std::vector<std::vector<GeoPoint>>& loops);
 
+/// A board or part loop ready for the kernel: its index among the loops, its plan, and which
+/// way it must run.
+struct PlannedLoop {
+    size_t index = 0;
+    bool outer = false;
+    LoopPlan plan;
+    bool reverse = false;  // the wire built in point order runs the wrong way
+};
+
+/// Normalises and plans every loop of at least two points (shorter ones are skipped), the
+/// outer one first: the loop at `outer`, or the largest usable one when that loop is too
+/// short. The first planning failure is the answer; no usable loop gives an empty list.
+Result<std::vector<PlannedLoop>> plan_outline_loops(const std::vector<std::vector<GeoPoint>>& loops, size_t outer);
+
 /// Whether a wire built in point order must be reversed so that outer loops run
 /// counter-clockwise and inner ones clockwise.
 bool wire_needs_reversal(bool is_outer, double signed_area);

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <unordered_map>
+
+#include <Standard_Failure.hxx>
 
 #include "step_export/board_holes.h"
 #include "step_export/component_placement.h"
 #include "step_export/kernel_shapes.h"
+#include "step_export/loop_polygons.h"
 #include "step_export/step_text.h"
 
 namespace tobrisk::step {
@@ -21,24 +25,64 @@ double positive_or(const std::optional<double>& value, double fallback) {
 
 double part_height(const PartDefinition& part) { return positive_or(part.height_mm, 1.5); }
 
-std::optional<TopoDS_Shape> build_part_profile(const std::vector<std::vector<GeoPoint>>& loops, double height) {
+/// Even-odd test against the loop's points (arcs as their chords); a full circle is its disc.
+bool point_in_loop(const std::vector<GeoPoint>& loop, double x, double y) {
+    for (size_t i = 1; i < loop.size(); ++i) {
+        if (std::abs(loop[i].angle.value_or(0)) >= 359.9) {
+            const GeoPoint& c = loop[i - 1];
+            return std::hypot(x - c.x, y - c.y) < std::hypot(loop[i].x - c.x, loop[i].y - c.y);
+        }
+    }
+    bool inside = false;
+    for (size_t i = 0, j = loop.size() - 1; i < loop.size(); j = i++) {
+        const GeoPoint& a = loop[i];
+        const GeoPoint& b = loop[j];
+        if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+    }
+    return inside;
+}
+
+/// The outer loop and the loops inside it. Loops beside the outer one (the two rows of a pin
+/// header) cannot be cut-outs of its face; kept, they failed the face and the part became a box
+/// centred on its placement point instead of its footprint.
+std::vector<std::vector<GeoPoint>> outer_and_enclosed_loops(const std::vector<std::vector<GeoPoint>>& loops) {
     const size_t outer = select_outer_part_loop(loops);
-    auto wires = make_outline_wires(loops, outer);
-    if (!wires || wires->empty()) return std::nullopt;
+    std::vector<std::vector<GeoPoint>> kept;
+    for (size_t i = 0; i < loops.size(); ++i) {
+        const auto inside = [&](const GeoPoint& p) { return point_in_loop(loops[outer], p.x, p.y); };
+        if (i == outer || std::all_of(loops[i].begin(), loops[i].end(), inside)) kept.push_back(loops[i]);
+    }
+    return kept;
+}
+
+// A profile of no area (two points and back, say) would give a solid of no volume.
+std::optional<TopoDS_Shape> build_part_profile(const std::vector<std::vector<GeoPoint>>& loops, double height) {
+    auto plans = plan_outline_loops(loops, select_outer_part_loop(loops));
+    if (!plans || plans->empty()) return std::nullopt;
+    auto wires = make_outline_wires(*plans);
+    if (!wires) return std::nullopt;
     auto face = make_checked_face(*wires);
-    if (!face) return std::nullopt;
+    if (!face || face_area(*face) <= kNoArea) return std::nullopt;
     auto solid = extrude_face(*face, height);
-    if (!solid) return std::nullopt;
+    if (!solid || !is_sound_solid(*solid)) return std::nullopt;
     return *solid;
 }
 
-TopoDS_Shape build_rectangular_part_solid(const PartDefinition& part, double height) {
+std::optional<TopoDS_Shape> build_rectangular_part_solid(const PartDefinition& part, double height) {
     const double l = positive_or(part.length_mm, 2.0);
     const double w = positive_or(part.width_mm, 2.0);
     const std::vector<std::vector<GeoPoint>> rectangle = {
         {loop_point(-l / 2, -w / 2), loop_point(l / 2, -w / 2), loop_point(l / 2, w / 2), loop_point(-l / 2, w / 2)}};
     if (auto solid = build_part_profile(rectangle, height)) return *solid;
-    return make_centred_box(l, w, height);
+    auto box = make_centred_box(l, w, height);
+    if (box && is_sound_solid(*box)) return *box;
+    return std::nullopt;
+}
+
+std::string size_text(double mm) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", mm);
+    return text;
 }
 
 std::string ascii_lowered(const std::string& s) {
@@ -55,25 +99,36 @@ double board_thickness(const PcbBoard& board) {
     return std::isfinite(board.thickness_mm) && board.thickness_mm > kTiny ? board.thickness_mm : 1.6;
 }
 
-Result<TopoDS_Shape> build_board_solid(const PcbBoard& board) {
-    if (board.outline_loops.empty()) return make_error("Board outline is empty");
-    const double thickness = board_thickness(board);
-    std::vector<std::vector<GeoPoint>> loops;
-    loops.reserve(board.outline_loops.size());
-    for (const auto& loop : board.outline_loops) loops.push_back(to_geo_points(loop));
-    const size_t outer = select_outer_loop(board.outline_loops);
+namespace {
 
-    auto outline = make_outline_wires(loops, outer);
-    if (!outline) return outline.error();
-    if (outline->empty()) return make_error("Failed to derive valid board outline wires");
+const std::string kFaceFailure = "Failed to build board face from outline: ";
 
-    auto outline_face = make_checked_face(*outline);
-    if (!outline_face) return make_error("Failed to build board face from outline: " + outline_face.error().message);
+/// The board's pieces from planned loops; failures are the kernel's, without the prefix.
+Result<std::vector<TopoDS_Shape>> build_board_pieces(const PcbBoard& board, const std::vector<std::vector<GeoPoint>>& loops,
+                                                     const std::vector<PlannedLoop>& plans) {
+    auto wires = make_outline_wires(plans);
+    if (!wires) return wires.error();
+
+    // Cut-outs clear of everything become plain boundaries; the kernel's own check, whose cost
+    // grows with the square of the boundary count, sees only the outer loop and the others.
+    std::vector<LoopPolygon> polygons;
+    polygons.reserve(loops.size());
+    for (const auto& loop : loops) polygons.push_back(loop_polygon(loop));
+    const OutlineIndex index(std::move(polygons), plans.front().index);
+    const std::vector<bool> clear_cut_outs = index.clear_cut_outs();
+    std::vector<TopoDS_Wire> checked;
+    std::vector<TopoDS_Wire> plain;
+    for (size_t i = 0; i < plans.size(); ++i) (clear_cut_outs[plans[i].index] ? plain : checked).push_back((*wires)[i]);
+    auto checked_face = make_checked_face(checked);
+    if (!checked_face) return checked_face.error();
+    auto outline_face = add_clear_inner_wires(*checked_face, plain);
+    if (!outline_face) return outline_face.error();
+    if (face_area(*outline_face) <= kNoArea) return make_error("The outline encloses no area.");
 
     // Holes clear of the outline and of each other become boundaries of the face; the others
     // (overlapping each other, crossing a loop) are cut from the plate afterwards.
     const auto holes = distinct_holes(board.drilled_holes);
-    const auto clear = holes_clear_of_outline(holes, loops, outer);
+    const auto clear = holes_clear_of_outline(holes, index);
     std::vector<TopoDS_Wire> hole_wires;
     std::vector<std::array<double, 3>> cut;
     for (size_t i = 0; i < holes.size(); ++i) {
@@ -89,20 +144,52 @@ Result<TopoDS_Shape> build_board_solid(const PcbBoard& board) {
     // The few holes that touch something are cut first, from the outline alone (the cut's cost
     // grows with every boundary the face has); the clear ones then become plain boundaries.
     auto cut_face = cut_holes(*outline_face, cut);
-    if (!cut_face) return make_error("Failed to build board face from outline: " + cut_face.error().message);
-    auto face = add_clear_inner_wires(cut_face->face, cut_face->split ? holes_inside(cut_face->face, hole_wires) : hole_wires);
-    if (!face) return make_error("Failed to build board face from outline: " + face.error().message);
-    auto board_solid = extrude_face(*face, thickness);
-    if (!board_solid) return make_error("Failed to build board face from outline: " + board_solid.error().message);
-    return *board_solid;
+    if (!cut_face) return cut_face.error();
+    const double thickness = board_thickness(board);
+    std::vector<TopoDS_Shape> pieces;
+    for (const TopoDS_Face& piece : cut_face->pieces) {
+        auto face = add_clear_inner_wires(piece, cut_face->split ? holes_inside(piece, hole_wires) : hole_wires);
+        if (!face) return face.error();
+        auto solid = extrude_face(*face, thickness);
+        if (!solid) return solid.error();
+        if (!has_volume(*solid)) return make_error("The board of thickness " + size_text(thickness) + " mm cannot be modelled.");
+        pieces.push_back(*solid);
+    }
+    return pieces;
 }
 
-TopoDS_Shape build_part_solid(const PartDefinition& part) {
-    const double height = part_height(part);
-    if (part.geometry && !part.geometry->empty()) {
-        if (auto solid = build_part_profile(*part.geometry, height)) return *solid;
+}  // namespace
+
+Result<std::vector<TopoDS_Shape>> build_board_solids(const PcbBoard& board) {
+    if (board.outline_loops.empty()) return make_error("Board outline is empty");
+    std::vector<std::vector<GeoPoint>> loops;
+    loops.reserve(board.outline_loops.size());
+    for (const auto& loop : board.outline_loops) loops.push_back(to_geo_points(loop));
+
+    auto plans = plan_outline_loops(loops, select_outer_loop(board.outline_loops));
+    if (!plans) return plans.error();
+    if (plans->empty()) return make_error("Failed to derive valid board outline wires");
+    try {
+        auto pieces = build_board_pieces(board, loops, *plans);
+        if (!pieces) return make_error(kFaceFailure + pieces.error().message);
+        return pieces;
+    } catch (const Standard_Failure& f) {
+        return make_error(kFaceFailure + kernel_failure_text(f));
     }
-    return build_rectangular_part_solid(part, height);
+}
+
+Result<TopoDS_Shape> build_part_solid(const PartDefinition& part) {
+    const double height = part_height(part);
+    try {
+        if (part.geometry && !part.geometry->empty()) {
+            if (auto solid = build_part_profile(outer_and_enclosed_loops(*part.geometry), height)) return *solid;
+        }
+        if (auto solid = build_rectangular_part_solid(part, height)) return *solid;
+    } catch (const Standard_Failure&) {
+        // The kernel refused this part's shapes; the answer below names the size.
+    }
+    return make_error("its size (" + size_text(positive_or(part.length_mm, 2.0)) + " × " +
+                      size_text(positive_or(part.width_mm, 2.0)) + " × " + size_text(height) + " mm) cannot be modelled");
 }
 
 std::vector<std::string> component_order(const ProjectPayload& payload) {
@@ -117,11 +204,15 @@ std::vector<std::string> component_order(const ProjectPayload& payload) {
 }
 
 Result<NamedSolids> build_step_solids(const ProjectPayload& payload) {
-    auto board = build_board_solid(payload.board);
+    auto board = build_board_solids(payload.board);
     if (!board) return board.error();
     NamedSolids model;
-    model.solids.push_back(*board);
-    model.names.push_back(board_step_name(payload.metadata));
+    model.board_pieces = board->size();
+    const std::string board_name = board_step_name(payload.metadata);
+    for (auto& piece : *board) {
+        model.solids.push_back(std::move(piece));
+        model.names.push_back(board_name);
+    }
 
     const double thickness = board_thickness(payload.board);
     const bool idf_rules = uses_idf_footprint_placement(payload.metadata ? payload.metadata->source_format : std::nullopt);
@@ -132,8 +223,14 @@ Result<NamedSolids> build_step_solids(const ProjectPayload& payload) {
         auto part = payload.parts.find(instance.part_id);
         if (part == payload.parts.end()) continue;
         auto cached = part_solids.find(instance.part_id);
-        if (cached == part_solids.end()) cached = part_solids.emplace(instance.part_id, build_part_solid(part->second)).first;
-        model.solids.push_back(place_solid(cached->second, component_placement(instance, thickness, idf_rules)));
+        if (cached == part_solids.end()) {
+            auto solid = build_part_solid(part->second);
+            if (!solid) return make_error("Failed to build the solid of component " + refdes + ": " + solid.error().message);
+            cached = part_solids.emplace(instance.part_id, *solid).first;
+        }
+        auto placement = component_placement(instance, thickness, idf_rules);
+        if (!placement) return make_error("Failed to place component " + refdes + ": " + placement.error().message);
+        model.solids.push_back(place_solid(cached->second, *placement));
         model.names.push_back(sanitize_step_name(refdes));
     }
     return model;

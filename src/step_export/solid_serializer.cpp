@@ -1,5 +1,7 @@
 #include "step_export/solid_serializer.h"
 
+#include "step_export/kernel_shapes.h"
+
 #include <charconv>
 #include <sstream>
 
@@ -55,9 +57,29 @@ void append_renumbered(std::string& out, std::string_view entity, uint64_t offse
     out.push_back('\n');
 }
 
-std::string failure_text(const Standard_Failure& f) {
-    const char* message = f.GetMessageString();
-    return message && *message ? message : f.DynamicType()->Name();
+/// Whether a parameter outside the strings is a real that is not finite: the C library prints
+/// those as NAN or INF (signed or not), which no reader takes as a number.
+bool holds_non_finite_real(std::string_view text) {
+    bool in_string = false;
+    char before = ' ';  // the last character outside strings that was not a blank
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\'') in_string = !in_string;
+        if (in_string || c == '\'') continue;
+        if (std::isalpha(static_cast<unsigned char>(c)) && (before == '(' || before == ',' || before == '-' || before == '+')) {
+            size_t end = i;
+            std::string word;
+            while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end]))) word.push_back(static_cast<char>(std::toupper(text[end++])));
+            size_t next = end;
+            while (next < text.size() && (text[next] == ' ' || text[next] == '\n' || text[next] == '\r')) ++next;
+            if ((word == "NAN" || word == "INF" || word == "INFINITY") && next < text.size() && (text[next] == ',' || text[next] == ')')) return true;
+            i = end - 1;
+            before = 'A';
+            continue;
+        }
+        if (c != ' ' && c != '\n' && c != '\r') before = c;
+    }
+    return false;
 }
 
 }  // namespace
@@ -92,6 +114,7 @@ Result<uint64_t> SolidSerializer::append(const TopoDS_Shape& shape, std::string&
         std::ostringstream stream;
         if (!writer.Print(stream)) return make_error("Failed to serialize shape: the STEP writer failed");
         const std::string text = stream.str();
+        if (holds_non_finite_real(text)) return make_error("Failed to serialize shape: a coordinate is not a finite number");
 
         const size_t data = text.find("\nDATA;\n");
         const size_t data_end = text.rfind("\nENDSEC;");
@@ -110,7 +133,7 @@ Result<uint64_t> SolidSerializer::append(const TopoDS_Shape& shape, std::string&
         next_id += static_cast<uint64_t>(model->NbEntities());
         return offset + static_cast<uint64_t>(solid_number);
     } catch (const Standard_Failure& f) {
-        return make_error("Failed to serialize shape: " + failure_text(f));
+        return make_error("Failed to serialize shape: " + kernel_failure_text(f));
     }
 }
 

@@ -17,7 +17,7 @@ namespace {
 
 using tobrisk::step::loop_point;
 
-tobrisk::ProjectPayload synthetic_board(int components, int holes, double hole_dia) {
+tobrisk::ProjectPayload synthetic_board(int components, int holes, double hole_dia, int cut_outs) {
     tobrisk::ProjectPayload payload;
     const int columns = 150;
     const int rows = std::max(16, (components + columns - 1) / columns);
@@ -33,6 +33,21 @@ tobrisk::ProjectPayload synthetic_board(int components, int holes, double hole_d
     }
     payload.board.outline_loops.push_back(outline);
     payload.board.thickness_mm = 1.6;
+    // Slots of 1 × 0.5 mm in a lattice between the component columns, as milled cut-outs.
+    const int cut_rows = (cut_outs + columns - 1) / columns;
+    for (int i = 0; i < cut_outs; ++i) {
+        const double x = 5 + (i % columns) * pitch;
+        const double y = 3 + (i / columns) * (height - 6) / std::max(cut_rows, 1);
+        std::vector<tobrisk::BoardOutlinePoint> slot;
+        for (auto [dx, dy] : {std::pair{0.0, 0.0}, {1.0, 0.0}, {1.0, 0.5}, {0.0, 0.5}}) {
+            tobrisk::BoardOutlinePoint p;
+            p.x = x + dx;
+            p.y = y + dy;
+            p.id = i + 1;
+            slot.push_back(p);
+        }
+        payload.board.outline_loops.push_back(slot);
+    }
     // Holes scattered by a fixed pseudo-random sequence, so some overlap as real drill data can.
     uint64_t seed = 12345;
     auto next = [&seed] {
@@ -70,7 +85,7 @@ tobrisk::ProjectPayload synthetic_board(int components, int holes, double hole_d
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: step_bench <components> [holes [hole diameter]] <output.step>\n");
+        std::fprintf(stderr, "usage: step_bench <components> [holes [hole diameter [cut-outs]]] <output.step>\n");
         return 2;
     }
     // The output path comes last, so a harness can append it to any argument list.
@@ -78,7 +93,8 @@ int main(int argc, char** argv) {
     const std::string output = argv[argc - 1];
     const int holes = argc > 3 ? std::atoi(argv[2]) : 500;
     const double hole_dia = argc > 4 ? std::atof(argv[3]) : 0.4;
-    const auto payload = synthetic_board(components, holes, hole_dia);
+    const int cut_outs = argc > 5 ? std::atoi(argv[4]) : 0;
+    const auto payload = synthetic_board(components, holes, hole_dia, cut_outs);
     const auto start = std::chrono::steady_clock::now();
     auto status = tobrisk::export_step_solid(payload, output);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -5,15 +5,21 @@
 #include <cerrno>
 #include <filesystem>
 
+#include <Standard_Failure.hxx>
+
 #include "common/atomic_file.h"
 #include "common/os_error.h"
+#include "main/file_ops.h"
+#include "step_export/kernel_shapes.h"
 #include "step_export/solid_model.h"
 #include "step_export/solid_serializer.h"
 #include "step_export/step_text.h"
 
 namespace tobrisk {
 
-Result<std::string> build_step_text(const ProjectPayload& payload, std::chrono::system_clock::time_point now) {
+namespace {
+
+Result<std::string> build_text(const ProjectPayload& payload, std::chrono::system_clock::time_point now) {
     auto model = step::build_step_solids(payload);
     if (!model) return model.error();
 
@@ -35,10 +41,26 @@ Result<std::string> build_step_text(const ProjectPayload& payload, std::chrono::
     std::string().swap(body);
     text += step::step_text_tail();
     text = step::apply_step_names(std::move(text), model->names);
-    return step::apply_step_styles(std::move(text));
+    return step::apply_step_styles(std::move(text), model->board_pieces);
+}
+
+}  // namespace
+
+Result<std::string> build_step_text(const ProjectPayload& payload, std::chrono::system_clock::time_point now) {
+    // Each step answers the kernel's refusals it can name or work around; this is the net for
+    // the rest, so that no input ends the program.
+    try {
+        return build_text(payload, now);
+    } catch (const Standard_Failure& f) {
+        return make_error("Failed to build the STEP model: " + step::kernel_failure_text(f));
+    }
 }
 
 Status export_step_solid(const ProjectPayload& payload, const std::string& output_path) {
+    // Refused before the model is built or any folder made: a NUL would write a shorter name
+    // than the one asked for, and a trailing "/" names a folder, not a file.
+    if (has_nul(output_path)) return make_error("Failed to write STEP file: " + os_error_text(EINVAL));
+    if (output_path.ends_with('/')) return make_error("Failed to write STEP file: " + os_error_text(EISDIR));
     auto text = build_step_text(payload, std::chrono::system_clock::now());
     if (!text) return text.error();
 

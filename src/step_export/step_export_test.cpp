@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 
 #include <BRepBndLib.hxx>
 #include <BRepGProp.hxx>
@@ -130,6 +131,7 @@ TEST_F(StepExportTest, PlacesPartsByTheSourceFormatsRule) {
         {"odb", "TOP", 90, {10, 17, 1.2, 11, 20, 3.2}},
         {"idf", "", 0, {10, 20, 1.2, 13, 21, 3.2}},  // only BOTTOM and BOT are the bottom side
         {"idf", "T", 0, {10, 20, 1.2, 13, 21, 3.2}},
+        {"idf", "\u00A0bot\u3000", 90, {10, 20, -2, 11, 23, 0}},  // Unicode blanks trimmed as the page does
     };
     for (const auto& row : rows) {
         Json project = sample_project();
@@ -272,6 +274,114 @@ TEST_F(StepExportTest, TheCommandCreatesFoldersAndReportsWriteFailures) {
     auto failed = call({{"project", empty}, {"outputPath", nested}});
     EXPECT_EQ(failed.value, "Board outline is empty");
     EXPECT_EQ(text_of(nested), before);
+}
+
+// Projects that once took the program down, wrote a solid of no volume or wrote what was not
+// asked for: each is answered through the command, as an error or as a file whose every solid
+// the kernel reads back with a volume.
+TEST_F(StepExportTest, EveryProjectIsAnsweredAsAnErrorOrASoundFile) {
+    struct Row {
+        const char* name;
+        std::function<void(Json&)> edit;
+        const char* error;  // nullptr: a file; else the whole text, or its start when it ends with ": "
+        size_t solids = 0;  // of the file
+        std::string path = "out/board.step";
+    };
+    auto part = [](const char* key, double value) {
+        return [=](Json& p) { p["parts"]["RES"][key] = value; };
+    };
+    auto board = [](const char* loops) {
+        return [=](Json& p) {
+            p["board"]["outlineLoops"] = Json::parse(loops);
+            p["board"]["drilledHoles"] = Json::array();
+        };
+    };
+    const Row rows[] = {
+        {"height 1e-7", part("heightMm", 1e-7), "Failed to build the solid of component R1: its size (4 × 2 × 1e-07 mm) cannot be modelled"},
+        {"length and width 1e-8", [](Json& p) { p["parts"]["RES"]["lengthMm"] = 1e-8; p["parts"]["RES"]["widthMm"] = 1e-8; },
+         "Failed to build the solid of component R1: its size (1e-08 × 1e-08 × 1 mm) cannot be modelled"},
+        {"height 1e100", part("heightMm", 1e100), "Failed to build the solid of component R1: its size (4 × 2 × 1e+100 mm) cannot be modelled"},
+        {"length 1e100", part("lengthMm", 1e100), "Failed to build the solid of component R1: its size (1e+100 × 2 × 1 mm) cannot be modelled"},
+        {"two-point board loop", board(R"([[{"x":0,"y":0,"id":0},{"x":30,"y":0,"id":0},{"x":0,"y":0,"id":0}]])"),
+         "Failed to build board face from outline: The outline encloses no area."},
+        {"two-point part profile", [](Json& p) { p["parts"]["CHIP"]["geometry"] = Json::parse(R"([[{"x":0,"y":0},{"x":3,"y":0},{"x":0,"y":0}]])"); },
+         nullptr, 4},
+        {"rotation 5.7e307", [](Json& p) { p["instances"]["R1"]["rotation"] = 5.7e307; p["instances"]["U2"]["rotation"] = -1.7e308; }, nullptr, 4},
+        // The bridge's reader refuses numbers past the largest double; a caller in code can still pass them.
+        {"infinite position", [](Json& p) { p["instances"]["R1"]["x"] = std::numeric_limits<double>::infinity(); },
+         "Failed to place component R1: its position or rotation is not a finite number"},
+        {"infinite outline point", [](Json& p) { p["board"]["outlineLoops"][0][1]["x"] = std::numeric_limits<double>::infinity(); },
+         "Failed to build board face from outline: "},
+        {"huge outline", board(R"([[{"x":0,"y":0,"id":0},{"x":1e300,"y":0,"id":0},{"x":1e300,"y":1e-300,"id":0}]])"),
+         "Failed to build board face from outline: Straight edge could not be built"},
+        {"cut-out crossing the outline", board(R"([[{"x":0,"y":0,"id":0},{"x":20,"y":0,"id":0},{"x":20,"y":20,"id":0},{"x":0,"y":20,"id":0}],
+                                                   [{"x":15,"y":5,"id":1},{"x":25,"y":5,"id":1},{"x":25,"y":8,"id":1},{"x":15,"y":8,"id":1}]])"),
+         "Failed to build board face from outline: "},
+        {"nested cut-outs", board(R"([[{"x":0,"y":0,"id":0},{"x":20,"y":0,"id":0},{"x":20,"y":20,"id":0},{"x":0,"y":20,"id":0}],
+                                      [{"x":2,"y":2,"id":1},{"x":10,"y":2,"id":1},{"x":10,"y":10,"id":1},{"x":2,"y":10,"id":1}],
+                                      [{"x":4,"y":4,"id":2},{"x":6,"y":4,"id":2},{"x":6,"y":6,"id":2},{"x":4,"y":6,"id":2}]])"),
+         "Failed to build board face from outline: "},
+        {"overlapping cut-outs", board(R"([[{"x":0,"y":0,"id":0},{"x":20,"y":0,"id":0},{"x":20,"y":20,"id":0},{"x":0,"y":20,"id":0}],
+                                           [{"x":2,"y":2,"id":1},{"x":10,"y":2,"id":1},{"x":10,"y":4,"id":1},{"x":2,"y":4,"id":1}],
+                                           [{"x":8,"y":1,"id":2},{"x":9,"y":1,"id":2},{"x":9,"y":6,"id":2},{"x":8,"y":6,"id":2}]])"),
+         "Failed to build board face from outline: "},
+        {"path with a NUL", [](Json&) {}, "Failed to write STEP file: Invalid argument (os error 22)", 0, std::string("out/a\0b.step", 13)},
+        {"path ending in a slash", [](Json&) {}, "Failed to write STEP file: Is a directory (os error 21)", 0, "out/folder/"},
+    };
+    testing::ScriptedPlatform platform;
+    DbState db{"/nonexistent/tobrisk.db"};
+    CommandContext ctx{db, platform};
+    for (const Row& row : rows) {
+        std::filesystem::remove_all(at("out"));
+        Json project = sample_project();
+        row.edit(project);
+        const std::string path = at(row.path);
+        const CommandReply reply = *dispatch_command({"export_step_solid_from_project", {{"project", project}, {"outputPath", path}}}, ctx);
+        if (row.error) {
+            ASSERT_FALSE(reply.ok) << row.name;
+            const std::string got = reply.value.get<std::string>();
+            const std::string expected = row.error;
+            if (expected.ends_with(": ")) {
+                EXPECT_TRUE(got.starts_with(expected) && got.size() > expected.size()) << row.name << ": " << got;
+            } else {
+                EXPECT_EQ(got, expected) << row.name;
+            }
+            EXPECT_FALSE(std::filesystem::exists(at("out"))) << row.name << ": nothing is made";
+            continue;
+        }
+        ASSERT_TRUE(reply.ok) << row.name << ": " << reply.value.dump();
+        EXPECT_EQ(text_of(path).find("NAN"), std::string::npos) << row.name;
+        const auto solids = read_solids(path);
+        EXPECT_EQ(solids.size(), row.solids) << row.name;
+        for (const auto& solid : solids) EXPECT_GT(solid.volume, 1e-6) << row.name;
+    }
+}
+
+TEST_F(StepExportTest, HolesThatCutTheBoardApartKeepEveryPiece) {
+    Json project = sample_project();
+    project["instances"] = Json::parse(R"({"R1": {"partId": "RES", "x": 30, "y": 10, "rotation": 0, "side": "TOP"}})");
+    project["board"]["outlineLoops"] = Json::parse(R"([[{"x":0,"y":0,"id":0},{"x":40,"y":0,"id":0},{"x":40,"y":10,"id":0},{"x":0,"y":10,"id":0}]])");
+    // A row of overlapping 1 mm holes across the board at x = 10, past both edges.
+    project["board"]["drilledHoles"] = Json::array();
+    for (int k = 0; k <= 14; ++k) project["board"]["drilledHoles"].push_back({{"x", 10}, {"y", -1 + k * 0.8}, {"dia", 1}});
+    const std::string path = export_project(project);
+    const auto solids = read_solids(path);
+    ASSERT_EQ(solids.size(), 3u);  // both pieces of the board, larger first, then R1
+    // Each piece ends between x = 9.5 and 9.7, where the holes' scallops reach.
+    EXPECT_NEAR(solids[0].volume, 29.6 * 10 * 1.2, 0.1 * 10 * 1.2);
+    EXPECT_NEAR(solids[1].volume, 9.6 * 10 * 1.2, 0.1 * 10 * 1.2);
+    EXPECT_NEAR(solids[2].volume, 4 * 2 * 1, 1e-6);
+    const std::string text = text_of(path);
+    // Both pieces carry the board's name and colour.
+    auto count = [&](const std::string& needle) {
+        size_t n = 0;
+        for (size_t pos = text.find(needle); pos != std::string::npos; pos = text.find(needle, pos + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("MANIFOLD_SOLID_BREP('demo_PCB'"), 2u);
+    const size_t green = text.rfind('#', text.find("PRESENTATION_STYLE_ASSIGNMENT", text.find("PCB_GREEN")));
+    const std::string green_id = text.substr(green, text.find(' ', green) - green);
+    EXPECT_EQ(count("STYLED_ITEM('', (" + green_id + ")"), 2u);
 }
 
 }  // namespace

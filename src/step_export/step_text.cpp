@@ -1,5 +1,6 @@
 #include "step_export/step_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
@@ -276,7 +277,7 @@ void append_styled_item(std::string& out, uint64_t& next_id, uint64_t style_id, 
     ++next_id;
 }
 
-std::string apply_step_styles(std::string text) {
+std::string apply_step_styles(std::string text, size_t board_items) {
     auto items = parse_shape_representation_items(text);
     if (!items || items->empty()) return text;
     std::optional<uint64_t> highest;
@@ -304,10 +305,11 @@ std::string apply_step_styles(std::string text) {
     std::string styles;
     uint64_t next_id = *highest + 1;
     const uint64_t green = append_colour_style(styles, next_id, "PCB_GREEN", 0.1, 0.48, 0.24);
-    append_styled_item(styles, next_id, green, items->front());
-    if (items->size() > 1) {
+    const size_t board = std::clamp<size_t>(board_items, 1, items->size());
+    for (size_t i = 0; i < board; ++i) append_styled_item(styles, next_id, green, (*items)[i]);
+    if (items->size() > board) {
         const uint64_t grey = append_colour_style(styles, next_id, "COMPONENT_GRAY", 0.76, 0.76, 0.76);
-        for (size_t i = 1; i < items->size(); ++i) append_styled_item(styles, next_id, grey, (*items)[i]);
+        for (size_t i = board; i < items->size(); ++i) append_styled_item(styles, next_id, grey, (*items)[i]);
     }
     text.insert(data_end, styles);
     return text;

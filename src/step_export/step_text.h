@@ -42,9 +42,9 @@ std::optional<std::vector<uint64_t>> parse_shape_representation_items(std::strin
 /// Writes each item's name into its solid entity ("MODEL_<n>" past the end of `names`).
 std::string apply_step_names(std::string text, const std::vector<std::string>& names);
 
-/// Adds the green board style and the shared grey component style before the data
-/// section's end.
-std::string apply_step_styles(std::string text);
+/// Adds the green board style (for the first `board_items` items: the board's pieces) and the
+/// shared grey component style (for the rest) before the data section's end.
+std::string apply_step_styles(std::string text, size_t board_items = 1);
 
 /// Appends the seven entities of one colour style; answers the id of its style assignment.
 uint64_t append_colour_style(std::string& out, uint64_t& next_id, std::string_view name, double red, double green, double blue);

@@ -3,16 +3,10 @@
 #include <optional>
 #include <vector>
 
+#include "common/unicode_text.h"
+
 namespace tobrisk {
 namespace {
-
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 // An optional single "+", then one or more ASCII digits and nothing else, within 64 bits.
 std::optional<uint64_t> unsigned_decimal(std::string_view s) {
@@ -52,7 +46,9 @@ int compare_identifiers(std::string_view a, std::string_view b) {
 }  // namespace
 
 ReleaseVersion parse_release_version(std::string_view text) {
-    std::string_view rest = trimmed(text);
+    // The page trims the same characters off a version it shows.
+    const std::string whole = trim_page_white_space(text);
+    std::string_view rest = whole;
     while (!rest.empty() && (rest.front() == 'v' || rest.front() == 'V')) rest.remove_prefix(1);
     rest = rest.substr(0, rest.find('+'));
     ReleaseVersion v;
@@ -64,7 +60,7 @@ ReleaseVersion parse_release_version(std::string_view text) {
     const std::vector<std::string_view> pieces = split(core, '.');
     uint64_t* fields[] = {&v.major, &v.minor, &v.patch};
     for (size_t i = 0; i < 3 && i < pieces.size(); ++i) {
-        *fields[i] = unsigned_decimal(trimmed(pieces[i])).value_or(0);
+        *fields[i] = unsigned_decimal(trim_page_white_space(pieces[i])).value_or(0);
     }
     return v;
 }

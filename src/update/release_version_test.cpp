@@ -32,6 +32,9 @@ TEST(ReleaseVersion, OrdersVersionTextsByReleasePrecedence) {
         // Blanks around the core's pieces are ignored; inside a pre-release they are text.
         {" 1 . 2 . 3 ", "1.2.2", true},
         {"1.2.3- b", "1.2.3-a", false},
+        // Unicode spaces go as the page's trim() removes them.
+        {"\u30002.0.0", "1.9.9", true},
+        {"\u00A01.\u20032\uFEFF", "1.1.9", true},
         // A hyphen after the plus sign belongs to the dropped build metadata.
         {"1.0.0+a-b", "1.0.0", false},
         {"1.0.0", "1.0.0+a-b", false},

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "common/unicode_text.h"
+
 namespace tobrisk {
 namespace {
 
@@ -223,17 +225,8 @@ ProjectMetadata read_metadata(const Json& v) {
     return m;
 }
 
-std::string trimmed_lower(std::string_view text) {
-    constexpr std::string_view kBlanks = " \t\n\r\f\v";
-    const size_t first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) return {};
-    const size_t last = text.find_last_not_of(kBlanks);
-    std::string out(text.substr(first, last - first + 1));
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
+// Trimmed as the page's trim() does, so a side reads the same in the views and here.
+std::string trimmed_lower(std::string_view text) { return ascii_lower(trim_page_white_space(text)); }
 
 }  // namespace
 

@@ -224,6 +224,7 @@ TEST(ProjectPayload, CountsOnlyBottomAndBotAsTheBottomSide) {
     } rows[] = {
         {"TOP", true}, {"top", true}, {"", true}, {"B", true}, {"BOTTOMS", true}, {"Top", true},
         {"BOTTOM", false}, {"bottom", false}, {" Bot ", false}, {"\tbOtToM\n", false},
+        {"\u00A0BOTTOM", false}, {"BOT\u3000", false}, {"\uFEFFbottom", false}, {"\u0085BOTTOM", true},
     };
     for (const auto& row : rows) EXPECT_EQ(is_top_board_side(row.side), row.top) << '"' << row.side << '"';
 }

@@ -7,7 +7,9 @@
 //   TOBRISK_BENCH_LAUNCHED_MS  wall-clock time (Unix ms) at which the program was started
 //   TOBRISK_FIXTURES           the fixtures folder; dialog answers are relative to it
 #include "page_driver.h"
+#include "process_figures.h"
 
+#include <errno.h>
 #include <glib/gstdio.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -15,12 +17,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <string_view>
 
 namespace {
 
@@ -30,43 +32,12 @@ double now_ms() { return static_cast<double>(g_get_real_time()) / 1000.0; }
 
 // ---- What the harness reads itself -------------------------------------------------------
 
-/// The pid of the program's child whose name begins with `name` (WebKitWebProces, WebKitNetworkPr), or 0.
-int child_process_pid(std::string_view name_prefix) {
-    const std::string self = std::to_string(getpid());
-    GDir* proc = g_dir_open("/proc", 0, nullptr);
-    if (!proc) return 0;
-    int found = 0;
-    while (const char* entry = g_dir_read_name(proc)) {
-        if (!g_ascii_isdigit(entry[0])) continue;
-        std::ifstream status(std::string("/proc/") + entry + "/status");
-        std::string line, name, parent;
-        while (std::getline(status, line)) {
-            if (line.starts_with("Name:")) name = g_strstrip(line.data() + 5);
-            if (line.starts_with("PPid:")) parent = g_strstrip(line.data() + 5);
-        }
-        if (parent == self && name.starts_with(name_prefix)) found = std::atoi(entry);
-    }
-    g_dir_close(proc);
-    return found;
-}
-
-/// The pid of the program's web process, or 0.
-int web_process_pid() { return child_process_pid("WebKitWebProces"); }
-
-/// A "VmHWM" or "VmRSS" line of a process's status, in MB; nothing when unreadable.
-std::optional<double> process_memory_mb(int pid, const std::string& field) {
-    if (pid == 0) return std::nullopt;
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with(field + ":")) return std::atof(line.c_str() + field.size() + 1) / 1024.0;
-    }
-    return std::nullopt;
-}
+/// The pid of the program's web process (a child named WebKitWebProcess), or 0.
+int web_process_pid() { return tobrisk::bench::child_pid(getpid(), "WebKitWebProces"); }
 
 /// A "VmHWM" or "VmRSS" line of the web process's status, in MB; nothing when unreadable.
 std::optional<double> web_process_memory_mb(const std::string& field) {
-    return process_memory_mb(web_process_pid(), field);
+    return tobrisk::bench::status_mb(web_process_pid(), field);
 }
 
 /// CPU time used so far by the program and its web process together, in seconds: a figure
@@ -91,12 +62,15 @@ double cpu_seconds() {
     return total;
 }
 
+/// Each process's resident memory (kProcessRoles order): on the empty Home, after the import.
+template <size_t Role>
+std::optional<double> resident_mb() {
+    const tobrisk::bench::ProcessRole& role = tobrisk::bench::kProcessRoles[Role];
+    return tobrisk::bench::status_mb(role.child ? tobrisk::bench::child_pid(getpid(), role.child) : getpid(), "VmRSS");
+}
+
 std::optional<double> web_process_peak_mb() { return web_process_memory_mb("VmHWM"); }
 std::optional<double> web_process_resident_mb() { return web_process_memory_mb("VmRSS"); }
-std::optional<double> program_resident_mb() { return process_memory_mb(getpid(), "VmRSS"); }
-std::optional<double> network_process_resident_mb() {
-    return process_memory_mb(child_process_pid("WebKitNetworkPr"), "VmRSS");
-}
 
 // ---- The scenarios -------------------------------------------------------------------------
 
@@ -235,10 +209,13 @@ const std::string kListScrollP95 = with_pick(kListScrollFrames, kP95);
 // and one that answers a dialog "<name>-from-menu", timed from the action.
 const Scenario kScenarios[] = {
     {"desktop-launch-to-home-paint", "s", 1.5, From::Launch, nullptr, "", "bench.firstPaint()", nullptr},
-    // The program's own process on the empty Home, once it has painted and settled: what the
-    // import adds is read against it when the run has no floor figure.
+    // Home is usable once its menu bar has hydrated (kHomeReadyWatch records when).
+    {"desktop-launch-to-home-ready", "s", 0, From::Launch, nullptr, "", "window.__benchHomeReadyAt || false", nullptr},
+    // Each process on the empty Home, half a second after it is usable (as the floor is read).
     {"desktop-home-program-resident-memory", "MB", 0, From::Action, nullptr, "await bench.sleep(500);", "true",
-     program_resident_mb},
+     resident_mb<0>},
+    {"desktop-home-web-process-resident-memory", "MB", 0, From::Action, nullptr, "", "true", resident_mb<1>},
+    {"desktop-home-network-process-resident-memory", "MB", 0, From::Action, nullptr, "", "true", resident_mb<2>},
     {"desktop-idf-import-bench10k", "s", 0.3, From::Accept, "idf/bench10k.emn",
      R"JS(await bench.menu("File", "Import IDF...");)JS", R"JS(/(^|\D)10,?000 components/.test(bench.statusText()))JS",
      nullptr},
@@ -259,9 +236,8 @@ const Scenario kScenarios[] = {
      R"JS((await bench.exists(bench.home + "/.tobrisk/bench10k.brevix")) && (await bench.sleep(2000), true))JS",
      web_process_peak_mb},
     {"desktop-web-process-resident-memory", "MB", 200, From::Action, nullptr, "", "true", web_process_resident_mb},
-    {"desktop-idf-program-resident-memory", "MB", 0, From::Action, nullptr, "", "true", program_resident_mb},
-    {"desktop-idf-network-process-resident-memory", "MB", 0, From::Action, nullptr, "", "true",
-     network_process_resident_mb},
+    {"desktop-idf-program-resident-memory", "MB", 0, From::Action, nullptr, "", "true", resident_mb<0>},
+    {"desktop-idf-network-process-resident-memory", "MB", 0, From::Action, nullptr, "", "true", resident_mb<2>},
     // The component list of the IDF board (its part numbers all hold "pn-") scrolled fast: the
     // interval between its frames, at most one 60 Hz frame while every frame's work ends within
     // its own.
@@ -366,8 +342,41 @@ gboolean accept_when_selected(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
+// Injected into the program's web view before its first page loads: notes (Unix ms) the first
+// frame in which the menu bar's items carry React's props, i.e. Home has hydrated and its menus
+// answer a click; and leaves the page load's milestones as marks for the run logs (BENCH_MARKS).
+const char* const kHomeReadyWatch = R"JS((function () {
+  function check() {
+    var item = document.querySelector('[role="menubar"] [role="menuitem"]');
+    if (item && Object.keys(item).some(function (k) { return k.indexOf("__reactProps$") === 0; })) {
+      window.__benchHomeReadyAt = performance.timeOrigin + performance.now();
+      var nav = performance.getEntriesByType("navigation")[0] || {};
+      var at = function (name, t) { if (t > 0) performance.mark(name, { startTime: t }); };
+      performance.mark("navigation-start", { startTime: 0 });
+      ["responseEnd", "domInteractive", "domContentLoadedEventEnd"].forEach(function (k) { at("page-" + k, nav[k]); });
+      var paint = performance.getEntriesByName("first-contentful-paint")[0];
+      if (paint) at("first-contentful-paint", paint.startTime);
+      performance.mark("menus-hydrated");
+      return;
+    }
+    requestAnimationFrame(check);
+  }
+  requestAnimationFrame(check);
+})();)JS";
+
+void watch_home_ready(WebKitWebView* web) {
+    static bool added = false;
+    if (added) return;
+    added = true;
+    WebKitUserScript* watch = webkit_user_script_new(kHomeReadyWatch, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(web), watch);
+    webkit_user_script_unref(watch);
+}
+
 gboolean on_widget_mapped(GSignalInvocationHint*, guint, const GValue* params, gpointer) {
     GObject* widget = static_cast<GObject*>(g_value_get_object(&params[0]));
+    if (WEBKIT_IS_WEB_VIEW(widget)) watch_home_ready(WEBKIT_WEB_VIEW(widget));
     if (!GTK_IS_FILE_CHOOSER_DIALOG(widget) || g_dialog_answer.empty()) return TRUE;
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(widget);
     auto* pending = new PendingAnswer{GTK_FILE_CHOOSER_DIALOG(g_object_ref(widget)), g_dialog_answer};
@@ -486,6 +495,10 @@ void queue_scenarios() {
 extern "C" {
 
 G_MODULE_EXPORT void gtk_module_init(gint*, gchar***) {
+    // GTK loads its modules at the end of its initialisation (in WebKit's helper processes too).
+    const double launched = std::atof(env("TOBRISK_BENCH_LAUNCHED_MS").c_str());
+    if (launched > 0 && std::strncmp(program_invocation_short_name, "WebKit", 6) != 0)
+        std::printf("mark desktop-launch-to-home-paint gtk-initialised %.1f\n", now_ms() - launched);
     // The widget class registers its signals when first used; the module loads before that.
     g_type_class_unref(g_type_class_ref(GTK_TYPE_WIDGET));
     g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, on_widget_mapped, nullptr, nullptr);

@@ -3,10 +3,12 @@
 # Xvfb and openbox, each time with a fresh HOME, with the GTK module bench_module.cpp loaded; the
 # module runs its scenario table in the page and prints "sample" and "target" records, which
 # this script passes on to standard output (scripts/bench.d/desktop.sh formats them). Whatever
-# else the program prints goes to standard error when a run fails. When KiCad's idf2vrml is on
-# the PATH, each run that imported the bench10k pair is followed by one idf2vrml read of a copy
-# of the same pair ("sample idf2vrml-bench10k"): ours, theirs, ours, theirs..., so a change in
-# the machine's load falls on both sides of each pair.
+# else the program prints goes to standard error when a run fails. Just before each run of the
+# program, the floor (bare_web_view.cpp, a bare web view of the same libraries) starts the same
+# way and prints its own "desktop-floor-..." records, so run N of each can be paired. When
+# KiCad's idf2vrml is on the PATH, each run that imported the bench10k pair is followed by one
+# idf2vrml read of a copy of the same pair ("sample idf2vrml-bench10k"): ours, theirs, ours,
+# theirs..., so a change in the machine's load falls on both sides of each pair.
 set -uo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$top/build}"
@@ -14,11 +16,12 @@ TOBRISK_FIXTURES="$(cd "${TOBRISK_FIXTURES:-$top/../shared/fixtures}" && pwd)"
 export BUILD_DIR TOBRISK_FIXTURES
 runs="${BENCH_RUNS:-5}"
 module="$BUILD_DIR/tests/bench/libtobrisk-bench.so"
+floor="$BUILD_DIR/tests/bench/bare-web-view"
 work="$(mktemp -d /tmp/tobrisk-bench.XXXXXX)"
 . "$top/tests/desktop/session.sh"
 trap 'desktop_stop; [ -n "${BENCH_KEEP:-}" ] || rm -rf "$work"' EXIT
 
-for f in "$BUILD_DIR/tobrisk" "$module"; do
+for f in "$BUILD_DIR/tobrisk" "$module" "$floor"; do
     [ -f "$f" ] || { echo "desktop bench: $f is missing" >&2; exit 1; }
 done
 desktop_start_display "$work" || { echo "desktop bench: no display: $desktop_error" >&2; exit 1; }
@@ -30,6 +33,14 @@ if [ -n "$idf2vrml" ]; then
 fi
 
 for ((run = 1; run <= runs; run++)); do
+    mkdir -p "$work/floor-home-$run"
+    desktop_program="$floor" desktop_run "$work/floor-home-$run" "$work/floor-$run.log" \
+        TOBRISK_BENCH_LAUNCHED_MS="$(($(date +%s%N) / 1000000))"
+    wait_for 600 sh -c "! kill -0 $desktop_app 2>/dev/null" || kill "$desktop_app" 2>/dev/null
+    wait "$desktop_app" 2>/dev/null
+    grep -E '^sample ' "$work/floor-$run.log" || { echo "desktop bench: floor run $run printed:" >&2; tail -20 "$work/floor-$run.log" >&2; }
+    [ -z "${BENCH_MARKS:-}" ] || grep -E '^mark ' "$work/floor-$run.log" >&2
+
     home="$work/home-$run"
     mkdir -p "$home"
     desktop_run "$home" "$work/run-$run.log" GTK_MODULES="$module" TOBRISK_FIXTURES="$TOBRISK_FIXTURES" \

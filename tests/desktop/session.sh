@@ -4,10 +4,10 @@
 #   desktop_start_display DIR          Xvfb and openbox, logs in DIR; exports DISPLAY. Returns 1
 #                                      when Xvfb fails, 2 when openbox fails, with the log in
 #                                      $desktop_error
-#   desktop_run HOME LOG [VAR=VALUE...] starts $BUILD_DIR/tobrisk in the background with HOME and
-#                                      the XDG folders under HOME, output to LOG, plus the given
-#                                      variables (GTK_MODULES=... loads a driving module); its pid
-#                                      is $desktop_app
+#   desktop_run HOME LOG [VAR=VALUE...] starts $BUILD_DIR/tobrisk (or $desktop_program) in the
+#                                      background with HOME and the XDG folders under HOME, output
+#                                      to LOG, plus the given variables (GTK_MODULES=... loads a
+#                                      driving module); its pid is $desktop_app
 #   desktop_stop                       ends every process started here (call it on exit)
 desktop_pids=()
 desktop_error=""
@@ -43,7 +43,7 @@ desktop_run() {
     env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
         NO_AT_BRIDGE=1 WEBKIT_DISABLE_DMABUF_RENDERER=1 GSETTINGS_BACKEND=memory \
         https_proxy=http://127.0.0.1:9 HTTPS_PROXY=http://127.0.0.1:9 no_proxy= NO_PROXY= "$@" \
-        "${BUILD_DIR:?}/tobrisk" >"$log" 2>&1 &
+        "${desktop_program:-${BUILD_DIR:?}/tobrisk}" >"$log" 2>&1 &
     desktop_app=$!
     desktop_pids+=($desktop_app)
 }

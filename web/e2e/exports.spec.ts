@@ -1,4 +1,4 @@
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 
@@ -59,4 +59,37 @@ test("Tool > Export ECXML downloads the cleaned ECXML of the imported IDF sample
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }
+});
+
+test("Tool > Export ECXML names the file it wrote when Downloads already holds one of that name", async ({ page, host }) => {
+  const folder = mkdtempSync(path.join(tmpdir(), "tobrisk-export-"));
+  try {
+    const downloads = (await host.invoke("fs_get_downloads_dir")).value as string;
+    mkdirSync(downloads, { recursive: true });
+    writeFileSync(path.join(downloads, "idf3-sample_cleaned.ecxml"), "an earlier export");
+    await importSample(page, host, folder);
+
+    const download = page.waitForEvent("download");
+    await page.getByRole("menuitem", { name: "Tool" }).click();
+    await page.getByRole("menuitem", { name: "Export ECXML" }).click();
+    expect((await download).suggestedFilename()).toBe("idf3-sample_cleaned (1).ecxml");
+    await expect(page.getByText(/idf3-sample_cleaned \(1\)\.ecxml download started/)).toBeVisible();
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+});
+
+test("Tool > Export IDF, Export ECXML, Export STEP Solid and the Excel export with no board say so", async ({ page, host }) => {
+  await page.goto(host.url + "/");
+  for (const [entry, title] of [
+    ["Export IDF", "FloTHERM export failed"],
+    ["Export ECXML", "Cleaned ECXML export failed"],
+    ["Export FloEFD EDA Bridge (Excel)", "Excel export failed"],
+    ["Export STEP Solid", "STEP export failed"],
+  ]) {
+    await page.getByRole("menuitem", { name: "Tool" }).click();
+    await page.getByRole("menuitem", { name: entry }).click();
+    await expect(page.getByText(title)).toBeVisible();
+  }
+  await expect(page.getByText("No board is loaded. Import an IDF or ODB++ board first.").first()).toBeVisible();
 });

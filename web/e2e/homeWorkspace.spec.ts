@@ -29,9 +29,13 @@ test("a part chosen in the list is edited in the panel and written back to the l
 
     await panel.getByRole("tab", { name: "Part" }).click();
     await panel.getByLabel("Power (W)").fill("0.4");
+    const status = page.getByRole("status");
+    await expect(status).toContainText("Library empty");
     await panel.getByRole("button", { name: "Update Part Library" }).click();
     await expect(page.getByText("Updated part pn-cc1210 in library.")).toBeVisible();
     await expect(panel.getByTestId("match-badge")).toHaveText("Manual");
+    // The status bar counts the part just written.
+    await expect(status).toContainText("Library: 1 parts");
 
     const parts = await host.invoke("db_get_parts", { q: "pn-cc1210" });
     expect(parts.ok).toBe(true);

@@ -303,6 +303,11 @@ test("the 3D view picks the centred component after z and exports the board from
     await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
     await expect(help).toContainText("Selected: 1");
     await expect(help).toContainText("Focus: U1 (PN-U1)");
+    // A double-click or right-click on the part keeps it selected.
+    await page.mouse.dblclick(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2, { button: "right" });
+    await page.waitForTimeout(200);
+    await expect(help).toContainText("Selected: 1");
     // The focused part's label, also when the view opens with the part already focused.
     const label = view.getByText("U1", { exact: true });
     await expect(label).toBeVisible();
@@ -312,8 +317,9 @@ test("the 3D view picks the centred component after z and exports the board from
     await page.waitForTimeout(500);
     await page.keyboard.press("z");
 
-    // A click on the board beside the part clears the selection.
-    await page.mouse.click(box.x + box.width / 2 + 40, box.y + box.height / 2);
+    // A click on the board beside the part clears the selection (the view opened fitted to the
+    // board, so the part spans about a tenth of its width).
+    await page.mouse.click(box.x + box.width / 2 + 100, box.y + box.height / 2);
     await expect(help).toContainText("Selected: 0");
     await expect(label).toHaveCount(0);
 

@@ -39,9 +39,14 @@ test("the Workspace page lists, renames, deletes and reopens known projects", as
   const rows = page.getByTestId("workspace-row");
   await expect(rows).toHaveCount(2);
 
-  // Rename alpha to gamma: the prompt is answered with the bare name.
-  page.once("dialog", (d) => d.accept("gamma"));
+  // Rename alpha to gamma: the page's dialog is answered with the bare name.
+  const answerName = async (name: string) => {
+    const dialog = page.getByRole("dialog", { name: "Rename project file" });
+    await dialog.getByLabel("File name").fill(name);
+    await dialog.getByRole("button", { name: "OK" }).click();
+  };
   await rows.filter({ hasText: "alpha.brevix" }).getByRole("button", { name: "Rename" }).click();
+  await answerName("gamma");
   await expect(rows.filter({ hasText: "gamma.brevix" })).toHaveCount(1);
   expect(readdirSync(folder).sort()).toEqual(["beta.brevix", "gamma.brevix"]);
 
@@ -54,8 +59,8 @@ test("the Workspace page lists, renames, deletes and reopens known projects", as
 
   // A rename onto an existing file is refused.
   mkdirSync(path.join(folder, "taken.brevix"));
-  page.once("dialog", (d) => d.accept("taken"));
   await rows.first().getByRole("button", { name: "Rename" }).click();
+  await answerName("taken");
   await expect(page.getByText(/^Failed to rename project: /)).toBeVisible();
 
   // Open leaves for the home page with the project in the address.

@@ -2,7 +2,7 @@
 // host stores the file in the user's Downloads folder; the page learns nothing of the outcome.
 import { toast } from "sonner";
 
-import { getDownloadsDirectory, openFolder } from "@/shell/bridge";
+import { getDownloadsDirectory, openFolder, pathExists } from "@/shell/bridge";
 
 export function downloadBlob(blob: Blob, fileName: string): void {
   const url = URL.createObjectURL(blob);
@@ -22,6 +22,43 @@ export function downloadBlob(blob: Blob, fileName: string): void {
 export interface DownloadToastIo {
   downloadsFolder: () => Promise<string | null>;
   openFolder: (path: string) => unknown;
+}
+
+/** Where the free file name is looked for; the host's by default. */
+export interface DownloadNameIo {
+  downloadsFolder: () => Promise<string | null>;
+  exists: (path: string) => Promise<boolean>;
+}
+
+const MAX_NAME_COUNTER = 10_000;
+
+/**
+ * The name the download is stored under: the host never overwrites a file in Downloads but
+ * stores "a (1).ext", "a (2).ext"... instead, so the page picks the first free one itself and
+ * the log and the toast name the file that is written. The name as it is without a folder.
+ */
+export async function freeDownloadName(fileName: string, io: Partial<DownloadNameIo> = {}): Promise<string> {
+  const folder = await (io.downloadsFolder ?? hostDownloadsFolder)().catch(() => null);
+  if (!folder) return fileName;
+  const exists = io.exists ?? ((path: string) => pathExists(path).catch(() => false));
+  const base = folder.endsWith("/") ? folder : `${folder}/`;
+  const dot = fileName.lastIndexOf(".");
+  const [stem, ext] = dot > 0 ? [fileName.slice(0, dot), fileName.slice(dot)] : [fileName, ""];
+  let candidate = fileName;
+  for (let n = 1; n <= MAX_NAME_COUNTER && (await exists(base + candidate)); n++) candidate = `${stem} (${n})${ext}`;
+  return candidate;
+}
+
+/** Hands the file over under the free name (above) and answers that name. */
+export async function downloadUnderFreeName(
+  blob: Blob,
+  fileName: string,
+  save: (blob: Blob, fileName: string) => void = downloadBlob,
+  io: Partial<DownloadNameIo> = {},
+): Promise<string> {
+  const name = await freeDownloadName(fileName, io);
+  save(blob, name);
+  return name;
 }
 
 /** The Downloads folder, or null when the host has none or cannot say (a finished export stays finished). */

@@ -1,5 +1,6 @@
 // File names of the client-side exports: the imported board file's name without its last
 // extension plus a fixed suffix per export.
+import { singleLineText } from "./safeText";
 
 /** The name without its last extension (the last dot and everything after it). */
 export function stripLastExtension(name: string): string {
@@ -8,12 +9,12 @@ export function stripLastExtension(name: string): string {
 }
 
 /**
- * Trimmed, with double quotes made "_" so the text can sit inside an IDF quoted field or an XML
- * name; the fallback when nothing is left.
+ * Trimmed, with double quotes, line breaks and control characters made "_" so the text can sit
+ * inside one IDF quoted field or an XML name; the fallback when nothing is left.
  */
 export function sanitizeIdfName(text: string | null | undefined, fallback: string): string {
   const trimmed = (text ?? "").trim();
-  return trimmed === "" ? fallback : trimmed.replace(/"/g, "_");
+  return trimmed === "" ? fallback : singleLineText(trimmed.replace(/"/g, "_"));
 }
 
 /**

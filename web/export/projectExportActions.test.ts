@@ -2,7 +2,10 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 
 const toastError = vi.fn();
 const toastSuccess = vi.fn();
-vi.mock("sonner", () => ({ toast: { error: (...a: unknown[]) => toastError(...a), success: (...a: unknown[]) => toastSuccess(...a) } }));
+const toastWarning = vi.fn();
+vi.mock("sonner", () => ({
+  toast: { error: (...a: unknown[]) => toastError(...a), success: (...a: unknown[]) => toastSuccess(...a), warning: (...a: unknown[]) => toastWarning(...a) },
+}));
 const getDownloadsDirectory = vi.fn();
 vi.mock("@/shell/bridge", async (original) => ({
   ...(await original<typeof import("@/shell/bridge")>()),
@@ -11,11 +14,12 @@ vi.mock("@/shell/bridge", async (original) => ({
 
 import { createEmptyPcbProject } from "@/project/create";
 
-import { showDownloadToast } from "./download";
+import { freeDownloadName, showDownloadToast } from "./download";
+import { ACTIVATE_COMPONENTS_HINT, NO_BOARD_LOADED } from "./exportNotices";
 import { createProjectExportActions, type ProjectExportActionsInput } from "./projectExportActions";
 import { buildExportTestProject, TEST_TIM_MATERIAL, TEST_VIA_MATERIAL } from "./testProject";
 
-function harness(overrides: Partial<ProjectExportActionsInput> = {}) {
+function harness(overrides: Partial<ProjectExportActionsInput> = {}, freeName?: (name: string) => Promise<string>) {
   const events: string[] = [];
   const downloads: string[] = [];
   const input: ProjectExportActionsInput = {
@@ -35,6 +39,7 @@ function harness(overrides: Partial<ProjectExportActionsInput> = {}) {
     showDownloadToast: async (title, name) => {
       events.push(`toast ${title} ${name}`);
     },
+    freeName,
   });
   return { actions, events, downloads };
 }
@@ -42,6 +47,7 @@ function harness(overrides: Partial<ProjectExportActionsInput> = {}) {
 beforeEach(() => {
   toastError.mockReset();
   toastSuccess.mockReset();
+  toastWarning.mockReset();
   vi.spyOn(console, "error").mockImplementation(() => {});
 });
 
@@ -78,24 +84,60 @@ describe("project export actions", () => {
     ]);
   });
 
+  const outlineOnly = () => {
+    const project = buildExportTestProject();
+    project.instances = {};
+    return project;
+  };
   it.each([
-    ["handleExportIdf", "No project data available for FloTHERM export."],
-    ["handleExportCleanedEcxml", "No project data available for cleaned ECXML export."],
-  ] as const)("%s refuses a project without instances with one log line", async (handler, line) => {
-    const { actions, events } = harness({ project: createEmptyPcbProject() });
-    await actions[handler]();
+    ["handleExportIdf", null, "No project data available for FloTHERM export.", "FloTHERM export failed", NO_BOARD_LOADED],
+    ["handleExportIdf", createEmptyPcbProject, "No project data available for FloTHERM export.", "FloTHERM export failed", NO_BOARD_LOADED],
+    ["handleExportCleanedEcxml", null, "No project data available for cleaned ECXML export.", "Cleaned ECXML export failed", NO_BOARD_LOADED],
+    ["handleExportCleanedEcxml", outlineOnly, "No project data available for cleaned ECXML export.", "Cleaned ECXML export failed", "The board has no components."],
+    ["handleExportEcxml", null, "No project data available for ECXML export.", "ECXML export failed", NO_BOARD_LOADED],
+    ["handleExportThermalPadEcxml", null, "No project data available for thermal pad ECXML export.", "Thermal pad ECXML export failed", NO_BOARD_LOADED],
+    ["handleExportMaterialMap", null, "No project data available for layer material map export.", "Layer material map export failed", NO_BOARD_LOADED],
+  ] as const)("%s refuses %s with one log line and the reason in a toast", async (handler, project, line, title, reason) => {
+    const { actions, events } = harness({ project: project === null ? null : project() });
+    await actions[handler]({ material: TEST_VIA_MATERIAL, thicknessMm: 1, padThicknessMm: 1, pcbThicknessMm: 1 });
     expect(events).toEqual([`error: ${line}`]);
-    expect(toastError).not.toHaveBeenCalled();
+    expect(toastError).toHaveBeenCalledWith(title, { description: reason });
   });
 
   it.each([
-    ["handleExportEcxml", "No project data available for ECXML export."],
-    ["handleExportThermalPadEcxml", "No project data available for thermal pad ECXML export."],
-    ["handleExportMaterialMap", "No project data available for layer material map export."],
-  ] as const)("%s refuses a missing project with one log line", async (handler, line) => {
-    const { actions, events } = harness({ project: null });
-    await actions[handler]({ material: TEST_VIA_MATERIAL, thicknessMm: 1, padThicknessMm: 1, pcbThicknessMm: 1 });
-    expect(events).toEqual([`error: ${line}`]);
+    ["handleExportIdf", "board_cleaned_idf.zip"],
+    ["handleExportCleanedEcxml", "board_cleaned.ecxml"],
+  ] as const)("%s with no active component writes the board and warns instead of reporting success", async (handler, file) => {
+    const project = buildExportTestProject();
+    for (const instance of Object.values(project.instances)) instance.active = false;
+    const { actions, events } = harness({ project });
+    await actions[handler]();
+    expect(events).toContain(`download ${file}`);
+    expect(events).toContain(`info: No active component was exported: ${file} holds the board alone.`);
+    expect(events.some((e) => e.startsWith("toast "))).toBe(false);
+    expect(toastWarning).toHaveBeenCalledWith("No active component was exported", { description: `${file} holds the board alone. ${ACTIVATE_COMPONENTS_HINT}` });
+  });
+
+  it.each([
+    ["handleExportEcxml", "both", "ECXML export", "No component is active."],
+    ["handleExportThermalPadEcxml", "bottom", "Thermal pad ECXML export", "No component is active on the bottom side."],
+  ] as const)("%s says that no component is active on side %s", async (handler, sideFilter, name, reason) => {
+    const project = buildExportTestProject();
+    for (const instance of Object.values(project.instances)) instance.active = false;
+    const { actions, events } = harness({ project });
+    await actions[handler]({ sideFilter, material: TEST_VIA_MATERIAL, thicknessMm: 1, padThicknessMm: 1, pcbThicknessMm: 1 });
+    expect(events).toEqual([`error: ${name} error: ${reason}`]);
+    expect(toastError).toHaveBeenCalledWith(`${name} failed`, { description: `${reason} ${ACTIVATE_COMPONENTS_HINT}` });
+  });
+
+  it("names the file that was written when Downloads already holds one of that name", async () => {
+    const { actions, events } = harness({}, async (name) => name.replace(".ecxml", " (1).ecxml"));
+    await actions.handleExportCleanedEcxml();
+    expect(events).toEqual([
+      "download board_cleaned (1).ecxml",
+      "success: Cleaned ECXML exported and downloaded: board_cleaned (1).ecxml",
+      "toast Cleaned ECXML export complete board_cleaned (1).ecxml",
+    ]);
   });
 
   it("exports thermal vias and cleaned ECXML without touching the progress", async () => {
@@ -121,6 +163,23 @@ describe("project export actions", () => {
     expect(toastError).toHaveBeenCalledWith("Thermal pad ECXML export failed", { description: "Top-side thermal pad export requires a valid PCB thickness." });
     await actions.handleExportThermalPadEcxml({ sideFilter: "bottom", material: TEST_TIM_MATERIAL, padThicknessMm: Number.NaN, pcbThicknessMm: Number.NaN });
     expect(events.at(-2)).toBe("success: Thermal pad ECXML exported and downloaded: board_thermal_pad_bottom.ecxml");
+  });
+});
+
+describe("free download name", () => {
+  it.each([
+    ["a free name", "a.ecxml", [], "a.ecxml"],
+    ["a taken name", "a.ecxml", ["a.ecxml"], "a (1).ecxml"],
+    ["the first counters taken", "a.b.zip", ["a.b.zip", "a.b (1).zip"], "a.b (2).zip"],
+    ["a name without extension", "report", ["report"], "report (1)"],
+    ["a hidden name", ".hidden", [".hidden"], ".hidden (1)"],
+  ])("keeps %s free: %s", async (_name, file, taken, expected) => {
+    const exists = async (path: string) => taken.some((t) => path === `/home/u/Downloads/${t}`);
+    expect(await freeDownloadName(file, { downloadsFolder: async () => "/home/u/Downloads", exists })).toBe(expected);
+  });
+
+  it("keeps the name when there is no Downloads folder", async () => {
+    expect(await freeDownloadName("a.zip", { downloadsFolder: async () => null, exists: async () => true })).toBe("a.zip");
   });
 });
 

@@ -8,11 +8,12 @@ import type { MaterialRecord } from "@/library/records";
 import type { PcbProject } from "@/project/types";
 import type { LogLevel } from "@/shell/menuLogger";
 
-import { downloadBlob, showDownloadToast } from "./download";
-import type { ExportSideFilter } from "./ecxml/components";
+import { downloadBlob, freeDownloadName, showDownloadToast } from "./download";
+import { collectActiveComponents, filterComponentsBySide, type ExportSideFilter } from "./ecxml/components";
 import { exportCleanedEcxmlFromCanonicalProject, exportEcxmlFromCanonicalProject, exportThermalPadEcxmlFromCanonicalProject } from "./ecxml/writers";
 import type { ExportFileResult } from "./exportFile";
 import { exportIdfFromCanonicalProject } from "./idf/cleanedIdf";
+import { ACTIVATE_COMPONENTS_HINT, missingBoardReason, NO_BOARD_LOADED, showExportRefused, showNoActiveComponentWarning } from "./exportNotices";
 import { exportMaterialMapFromCanonicalProject } from "./layerMap/materialMap";
 
 export interface ProjectExportActionsInput {
@@ -50,9 +51,11 @@ export interface ProjectExportActions {
 export interface ExportDelivery {
   download: (blob: Blob, fileName: string) => void;
   showDownloadToast: (title: string, fileName: string) => Promise<void>;
+  /** The name the file is stored under; the name as it is by default. */
+  freeName?: (fileName: string) => Promise<string>;
 }
 
-const DEFAULT_DELIVERY: ExportDelivery = { download: downloadBlob, showDownloadToast };
+const DEFAULT_DELIVERY: ExportDelivery = { download: downloadBlob, showDownloadToast, freeName: (name) => freeDownloadName(name) };
 
 interface ExportFrame {
   toastTitle: string;
@@ -67,15 +70,29 @@ function finite(value: unknown): value is number {
 export function createProjectExportActions(input: ProjectExportActionsInput, delivery: ExportDelivery = DEFAULT_DELIVERY): ProjectExportActions {
   const { project, importedFileName, includeHoles, addLog, setIsProcessing, setProgress } = input;
 
-  /** Writer, download, success log and toast; a failure anywhere is one error log line and one toast. */
-  async function deliver(frame: ExportFrame, write: () => Promise<ExportFileResult> | ExportFileResult, successLog: (r: ExportFileResult) => string, steps?: { afterWrite?: () => void; afterDownload?: () => void }) {
+  /**
+   * Writer, download, success log and toast; a failure anywhere is one error log line and one
+   * toast. A file that holds the board alone (`boardAlone`) is followed by a warning instead.
+   */
+  async function deliver(
+    frame: ExportFrame,
+    write: () => Promise<ExportFileResult> | ExportFileResult,
+    successLog: (r: ExportFileResult) => string,
+    steps?: { afterWrite?: () => void; afterDownload?: () => void; boardAlone?: () => boolean },
+  ) {
     try {
       const result = await write();
       steps?.afterWrite?.();
-      delivery.download(result.blob, result.filename);
+      const filename = delivery.freeName ? await delivery.freeName(result.filename) : result.filename;
+      delivery.download(result.blob, filename);
       steps?.afterDownload?.();
-      addLog(successLog(result), "success");
-      await delivery.showDownloadToast(frame.toastTitle, result.filename);
+      addLog(successLog({ ...result, filename }), "success");
+      if (steps?.boardAlone?.()) {
+        addLog(`No active component was exported: ${filename} holds the board alone.`, "info");
+        showNoActiveComponentWarning(filename);
+        return;
+      }
+      await delivery.showDownloadToast(frame.toastTitle, filename);
     } catch (error) {
       console.error(error);
       addLog(`${frame.errorLogPrefix}${errorText(error)}`, "error");
@@ -83,13 +100,33 @@ export function createProjectExportActions(input: ProjectExportActionsInput, del
     }
   }
 
-  const hasBoardAndParts = (p: PcbProject | null): p is PcbProject =>
-    p !== null && Object.keys(p.instances).length > 0 && (p.board.outlineLoops?.length ?? 0) > 0;
+  /** The precondition's log line, and its reason in a toast. */
+  function refuse(frame: ExportFrame, logLine: string, reason: string) {
+    addLog(logLine, "error");
+    showExportRefused(frame.errorToastTitle, reason);
+  }
+
+  /** Refuses a thermal export that would find no active component on its side. */
+  function refuseWithoutActive(frame: ExportFrame, p: PcbProject, side: ExportSideFilter): boolean {
+    if (filterComponentsBySide(collectActiveComponents(p), side).length > 0) return false;
+    const reason = `No component is active${side === "both" ? "" : ` on the ${side} side`}.`;
+    refuse(frame, `${frame.errorLogPrefix}${reason}`, `${reason} ${ACTIVATE_COMPONENTS_HINT}`);
+    return true;
+  }
+
+  const noActive = (p: PcbProject) => () => collectActiveComponents(p).length === 0;
+
+  const IDF_FRAME: ExportFrame = { toastTitle: "FloTHERM export complete", errorLogPrefix: "FloTHERM export error: ", errorToastTitle: "FloTHERM export failed" };
+  const CLEANED_FRAME: ExportFrame = { toastTitle: "Cleaned ECXML export complete", errorLogPrefix: "Cleaned ECXML export error: ", errorToastTitle: "Cleaned ECXML export failed" };
+  const VIA_FRAME: ExportFrame = { toastTitle: "ECXML export complete", errorLogPrefix: "ECXML export error: ", errorToastTitle: "ECXML export failed" };
+  const PAD_FRAME: ExportFrame = { toastTitle: "Thermal pad ECXML export complete", errorLogPrefix: "Thermal pad ECXML export error: ", errorToastTitle: "Thermal pad ECXML export failed" };
+  const MAP_FRAME: ExportFrame = { toastTitle: "Layer material map export complete", errorLogPrefix: "Layer material map export error: ", errorToastTitle: "Layer material map export failed" };
 
   return {
     async handleExportIdf() {
-      if (!hasBoardAndParts(project)) {
-        addLog("No project data available for FloTHERM export.", "error");
+      const missing = missingBoardReason(project);
+      if (missing !== undefined || project === null) {
+        refuse(IDF_FRAME, "No project data available for FloTHERM export.", missing ?? NO_BOARD_LOADED);
         return;
       }
       setIsProcessing(true);
@@ -98,14 +135,14 @@ export function createProjectExportActions(input: ProjectExportActionsInput, del
         addLog(`Exporting FloTHERM IDF package: ${importedFileName || "project"}`, "info");
         let count = 0;
         await deliver(
-          { toastTitle: "FloTHERM export complete", errorLogPrefix: "FloTHERM export error: ", errorToastTitle: "FloTHERM export failed" },
+          IDF_FRAME,
           async () => {
             const result = await exportIdfFromCanonicalProject({ project, sourceFileName: importedFileName, includeHoles });
             count = result.exportedComponentCount;
             return result;
           },
           () => `FloTHERM IDF package exported and downloaded (${count} components).`,
-          { afterWrite: () => setProgress(80), afterDownload: () => setProgress(100) },
+          { afterWrite: () => setProgress(80), afterDownload: () => setProgress(100), boardAlone: () => count === 0 },
         );
       } finally {
         setIsProcessing(false);
@@ -113,24 +150,27 @@ export function createProjectExportActions(input: ProjectExportActionsInput, del
     },
 
     async handleExportCleanedEcxml() {
-      if (!hasBoardAndParts(project)) {
-        addLog("No project data available for cleaned ECXML export.", "error");
+      const missing = missingBoardReason(project);
+      if (missing !== undefined || project === null) {
+        refuse(CLEANED_FRAME, "No project data available for cleaned ECXML export.", missing ?? NO_BOARD_LOADED);
         return;
       }
       await deliver(
-        { toastTitle: "Cleaned ECXML export complete", errorLogPrefix: "Cleaned ECXML export error: ", errorToastTitle: "Cleaned ECXML export failed" },
+        CLEANED_FRAME,
         () => exportCleanedEcxmlFromCanonicalProject({ project, sourceFileName: importedFileName }),
         (r) => `Cleaned ECXML exported and downloaded: ${r.filename}`,
+        { boardAlone: noActive(project) },
       );
     },
 
     async handleExportEcxml(options) {
       if (!project) {
-        addLog("No project data available for ECXML export.", "error");
+        refuse(VIA_FRAME, "No project data available for ECXML export.", NO_BOARD_LOADED);
         return;
       }
+      if (refuseWithoutActive(VIA_FRAME, project, options.sideFilter ?? "both")) return;
       await deliver(
-        { toastTitle: "ECXML export complete", errorLogPrefix: "ECXML export error: ", errorToastTitle: "ECXML export failed" },
+        VIA_FRAME,
         () =>
           exportEcxmlFromCanonicalProject({
             project,
@@ -146,11 +186,12 @@ export function createProjectExportActions(input: ProjectExportActionsInput, del
 
     async handleExportThermalPadEcxml(options) {
       if (!project) {
-        addLog("No project data available for thermal pad ECXML export.", "error");
+        refuse(PAD_FRAME, "No project data available for thermal pad ECXML export.", NO_BOARD_LOADED);
         return;
       }
+      if (refuseWithoutActive(PAD_FRAME, project, options.sideFilter ?? "both")) return;
       await deliver(
-        { toastTitle: "Thermal pad ECXML export complete", errorLogPrefix: "Thermal pad ECXML export error: ", errorToastTitle: "Thermal pad ECXML export failed" },
+        PAD_FRAME,
         () => {
           const padThicknessMm = finite(options.padThicknessMm) ? options.padThicknessMm : 1;
           const sideFilter = options.sideFilter ?? "both";
@@ -173,7 +214,7 @@ export function createProjectExportActions(input: ProjectExportActionsInput, del
 
     async handleExportMaterialMap() {
       if (!project) {
-        addLog("No project data available for layer material map export.", "error");
+        refuse(MAP_FRAME, "No project data available for layer material map export.", NO_BOARD_LOADED);
         return;
       }
       setIsProcessing(true);
@@ -181,7 +222,7 @@ export function createProjectExportActions(input: ProjectExportActionsInput, del
         setProgress(10);
         addLog(`Exporting layer material map: ${importedFileName || project.metadata.sourceFileName || "project"}`, "info");
         await deliver(
-          { toastTitle: "Layer material map export complete", errorLogPrefix: "Layer material map export error: ", errorToastTitle: "Layer material map export failed" },
+          MAP_FRAME,
           () => exportMaterialMapFromCanonicalProject({ project, sourceFileName: importedFileName, odbFile: input.loadedOdbFile ?? undefined }),
           (r) => `Layer material map exported and downloaded: ${r.filename}`,
           { afterDownload: () => setProgress(100) },

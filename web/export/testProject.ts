@@ -109,3 +109,18 @@ export const TEST_TIM_MATERIAL: MaterialRecord = {
   specificHeat: 900,
   emissivity: 0.9,
 };
+
+/** Names a layout tool or a user can put in a board file, each with something a file format must not take raw. */
+export const HOSTILE_NAMES: [label: string, name: string][] = [
+  ["markup", "<script>alert(1)</script>"],
+  ["an entity", "&amp;"],
+  ["a CDATA end", "]]>"],
+  ["quotes", `say "hi" 'there'`],
+  ["backslashes", "C:\\parts\\U1\\"],
+  ["a carriage return", "R1\rR2"],
+  ["a line feed", "R3\nR4"],
+  ["a C0 control", "R\u00015"],
+  ["right-to-left marks", "\u202eR6\u200f"],
+  ["an emoji", "U🔥7"],
+  ["5,000 characters", "N".repeat(5000)],
+];

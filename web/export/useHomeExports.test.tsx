@@ -6,7 +6,11 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 const toastError = vi.hoisted(() => vi.fn());
 vi.mock("sonner", () => ({ toast: { error: toastError, success: vi.fn() } }));
 const saved = vi.hoisted(() => [] as string[]);
-vi.mock("./download", () => ({ downloadBlob: (_b: Blob, name: string) => saved.push(name), showDownloadToast: async () => {} }));
+vi.mock("./download", async (original) => ({
+  ...(await original<typeof import("./download")>()),
+  downloadBlob: (_b: Blob, name: string) => saved.push(name),
+  showDownloadToast: async () => {},
+}));
 
 import type { MaterialRecord } from "@/library/records";
 import { useWorkspaceStore } from "@/project/store";

@@ -5,6 +5,7 @@ import { useEffect, useRef, useState, type FormEvent } from "react";
 
 import { saveThermalModel } from "@/shell/bridge";
 
+import { noteLibraryChanged } from "./libraryChanges";
 import { upsertPart } from "./native";
 import { openModelPath } from "./LibraryToasts";
 import type { MaterialChoice } from "./records";
@@ -85,6 +86,7 @@ export function PartDialog({
     setSaving(true);
     try {
       await upsertPart(partFormToInput(form));
+      void noteLibraryChanged();
       onSaved();
     } catch (error) {
       console.error("Failed to save component", error);

@@ -10,6 +10,7 @@ import { AppShell } from "@/shell/AppShell";
 import { pickExcelSavePath, writeBinaryFile } from "@/shell/bridge";
 
 import { openModelPath, showWrittenFileToast } from "./LibraryToasts";
+import { noteLibraryChanged } from "./libraryChanges";
 import { deletePart, getMaterials, getParts, importPartRows } from "./native";
 import { PartDialog } from "./PartDialog";
 import { PAGE_SIZE_OPTIONS, isLocalAbsolutePath, pageCount, pageLinks, pageRange, type PartForm } from "./pageModel";
@@ -129,6 +130,7 @@ export default function PartLibraryPage() {
     if (!window.confirm(`Are you sure you want to delete component ${part.partNumber}?`)) return;
     try {
       await deletePart(part.partNumber);
+      void noteLibraryChanged();
       await fetchParts();
     } catch (error) {
       console.error("Failed to delete component", error);
@@ -140,6 +142,7 @@ export default function PartLibraryPage() {
     if (!file) return;
     try {
       const result = await importPartRows(await parseExcelFile(file));
+      void noteLibraryChanged();
       window.alert(result.message);
       await fetchParts();
     } catch (error) {

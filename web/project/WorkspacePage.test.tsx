@@ -17,7 +17,12 @@ function fakeHost() {
   const files = new Set([UPPER, LOWER]);
   let active: string | null = LOWER;
   let registry = [UPPER, LOWER];
-  const entries = () => registry.map((path) => ({ path, name: path.slice(3), tags: [] }));
+  // What the user recorded about each project.
+  const metadata = new Map<string, { sourceFormat: string | null; notes: string | null; tags: string[] }>([
+    [UPPER, { sourceFormat: "IDF", notes: "walked through", tags: ["walk", "test"] }],
+  ]);
+  const entries = () =>
+    registry.map((path) => ({ path, name: path.slice(3), sourceFormat: null, notes: null, tags: [], ...metadata.get(path) }));
   const calls: Array<[string, Record<string, unknown>]> = [];
   window.__TOBRISK_IPC__ = {
     invoke: async (cmd, args) => {
@@ -43,12 +48,25 @@ function fakeHost() {
         case "workspace_touch_project":
           registry = [path, ...registry.filter((p) => p !== path)];
           return entries();
+        case "workspace_update_project_metadata":
+          metadata.set(path, { sourceFormat: args.sourceFormat as string | null, notes: args.notes as string | null, tags: args.tags as string[] });
+          return entries();
         default:
           throw new Error(`unexpected command ${cmd}`);
       }
     },
   };
   return { calls, active: () => active, files };
+}
+
+/** Answers the page's name dialog, which opens with the file's current name. */
+async function answerNameDialog(title: string, current: string, name: string) {
+  const dialog = await screen.findByRole("dialog", { name: title });
+  const input = within(dialog).getByLabelText("File name");
+  expect(input).toHaveValue(current);
+  fireEvent.change(input, { target: { value: name } });
+  fireEvent.click(within(dialog).getByRole("button", { name: "OK" }));
+  await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
 }
 
 const row = (path: string) => screen.getAllByTestId("workspace-row").find((r) => within(r).queryByText(path) !== null)!;
@@ -73,17 +91,21 @@ describe("the Workspace page with two projects whose names differ only in case",
     expect(host.calls.some(([cmd]) => cmd === "settings_set_active_project_path")).toBe(false);
   });
 
-  it("renaming the other one leaves the active path alone; renaming the active one moves it", async () => {
+  it("renaming the other one leaves the active path alone and keeps its metadata; renaming the active one moves it", async () => {
     const host = fakeHost();
+    const prompt = vi.spyOn(window, "prompt");
     render(<WorkspacePage />);
     await waitFor(() => expect(screen.getAllByTestId("workspace-row")).toHaveLength(2));
-    vi.spyOn(window, "prompt").mockReturnValueOnce("Other");
     fireEvent.click(within(row(UPPER)).getByRole("button", { name: "Rename" }));
+    await answerNameDialog("Rename project file", "Board.brevix", "Other");
     await waitFor(() => expect(host.files.has("/p/Other.brevix")).toBe(true));
     expect(host.active()).toBe(LOWER);
+    await waitFor(() => expect(within(row("/p/Other.brevix")).getByText("Source: IDF | Tags: walk, test")).toBeInTheDocument());
+    expect(within(row("/p/Other.brevix")).getByText("Notes: walked through")).toBeInTheDocument();
 
-    vi.spyOn(window, "prompt").mockReturnValueOnce("renamed");
     fireEvent.click(within(row(LOWER)).getByRole("button", { name: "Rename" }));
+    await answerNameDialog("Rename project file", "board.brevix", "renamed");
     await waitFor(() => expect(host.active()).toBe("/p/renamed.brevix"));
+    expect(prompt).not.toHaveBeenCalled();
   });
 });

@@ -2,7 +2,9 @@
 
 import { AlertDialog } from "@base-ui/react/alert-dialog";
 import { useRouter } from "next/navigation";
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { useCallback, useEffect, useMemo, useState, type FormEvent } from "react";
+
+import { ModalDialog } from "@/library/ui";
 
 import { AppShell } from "@/shell/AppShell";
 import { copyFile, deleteFile, moveFile, pathExists } from "@/shell/bridge";
@@ -39,6 +41,45 @@ const destructive = `${button} bg-[var(--destructive)] text-white hover:opacity-
 const field =
   "h-8 w-full rounded-md border border-[var(--input)] bg-transparent px-2 text-sm outline-none focus:ring-2 focus:ring-[var(--ring)]";
 
+interface NameRequest {
+  title: string;
+  initial: string;
+  answer: (name: string | null) => void;
+}
+
+function FileNameForm({ request }: { request: NameRequest }) {
+  const [text, setText] = useState(request.initial);
+  const submit = (e: FormEvent) => {
+    e.preventDefault();
+    request.answer(text);
+  };
+  return (
+    <form onSubmit={submit}>
+      <label className="mb-1 block text-xs font-medium" htmlFor="workspace-file-name">
+        File name
+      </label>
+      <input id="workspace-file-name" className={field} value={text} autoFocus onChange={(e) => setText(e.target.value)} />
+      <div className="mt-4 flex justify-end gap-2">
+        <button type="button" className={outline} onClick={() => request.answer(null)}>
+          Cancel
+        </button>
+        <button type="submit" className={primary}>
+          OK
+        </button>
+      </div>
+    </form>
+  );
+}
+
+/** Asks for a file name in the page's own dialog; the answer is null when the user cancels. */
+function FileNameDialog({ request }: { request: NameRequest | null }) {
+  return (
+    <ModalDialog open={request !== null} onOpenChange={(open) => !open && request?.answer(null)} title={request?.title ?? ""} className="w-[28rem]">
+      {request && <FileNameForm request={request} />}
+    </ModalDialog>
+  );
+}
+
 export default function WorkspacePage() {
   const router = useRouter();
   const [list, setList] = useState<WorkspaceProjectEntry[]>([]);
@@ -51,6 +92,19 @@ export default function WorkspacePage() {
   const [bulkDeleting, setBulkDeleting] = useState(false);
   const [pending, setPending] = useState<PendingWorkspaceDelete | null>(null);
   const [deleting, setDeleting] = useState(false);
+  const [nameRequest, setNameRequest] = useState<NameRequest | null>(null);
+
+  const askName = (title: string, initial: string) =>
+    new Promise<string | null>((resolve) => {
+      setNameRequest({
+        title,
+        initial,
+        answer: (name) => {
+          setNameRequest(null);
+          resolve(name);
+        },
+      });
+    });
 
   const load = useCallback(async () => {
     setLoading(true);
@@ -100,7 +154,7 @@ export default function WorkspacePage() {
 
   const handleRename = async (entry: WorkspaceProjectEntry) => {
     const current = fileNameOf(entry.path);
-    const answer = window.prompt("Rename project file", current);
+    const answer = await askName("Rename project file", current);
     if (!answer) return;
     const name = ensureBrevixExtension(answer.trim());
     if (!name || name === current) return;
@@ -110,7 +164,12 @@ export default function WorkspacePage() {
       if (await pathExists(target)) throw new Error(`A file named ${name} already exists`);
       await moveFile(entry.path, target);
       await removeWorkspaceProject(entry.path);
-      setList(await touchWorkspaceProject(target, "saved"));
+      let listed = await touchWorkspaceProject(target, "saved");
+      // The new entry keeps what the user recorded about the project.
+      if (entry.sourceFormat || entry.notes || entry.tags.length > 0) {
+        listed = await updateWorkspaceProjectMetadata(target, entry.sourceFormat ?? null, entry.notes ?? null, entry.tags);
+      }
+      setList(listed);
       if (sameProjectPath(activePath, entry.path)) setActivePath(await setActiveProjectPath(target));
     } catch (e) {
       setMessage(`Failed to rename project: ${errorText(e)}`);
@@ -118,7 +177,7 @@ export default function WorkspacePage() {
   };
 
   const handleDuplicate = async (entry: WorkspaceProjectEntry) => {
-    const answer = window.prompt("Duplicate as", duplicateSuggestion(entry.path));
+    const answer = await askName("Duplicate as", duplicateSuggestion(entry.path));
     if (!answer) return;
     const name = ensureBrevixExtension(answer.trim());
     if (!name) return;
@@ -339,6 +398,7 @@ export default function WorkspacePage() {
         )}
       </div>
 
+      <FileNameDialog request={nameRequest} />
       <AlertDialog.Root
         open={pending !== null}
         onOpenChange={(open) => {

@@ -169,6 +169,7 @@ function isValidInstance(v: unknown, parts: Rec): boolean {
     isFiniteNumber(v.rotation) &&
     isText(v.side) &&
     typeof v.active === "boolean" &&
+    optional(v, "activeSetByUser", (b) => typeof b === "boolean") &&
     typeof v.visible === "boolean" &&
     optional(v, "z", isFiniteNumber) &&
     optional(v, "powerDissipationW", isFiniteNumber)

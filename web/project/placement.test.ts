@@ -3,6 +3,7 @@ import { describe, expect, it } from "vitest";
 import {
   boardToLocalOffset,
   footprintCanvasRotationRad,
+  idfRotationDeg,
   isTopBoardSide,
   localToBoardOffset,
   resolveComponent3dOrientation,
@@ -64,6 +65,28 @@ describe("planar placement", () => {
         const offset = localToBoardOffset(1.25, -0.5, 37, side, format);
         const back = boardToLocalOffset(offset.x, offset.y, 37, side, format);
         expect([back.x, back.y].map((v) => +v.toFixed(12))).toEqual([1.25, -0.5]);
+      }
+    }
+  });
+
+  it.each([
+    [90, "odb", 270],
+    [0, "odb", 0],
+    [-90, "odb", 90],
+    [450, "odb", 270],
+    [720, " ODB ", 0],
+    [37.5, "idf", 37.5],
+    [-15, undefined, -15],
+  ])("writes rotation %s of a %s project as %s under the IDF conventions", (rotation, format, expected) => {
+    expect(Object.is(idfRotationDeg(rotation, format), expected)).toBe(true);
+  });
+
+  it("places every footprint point of an ODB++ part under the IDF conventions where ODB++ puts it", () => {
+    for (const side of ["TOP", "BOTTOM"]) {
+      for (const rotation of [0, 37, 90, 180, 270, -123.5]) {
+        const odb = localToBoardOffset(1.25, -0.5, rotation, side, "odb");
+        const idf = localToBoardOffset(1.25, -0.5, idfRotationDeg(rotation, "odb"), side, "idf");
+        expect([idf.x - odb.x, idf.y - odb.y].map((d) => Math.abs(d) < 1e-12)).toEqual([true, true]);
       }
     }
   });

@@ -63,6 +63,28 @@ export function localToBoardOffset(lx: number, ly: number, rotationDeg: number, 
   return { x: top ? u : -u, y: v };
 }
 
+/** Where the part-frame point (lx, ly) of a component placed at (x, y) lies on the board. */
+export function footprintPointOnBoard(
+  placed: { x: number; y: number; rotation: number; side?: Text },
+  lx: number,
+  ly: number,
+  sourceFormat: Text,
+): PlanarOffset {
+  const o = localToBoardOffset(lx, ly, placed.rotation, placed.side, sourceFormat);
+  return { x: placed.x + o.x, y: placed.y + o.y };
+}
+
+/**
+ * The rotation under the IDF conventions that puts every footprint point where this format's
+ * conventions put it, on either side: ODB++'s clockwise turn is IDF's counter-clockwise turn by
+ * the negated angle (both mirror a bottom-side part in x after turning it), in [0, 360).
+ */
+export function idfRotationDeg(rotationDeg: number, sourceFormat: Text): number {
+  if (usesIdfFootprintPlacement(sourceFormat)) return rotationDeg;
+  const turned = -rotationDeg % 360;
+  return turned < 0 ? turned + 360 : turned + 0;
+}
+
 /** The exact inverse of `localToBoardOffset` (for hit-testing footprints). */
 export function boardToLocalOffset(dx: number, dy: number, rotationDeg: number, side: Text, sourceFormat: Text): PlanarOffset {
   const theta = radians(rotationDeg);

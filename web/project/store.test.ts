@@ -62,6 +62,16 @@ describe("setPcbProject", () => {
   });
 });
 
+describe("setImportedFileName", () => {
+  it("starts a new board with nothing selected and its library sync due", () => {
+    // U9 of the last board is also a part of the next one.
+    store.setState({ selectedRefDes: ["U9"], primaryRefDes: "U9", lastLibrarySyncKey: "old.emn|1|0" });
+    store.getState().setPcbProject(projectWith(["U9"]));
+    store.getState().setImportedFileName("next.emn");
+    expect(store.getState()).toMatchObject({ selectedRefDes: [], primaryRefDes: null, lastLibrarySyncKey: null, importedFileName: "next.emn" });
+  });
+});
+
 describe("setSelectedRefDes", () => {
   it.each([
     { primary: "R5", list: ["R1", "R2", "R1"], selected: ["R1", "R2"], nextPrimary: "R1" },

@@ -45,6 +45,15 @@ export interface WorkspaceStoreFields {
   currentSide: ViewSideFilter | null;
   importedFileName: string | null;
   libraryCount: number | null;
+  /** Bumped by every write to the part library (the library pages, a database-folder change):
+   *  a sync key made before it is stale. */
+  libraryRevision: number;
+  /** Key of the last library sync of the open project: its file name, its instance count and
+   *  the library revision. Kept here so a return to the home page does not match again. */
+  lastLibrarySyncKey: string | null;
+  /** The board file whose thickness was last pre-read into `thickness`: a new mount of the home
+   *  page with the same file leaves the text alone. */
+  thicknessReadFor: NamedTextFile | null;
   /** Null for a project that has no file yet (just imported) and for an empty store. */
   projectFile: ProjectFileBinding | null;
 }
@@ -64,6 +73,11 @@ export interface WorkspaceStoreState extends WorkspaceStoreFields {
   setCurrentSide: (side: ViewSideFilter | null) => void;
   setImportedFileName: (name: string | null) => void;
   setLibraryCount: (count: number | null) => void;
+  noteLibraryChanged: () => void;
+  setLastLibrarySyncKey: (key: string | null) => void;
+  /** The thickness pre-read of the board file: applied only when `emnFile` is another file than
+   *  the one read last, so a mere remount of the page never replaces the user's value. */
+  setPreReadThickness: (text: string) => void;
   setProjectFile: (binding: ProjectFileBinding | null) => void;
 }
 
@@ -84,6 +98,9 @@ export function createInitialWorkspaceFields(): WorkspaceStoreFields {
     currentSide: null,
     importedFileName: null,
     libraryCount: null,
+    libraryRevision: 0,
+    lastLibrarySyncKey: null,
+    thicknessReadFor: null,
     projectFile: null,
   };
 }
@@ -137,7 +154,14 @@ export const useWorkspaceStore = create<WorkspaceStoreState>()((set) => ({
   setPrimaryRefDes: (primaryRefDes) => set({ primaryRefDes }),
   setViewerCoords: (viewerCoords) => set({ viewerCoords }),
   setCurrentSide: (currentSide) => set({ currentSide }),
-  setImportedFileName: (importedFileName) => set({ importedFileName }),
+  // A file name is set by every import, open and clear: a new board, which starts with nothing
+  // selected and is matched against the library afresh.
+  setImportedFileName: (importedFileName) =>
+    set({ importedFileName, lastLibrarySyncKey: null, selectedRefDes: [], primaryRefDes: null }),
   setLibraryCount: (libraryCount) => set({ libraryCount }),
+  noteLibraryChanged: () => set((state) => ({ libraryRevision: state.libraryRevision + 1 })),
+  setLastLibrarySyncKey: (lastLibrarySyncKey) => set({ lastLibrarySyncKey }),
+  setPreReadThickness: (thickness) =>
+    set((state) => (state.thicknessReadFor === state.emnFile ? {} : { thickness, thicknessReadFor: state.emnFile })),
   setProjectFile: (projectFile) => set({ projectFile }),
 }));

@@ -149,6 +149,9 @@ export interface ComponentInstance {
   placementStatus?: PlacementStatus;
   powerDissipationW?: number;
   active: boolean;
+  /** True once the user has ticked or unticked the instance: library syncs then leave `active`
+   *  as the user set it. Absent in files written before. */
+  activeSetByUser?: boolean;
   visible: boolean;
 }
 

@@ -115,6 +115,8 @@ describe("SettingsPage", () => {
     fireEvent.change(screen.getByLabelText("Database folder path"), { target: { value: "" } });
     fireEvent.click(screen.getByRole("button", { name: "Save" }));
     expect(await screen.findByText("Database path updated successfully")).toBeInTheDocument();
-    expect(invoke).toHaveBeenLastCalledWith("settings_set_db_path", { path: null });
+    expect(invoke).toHaveBeenCalledWith("settings_set_db_path", { path: null });
+    // The library of the new folder is counted for the status bar.
+    expect(invoke.mock.calls.map(([cmd]) => cmd).slice(-2)).toEqual(["settings_set_db_path", "db_get_parts"]);
   });
 });

@@ -3,6 +3,7 @@
 import { CircleCheck, CircleX } from "lucide-react";
 import { useCallback, useEffect, useState } from "react";
 
+import { noteLibraryChanged } from "@/library/libraryChanges";
 import { AppShell } from "@/shell/AppShell";
 
 import { DEFAULT_PROXY_SETTINGS, getDbSettings, setDbPath, setProxySettings, testProxySettings } from "./native";
@@ -88,6 +89,7 @@ export default function SettingsPage() {
     setFolderMessage("");
     try {
       const payload = await setDbPath(path);
+      void noteLibraryChanged();
       apply(payload);
       setFolderMessage(payload?.message || done);
     } catch (e) {

@@ -61,6 +61,7 @@ export default function HomePage() {
     setPrimaryRefDes,
     setImportedFileName,
     setLibraryCount,
+    setPreReadThickness,
   } = useWorkspaceStore.getState();
 
   const page = useHomePageState();
@@ -113,7 +114,9 @@ export default function HomePage() {
     setEmpFile,
     setIsProcessing,
     setProgress,
-    setThickness,
+    // The board file's thickness is read at each mount of the page; the store takes it only for
+    // a board file it has not read yet, so coming back keeps what the user set.
+    setThickness: setPreReadThickness,
     setPcbProject,
     setLibraryCount,
     setImportedFileName,

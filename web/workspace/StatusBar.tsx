@@ -3,7 +3,7 @@
 // mapping and heat, the selection, and the 2D view's side, cursor and the library size.
 import { Fragment, useEffect, useRef, useState, type ReactNode } from "react";
 
-import { getParts } from "@/library/native";
+import { refreshLibraryCount } from "@/library/libraryChanges";
 import { useWorkspaceStore } from "@/project/store";
 
 import { effectiveThicknessMm, statusBarItems } from "./statusBarModel";
@@ -32,7 +32,6 @@ export function StatusBar() {
   const libraryCount = useWorkspaceStore((s) => s.libraryCount);
   const viewMode = useWorkspaceStore((s) => s.viewMode);
   const userThicknessMm = useWorkspaceStore((s) => s.userThicknessMm);
-  const setLibraryCount = useWorkspaceStore((s) => s.setLibraryCount);
   const setUserThicknessMm = useWorkspaceStore((s) => s.setUserThicknessMm);
 
   const effective = effectiveThicknessMm(pcbProject, userThicknessMm);
@@ -42,14 +41,8 @@ export function StatusBar() {
   const shownText = editing ? text : formatThickness(effective);
 
   useEffect(() => {
-    let alive = true;
-    getParts(null)
-      .then((parts) => alive && setLibraryCount(parts.length))
-      .catch(() => alive && setLibraryCount(null));
-    return () => {
-      alive = false;
-    };
-  }, [setLibraryCount]);
+    void refreshLibraryCount();
+  }, []);
 
   const commit = () => {
     setEditing(false);

@@ -5,7 +5,8 @@ import { keepPrimaryRefDes, uniqueRefDes } from "@/project/selection";
 import type { ComponentInstance, PartDefinition, PartThermal, PcbProject, ResolvedComponent } from "@/project/types";
 
 /** `powerDissipationW` applies whenever the key is carried (a number sets, anything else clears);
- *  `active` and `visible` apply only as booleans. */
+ *  `active` and `visible` apply only as booleans. An `active` given is the user's choice: the
+ *  instance keeps it through later library syncs. */
 export interface InstanceUpdate {
   powerDissipationW?: number | null;
   active?: boolean;
@@ -39,7 +40,9 @@ function updatedInstance(instance: ComponentInstance, update: InstanceUpdate): C
       next = rest;
     }
   }
-  if (typeof update.active === "boolean" && update.active !== instance.active) next = { ...next, active: update.active };
+  if (typeof update.active === "boolean" && (update.active !== instance.active || instance.activeSetByUser !== true)) {
+    next = { ...next, active: update.active, activeSetByUser: true };
+  }
   if (typeof update.visible === "boolean" && update.visible !== instance.visible) next = { ...next, visible: update.visible };
   return next;
 }

@@ -1,11 +1,13 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
 import type { PartRecord, PartRecordInput } from "@/library/records";
+import { parseBrevixText, projectSignature, serializeBrevixSnapshot } from "@/project/brevix";
 import { createDefaultPartThermal, createEmptyPcbProject } from "@/project/create";
 import { createInitialWorkspaceFields, useWorkspaceStore } from "@/project/store";
 import type { PcbProject } from "@/project/types";
 
 import { syncProjectWithLibrary, updatePartLibrary } from "./librarySync";
+import { createWorkspaceHandlers } from "./workspaceHandlers";
 
 function record(partNumber: string, extra: Partial<PartRecord> = {}): PartRecord {
   return {
@@ -51,7 +53,7 @@ describe("syncProjectWithLibrary", () => {
   it("acts once per file name and instance count unless forced, and leaves the key after a failure", async () => {
     const getParts = vi.fn(async () => [record("lm358", { rjb: 7 })]);
     const logs: string[] = [];
-    const deps = { store, getParts, addLog: (m: string, l?: string) => logs.push(`${l} ${m}`), lastKey: { current: null } };
+    const deps = { store, getParts, addLog: (m: string, l?: string) => logs.push(`${l} ${m}`) };
 
     expect(await syncProjectWithLibrary(false, deps)).toBe(true);
     expect(await syncProjectWithLibrary(false, deps)).toBe(true);
@@ -65,17 +67,90 @@ describe("syncProjectWithLibrary", () => {
     getParts.mockRejectedValueOnce("database is locked");
     expect(await syncProjectWithLibrary(true, deps)).toBe(false);
     expect(logs.at(-1)).toBe("error [Library] Sync skipped: database is locked");
-    expect(deps.lastKey.current).toBe("board.emn|2");
+    expect(store.getState().lastLibrarySyncKey).toBe("board.emn|2|0");
   });
 
   it("answers false without a project or without an imported file name", async () => {
-    const deps = { store, getParts: vi.fn(async () => []), addLog: () => {}, lastKey: { current: null } };
+    const deps = { store, getParts: vi.fn(async () => []), addLog: () => {} };
     store.getState().setImportedFileName(null);
     expect(await syncProjectWithLibrary(true, deps)).toBe(false);
     store.getState().setImportedFileName("board.emn");
     store.getState().setPcbProject(null);
     expect(await syncProjectWithLibrary(true, deps)).toBe(false);
     expect(deps.getParts).not.toHaveBeenCalled();
+  });
+});
+
+describe("what the user did survives the library syncs", () => {
+  // U1 is an LM358, which the library holds; R1 and R2 are R1K, which it does not.
+  function threeParts(): PcbProject {
+    const p = boardProject();
+    p.instances.R2 = { ...p.instances.R1, refDes: "R2" };
+    return p;
+  }
+  type Edit = "values" | "untick U1" | "tick R1 by menu" | "untick U1, tick R1";
+  type Visit = "Library" | "Settings" | "reopen" | "Refresh";
+  type Change = "none" | "R1K added" | "LM358 edited" | "LM358 deleted";
+  const handlers = createWorkspaceHandlers(store);
+  const edits: Record<Edit, () => void> = {
+    values: () => handlers.onUpdatePart("LM358::SO8", { rjbKPerW: 12, defaultPowerW: 1.5 }),
+    "untick U1": () => handlers.onUpdateInstances(["U1"], { active: false }),
+    "tick R1 by menu": () => {
+      handlers.onSelectRefDes("R1");
+      handlers.onActivateSelected();
+    },
+    "untick U1, tick R1": () => {
+      edits["untick U1"]();
+      edits["tick R1 by menu"]();
+    },
+  };
+
+  it.each<[Edit, Visit, Change, { U1: boolean; R1: boolean; R2: boolean; rjb: number; power: number }, boolean]>([
+    ["values", "Library", "none", { U1: true, R1: false, R2: false, rjb: 12, power: 1.5 }, false],
+    ["values", "Settings", "none", { U1: true, R1: false, R2: false, rjb: 12, power: 1.5 }, false],
+    ["untick U1", "Library", "none", { U1: false, R1: false, R2: false, rjb: 7, power: 0.3 }, false],
+    ["tick R1 by menu", "reopen", "none", { U1: true, R1: true, R2: false, rjb: 7, power: 0.3 }, false],
+    ["untick U1, tick R1", "reopen", "R1K added", { U1: false, R1: true, R2: true, rjb: 7, power: 0.3 }, true],
+    ["untick U1", "Library", "R1K added", { U1: false, R1: true, R2: true, rjb: 7, power: 0.3 }, true],
+    ["values", "Library", "LM358 edited", { U1: true, R1: false, R2: false, rjb: 9, power: 0.3 }, true],
+    ["values", "Library", "LM358 deleted", { U1: false, R1: false, R2: false, rjb: 12, power: 1.5 }, true],
+    ["values", "Refresh", "none", { U1: true, R1: false, R2: false, rjb: 7, power: 0.3 }, true],
+  ])("%s, then %s with library change %s", async (edit, visit, change, holds, written) => {
+    let library = [record("lm358", { rjb: 7, power: 0.3 })];
+    const deps = { store, getParts: async () => library, addLog: () => {} };
+    // An import: the new board and its first sync.
+    store.getState().setPcbProject(threeParts());
+    store.getState().setImportedFileName("board.emn");
+    expect(await syncProjectWithLibrary(false, deps)).toBe(true);
+
+    edits[edit]();
+    // Saved as the user left it; a later write shows as a signature the file does not hold.
+    const file = serializeBrevixSnapshot(store.getState().pcbProject!);
+    const saved = () => projectSignature(parseBrevixText(file).project);
+
+    if (change === "R1K added") library = [...library, record("r1k")];
+    if (change === "LM358 edited") library = [record("lm358", { rjb: 9, power: 0.3 })];
+    if (change === "LM358 deleted") library = [];
+    if (change !== "none") store.getState().noteLibraryChanged();
+
+    if (visit === "reopen") {
+      // The program starts again and opens the file.
+      store.setState(createInitialWorkspaceFields());
+      store.getState().setPcbProject(parseBrevixText(file).project);
+      store.getState().setImportedFileName("board.emn");
+    }
+    expect(await syncProjectWithLibrary(visit === "Refresh", deps)).toBe(true);
+
+    const project = store.getState().pcbProject!;
+    const lm358 = project.parts["LM358::SO8"];
+    expect({
+      U1: project.instances.U1.active,
+      R1: project.instances.R1.active,
+      R2: project.instances.R2.active,
+      rjb: lm358.rjbKPerW,
+      power: lm358.defaultPowerW,
+    }).toEqual(holds);
+    expect(projectSignature(project) !== saved()).toBe(written);
   });
 });
 

@@ -1,5 +1,6 @@
 // Keeping the open project in step with the component library: the sync the Home page runs once
-// per imported file and instance count (and on Refresh), and the write-back of one part.
+// per imported file, instance count and library revision (and on Refresh), and the write-back of
+// one part.
 import type { PartRecord, PartRecordInput } from "@/library/records";
 import { copyKeyedRecord, getOwn } from "@/project/keyed";
 import type { WorkspaceStoreState } from "@/project/store";
@@ -17,33 +18,36 @@ type LogLevel = "info" | "success" | "error";
 
 /** The part of the store the sync and the write-back use. */
 export interface LibraryStore {
-  getState: () => Pick<WorkspaceStoreState, "pcbProject" | "importedFileName" | "setPcbProject" | "setLibraryCount">;
+  getState: () => Pick<
+    WorkspaceStoreState,
+    "pcbProject" | "importedFileName" | "libraryRevision" | "lastLibrarySyncKey" | "setPcbProject" | "setLibraryCount" | "setLastLibrarySyncKey"
+  >;
 }
 
 export interface LibrarySyncDeps {
   store: LibraryStore;
   getParts: () => Promise<PartRecord[]>;
   addLog: (message: string, level?: LogLevel) => void;
-  /** The key of the last successful sync; kept by the caller for the page's life. */
-  lastKey: { current: string | null };
 }
 
 const errorText = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
-export function librarySyncKey(importedFileName: string, project: PcbProject): string {
-  return `${importedFileName}|${Object.keys(project.instances).length}`;
+export function librarySyncKey(importedFileName: string, project: PcbProject, libraryRevision: number): string {
+  return `${importedFileName}|${Object.keys(project.instances).length}|${libraryRevision}`;
 }
 
 /**
  * Matches the open project against the whole library. Unless forced, acts once per imported file
- * name and instance count. True when the project is in step with the library.
+ * name, instance count and library revision, so coming back to the page with the same project
+ * and an unchanged library leaves the user's edits alone. True when the project is in step with
+ * the library.
  */
 export async function syncProjectWithLibrary(force: boolean, deps: LibrarySyncDeps): Promise<boolean> {
-  const { store, addLog, lastKey } = deps;
-  const { pcbProject, importedFileName } = store.getState();
+  const { store, addLog } = deps;
+  const { pcbProject, importedFileName, libraryRevision, lastLibrarySyncKey } = store.getState();
   if (!pcbProject || !importedFileName) return false;
-  const key = librarySyncKey(importedFileName, pcbProject);
-  if (!force && key === lastKey.current) return true;
+  const key = librarySyncKey(importedFileName, pcbProject, libraryRevision);
+  if (!force && key === lastLibrarySyncKey) return true;
   try {
     const parts = await deps.getParts();
     const state = store.getState();
@@ -53,7 +57,7 @@ export async function syncProjectWithLibrary(force: boolean, deps: LibrarySyncDe
     const current = state.pcbProject;
     if (current) state.setPcbProject(applyActiveByPartNumber(matchProjectToLibrary(current, records), records));
     addLog(`[Library] Synced ${parts.length} records to current project.`, "info");
-    lastKey.current = key;
+    store.getState().setLastLibrarySyncKey(key);
     return true;
   } catch (e) {
     console.error(e);

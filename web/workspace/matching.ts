@@ -222,7 +222,8 @@ export function matchProjectToLibrary(
   return partsChanged ? { ...project, parts } : project;
 }
 
-/** Active exactly when the part number is in the library; the same project when nothing changes. */
+/** Active exactly when the part number is in the library, except where the user set the flag;
+ *  the same project when nothing changes. */
 export function applyActiveByPartNumber(project: PcbProject, records: readonly LibraryMatchRecord[]): PcbProject {
   const keys = new Set<string>();
   for (const r of records) {
@@ -237,6 +238,10 @@ export function applyActiveByPartNumber(project: PcbProject, records: readonly L
   for (let i = 0; i < order.length; i++) {
     const key = order[i];
     const instance = source[key];
+    if (instance.activeSetByUser === true) {
+      if (instances !== null) instances[key] = instance;
+      continue;
+    }
     let active = activeByPart.get(instance.partId);
     if (active === undefined) {
       const part = Object.hasOwn(project.parts, instance.partId) ? project.parts[instance.partId] : undefined;

@@ -8,6 +8,7 @@
 
 #include "config/app_config.h"
 #include "main/host/host_rules.h"
+#include "main/host/stored_theme.h"
 
 namespace tobrisk::host {
 namespace {
@@ -35,6 +36,7 @@ AppWebView::AppWebView(const AssetTable& assets, Platform& platform, RequestHand
     // Local storage and the rest of the page's data live in the application's own folders.
     const std::string data_dir = user_dir(g_get_user_data_dir());
     const std::string cache_dir = user_dir(g_get_user_cache_dir());
+    m_background = stored_background(data_dir);
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
         "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
     m_context = webkit_web_context_new_with_website_data_manager(data);
@@ -60,6 +62,9 @@ AppWebView::AppWebView(const AssetTable& assets, Platform& platform, RequestHand
                                           "user-content-manager", content, nullptr));
     g_object_unref(content);
     g_object_ref_sink(m_view);
+    // Until the page paints, the view shows this instead of white.
+    const GdkRGBA background{m_background.red, m_background.green, m_background.blue, 1};
+    webkit_web_view_set_background_color(m_view, &background);
     g_signal_connect(m_view, "decide-policy", G_CALLBACK(&AppWebView::on_decide_policy), this);
     g_signal_connect(m_view, "create", G_CALLBACK(&AppWebView::on_create), this);
     g_signal_connect(m_view, "load-changed", G_CALLBACK(&AppWebView::on_load_changed), this);

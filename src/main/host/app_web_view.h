@@ -11,6 +11,7 @@
 #include "config/asset_table.h"
 #include "main/command.h"
 #include "main/host/call_queue.h"
+#include "main/host/stored_theme.h"
 
 namespace tobrisk::host {
 
@@ -27,6 +28,8 @@ public:
 
     /// The widget; the window that packs it keeps it alive.
     GtkWidget* widget() const { return GTK_WIDGET(m_view); }
+    /// The page's background in the theme it stored, shown before it paints.
+    const Background& background() const { return m_background; }
     void load_start_page();
     /// Runs a script in the page, ignoring its result.
     void run_script(const std::string& script);
@@ -58,6 +61,7 @@ private:
     Platform& m_platform;
     RequestHandler m_handler;
     std::function<void()> m_new_document;
+    Background m_background = kDarkBackground;
     WebKitWebContext* m_context = nullptr;
     WebKitWebView* m_view = nullptr;
     CallQueue<PendingCall> m_queue;

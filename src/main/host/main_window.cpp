@@ -81,6 +81,13 @@ Status MainWindow::open(const AppContext& context, Platform& platform, HostBridg
         });
     m_web->on_new_document([this] { m_listeners.clear(); });
     GtkWidget* view = m_web->widget();
+    // The window's first frame already has the page's background, not GTK's theme colour.
+    GtkCssProvider* css = gtk_css_provider_new();
+    const std::string rule = std::string("window { background-color: ") + m_web->background().css + "; }";
+    gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(m_window), GTK_STYLE_PROVIDER(css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
     gtk_container_add(GTK_CONTAINER(m_window), view);
     gtk_widget_add_events(view, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
     g_signal_connect(view, "button-press-event", G_CALLBACK(&MainWindow::on_button_press), this);

@@ -5,16 +5,20 @@ import { toast } from "sonner";
 import { buildIdfDiagnosticsPayloadFromFiles, idfDiagnosticsFileName, type DiagnosticsDialogData } from "@/import/diagnostics/dialogData";
 import type { NamedTextFile } from "@/project/store";
 
-import { downloadBlob, showDownloadToast, type DownloadToastIo } from "../download";
+import { downloadBlob, freeDownloadName, showDownloadToast, type DownloadToastIo } from "../download";
 
 export type DiagnosticsLog = (message: string, level?: "info" | "success" | "error") => void;
 
 /** The download and, for the toast, the Downloads folder; the web view's and the host's by default. */
 export interface JsonDownloadIo extends Partial<DownloadToastIo> {
   save: (blob: Blob, fileName: string) => void;
+  /** The name the file is stored under; the name as it is by default. */
+  freeName?: (fileName: string) => Promise<string>;
 }
 
-const browserIo: JsonDownloadIo = { save: (blob, fileName) => downloadBlob(blob, fileName) };
+const browserIo: JsonDownloadIo = { save: (blob, fileName) => downloadBlob(blob, fileName), freeName: (name) => freeDownloadName(name) };
+
+const storedName = (io: JsonDownloadIo, fileName: string) => (io.freeName ? io.freeName(fileName) : Promise.resolve(fileName));
 
 const errorText = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
@@ -23,16 +27,18 @@ export function jsonBlob(document: unknown): Blob {
 }
 
 /** Downloads a document as two-space-indented JSON and offers its folder. */
-export async function downloadJsonFile(document: unknown, fileName: string, title = "JSON export complete", io: JsonDownloadIo = browserIo): Promise<void> {
-  io.save(jsonBlob(document), fileName);
-  await showDownloadToast(title, fileName, io);
+export async function downloadJsonFile(document: unknown, fileName: string, title = "JSON export complete", io: JsonDownloadIo = browserIo): Promise<string> {
+  const name = await storedName(io, fileName);
+  io.save(jsonBlob(document), name);
+  await showDownloadToast(title, name, io);
+  return name;
 }
 
 export async function exportDiagnosticsJson(data: DiagnosticsDialogData | null, addLog: DiagnosticsLog, io: JsonDownloadIo = browserIo): Promise<void> {
   if (!data) return;
   try {
-    await downloadJsonFile(data.payload, data.filename, "JSON export complete", io);
-    addLog(`Diagnostics report exported: ${data.filename}`, "success");
+    const name = await downloadJsonFile(data.payload, data.filename, "JSON export complete", io);
+    addLog(`Diagnostics report exported: ${name}`, "success");
   } catch (e) {
     console.error(e);
     addLog(`Diagnostics export error: ${errorText(e)}`, "error");
@@ -53,7 +59,7 @@ export async function defaultExportDiagnostics(
   }
   try {
     const { payload } = await buildIdfDiagnosticsPayloadFromFiles(files.emnFile, files.empFile);
-    const fileName = idfDiagnosticsFileName(files.emnFile.name);
+    const fileName = await storedName(io, idfDiagnosticsFileName(files.emnFile.name));
     io.save(jsonBlob(payload), fileName);
     addLog(`Diagnostics report exported: ${fileName}`, "success");
     toast.success("Diagnostics exported", { description: fileName });

@@ -1,7 +1,7 @@
 // Which components an export writes and where their footprints lie on the board.
 import { contourAngle, isFullCircleAngle } from "@/project/contour";
 import { getOwn } from "@/project/keyed";
-import { isTopBoardSide, resolveComponentPlanarSize } from "@/project/placement";
+import { footprintPointOnBoard, isTopBoardSide, resolveComponentPlanarSize } from "@/project/placement";
 import type { ComponentInstance, GeoPoint, PartDefinition, PcbProject } from "@/project/types";
 
 export type ExportSideFilter = "both" | "top" | "bottom";
@@ -48,7 +48,7 @@ function finiteOr0(value: unknown): number {
 }
 
 /** A full-circle loop contributes the four points of its extent, any other loop its points. */
-function loopExtentPoints(loop: readonly GeoPoint[]): readonly { x: number; y: number }[] {
+export function loopExtentPoints(loop: readonly GeoPoint[]): readonly { x: number; y: number }[] {
   const at = loop.findIndex((p) => isFullCircleAngle(contourAngle(p)));
   if (at > 0) {
     const center = loop[at - 1];
@@ -65,28 +65,23 @@ function loopExtentPoints(loop: readonly GeoPoint[]): readonly { x: number; y: n
   return loop;
 }
 
-/** The footprint of a part's geometry placed at the instance; a bottom-side part is mirrored in x. */
-export function footprintBoundsFromGeometry(
-  geometry: readonly (readonly GeoPoint[])[] | undefined,
+/**
+ * The extent of part-frame points placed at the instance by the placement rule of the views
+ * (the project's source format and the instance's side); not-finite coordinates and rotation
+ * read as 0.
+ */
+function placedBounds(
+  points: readonly { x: number; y: number }[],
   instance: ComponentInstance,
+  sourceFormat: string | undefined,
 ): FootprintBounds | undefined {
-  const points = (geometry ?? []).filter((loop) => loop.length > 0).flatMap((loop) => loopExtentPoints(loop));
-  if (points.length === 0) return undefined;
-  const a = (finiteOr0(instance.rotation) * Math.PI) / 180;
-  const cos = Math.cos(a);
-  const sin = Math.sin(a);
-  const top = isTopBoardSide(instance.side);
-  const ix = finiteOr0(instance.x);
-  const iy = finiteOr0(instance.y);
+  const placed = { x: finiteOr0(instance.x), y: finiteOr0(instance.y), rotation: finiteOr0(instance.rotation), side: instance.side };
   let minX = Infinity;
   let maxX = -Infinity;
   let minY = Infinity;
   let maxY = -Infinity;
   for (const p of points) {
-    const rx = p.x * cos - p.y * sin;
-    const ry = p.x * sin + p.y * cos;
-    const x = top ? ix + rx : ix - rx;
-    const y = iy + ry;
+    const { x, y } = footprintPointOnBoard(placed, p.x, p.y, sourceFormat);
     if (Number.isFinite(x)) {
       minX = Math.min(minX, x);
       maxX = Math.max(maxX, x);
@@ -105,16 +100,28 @@ export function footprintBoundsFromGeometry(
   };
 }
 
-/** The geometry's footprint, else the part's length by width turned about the instance position. */
-export function resolveFootprintBounds(instance: ComponentInstance, part: PartDefinition | undefined): FootprintBounds | undefined {
+/** The footprint of a part's geometry placed at the instance, where the views draw it. */
+export function footprintBoundsFromGeometry(
+  geometry: readonly (readonly GeoPoint[])[] | undefined,
+  instance: ComponentInstance,
+  sourceFormat: string | undefined,
+): FootprintBounds | undefined {
+  const points = (geometry ?? []).filter((loop) => loop.length > 0).flatMap((loop) => loopExtentPoints(loop));
+  return points.length === 0 ? undefined : placedBounds(points, instance, sourceFormat);
+}
+
+/** The geometry's footprint, else the part's length by width centred on the instance and turned with it. */
+export function resolveFootprintBounds(
+  instance: ComponentInstance,
+  part: PartDefinition | undefined,
+  sourceFormat: string | undefined,
+): FootprintBounds | undefined {
   if (part?.geometry && part.geometry.length > 0) {
-    const bounds = footprintBoundsFromGeometry(part.geometry, instance);
+    const bounds = footprintBoundsFromGeometry(part.geometry, instance, sourceFormat);
     if (bounds && bounds.width > 0 && bounds.height > 0) return bounds;
   }
   if (!Number.isFinite(instance.x) || !Number.isFinite(instance.y)) return undefined;
-  const { lengthMm, widthMm } = resolveComponentPlanarSize(part?.lengthMm, part?.widthMm);
-  const a = (finiteOr0(instance.rotation) * Math.PI) / 180;
-  const c = Math.abs(Math.cos(a));
-  const s = Math.abs(Math.sin(a));
-  return { centerX: instance.x, centerY: instance.y, width: lengthMm * c + widthMm * s, height: lengthMm * s + widthMm * c };
+  const { lengthMm: l, widthMm: w } = resolveComponentPlanarSize(part?.lengthMm, part?.widthMm);
+  const corners = [{ x: -l / 2, y: -w / 2 }, { x: l / 2, y: -w / 2 }, { x: l / 2, y: w / 2 }, { x: -l / 2, y: w / 2 }];
+  return placedBounds(corners, instance, sourceFormat);
 }

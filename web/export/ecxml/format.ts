@@ -1,5 +1,6 @@
 // Number and text forms of ECXML documents: lengths in metres with twelve fixed decimals, and
 // XML-escaped names.
+import { xmlCharacterText } from "../safeText";
 
 export function mmToMeters(mm: number): number {
   return mm * 0.001;
@@ -18,13 +19,18 @@ export function formatEcxmlLength(mm: number): string {
   return formatEcxmlNumber(mmToMeters(mm));
 }
 
+/**
+ * The five markup characters as entities, characters XML 1.0 cannot hold as U+FFFD, and a
+ * carriage return as `&#13;` (a parser reads a literal one as a line feed).
+ */
 export function escapeXml(text: string): string {
-  return text
+  return xmlCharacterText(text)
     .replace(/&/g, "&amp;")
     .replace(/</g, "&lt;")
     .replace(/>/g, "&gt;")
     .replace(/"/g, "&quot;")
-    .replace(/'/g, "&apos;");
+    .replace(/'/g, "&apos;")
+    .replace(/\r/g, "&#13;");
 }
 
 /** Spaces in front of a line. */

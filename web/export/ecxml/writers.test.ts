@@ -5,7 +5,7 @@ import path from "node:path";
 import { describe, expect, it } from "vitest";
 
 import { expectGolden } from "../golden";
-import { buildExportTestProject, TEST_TIM_MATERIAL, TEST_VIA_MATERIAL } from "../testProject";
+import { buildExportTestProject, HOSTILE_NAMES, TEST_TIM_MATERIAL, TEST_VIA_MATERIAL } from "../testProject";
 import { boardOutlineExtent } from "@/project/outlineExtent";
 import { collectActiveComponents, filterComponentsBySide } from "./components";
 import { formatEcxmlNumber } from "./format";
@@ -172,4 +172,37 @@ describe("ECXML number form and board extent", () => {
     const circle = [[{ id: 0, x: 5, y: 5 }, { id: 0, x: 8, y: 5, angle: 360 }]];
     expect(boardOutlineExtent(circle)).toEqual({ minX: 2, minY: 2, maxX: 8, maxY: 8 });
   });
+});
+
+describe("names from input files", () => {
+  it.skipIf(!hasXmllint())("keep all three documents well-formed and read back as written (xmllint)", async () => {
+    const project = buildExportTestProject();
+    project.instances = {};
+    HOSTILE_NAMES.forEach(([, name], k) => {
+      project.instances[name] = { refDes: name, partId: "QFN", x: 5 + k * 4, y: 10, rotation: 0, side: k % 2 ? "BOTTOM" : "TOP", active: true, visible: true };
+    });
+    const material = { ...TEST_VIA_MATERIAL, name: "Via\r\n<&>\u0001" };
+    const documents = [
+      ["cleaned.ecxml", exportCleanedEcxmlFromCanonicalProject({ project }), "//assembly/geometry/solid3dBlock/name", ""],
+      ["via.ecxml", exportEcxmlFromCanonicalProject({ project, material }), "//geometry/solid3dBlock/name", "TVIA_"],
+      ["pad.ecxml", exportThermalPadEcxmlFromCanonicalProject({ project, material }), "//assembly/geometry/solid3dBlock/name", "TPAD_"],
+    ] as const;
+    const folder = mkdtempSync(path.join(tmpdir(), "tobrisk-ecxml-names-"));
+    try {
+      for (const [file, result, names, prefix] of documents) {
+        const target = path.join(folder, file);
+        writeFileSync(target, await text(result.blob));
+        execFileSync("xmllint", ["--noout", target], { stdio: "pipe" });
+        const read = (xpath: string) => execFileSync("xmllint", ["--xpath", `string(${xpath})`, target], { encoding: "utf8" }).replace(/\n$/, "");
+        // The pad file groups top-side blocks before bottom-side ones.
+        const expected = HOSTILE_NAMES.map(([, name], k) => ({ name, top: k % 2 === 0 }))
+          .sort((a, b) => (prefix === "TPAD_" ? Number(b.top) - Number(a.top) : 0))
+          .map(({ name }) => prefix + name.replace("\u0001", "\ufffd"));
+        expect(expected.map((_, k) => read(`(${names})[${k + 1}]`))).toEqual(expected);
+        if (prefix !== "") expect(read("//materials/material/name")).toBe("Via__<&>_");
+      }
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
+  }, 120_000);
 });

@@ -77,13 +77,14 @@ export interface CleanedEcxmlArgs {
 /** The board as one printed-circuit-board block and one block per active component. */
 export function exportCleanedEcxmlFromCanonicalProject({ project, sourceFileName, thicknessOverrideMm }: CleanedEcxmlArgs): ExportFileResult {
   const components = collectActiveComponents(project);
+  const sourceFormat = project.metadata?.sourceFormat;
   const thickness = finite(thicknessOverrideMm) ? thicknessOverrideMm : project.board.thicknessMm;
   const extent = boardOutlineExtent(project.board.outlineLoops ?? []);
   if (!positive(thickness) || extent === undefined) throw new Error(CLEANED_ECXML_FAILURE);
 
   const blocks: string[] = [];
   for (const { instance, part } of components) {
-    const bounds = resolveFootprintBounds(instance, part);
+    const bounds = resolveFootprintBounds(instance, part, sourceFormat);
     if (bounds === undefined) continue;
     const placement = resolveComponent3dPlacement(instance.side, part?.heightMm, thickness);
     const power = finite(instance.powerDissipationW) ? Math.max(0, instance.powerDissipationW) : 0;
@@ -164,7 +165,7 @@ export function exportEcxmlFromCanonicalProject(args: ThermalViaEcxmlArgs): Expo
   const blocks: string[] = [];
   for (const { instance, part } of components) {
     if (!part?.geometry || part.geometry.length === 0) continue;
-    const bounds = footprintBoundsFromGeometry(part.geometry, instance);
+    const bounds = footprintBoundsFromGeometry(part.geometry, instance, project.metadata?.sourceFormat);
     if (!bounds || !(bounds.width > 0) || !(bounds.height > 0)) continue;
     const [x, y] = lowerLeftAnchor ? lowerLeft(bounds) : [formatEcxmlLength(bounds.centerX), formatEcxmlLength(bounds.centerY)];
     blocks.push(
@@ -204,7 +205,7 @@ export function exportThermalPadEcxmlFromCanonicalProject(args: ThermalPadEcxmlA
   const top: string[] = [];
   const bottom: string[] = [];
   for (const { instance, part } of filterComponentsBySide(collectActiveComponents(project), side)) {
-    const bounds = resolveFootprintBounds(instance, part);
+    const bounds = resolveFootprintBounds(instance, part, project.metadata?.sourceFormat);
     if (!bounds || !(bounds.width > 0) || !(bounds.height > 0)) continue;
     const placement = resolveComponent3dPlacement(instance.side, part?.heightMm, thickness);
     const z = placement.isTop ? placement.maxZMm : placement.minZMm - pad;

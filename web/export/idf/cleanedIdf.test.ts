@@ -9,8 +9,11 @@ import { buildIdfProjectFromTexts } from "@/import/idf/importFlow";
 import { normalizePcbProject } from "@/project/normalize";
 
 import { expectGolden } from "../golden";
-import { buildExportTestProject } from "../testProject";
-import { closeIdfLoops, exportIdfFromCanonicalProject, formatIdfSectionHeader, formatIdfTimestamp } from "./cleanedIdf";
+import { createDefaultPartThermal } from "@/project/create";
+
+import { buildExportTestProject, HOSTILE_NAMES } from "../testProject";
+import { hasTool, readVrmlBodies, runIdf2vrml, withTempFolder } from "../testReaders";
+import { closeIdfLoops, exportIdfFromCanonicalProject, formatIdfSectionHeader, formatIdfTimestamp, selectIdfPartOutline } from "./cleanedIdf";
 
 const here = import.meta.dirname;
 const FIXTURES = process.env.TOBRISK_FIXTURES ?? path.resolve(here, "../../../../shared/fixtures");
@@ -22,10 +25,6 @@ async function unzip(blob: Blob): Promise<{ names: string[]; texts: Map<string, 
   const texts = new Map<string, string>();
   for (const name of names) texts.set(name, await zip.file(name)!.async("string"));
   return { names, texts };
-}
-
-function hasTool(tool: string, args: string[]): boolean {
-  return spawnSync(tool, args, { stdio: "ignore" }).error === undefined;
 }
 
 describe("cleaned IDF export", () => {
@@ -54,6 +53,23 @@ describe("cleaned IDF export", () => {
     const circle = [{ x: 0, y: 0 }, { x: 1, y: 0, angle: 360 }];
     const closed = [{ x: 0, y: 0 }, { x: 1, y: 0 }, { x: 0, y: 1 }, { x: 0, y: 0 }];
     expect(closeIdfLoops([open, circle, closed])).toEqual([[...open, { x: 0, y: 0, angle: 0 }], circle, closed]);
+  });
+
+  const square = (x: number, y: number, size: number) => [
+    { x, y },
+    { x: x + size, y },
+    { x: x + size, y: y + size },
+    { x, y: y + size },
+  ];
+  const circle = (x: number, y: number, r: number) => [{ x, y }, { x: x + r, y, angle: 360 }];
+  it.each([
+    ["the loop that encloses the others, listed after them", [square(1, 1, 1), square(0, 0, 5), circle(3, 3, 0.5)], 1],
+    ["a circle around a square", [square(-1, -1, 2), circle(0, 0, 3)], 1],
+    ["the largest of loops side by side", [square(0, 0, 2), square(3, 0, 1)], 0],
+    ["the later of two loops of one size side by side", [square(0, 0, 2), square(3, 0, 2)], 1],
+    ["a square larger than a circle beside it", [circle(10, 0, 1), square(0, 0, 2)], 1],
+  ])("writes one outline per part: %s", (_name, loops, expected) => {
+    expect(selectIdfPartOutline(loops)).toBe(loops[expected]);
   });
 
   it.each([
@@ -88,4 +104,29 @@ describe("cleaned IDF export", () => {
       rmSync(folder, { recursive: true, force: true });
     }
   });
+});
+
+describe("names from input files", () => {
+  it.skipIf(!hasTool("idf2vrml", ["-h"]))("stay in one quoted field each, so idf2vrml reads every component", async () => {
+    const project = buildExportTestProject();
+    project.parts = {};
+    project.instances = {};
+    HOSTILE_NAMES.forEach(([, name], k) => {
+      project.parts[`P${k}`] = { partNumber: name, packageType: `PKG${k} ${name}`, heightMm: 1, geometry: [[{ x: 0, y: 0 }, { x: 1, y: 0 }, { x: 1, y: 1 }]], thermal: createDefaultPartThermal() };
+      project.instances[name] = { refDes: name, partId: `P${k}`, x: 5 + k * 4, y: 10, rotation: 0, side: k % 2 ? "BOTTOM" : "TOP", active: true, visible: true };
+    });
+    const result = await exportIdfFromCanonicalProject({ project, sourceFileName: '../../evil"/na\nme.emn', includeHoles: false, now: CLOCK });
+    const { texts } = await unzip(result.blob);
+    const run = await withTempFolder("tobrisk-idf-names-", (folder) => runIdf2vrml(folder, texts, ["-m"]));
+    expect(run.output).not.toMatch(/unterminated|error|invalid|fail/i);
+    expect(run.status).toBe(0);
+    expect(texts.get("____evil__na_me_cleaned.emn")!.split("\n")[2]).toBe('"../../evil_/na_me" MM');
+    expect(readVrmlBodies(run.wrl)).toHaveLength(HOSTILE_NAMES.length);
+    // idf2vrml names each library outline after its package and part number as it read them
+    // (names beyond ASCII it prints as "(null)").
+    const single = (text: string) => text.trim().replace(/["\u0000-\u001f]/g, "_");
+    HOSTILE_NAMES.forEach(([label, name], k) => {
+      if (/^[\u0000-\u007f]*$/.test(name)) expect(run.output, label).toContain(`'${single(`PKG${k} ${name}`)}_${single(name)}'`);
+    });
+  }, 120_000);
 });

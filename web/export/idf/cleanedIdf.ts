@@ -8,13 +8,15 @@ import { formatIdfNumber, quoteIdfString } from "@/import/idf/fields";
 import { outlineLoopsToIdfLines } from "@/import/idf/outline";
 import { contourAngle, isFullCircleAngle } from "@/project/contour";
 import { filterPersistedBoardSections } from "@/project/normalize";
-import { isTopBoardSide, resolveComponent3dPlacement } from "@/project/placement";
-import type { BoardSection, BoardSectionKind, PcbProject } from "@/project/types";
+import { idfRotationDeg, isTopBoardSide, resolveComponent3dPlacement } from "@/project/placement";
+import type { BoardSection, BoardSectionKind, GeoPoint, PcbProject } from "@/project/types";
 import { EDITION } from "@/shell/edition";
+import { findCircleLoop, loopContainsPoint } from "@/workspace/views/geometry/loops";
 
-import { collectActiveComponents, type ExportComponent } from "../ecxml/components";
+import { collectActiveComponents, loopExtentPoints, type ExportComponent } from "../ecxml/components";
 import { bytesBlob, type ExportFileResult } from "../exportFile";
 import { safeNamePart, sanitizeIdfName, stripLastExtension } from "../fileNames";
+import { singleLineText } from "../safeText";
 
 export interface CleanedIdfArgs {
   project: PcbProject;
@@ -43,16 +45,15 @@ const SECTION_NAMES: Record<BoardSectionKind, string> = {
  * by an older project record) gets the widest one, so the file stays readable.
  */
 export function sectionRecord2(section: BoardSection): string | undefined {
+  const field = (text: string) => quoteIdfString(singleLineText(text));
   switch (section.kind) {
     case "routeOutline":
     case "routeKeepout":
-      return quoteIdfString(section.layer ?? "ALL");
+      return field(section.layer ?? "ALL");
     case "placeKeepout":
-      return `${quoteIdfString(section.side ?? "BOTH")} ${formatIdfNumber(section.heightMm ?? 0)}`;
+      return `${field(section.side ?? "BOTH")} ${formatIdfNumber(section.heightMm ?? 0)}`;
     case "placeRegion":
-      return section.group === undefined
-        ? quoteIdfString(section.side ?? "BOTH")
-        : `${quoteIdfString(section.side ?? "BOTH")} ${quoteIdfString(section.group)}`;
+      return section.group === undefined ? field(section.side ?? "BOTH") : `${field(section.side ?? "BOTH")} ${field(section.group)}`;
     default:
       return undefined;
   }
@@ -101,6 +102,37 @@ export function closeIdfLoops<P extends LoopPoint>(loops: readonly (readonly P[]
   });
 }
 
+function loopArea(loop: readonly GeoPoint[]): number {
+  const circle = findCircleLoop(loop);
+  if (circle) return Math.PI * circle.radius * circle.radius;
+  let twice = 0;
+  for (let i = 0, j = loop.length - 1; i < loop.length; j = i++) twice += loop[j].x * loop[i].y - loop[i].x * loop[j].y;
+  return Math.abs(twice) / 2;
+}
+
+/**
+ * An IDF component outline section holds one loop: the loop that encloses all the others, else
+ * the largest (ties to the later loop, as the STEP solid chooses its outer loop).
+ */
+export function selectIdfPartOutline(loops: readonly (readonly GeoPoint[])[]): readonly GeoPoint[] | undefined {
+  const usable = loops.filter((loop) => loop.length > 0);
+  if (usable.length <= 1) return usable[0];
+  const enclosing = usable.find((outer) =>
+    usable.every((other) => other === outer || loopExtentPoints(other).every((p) => loopContainsPoint(outer, p.x, p.y))),
+  );
+  if (enclosing) return enclosing;
+  let best = usable[0];
+  let bestArea = -1;
+  for (const loop of usable) {
+    const area = loopArea(loop);
+    if (area >= bestArea) {
+      best = loop;
+      bestArea = area;
+    }
+  }
+  return best;
+}
+
 function quoted(text: string | undefined, fallback: string): string {
   return `"${sanitizeIdfName(text, fallback)}"`;
 }
@@ -109,7 +141,7 @@ function finite(value: unknown): value is number {
   return typeof value === "number" && Number.isFinite(value);
 }
 
-function placementLines(components: readonly ExportComponent[]): string[] {
+function placementLines(components: readonly ExportComponent[], sourceFormat: string | undefined): string[] {
   const lines: string[] = [];
   for (const { instance, part } of components) {
     lines.push(
@@ -121,7 +153,7 @@ function placementLines(components: readonly ExportComponent[]): string[] {
         formatIdfNumber(instance.x),
         formatIdfNumber(instance.y),
         formatIdfNumber(instance.z ?? 0),
-        formatIdfNumber(instance.rotation),
+        formatIdfNumber(idfRotationDeg(instance.rotation, sourceFormat)),
         isTopBoardSide(instance.side) ? "TOP" : "BOTTOM",
         PLACEMENT_STATUSES.includes(status) ? status : "PLACED",
       ].join(" "),
@@ -155,7 +187,7 @@ export function buildCleanedEmn(args: CleanedIdfArgs, components: readonly Expor
     const holes = normalizeDrilledHoleLines((board.drilledHoles ?? []).map((hole) => formatDrilledHoleLine(hole)));
     if (holes.length > 0) lines.push(".DRILLED_HOLES", ...holes, ".END_DRILLED_HOLES");
   }
-  lines.push(".PLACEMENT", ...placementLines(components), ".END_PLACEMENT");
+  lines.push(".PLACEMENT", ...placementLines(components, project.metadata?.sourceFormat), ".END_PLACEMENT");
   return lines.join("\n") + "\n";
 }
 
@@ -167,12 +199,13 @@ export function buildCleanedEmp(components: readonly ExportComponent[], timestam
     if (!representatives.has(key)) representatives.set(key, component);
   }
   for (const { instance, part } of representatives.values()) {
-    if (!part?.geometry || part.geometry.length === 0) continue;
+    const outline = selectIdfPartOutline(part?.geometry ?? []);
+    if (!part || !outline) continue;
     const height = resolveComponent3dPlacement(instance.side, part.heightMm, 0).heightMm;
     lines.push(
       ".ELECTRICAL",
       `${quoted(part.packageType, "UNKNOWN_PKG")} ${quoted(part.partNumber, "UNKNOWN_PART")} MM ${formatIdfNumber(height)}`,
-      ...outlineLoopsToIdfLines(closeIdfLoops(part.geometry)),
+      ...outlineLoopsToIdfLines(closeIdfLoops([outline])),
     );
     const power = finite(instance.powerDissipationW) ? instance.powerDissipationW * 1000 : undefined;
     const props: [string, number | undefined][] = [

@@ -3,15 +3,18 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { inflateSync } from "node:zlib";
+import { readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
 
 import { encodeText, readArchive, writeArchive } from "@/import/archive";
+import { parseOdbPreview } from "@/import/odb/browser/preview";
+import { buildProjectFromOdbPreview } from "@/import/odb/flow/buildProject";
 import { createEmptyPcbProject } from "@/project/create";
 import type { PcbProject } from "@/project/types";
 
 import { buildExportTestProject } from "../testProject";
 import { exportMaterialMapFromCanonicalProject, formatMapNumber, layerImageEntryName } from "./materialMap";
-import { readFeaturesText, selectFeatureStep } from "./odbFeatures";
+import { readFeaturesText, readOdbLayerFeatures, selectFeatureStep } from "./odbFeatures";
 import { readSurfaceContours } from "./contours";
 import { crc32 } from "./png";
 import { layerMapGrid } from "./raster";
@@ -52,6 +55,18 @@ function crc32Reference(bytes: Uint8Array): number {
     for (let k = 0; k < 8; k++) c = (c >>> 1) ^ (0xedb88320 & -(c & 1));
   }
   return ~c >>> 0;
+}
+
+const FIXTURES = process.env.TOBRISK_FIXTURES ?? path.resolve(import.meta.dirname, "../../../../shared/fixtures");
+
+/** The rows of layer_map.csv by layer name: material, type and coverage ratio. */
+function tableRows(text: string): Map<string, { material: string; type: string; ratio: number; source: string }> {
+  const rows = new Map<string, { material: string; type: string; ratio: number; source: string }>();
+  for (const line of text.split("\n").slice(1)) {
+    const cells = line.split(",");
+    rows.set(cells[0], { material: cells[5], type: cells[6], ratio: Number(cells[8]), source: cells[9] });
+  }
+  return rows;
 }
 
 function boardOf(width: number, height: number): PcbProject {
@@ -140,7 +155,7 @@ describe("layer material map", () => {
     const entries = await entriesOf((await exportMaterialMapFromCanonicalProject({ project, odbFile })).blob);
     expect(entries.map((e) => e.path)).toEqual(["top_copper_layer.png", "__inner,_2_layer.png", "layer_map.csv", "layer_map_pixels.csv", "top_layer.png"]);
     const table = textOf(entries, "layer_map.csv").split("\n");
-    expect(table[1]).toMatch(/^Top Copper,0,50,0,50,copper,signal,TOP,0\.\d{4},odb_geometry$/);
+    expect(table[1]).toMatch(/^Top Copper,0,50,0,50,Copper,signal,TOP,0\.\d{4},odb_geometry$/);
     expect(table[2]).toMatch(/^"\.\.\/Inner, 2",0,50,0,50,FR-4,dielectric,UNKNOWN,[\d.]+,board_approximation$/);
     const cells = textOf(entries, "layer_map_pixels.csv")
       .split("\n")
@@ -150,6 +165,69 @@ describe("layer material map", () => {
     expect(cells.some(([x, y]) => Math.hypot(x - 25.4, y - 25.4) <= 0.3)).toBe(true);
     expect(cells.every(([x, y]) => Math.hypot(x - 25.4, y - 25.4) <= 0.3 || Math.abs(y - 38.1) <= 0.075)).toBe(true);
     expect(entries[4].data).toEqual(entries[0].data);
+  });
+
+  it.each([
+    ["a positive layer covers what it draws", "POSITIVE", "P 5 5 0 P 0 0\n", (x: number, y: number) => Math.hypot(x - 5, y - 5) <= 0.3],
+    ["a negative layer covers all but its clearances", "NEGATIVE", "P 5 5 0 P 0 0\n", (x: number, y: number) => Math.hypot(x - 5, y - 5) > 0.3],
+    ["a negative layer with nothing drawn is solid", "negative", "", () => true],
+  ])("%s", async (_name, polarity, features, covered) => {
+    const project = boardOf(10, 10);
+    project.board.stackup = { source: "matrix", warnings: [], layers: [{ id: "g", name: "GND", order: 0, type: "plane" }] };
+    const matrix = `LAYER {\n ROW=1\n CONTEXT=BOARD\n TYPE=POWER_GROUND\n NAME=GND\n POLARITY=${polarity}\n}\n`;
+    const archive = await writeArchive(
+      [
+        { path: "job/matrix/matrix", data: encodeText(matrix) },
+        { path: "job/steps/pcb/layers/gnd/features", data: encodeText(features) },
+      ],
+      "job.tgz",
+    );
+    const odbFile = { name: "job.tgz", arrayBuffer: async () => archive.slice().buffer };
+    const entries = await entriesOf((await exportMaterialMapFromCanonicalProject({ project, odbFile })).blob);
+    const grid = layerMapGrid({ minX: 0, minY: 0, maxX: 10, maxY: 10 });
+    const set = new Set(textOf(entries, "layer_map_pixels.csv").split("\n").slice(1).map((l) => l.split(",").slice(1, 3).join(",")));
+    let expected = 0;
+    for (let r = 0; r < grid.rows; r++) {
+      for (let c = 0; c < grid.columns; c++) {
+        const want = covered(((c + 0.5) / grid.columns) * 10, ((r + 0.5) / grid.rows) * 10);
+        expect(set.has(`${c},${r}`), `cell ${c},${r}`).toBe(want);
+        if (want) expected++;
+      }
+    }
+    expect(tableRows(textOf(entries, "layer_map.csv")).get("GND")).toMatchObject({ ratio: Number((expected / (grid.rows * grid.columns)).toFixed(4)), source: "odb_geometry" });
+  });
+
+  it("reads the fixture's negative planes as planes and takes each layer's material from the stack-up", async () => {
+    const name = "altium-praxis.tgz";
+    const file = new File([readFileSync(path.join(FIXTURES, "odb", name))], name);
+    const project = buildProjectFromOdbPreview(await parseOdbPreview(file, { rotationMode: "raw" }));
+    const entries = await entriesOf((await exportMaterialMapFromCanonicalProject({ project, odbFile: file })).blob);
+    const rows = tableRows(textOf(entries, "layer_map.csv"));
+    for (const plane of ["INT1__GND_", "INT2__PWR_"]) expect(rows.get(plane)!.ratio).toBeGreaterThan(0.9);
+    expect(rows.get("TOP_LAYER")!.ratio).toBeLessThan(0.6);
+    expect([...rows].map(([layer, r]) => `${layer}: ${r.material}`)).toEqual([
+      "TOP_PASTE: Solder Mask",
+      "TOP_SOLDER: Solder Mask",
+      "TOP_LAYER: Copper",
+      "INT1__GND_: Copper",
+      "INT2__PWR_: Copper",
+      "BOTTOM_LAYER: Copper",
+      "BOTTOM_SOLDER: Solder Mask",
+      "BOTTOM_PASTE: Solder Mask",
+    ]);
+  });
+
+  it("merges the features of a layer with more pads than a call takes arguments", async () => {
+    const pads = "P 1 1 0 P 0 0\n".repeat(200_000);
+    const archive = await writeArchive(
+      [
+        { path: "job/steps/pcb/layers/top/features", data: encodeText(pads) },
+        { path: "job/steps/pcb/layers/top/features", data: encodeText(pads) },
+      ],
+      "job.tgz",
+    );
+    const features = await readOdbLayerFeatures({ name: "job.tgz", arrayBuffer: async () => archive.slice().buffer }, readSurfaceContours);
+    expect(features.get("top")!.pads).toHaveLength(400_000);
   });
 
   it.each([

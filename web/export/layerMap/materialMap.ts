@@ -2,6 +2,7 @@
 // over the board, plus two CSV tables, in one zip named after the board.
 import { encodeText, writeArchive, type ArchiveEntry, type ArchiveFile } from "@/import/archive";
 import type { PcbProject } from "@/project/types";
+import { defaultLayerMaterial } from "@/workspace/stackup";
 
 import { bytesBlob, type ExportFileResult } from "../exportFile";
 import { safeNamePart, stripLastExtension } from "../fileNames";
@@ -42,7 +43,8 @@ export function layerMapLayers(project: PcbProject): LayerMapLayer[] {
     name: layer.name || `L${i + 1}`,
     side: layer.side || "UNKNOWN",
     type: layer.type || "other",
-    material: layer.material || "copper",
+    // As the stack-up editor shows it: a layer without its own material has its kind's.
+    material: layer.material?.trim() || defaultLayerMaterial(layer.type),
     order: typeof layer.order === "number" && Number.isFinite(layer.order) ? layer.order : i,
   }));
 }

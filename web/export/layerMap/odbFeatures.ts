@@ -2,8 +2,10 @@
 // contours as polygons, pad records as discs and line records as strokes.
 import { entryText, readArchive, tokenizeLine, type ArchiveFile } from "@/import/archive";
 
+import { readMatrixBoardLayers } from "../odb/thermalLayers";
 import type { MapPoint, OdbLayerFeatures } from "./raster";
 
+const MATRIX_PATH = /(?:^|\/)matrix\/matrix$/i;
 const FEATURES_PATH = /(?:^|\/)steps\/([^/]+)\/layers\/([^/]+)\/features$/i;
 const PAD_RADIUS_MM = 0.3;
 const LINE_WIDTH_MM = 0.15;
@@ -84,8 +86,10 @@ export function readFeaturesText(text: string, readContours: ContourReader): Odb
 
 /** Features per layer name (as the archive spells it) of the step that is the board. */
 export async function readOdbLayerFeatures(file: ArchiveFile, readContours: ContourReader): Promise<Map<string, OdbLayerFeatures>> {
-  // Only the features members are needed; the rest are listed without their bytes.
-  const entries = await readArchive(file, { select: (path) => FEATURES_PATH.test(path) });
+  // Only the features members and the matrix (for each layer's polarity) are needed; the rest
+  // are listed without their bytes.
+  const entries = await readArchive(file, { select: (path) => FEATURES_PATH.test(path) || MATRIX_PATH.test(path) });
+  const matrix = readMatrixBoardLayers(entries);
   const located = entries.flatMap((entry) => {
     const match = FEATURES_PATH.exec(entry.path);
     return match ? [{ entry, step: match[1].trim(), layer: match[2] }] : [];
@@ -95,11 +99,13 @@ export async function readOdbLayerFeatures(file: ArchiveFile, readContours: Cont
   for (const { entry, step: s, layer } of located) {
     if (s !== step) continue;
     const read = readFeaturesText(entryText(entry), readContours);
+    if ((matrix.get(layer.toLowerCase())?.get("POLARITY") ?? "").toUpperCase() === "NEGATIVE") read.negative = true;
     const known = layers.get(layer);
     if (known) {
-      known.polygons.push(...read.polygons);
-      known.pads.push(...read.pads);
-      known.lines.push(...read.lines);
+      // One element at a time: a layer holds hundreds of thousands of pads, more than a call's arguments can.
+      for (const p of read.polygons) known.polygons.push(p);
+      for (const p of read.pads) known.pads.push(p);
+      for (const l of read.lines) known.lines.push(l);
     } else {
       layers.set(layer, read);
     }

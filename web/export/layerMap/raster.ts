@@ -11,6 +11,8 @@ export interface OdbLayerFeatures {
   polygons: MapPoint[][];
   pads: { x: number; y: number; radius: number }[];
   lines: { x0: number; y0: number; x1: number; y1: number; width: number }[];
+  /** A negative layer (a plane) draws its clearances: it holds material where nothing is drawn. */
+  negative?: boolean;
 }
 
 export interface MapExtent {
@@ -218,9 +220,11 @@ export function rasterizeLayer(
 ): LayerRaster {
   const mask = new Uint8Array(board.length);
   const found = findLayerFeatures(layer.name, features);
-  if (hasFeatures(found)) {
+  // A negative layer with nothing drawn is solid copper over the whole board.
+  if (found !== undefined && (found.negative || hasFeatures(found))) {
     const covered = featureCoverage(grid, found);
-    for (let i = 0; i < mask.length; i++) mask[i] = board[i] & covered[i];
+    const drawn = found.negative ? 0 : 1;
+    for (let i = 0; i < mask.length; i++) mask[i] = board[i] & (covered[i] === drawn ? 1 : 0);
     return { mask, usedRealGeometry: true };
   }
   const type = layer.type.toLowerCase();

@@ -77,6 +77,8 @@ function lookUp(record: CmpRecord, index: PartIndex): PartRecord | undefined {
 
 export interface EdaRewrite {
   text: string;
+  /** Per component record of the text, in order: whether it was kept. */
+  keptRecords: boolean[];
   cmpCount: number;
   keptCmpCount: number;
   injectedCount: number;
@@ -102,23 +104,31 @@ export const COMPONENT_PROPERTIES: ResistanceSyntax = {
   nameOf: (line) => /^\s*PRP\s+([A-Za-z0-9_]+)(?!\S)/i.exec(line)?.[1].toLowerCase(),
 };
 
+/**
+ * `importLine` gives a line as the import decoded it: names are compared in that form, while
+ * the lines kept are written as they were.
+ */
 export function rewriteEdaData(
   text: string,
   activeSet: ReadonlySet<string> | null,
   index: PartIndex,
   syntax: ResistanceSyntax = EDA_ATTRIBUTES,
+  importLine: (line: string) => string = (line) => line,
 ): EdaRewrite {
   const out: string[] = [];
+  const keptRecords: boolean[] = [];
   let cmpCount = 0;
   let keptCmpCount = 0;
   let injectedCount = 0;
   // Inside a component block: whether its lines are kept.
   let block: "none" | "kept" | "dropped" = "none";
   for (const line of text.split(/\r?\n/)) {
-    const record = parseCmpLine(line);
+    const record = CMP_LINE.test(line) ? parseCmpLine(importLine(line)) : undefined;
     if (record) {
       cmpCount++;
-      if (activeSet && !activeSet.has(record.refDes.toUpperCase())) {
+      const keep = !activeSet || activeSet.has(record.refDes.toUpperCase());
+      keptRecords.push(keep);
+      if (!keep) {
         block = "dropped";
         continue;
       }
@@ -143,7 +153,7 @@ export function rewriteEdaData(
     }
     out.push(line);
   }
-  return { text: out.join("\n"), cmpCount, keptCmpCount, injectedCount };
+  return { text: out.join("\n"), keptRecords, cmpCount, keptCmpCount, injectedCount };
 }
 
 /** Distinct packages, then distinct reference designators, in first-appearance order. */

@@ -5,6 +5,8 @@ import { describe, expect, it } from "vitest";
 
 import { encodeText, entryText, readArchive, writeArchive, type ArchiveEntry } from "@/import/archive";
 import { decodeLatin1 } from "@/import/archive/text";
+import { parseOdbPreview } from "@/import/odb/browser/preview";
+import { parseOdbPlacementFile } from "@/import/odb/readers/placement";
 import type { PartRecord } from "@/library/records";
 
 import { exportOdbFromArchive } from "./odbExport";
@@ -70,6 +72,38 @@ async function reread(blob: Blob, name: string) {
   return readArchive({ name, arrayBuffer: async () => bytes.buffer });
 }
 
+/**
+ * What the step's net references name, as the import reads the components files: each TOP
+ * subnet of eda/data ("net: component pin"), and the subnet each toeprint names ("component
+ * toeprint -> subnet").
+ */
+function netReferences(entries: readonly ArchiveEntry[]) {
+  const names = new Map<string, string[]>();
+  const toeprints: [string, number, number][] = [];
+  for (const [letter, layer] of [["T", "comp_+_top"], ["B", "comp_+_bot"]]) {
+    const text = entryText(entries.find((e) => e.path.endsWith(`/layers/${layer}/components`))!);
+    names.set(letter, parseOdbPlacementFile(text, letter === "T" ? "TOP" : "BOTTOM", "raw").map((r) => r.refDes));
+    let component = -1;
+    for (const line of text.split("\n")) {
+      if (line.startsWith("CMP ")) component++;
+      const t = line.split(/\s+/);
+      if (t[0] === "TOP") toeprints.push([`${names.get(letter)![component]} ${t[8]}`, Number(t[6]), Number(t[7])]);
+    }
+  }
+  const subnets: string[][] = [];
+  const refs: string[] = [];
+  let net = "";
+  for (const line of entryText(entries.find((e) => e.path.endsWith("/eda/data"))!).split("\n")) {
+    const t = line.split(/\s+/);
+    if (t[0] === "NET") (net = t[1]), subnets.push([]);
+    if (t[0] !== "SNT") continue;
+    const target = t[1] === "TOP" ? `${net}: ${names.get(t[2])![Number(t[3])]} ${t[4]}` : `${net}: ${line}`;
+    subnets.at(-1)!.push(target);
+    if (t[1] === "TOP") refs.push(target);
+  }
+  return { refs, toeprints: toeprints.map(([toeprint, n, s]) => `${toeprint} -> ${subnets[n]?.[s]}`) };
+}
+
 describe("ODB++ re-export of component layers", () => {
   it.each<[OdbExportMode, string, string[]]>([
     ["thermal-layers", "job.tgz", ALL_PATHS.filter((p) => !p.includes("/silk_top/"))],
@@ -111,6 +145,59 @@ describe("ODB++ re-export of component layers", () => {
       ["UNITS=MM", "CMP 0 1 1 0 M Q2 SOT23 ;0=2", "PRP rjc '40'", "PRP rjb_note 'kept'", "TOP 0 1 1 0 M 3 0 Q2-1", "#", ""].join("\n"),
     );
     if (exportMode !== "thermal-layers") expect(entryText(file("layers/silk_top/components"))).toBe("CMP 0 0 0 0 N U1 LM317\n");
+  });
+
+  it("compares names as the import decoded them and renumbers the net references past removed components", async () => {
+    // RÖ1 in Latin-1: not valid UTF-8, so the import named it R\uFFFD1.
+    const components = latin1(
+      ["CMP 0 0 0 0 N R\u00d61 P ;0=1", "TOP 0 0 0 0 N 0 1 R\u00d61-1", "CMP 0 1 0 0 N R2 P ;0=1", "TOP 0 1 0 0 N 0 0 R2-1", "CMP 0 2 0 0 N R3 P ;0=1", "TOP 0 2 0 0 N 1 0 R3-1", ""].join("\n"),
+    );
+    const eda = ["NET A", "SNT TOP T 1 0", "FID C 1 0", "SNT TOP T 0 0", "FID C 1 1", "SNT VIA", "NET B", "SNT TOP T 2 0", ""].join("\n");
+    const job = await archive("job.tgz", [
+      ["odb/steps/pcb/eda/data", encodeText(eda)],
+      ["odb/steps/pcb/layers/comp_+_top/components", components],
+    ]);
+    const result = await exportOdbFromArchive(job, { exportMode: "full", activeRefDes: ["R\uFFFD1", "R3"], lookUpParts: async () => [] });
+    expect(result).toMatchObject({ cmpCount: 3, keptCmpCount: 2 });
+    const entries = await reread(result.blob, "job.tgz");
+    const file = (p: string) => entries.find((e) => e.path === `odb/steps/pcb/${p}`)!;
+    expect(file("layers/comp_+_top/components").data).toEqual(
+      latin1(["CMP 0 0 0 0 N R\u00d61 P ;0=1", "TOP 0 0 0 0 N 0 0 R\u00d61-1", "CMP 0 2 0 0 N R3 P ;0=1", "TOP 0 2 0 0 N 1 0 R3-1", ""].join("\n")),
+    );
+    expect(entryText(file("eda/data"))).toBe(["NET A", "SNT TOP T 0 0", "FID C 1 1", "SNT VIA", "NET B", "SNT TOP T 1 0", ""].join("\n"));
+  });
+
+  it("keeps every net reference of the fixture on the component it named, three parts left out", async () => {
+    const name = "altium-praxis.tgz";
+    const bytes = readFileSync(path.join(FIXTURES, "odb", name));
+    const file = { name, arrayBuffer: async () => bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) };
+    const before = netReferences(await readArchive(file));
+    // Two top parts with net references and the one bottom part: every record after them moves.
+    const left = ["CON13", "C45", "P6"];
+    const refDes = (await parseOdbPreview(file, { rotationMode: "raw" })).components.map((c) => c.refDes);
+    expect(refDes).toEqual(expect.arrayContaining(left));
+    const bottom = before.refs.filter((r) => r.includes(": P6 "));
+    expect(bottom.length).toBeGreaterThan(0);
+
+    const result = await exportOdbFromArchive(file, {
+      exportMode: "thermal-layers",
+      activeRefDes: refDes.filter((r) => !left.includes(r)),
+      lookUpParts: async () => [],
+    });
+    expect(result).toMatchObject({ cmpCount: 303, keptCmpCount: 300 });
+    const exported = await reread(result.blob, name);
+    const after = netReferences(exported);
+    const named = (text: string) => left.some((r) => text.includes(`: ${r} `) || text.startsWith(`${r} `));
+    expect(after.refs).toEqual(before.refs.filter((r) => !named(r)));
+    expect(after.refs.length).toBeLessThan(before.refs.length);
+    // Toeprints name their subnets by the new numbers; those of the parts left out, or naming a
+    // subnet of one (the fixture has such), have nothing left to name.
+    const kept = before.toeprints.filter((t) => !named(t));
+    const toeprint = (t: string) => t.split(" -> ")[0];
+    const keys = new Set(kept.map(toeprint));
+    expect(after.toeprints.filter((t) => keys.has(toeprint(t)))).toEqual(kept);
+    const out = new Uint8Array(await result.blob.arrayBuffer());
+    expect((await parseOdbPreview({ name, arrayBuffer: async () => out.buffer }, { rotationMode: "raw" })).count).toBe(300);
   });
 
   it.each(["altium-praxis.tgz", "altium-praxis.zip"])("keeps and fills every component record of %s", async (name) => {

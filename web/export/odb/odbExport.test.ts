@@ -4,7 +4,10 @@ import { describe, expect, it } from "vitest";
 
 import { encodeText, entryText, readArchive, writeArchive } from "@/import/archive";
 import type { PartRecord } from "@/library/records";
+import { parseOdbStackup } from "@/import/odb/readers/stackup";
 import type { Stackup } from "@/workspace/stackup";
+
+import { HOSTILE_NAMES } from "../hostileNames";
 
 import { parseCmpLine, rewriteEdaData, indexParts } from "./cmpRecords";
 import { exportOdbFromArchive, odbExportFileName } from "./odbExport";
@@ -137,6 +140,29 @@ describe("ODB++ re-export", () => {
     expect(entryText(entries.find((e) => e.path === "odb/steps/pcb/layers/comp_+_top/components")!)).toContain("CMP 0 10 10 0 N R1 RES_0603 ;0=0.5\nPRP rjb '21'\nPRP rjc '3'\n");
     const features = "odb/steps/pcb/layers/top/features.Z";
     expect(entries.find((e) => e.path === features)!.data).toEqual(input.find((e) => e.path === features)!.data);
+  });
+
+  it("writes hostile layer names and materials on one stack-up line each, as the import reads them back", async () => {
+    // The import's stack-up reader ends a material at a quote, a comma or a semicolon.
+    const READ_BACK: Record<string, string> = { "an entity": "R&amp", quotes: "C", "a carriage return": "Q_5", "a line feed": "L_6", "CR LF": "T__7", "U+0001": "X_8" };
+    const matrix = HOSTILE_NAMES.map((_, i) => `LAYER {\n ROW=${i + 1}\n CONTEXT=BOARD\n TYPE=SIGNAL\n NAME=S${i}\n}\n`).join("");
+    const bytes = await writeArchive([{ path: "job/matrix/matrix", data: encodeText(matrix) }], "job.tgz");
+    const stackup: Stackup = {
+      source: "user",
+      warnings: [],
+      layers: HOSTILE_NAMES.map(([, text], i) => ({ id: String(i), name: text, order: i, type: "signal", thickness: (i + 1) / 1000, er: 4, material: text })),
+    };
+    const result = await exportOdbFromArchive({ name: "job.tgz", arrayBuffer: async () => bytes.slice().buffer }, { stackup, lookUpParts: async () => [] });
+    const out = new Uint8Array(await result.blob.arrayBuffer());
+    const entries = await readArchive({ name: "job.tgz", arrayBuffer: async () => out.buffer });
+    const lines = entryText(entries.find((e) => e.path === "misc/stackup")!).split("\n");
+    expect(lines).toHaveLength(HOSTILE_NAMES.length + 2);
+    expect(lines[1]).toBe("<script>alert(1)</script> thickness=0.001 er=4 material=<script>alert(1)</script>");
+    expect(lines[9]).toBe("X_8 thickness=0.009 er=4 material=X_8");
+    const layers = parseOdbStackup(entries)!.layers;
+    expect(layers.map((l) => [l.thickness, l.er, l.material])).toEqual(
+      HOSTILE_NAMES.map(([label, text], i) => [(i + 1) / 1000, 4, READ_BACK[label] ?? text]),
+    );
   });
 
   it("refuses an archive of another kind with the reader's message", async () => {

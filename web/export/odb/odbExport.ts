@@ -8,6 +8,8 @@ import type { PartRecord } from "@/library/records";
 import { EDITION } from "@/shell/edition";
 import type { Stackup, StackupLayer } from "@/workspace/stackup";
 
+import { placementFileSide } from "@/import/odb/readers/placement";
+
 import { bytesBlob } from "../exportFile";
 import { COMPONENT_PROPERTIES, EDA_ATTRIBUTES, indexParts, lookupList, odbNumberText, rewriteEdaData, type ResistanceSyntax } from "./cmpRecords";
 import {
@@ -18,6 +20,7 @@ import {
   readMatrixLayerTypes,
   type OdbExportMode,
 } from "./thermalLayers";
+import { renumberingOf, renumberNetReferences, renumberToeprintSubnets, type SubnetRenumbering } from "./netReferences";
 
 export interface OdbExportOptions {
   exportMode?: OdbExportMode;
@@ -42,14 +45,25 @@ const STACKUP_FILE = /(?:^|\/)(?:matrix|misc)\/stackup$/i;
 const READ_FILES = /(?:^|\/)(?:matrix\/matrix|(?:matrix|misc)\/stackup|steps\/[^/]+\/eda\/data|components)$/i;
 const ARCHIVE_ENDING = /\.(zip|tgz|tar\.gz)$/i;
 
+// An ODB++ record is one line of blank-separated fields: a line break or other control
+// character in a name from a user's file would split it or end it early.
+const LINE_BREAKING = /[\u0000-\u001f\u007f-\u009f\u2028\u2029]/g;
+
+/** The text with every line break and control character replaced by "_". */
+export function singleLineText(text: string): string {
+  return text.replace(LINE_BREAKING, "_");
+}
+
 export function stackupLayerLine(layer: StackupLayer): string {
-  const fields = [layer.name];
+  // The name is the line's first field, so it holds no blank either.
+  const fields = [singleLineText(layer.name).replace(/\s/g, "_")];
   const thickness = layer.thickness ?? layer.dielectricThickness;
   if (thickness !== undefined) fields.push(`thickness=${odbNumberText(thickness)}`);
   if (layer.copperThickness !== undefined) fields.push(`copper=${odbNumberText(layer.copperThickness)}`);
-  if (layer.material) fields.push(`material=${layer.material}`);
   if (layer.er !== undefined) fields.push(`er=${odbNumberText(layer.er)}`);
   if (layer.lossTangent !== undefined) fields.push(`loss_tangent=${odbNumberText(layer.lossTangent)}`);
+  // Last: readers take a material to the end of the line, since material names hold blanks.
+  if (layer.material) fields.push(`material=${singleLineText(layer.material)}`);
   return fields.join(" ");
 }
 
@@ -60,20 +74,32 @@ export function odbExportFileName(sourceName: string): string {
 }
 
 const strictUtf8 = new TextDecoder("utf-8", { fatal: true });
+const lenientUtf8 = new TextDecoder("utf-8");
 
 interface RecordText {
   text: string;
   encode: (text: string) => Uint8Array;
+  /** A line of `text` as the import read it (lenient UTF-8). */
+  importLine: (line: string) => string;
+  /** The whole file as the import read it. */
+  importText: string;
 }
 
 // Layout tools write property values in their own code page (a Latin-1 degree sign, say):
 // such a text is read and written back byte for byte, so a rewrite changes only the lines it
-// touches.
+// touches. The import read the same bytes as UTF-8 with replacement characters, and the
+// project's names are those, so names are compared in that reading.
 function recordText(data: Uint8Array): RecordText {
   try {
-    return { text: strictUtf8.decode(data), encode: encodeText };
+    const text = strictUtf8.decode(data);
+    return { text, encode: encodeText, importLine: (line) => line, importText: text };
   } catch {
-    return { text: decodeLatin1(data), encode: latin1Bytes };
+    return {
+      text: decodeLatin1(data),
+      encode: latin1Bytes,
+      importLine: (line) => lenientUtf8.decode(latin1Bytes(line)),
+      importText: lenientUtf8.decode(data),
+    };
   }
 }
 
@@ -81,6 +107,17 @@ function latin1Bytes(text: string): Uint8Array {
   const bytes = new Uint8Array(text.length);
   for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
   return bytes;
+}
+
+const STEP_OF = /(?:^|\/)steps\/([^/]+)\//i;
+const stepOf = (path: string) => STEP_OF.exec(path)?.[1].toLowerCase() ?? "";
+
+/** The side letter net references use for a components file: the usual layer names first, else the side its path names. */
+function componentSideLetter(layer: string, path: string): { letter: string; usual: boolean } | undefined {
+  if (layer === "comp_+_top") return { letter: "T", usual: true };
+  if (layer === "comp_+_bot") return { letter: "B", usual: true };
+  const side = placementFileSide(path);
+  return side === undefined ? undefined : { letter: side === "BOTTOM" ? "B" : "T", usual: false };
 }
 
 function lookUpLibrary(names: string[]): Promise<PartRecord[]> {
@@ -114,20 +151,45 @@ export async function exportOdbFromArchive(file: ArchiveFile, options: OdbExport
     const syntax = EDA_DATA.test(entry.path) ? EDA_ATTRIBUTES : componentsFileLayer(entry.path, componentLayers) !== undefined ? COMPONENT_PROPERTIES : null;
     if (syntax) recordFiles.set(entry, { ...recordText(entry.data), syntax });
   }
-  const names = lookupList([...recordFiles.values()].map((f) => f.text));
+  const names = lookupList([...recordFiles.values()].map((f) => f.importText));
   const index = indexParts(await (options.lookUpParts ?? lookUpLibrary)(names));
 
   let cmpCount = 0;
   let keptCmpCount = 0;
   let injectedCount = 0;
-  const written = kept.map((entry) => {
-    const records = recordFiles.get(entry);
-    if (records === undefined) return entry;
-    const rewrite = rewriteEdaData(records.text, activeSet, index, records.syntax);
+  const rewritten = new Map<ArchiveEntry, string>();
+  // Per step, the side letter's renumbering and whether it came from a usual layer name.
+  const renumberings = new Map<string, Map<string, { renumber: (number | undefined)[]; usual: boolean }>>();
+  for (const [entry, records] of recordFiles) {
+    const rewrite = rewriteEdaData(records.text, activeSet, index, records.syntax, records.importLine);
     cmpCount += rewrite.cmpCount;
     keptCmpCount += rewrite.keptCmpCount;
     injectedCount += rewrite.injectedCount;
-    return { ...entry, data: records.encode(rewrite.text) };
+    rewritten.set(entry, rewrite.text);
+    const layer = componentsFileLayer(entry.path, componentLayers);
+    const side = layer !== undefined ? componentSideLetter(layer, entry.path) : undefined;
+    if (side === undefined) continue;
+    const step = renumberings.get(stepOf(entry.path)) ?? new Map();
+    renumberings.set(stepOf(entry.path), step);
+    if (side.usual || !step.has(side.letter)) step.set(side.letter, { renumber: renumberingOf(rewrite.keptRecords), usual: side.usual });
+  }
+  // Net references follow the renumbered components: eda/data first, whose subnets the
+  // components files' toeprints then name by their new numbers.
+  const subnetsByStep = new Map<string, SubnetRenumbering>();
+  for (const [entry, text] of rewritten) {
+    if (!EDA_DATA.test(entry.path)) continue;
+    const sides = new Map([...(renumberings.get(stepOf(entry.path)) ?? [])].map(([letter, r]) => [letter, r.renumber]));
+    const nets = renumberNetReferences(text, sides);
+    rewritten.set(entry, nets.text);
+    subnetsByStep.set(stepOf(entry.path), nets.subnets);
+  }
+  const written = kept.map((entry) => {
+    const records = recordFiles.get(entry);
+    if (records === undefined) return entry;
+    let text = rewritten.get(entry)!;
+    const subnets = subnetsByStep.get(stepOf(entry.path));
+    if (subnets !== undefined && componentsFileLayer(entry.path, componentLayers) !== undefined) text = renumberToeprintSubnets(text, subnets);
+    return { ...entry, data: records.encode(text) };
   });
 
   const bytes = await writeArchive(written, file.name);

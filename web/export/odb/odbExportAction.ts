@@ -7,7 +7,8 @@ import type { PcbProject } from "@/project/types";
 import type { LogLevel } from "@/shell/menuLogger";
 import type { Stackup } from "@/workspace/stackup";
 
-import { downloadBlob, showDownloadToast } from "../download";
+import { downloadBlob, downloadUnderFreeName, showDownloadToast } from "../download";
+import { NO_BOARD_LOADED, showExportRefused } from "../exportNotices";
 import { resolveOdbArchiveForExport } from "../layerMap/odbArchive";
 import { exportOdbFromArchive, type OdbExportOptions } from "./odbExport";
 
@@ -27,6 +28,7 @@ export async function handleExportOdb(input: OdbExportActionInput): Promise<void
   const { project, addLog, setIsProcessing, setProgress } = input;
   if (!project) {
     addLog("No project data available for ODB++ export.", "error");
+    showExportRefused("ODB++ export failed", NO_BOARD_LOADED);
     return;
   }
   const archive = await resolveOdbArchiveForExport(project, input.loadedOdbFile);
@@ -47,10 +49,10 @@ export async function handleExportOdb(input: OdbExportActionInput): Promise<void
       lookUpParts: input.lookUpParts,
     });
     setProgress(70);
-    (input.download ?? downloadBlob)(result.blob, result.filename);
+    const filename = await downloadUnderFreeName(result.blob, result.filename, input.download ?? downloadBlob);
     setProgress(100);
     addLog(`ODB++ exported and downloaded (${result.injectedCount} thermal injections).`, "success");
-    await showDownloadToast("ODB++ export complete", result.filename);
+    await showDownloadToast("ODB++ export complete", filename);
   } catch (error) {
     console.error(error);
     addLog(`ODB++ export error: ${errorText(error)}`, "error");

@@ -12,6 +12,7 @@ import { openFolder, pickStepSavePath } from "@/shell/bridge";
 import type { AddLog } from "@/shell/menuLogger";
 import type { ViewMode, ViewSideFilter } from "@/workspace/viewTypes";
 
+import { NO_BOARD_LOADED, showExportRefused } from "../exportNotices";
 import { exportStepSolidFromProject } from "./native";
 
 /** "all": every instance, inactive ones included; "canvas": what the current view shows. */
@@ -165,6 +166,7 @@ export async function defaultExportStepSolid(addLog: AddLog, deps: StepExportDep
   const project = deps.getProject();
   if (!project) {
     deps.addLog("No project data available for STEP export.", "error");
+    showExportRefused("STEP export failed", NO_BOARD_LOADED);
     return;
   }
   const path = await pickPath(stepDefaultFileName(deps.getImportedFileName(), project));

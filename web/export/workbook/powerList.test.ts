@@ -5,6 +5,7 @@ import path from "node:path";
 import * as XLSX from "@e965/xlsx";
 import { describe, expect, it, vi } from "vitest";
 
+import { HOSTILE_NAMES } from "../hostileNames";
 import { buildExportTestProject } from "../testProject";
 import { exportActiveComponentsExcelAsync, powerListFileName, thermalModelId } from "./powerList";
 
@@ -13,6 +14,27 @@ async function exportProject(project = buildExportTestProject(), sourceFileName:
   const addLog = vi.fn();
   await exportActiveComponentsExcelAsync(project, sourceFileName, addLog, (blob, fileName) => saved.push({ blob, fileName }));
   return { saved, logs: addLog.mock.calls.map(([message, level]) => `${level}: ${message}`) };
+}
+
+/** Rows of a comma-separated text whose fields may be double-quoted with line breaks inside. */
+function parseCsv(text: string): string[][] {
+  const rows: string[][] = [];
+  let row: string[] = [];
+  let field = "";
+  let quoted = false;
+  for (let i = 0; i < text.length; i++) {
+    const c = text[i];
+    if (quoted) {
+      if (c === '"' && text[i + 1] === '"') (field += '"'), i++;
+      else if (c === '"') quoted = false;
+      else field += c;
+    } else if (c === '"') quoted = true;
+    else if (c === ",") row.push(field), (field = "");
+    else if (c === "\n") row.push(field), rows.push(row), (row = []), (field = "");
+    else if (c !== "\r") field += c;
+  }
+  if (field !== "" || row.length > 0) row.push(field), rows.push(row);
+  return rows;
 }
 
 function withParts() {
@@ -84,25 +106,37 @@ describe("solver power-list workbook", () => {
     expect(thermalModelId(value)).toBe(expected);
   });
 
+  // What LibreOffice reads back of each name; a carriage return is a line break, written as a line feed.
+  const READ_BACK: Record<string, string> = { "a carriage return": "Q\n5", "CR LF": "T\n7", "U+0001": "X_8" };
+
   const soffice = spawnSync("soffice", ["--version"], { stdio: "ignore" }).error === undefined;
-  it.skipIf(!soffice)("opens in LibreOffice", async () => {
-    const { saved } = await exportProject(withParts());
+  it.skipIf(!soffice)("opens in LibreOffice with every hostile name read back as written", async () => {
+    const project = withParts();
+    const template = project.instances["U1"];
+    HOSTILE_NAMES.forEach(([, text], i) => {
+      project.instances[`H${i}`] = { ...template, refDes: text };
+    });
+    project.parts["QFN"].thermalModelPath = `/models/${HOSTILE_NAMES[5][1]}${HOSTILE_NAMES[8][1]}.csi`;
+    const { saved } = await exportProject(project);
     const folder = mkdtempSync(path.join(tmpdir(), "tobrisk-xlsx-"));
     try {
       const file = path.join(folder, saved[0].fileName);
       writeFileSync(file, new Uint8Array(await saved[0].blob.arrayBuffer()));
+      // Comma-separated, double-quoted, UTF-8.
       const run = spawnSync(
         "soffice",
-        [`-env:UserInstallation=file://${folder}/profile`, "--headless", "--convert-to", "csv", "--outdir", folder, file],
-        { encoding: "utf8", timeout: 120_000 },
+        [`-env:UserInstallation=file://${folder}/profile`, "--headless", "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76", "--outdir", folder, file],
+        // A first start makes the profile, which takes minutes on a loaded machine.
+        { encoding: "utf8", timeout: 280_000 },
       );
       expect(run.status, run.stderr).toBe(0);
-      const csv = readFileSync(path.join(folder, "board_floefd.csv"), "utf8").trim().split(/\r?\n/);
-      expect(csv[0]).toBe("Reference Designator,Thermal Model ID,Model Type,Filtered,Max T. Junction,Max T. Case,Resistance J/B,Resistance J/C,Power");
-      expect(csv).toHaveLength(8);
-      expect(csv[2]).toBe("U1,U1.model,2Resistor,0,125,75,12.5,3,0.25");
+      const csv = parseCsv(readFileSync(path.join(folder, "board_floefd.csv"), "utf8"));
+      expect(csv[0].join(",")).toBe("Reference Designator,Thermal Model ID,Model Type,Filtered,Max T. Junction,Max T. Case,Resistance J/B,Resistance J/C,Power");
+      expect(csv).toHaveLength(8 + HOSTILE_NAMES.length);
+      expect(csv[2].join(",")).toBe("U1,Q\n5X_8,2Resistor,0,125,75,12.5,3,0.25");
+      expect(csv.slice(8).map((row) => row[0])).toEqual(HOSTILE_NAMES.map(([label, text]) => READ_BACK[label] ?? text));
     } finally {
       rmSync(folder, { recursive: true, force: true });
     }
-  }, 150_000);
+  }, 300_000);
 });

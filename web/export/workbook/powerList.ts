@@ -11,7 +11,8 @@ import type { LogLevel } from "@/shell/menuLogger";
 type AddLog = (message: string, level: LogLevel) => void;
 
 import { collectActiveComponents } from "../ecxml/components";
-import { showDownloadToast } from "../download";
+import { downloadUnderFreeName, showDownloadToast } from "../download";
+import { ACTIVATE_COMPONENTS_HINT, NO_BOARD_LOADED, showExportRefused } from "../exportNotices";
 import { stripLastExtension } from "../fileNames";
 
 export const WORKBOOK_MEDIA_TYPE = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
@@ -66,13 +67,25 @@ export function buildActiveComponentRows(project: PcbProject): ActiveComponentRo
   });
 }
 
+// The workbook writer stores a character XML cannot hold as an "_xHHHH_" escape, which
+// spreadsheet readers show as those seven characters: a carriage return becomes a line feed
+// (which a cell holds as it is), every other control character, and the two non-characters
+// U+FFFE and U+FFFF, an underscore.
+const CELL_LINE_BREAK = /\r\n?/g;
+const CELL_CONTROL = /[\u0000-\u0008\u000b\u000c\u000e-\u001f\u007f-\u009f\ufffe\uffff]/g;
+
+/** A text cell's content as a spreadsheet reads it back. */
+export function workbookCellText(text: string): string {
+  return text.replace(CELL_LINE_BREAK, "\n").replace(CELL_CONTROL, "_");
+}
+
+const cellValue = (value: string | number) => (typeof value === "string" ? workbookCellText(value) : value);
+
 export async function exportComponentsExcel(rows: readonly ActiveComponentRow[]): Promise<Blob> {
   const XLSX = await loadXlsx();
-  const sheet = XLSX.utils.aoa_to_sheet([
-    POWER_LIST_COLUMNS.map((c) => c.header),
-    POWER_LIST_COLUMNS.map((c) => c.unit),
-    ...rows.map((row) => POWER_LIST_COLUMNS.map((c) => row[c.header])),
-  ]);
+  const table: (string | number)[][] = [POWER_LIST_COLUMNS.map((c) => c.header), POWER_LIST_COLUMNS.map((c) => c.unit)];
+  for (const row of rows) table.push(POWER_LIST_COLUMNS.map((c) => cellValue(row[c.header])));
+  const sheet = XLSX.utils.aoa_to_sheet(table);
   sheet["!cols"] = POWER_LIST_COLUMNS.map((c) => ({ wch: c.width }));
   const book = XLSX.utils.book_new();
   XLSX.utils.book_append_sheet(book, sheet, POWER_LIST_SHEET);
@@ -92,17 +105,18 @@ async function runExcelExport(project: PcbProject | null, sourceFileName: string
   addLog("Exporting FloEFD EDA Bridge Excel...", "info");
   if (!project) {
     addLog("No project data available for Excel export.", "error");
+    showExportRefused("Excel export failed", NO_BOARD_LOADED);
     return;
   }
   const rows = buildActiveComponentRows(project);
   if (rows.length === 0) {
     addLog("No active components available for Excel export.", "error");
+    showExportRefused("Excel export failed", `No component is active. ${ACTIVATE_COMPONENTS_HINT}`);
     return;
   }
   try {
     const blob = await exportComponentsExcel(rows);
-    const fileName = powerListFileName(sourceFileName);
-    save(blob, fileName);
+    const fileName = await downloadUnderFreeName(blob, powerListFileName(sourceFileName), save);
     addLog(`FloEFD Excel export complete. Exported ${rows.length} active components.`, "success");
     await showDownloadToast("FloEFD Excel export complete", fileName);
   } catch (error) {

@@ -49,6 +49,8 @@ export type OdbDiagnosticCode =
   | "STACKUP_MISSING"
   | "DRILL_HOLES_MISSING"
   | "BOARD_OUTLINE_MISSING"
+  | "UNITS_NOT_STATED"
+  | "VALUE_NOT_FINITE"
   | "HEIGHT_COVERAGE_MISSING";
 
 /** What the ODB++ reader hands back in place of a grouped report. */

@@ -1,9 +1,11 @@
 "use client";
 // Keeping the open project matched against the library while the Home page is open: the sync
-// once per imported file and instance count, "Refresh From Library", and the panel's write-back.
-import { useCallback, useEffect, useRef } from "react";
+// once per imported file, instance count and library revision, "Refresh From Library", and the
+// panel's write-back.
+import { useCallback, useEffect } from "react";
 import { toast } from "sonner";
 
+import { refreshLibraryCount } from "@/library/libraryChanges";
 import { batchGetParts, getParts, upsertPart } from "@/library/native";
 import { useWorkspaceStore } from "@/project/store";
 import type { PcbProject } from "@/project/types";
@@ -16,23 +18,17 @@ export function useLibrarySync(
   importedFileName: string | null,
   addLog: (message: string, level?: LogLevel) => void,
 ) {
-  // Dropped with the page, so the next visit syncs the open project again.
-  const lastLibrarySyncKey = useRef<string | null>(null);
-
+  const libraryRevision = useWorkspaceStore((s) => s.libraryRevision);
   const syncWithLibrary = useCallback(
-    (force: boolean) =>
-      syncProjectWithLibrary(force, {
-        store: useWorkspaceStore,
-        getParts: () => getParts(null),
-        addLog,
-        lastKey: lastLibrarySyncKey,
-      }),
+    (force: boolean) => syncProjectWithLibrary(force, { store: useWorkspaceStore, getParts: () => getParts(null), addLog }),
     [addLog],
   );
 
+  // The key of the last sync lives in the store: a return to the page with the same project and
+  // an unchanged library does nothing.
   useEffect(() => {
     void syncWithLibrary(false);
-  }, [pcbProject, importedFileName, syncWithLibrary]);
+  }, [pcbProject, importedFileName, libraryRevision, syncWithLibrary]);
 
   const handleRefreshFromLibrary = useCallback(async () => {
     if (await syncWithLibrary(true)) {
@@ -42,11 +38,12 @@ export function useLibrarySync(
     }
   }, [syncWithLibrary]);
 
-  // The answer is applied to the project the store holds when it arrives.
-  const handleUpdatePartLibrary = useCallback(
-    (partId: string) => updatePartLibrary(partId, { store: useWorkspaceStore, batchGetParts, upsertPart }),
-    [],
-  );
+  // The answer is applied to the project the store holds when it arrives. The project already
+  // holds what was written, so only the count is read again: no sync follows.
+  const handleUpdatePartLibrary = useCallback(async (partId: string) => {
+    await updatePartLibrary(partId, { store: useWorkspaceStore, batchGetParts, upsertPart });
+    void refreshLibraryCount();
+  }, []);
 
   return { handleRefreshFromLibrary, handleUpdatePartLibrary };
 }

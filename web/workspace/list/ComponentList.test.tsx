@@ -1,5 +1,6 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { ComponentList, type ComponentListProps } from "./ComponentList";
@@ -104,6 +105,37 @@ describe("component list", () => {
     groupBox.focus();
     fireEvent.click(screen.getByRole("button", { name: "Sort by part number" }));
     expect(document.activeElement).toBe(groupBox);
+  });
+
+  // Steps: a row clicked with modifiers ("+R5" Shift, "^R4" Ctrl, "R1" plain), or "view:R5", a
+  // pick in another view that makes R5 the selection.
+  it.each([
+    ["a second Shift+click ranges from the anchor", ["R1", "+R5", "+R3"], ["R1", "R2", "R3"]],
+    ["a Ctrl+click moves the anchor", ["R2", "^R4", "+R5"], ["R4", "R5"]],
+    ["a pick in another view moves the anchor", ["R1", "+R3", "view:R5", "+R4"], ["R4", "R5"]],
+  ])("%s", (_case, steps, selected) => {
+    const five = ["R1", "R2", "R3", "R4", "R5"].map((r) => row(r));
+    let pick: (refDes: string) => void = () => {};
+    let shown: string[] = [];
+    function Wired() {
+      const [selection, setSelection] = useState({ list: ["R1"], primary: "R1" as string | null });
+      pick = (refDes) => setSelection({ list: [refDes], primary: refDes });
+      shown = selection.list;
+      return (
+        <ComponentList
+          components={five}
+          selectedRefDes={selection.list}
+          primaryRefDes={selection.primary}
+          onSelectRefDesList={(list, primary) => setSelection({ list: [...list], primary: primary ?? null })}
+        />
+      );
+    }
+    render(<Wired />);
+    for (const step of steps) {
+      if (step.startsWith("view:")) act(() => pick(step.slice(5)));
+      else fireEvent.click(screen.getByRole("row", { name: step.replace(/^[+^]/, "") }), { shiftKey: step[0] === "+", ctrlKey: step[0] === "^" });
+    }
+    expect(shown).toEqual(selected);
   });
 
   it.each([

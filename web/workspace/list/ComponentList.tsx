@@ -210,10 +210,14 @@ export function ComponentList({
   const props = useRef({ onSelectRefDes, onSelectRefDesList, onUpdateInstances });
   props.current = { onSelectRefDes, onSelectRefDesList, onUpdateInstances };
 
-  const apply = useCallback((result: ListSelectionResult) => {
+  // The primary a Shift range made: the anchor stays where the range started.
+  const rangePrimary = useRef<string | null>(null);
+  const apply = useCallback((result: ListSelectionResult, ranged = false) => {
     const { commit } = result;
     const { onSelectRefDesList: selectList, onSelectRefDes: selectOne } = props.current;
-    if (selectList) selectList(commit.refDesList, commit.primaryRefDes ?? commit.refDesList[0] ?? null);
+    const primary = commit.primaryRefDes ?? commit.refDesList[0] ?? null;
+    rangePrimary.current = ranged ? primary : null;
+    if (selectList) selectList(commit.refDesList, primary);
     else selectOne?.(commit.primaryRefDes);
     if (result.anchorRefDes !== undefined) setAnchor(result.anchorRefDes);
   }, []);
@@ -222,10 +226,14 @@ export function ComponentList({
     if (refDesList.length > 0) props.current.onUpdateInstances?.(refDesList, change);
   }, []);
 
-  // The anchor follows the primary row, and is re-read when the project's rows are rebuilt.
+  // The anchor follows the primary row when a plain or Ctrl click, another view or a new
+  // project moves it; a Shift range leaves it where the range started.
+  const primaryRowRefDes = primaryRow?.refDes ?? null;
   useEffect(() => {
-    if (primaryRow) setAnchor(primaryRow.refDes);
-  }, [primaryRow, components]);
+    if (primaryRowRefDes === null || primaryRowRefDes === rangePrimary.current) return;
+    rangePrimary.current = null;
+    setAnchor(primaryRowRefDes);
+  }, [primaryRowRefDes]);
 
   // Opening the primary's group once, then centring it whenever its place in the list moves.
   const lastSeenKey = useRef<string | null>(null);
@@ -250,7 +258,8 @@ export function ComponentList({
 
   const onRowClick = useCallback(
     (row: ComponentListRow, e: MouseEvent) => {
-      apply(rowClickSelection(selectionContext(), row, { shift: e.shiftKey, ctrl: e.ctrlKey || e.metaKey }));
+      const result = rowClickSelection(selectionContext(), row, { shift: e.shiftKey, ctrl: e.ctrlKey || e.metaKey });
+      apply(result, e.shiftKey && result.anchorRefDes === undefined);
     },
     [apply, selectionContext],
   );

@@ -70,14 +70,18 @@ export function PartTab({
           />
         </div>
       </div>
-      <fieldset className="flex flex-col gap-1">
-        <legend className="mb-1 text-[11px] font-semibold">Dimensions (mm)</legend>
+      {/* A plain group, not a fieldset: the web view lays a fieldset's legend out afresh after the
+          first edit, and the fields below it moved under the pointer. */}
+      <div role="group" aria-labelledby={`${idPrefix}-dimensions`} className="flex flex-col gap-1">
+        <div id={`${idPrefix}-dimensions`} className="mb-1 text-[11px] font-semibold">
+          Dimensions (mm)
+        </div>
         <div className="grid grid-cols-3 gap-x-3">
           <ReadOnlyField label="Length (L)" value={formatFixed(part.lengthMm, 3)} />
           <ReadOnlyField label="Width (W)" value={formatFixed(part.widthMm, 3)} />
           <TextField id={`${idPrefix}-height`} label="Height (H)" placeholder="-" value={form.height} onChange={(t) => onNumberChange("height", t)} />
         </div>
-      </fieldset>
+      </div>
       <div className="grid grid-cols-2 gap-x-3 gap-y-2">
         {NUMBER_FIELDS.map(({ field, label }) => (
           <TextField key={field} id={`${idPrefix}-${field}`} label={label} placeholder="-" value={form[field]} onChange={(t) => onNumberChange(field, t)} />

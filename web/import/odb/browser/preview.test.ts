@@ -2,7 +2,10 @@ import { readFileSync } from "node:fs";
 import path from "node:path";
 import { describe, expect, it } from "vitest";
 import { odbArchive, SMALL_BOARD } from "../__fixtures__/archive";
+import type { OdbPreviewResult } from "../domain/diagnostics";
 import { remapRotationCw, resolveRotationMode } from "../domain/rotation";
+import { readArchive } from "@/import/archive";
+import { matrixDrillLayers, parseOdbDrillHoles } from "../readers/drill";
 import { parseOdbPreview } from "./preview";
 import { scoreStepName, selectMainStep } from "./steps";
 
@@ -19,6 +22,21 @@ describe("the real layout-tool archive", () => {
     expect(r.pcbStats.thickness).toBeCloseTo(1.2728, 4);
     expect(r.debug.diagnostics.errorCount).toBe(0);
     expect(r.debug).toMatchObject({ sourceStep: "pcb", detectedUnit: "MM", rotationDecision: "manual:raw" });
+    // The four corner mounting holes: 3 mm plated holes the tool writes as vias.
+    expect(r.drilledHoles.map((h) => [h.x, h.y, h.dia, h.plating, h.type])).toEqual(
+      [[3.125, 3.125], [3.125, 76.375], [149.275, 3.125], [149.275, 76.375]].map(([x, y]) => [
+        expect.closeTo(x, 3), expect.closeTo(y, 3), expect.closeTo(3, 5), "PTH", "MTG",
+      ]),
+    );
+    expect(r.debug.diagnostics.issues.map((i) => i.code)).not.toContain("DRILL_HOLES_MISSING");
+  });
+
+  it("ties every pad of the fixture's drill layer to a tool of its micron tool table", async () => {
+    const entries = await readArchive(new File([readFileSync(path.join(fixtures, "odb", "altium-praxis.tgz"))], "altium-praxis.tgz"));
+    const all = parseOdbDrillHoles(entries, "pcb", { mechanicalOnly: false, drillLayers: matrixDrillLayers(entries) });
+    expect(all.totalParsed).toBe(639);
+    const sizes = [...new Set(all.holes.map((h) => h.dia.toFixed(3)))].sort((a, b) => Number(a) - Number(b));
+    expect(sizes).toEqual(["0.400", "0.711", "0.762", "0.900", "1.020", "1.800", "3.000", "3.251"]);
   });
 });
 
@@ -100,6 +118,122 @@ describe("parseOdbPreview", () => {
     );
     expect(r.components[0].sizeX).toBeCloseTo(1.6, 9);
     expect(r.components[0].sizeY).toBeCloseTo(0.8, 9);
+  });
+});
+
+const matrixLayer = (row: number, type: string, name: string) => `LAYER {\nROW=${row}\nCONTEXT=BOARD\nTYPE=${type}\nNAME=${name}\n}\n`;
+const PLACED = { "odb/steps/pcb/layers/comp_+_top/components": "UNITS=MM\nCMP 0 1 1 0 N R1 RES\n" };
+const codes = (r: OdbPreviewResult) => r.debug.diagnostics.issues.map((i) => i.code);
+
+// Small archives that once held the worker for seconds or failed it; each row says what comes
+// back. None may take more than a moment (the benchmark, not this table, times them).
+describe("crafted archives", () => {
+  it.each<{ name: string; files: Record<string, string>; check: (r: OdbPreviewResult) => void }>([
+    {
+      name: "a layer attribute list of 100,000 blank lines",
+      files: { ...PLACED, "odb/matrix/matrix": matrixLayer(1, "SIGNAL", "top"), "odb/steps/pcb/layers/top/attrlist": `UNITS=MM${"\n".repeat(100_000)}.layer_thickness=0.1\n` },
+      check: (r) => expect(r.stackup!.layers[0].thickness).toBe(0.1),
+    },
+    {
+      name: "a matrix of 20,000 unclosed LAYER blocks",
+      files: { ...PLACED, "odb/matrix/matrix": "LAYER {\nCONTEXT=BOARD\nTYPE=DRILL\nNAME=D1\n".repeat(20_000) },
+      check: (r) => expect([r.stackup!.layers, codes(r)]).toEqual([[], ["DRILL_HOLES_MISSING", "BOARD_OUTLINE_MISSING"]]),
+    },
+    {
+      name: "a stack-up text of 20,000 lines over 20,000 matrix layers",
+      files: {
+        ...PLACED,
+        "odb/matrix/matrix": Array.from({ length: 20_000 }, (_, i) => matrixLayer(i + 1, "SIGNAL", `L${i + 1}`)).join(""),
+        "odb/misc/stackup": "thickness=0.01\n".repeat(20_000),
+      },
+      check: (r) => expect(r.stackup!.totalThickness).toBeCloseTo(200, 6),
+    },
+    {
+      name: "a footprint name of 20,000 digits",
+      files: { "odb/steps/pcb/layers/comp_+_top/components": `UNITS=MM\nCMP 0 1 1 0 N R1 RES\nPRP PACKAGE_NAME ${"1".repeat(20_000)}x\n` },
+      check: (r) => expect(r.components[0].sizeX).toBeUndefined(),
+    },
+    {
+      name: "a short record and a toeprint whose numbers run 20,000 digits into a word",
+      files: { "odb/steps/pcb/layers/comp_+_top/components": `UNITS=MM\nC ${"1".repeat(20_000)}x RES 1 2 0 T\nTOP 0 ${"1".repeat(20_000)}x 2 0 N 1 0 1\n` },
+      check: (r) => expect(r.components.map((c) => [c.refDes.length, c.x, c.y, c.geometry])).toEqual([[20_001, 1, 2, null]]),
+    },
+    {
+      name: "a board thickness of 20,000 digits run into a word",
+      files: { ...PLACED, "odb/misc/attrlist": `UNITS=MM\nPCB_THICKNESS=${"1".repeat(20_000)}x\n` },
+      check: (r) => expect(r.debug.extractedThickness).toBeNull(),
+    },
+    {
+      name: "a drill pad whose attribute part repeats .drill 20,000 times",
+      files: {
+        ...PLACED,
+        "odb/steps/pcb/layers/drill/tools": "UNITS=MM\nTOOLS {\nNUM=1\nTYPE=NON_PLATED\nFINISH_SIZE=1200\n}\n",
+        "odb/steps/pcb/layers/drill/features": `UNITS=MM\n$0 r${"1".repeat(20_000)}x\nP 2 3 0 P 1 0 ;${".drill".repeat(20_000)}\n`,
+      },
+      check: (r) => expect(r.drilledHoles.map((h) => [h.x, h.y, h.dia, h.type])).toEqual([[2, 3, 1.2, "MTG"]]),
+    },
+    {
+      name: "a drill layer the matrix declares as HOLES, its features before the matrix",
+      files: {
+        ...PLACED,
+        "odb/steps/pcb/layers/holes/features": "UNITS=MM\nP 5 5 0 P 1 0\n",
+        "odb/steps/pcb/layers/holes/tools": "UNITS=MM\nTOOLS {\nNUM=1\nTYPE=NON_PLATED\nFINISH_SIZE=3200.5\n}\n",
+        "odb/matrix/matrix": matrixLayer(1, "SIGNAL", "top") + matrixLayer(2, "DRILL", "HOLES"),
+      },
+      check: (r) => {
+        expect(r.drilledHoles.map((h) => [h.x, h.y, h.dia])).toEqual([[5, 5, 3.2005]]);
+        expect(codes(r)).not.toContain("DRILL_HOLES_MISSING");
+      },
+    },
+    {
+      name: "a profile of 150,000 rectangles",
+      files: { ...PLACED, "odb/steps/pcb/profile": `UNITS=MM\n${"RC 0 0 2 1\n".repeat(150_000)}` },
+      check: (r) => expect([r.boardOutline.length, r.pcbStats.width, r.pcbStats.height]).toEqual([150_000, 2, 1]),
+    },
+    {
+      name: "a component with 150,000 toeprints",
+      files: { "odb/steps/pcb/layers/comp_+_top/components": `UNITS=MM\nCMP 0 1 1 0 N R1 RES\n${"TOP 0 0 1 0 N 1 0 1\nTOP 1 2 1 0 N 1 0 1\n".repeat(75_000)}` },
+      check: (r) => expect(r.components[0].geometry![0].map((p) => [p.x, p.y])).toEqual([[-1.4, -0.5], [1.4, -0.5], [1.4, 0.5], [-1.4, 0.5]].map(([x, y]) => [expect.closeTo(x, 9), expect.closeTo(y, 9)])),
+    },
+    {
+      name: "an inch job with a component at 1e308",
+      files: { "odb/steps/pcb/layers/comp_+_top/components": "UNITS=INCH\nCMP 0 1e308 1 0 N CON13 P\nCMP 0 1 1 0 N R1 P\n" },
+      check: (r) => {
+        expect(r.components.map((c) => c.refDes)).toEqual(["R1"]);
+        expect(r.debug.diagnostics.issues.find((i) => i.code === "VALUE_NOT_FINITE")!.message).toBe(
+          "Component CON13 was dropped: its position is not a finite number in millimetres.",
+        );
+      },
+    },
+  ])("reads $name", async ({ files, check }) => {
+    check(await parseOdbPreview(await odbArchive(files)));
+  }, 30_000);
+});
+
+describe("a job that states no units", () => {
+  it("is read in inch, drill sizes in mils, and says so", async () => {
+    const r = await parseOdbPreview(
+      await odbArchive({
+        "odb/matrix/matrix": matrixLayer(1, "SIGNAL", "top") + matrixLayer(2, "DRILL", "drill"),
+        "odb/steps/pcb/profile": "OB 0 0 I\nOS 4 0\nOS 4 3\nOS 0 3\nOE\n",
+        "odb/steps/pcb/layers/comp_+_top/components": "CMP 0 1 0.5 0 N J1 HDR\n",
+        "odb/steps/pcb/layers/drill/tools": "TOOLS {\nNUM=1\nTYPE=NON_PLATED\nFINISH_SIZE=125\n}\n",
+        "odb/steps/pcb/layers/drill/features": "P 0.2 0.2 0 P 1 0\n",
+      }),
+    );
+    expect(r.debug.detectedUnit).toBe("INCH");
+    expect([r.pcbStats.width, r.pcbStats.height]).toEqual([expect.closeTo(101.6, 9), expect.closeTo(76.2, 9)]);
+    expect([r.components[0].x, r.components[0].y]).toEqual([expect.closeTo(25.4, 9), expect.closeTo(12.7, 9)]);
+    expect(r.drilledHoles.map((h) => [h.x, h.y, h.dia])).toEqual([[expect.closeTo(5.08, 9), expect.closeTo(5.08, 9), expect.closeTo(3.175, 9)]]);
+    expect(codes(r)).toContain("UNITS_NOT_STATED");
+  });
+
+  it("takes the unit another file of the job states", async () => {
+    const r = await parseOdbPreview(
+      await odbArchive({ "odb/steps/pcb/profile": "UNITS=MM\nOB 0 0 I\nOS 4 0\nOS 4 3\nOS 0 3\nOE\n", "odb/steps/pcb/layers/comp_+_top/components": "CMP 0 1 0.5 0 N J1 HDR\n" }),
+    );
+    expect([r.debug.detectedUnit, r.pcbStats.width, r.components[0].x]).toEqual(["MM", 4, 1]);
+    expect(codes(r)).not.toContain("UNITS_NOT_STATED");
   });
 });
 

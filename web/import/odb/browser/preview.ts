@@ -1,11 +1,11 @@
 // The ODB++ parse pipeline: archive, stack-up, main step, placements, outline, holes and
 // thickness into one preview of the board in millimetres, with coded diagnostics.
 import type { ArchiveEntry, ArchiveFile, ArchiveLimits } from "@/import/archive";
-import { entryText, readArchive } from "@/import/archive";
+import { entryText } from "@/import/archive";
 import type { ImportDiagnostic } from "@/import/diagnostics/types";
 import type { PcbStats } from "@/import/idf/types";
 import type { OdbPreviewResult, OdbPreviewStage, OdbRotationMode } from "../domain/diagnostics";
-import { odbIssue, summarizeDiagnostics } from "../domain/diagnostics";
+import { notFiniteIssue, odbIssue, summarizeDiagnostics } from "../domain/diagnostics";
 import { resolveRotationMode } from "../domain/rotation";
 import { buildPackageMap, buildPreviewComponent, combineRecords, completeRecord, type OdbPackageInfo } from "../readers/components";
 import { matrixDrillLayers, parseOdbDrillHoles } from "../readers/drill";
@@ -14,8 +14,8 @@ import { findEntryByTail, isInStep } from "../readers/paths";
 import { parseOdbPlacementFile, placementFileSide, type OdbPlacementRecord } from "../readers/placement";
 import { parseOdbStackup } from "../readers/stackup";
 import { extractThicknessFromEntries } from "../readers/thickness";
-import { inchOrMmFactor, unitsWord } from "../readers/text";
-import { isPreviewMember } from "./members";
+import { inchOrMmFactor, unitsWord, type OdbJobUnit } from "../readers/text";
+import { readPreviewMembers } from "./members";
 import { selectMainStep } from "./steps";
 
 export type OdbStageCallback = (stage: OdbPreviewStage, message: string, progress: number) => void;
@@ -54,9 +54,14 @@ function candidateStep(path: string): string | null {
   return null;
 }
 
-function fileUnit(text: string): "INCH" | "MM" | "UNKNOWN" {
-  const w = unitsWord(text);
-  return w === "INCH" ? "INCH" : w === "MM" ? "MM" : "UNKNOWN";
+/** The first INCH or MM that one of the members states, in their order. */
+function firstStatedUnit(members: readonly ArchiveEntry[], textOf: (e: ArchiveEntry) => string): OdbJobUnit | undefined {
+  for (const e of members) {
+    if (e.data.length === 0) continue;
+    const w = unitsWord(textOf(e));
+    if (w === "INCH" || w === "MM") return w;
+  }
+  return undefined;
 }
 
 const EDA_DATA = /(?:^|\/)steps\/([^/]+)\/eda\/data$/i;
@@ -65,10 +70,9 @@ export async function parseOdbPreview(file: ArchiveFile, options: ParseOdbPrevie
   const stage: OdbStageCallback = options.onStage ?? (() => {});
   const issues: ImportDiagnostic[] = [];
   stage("preview-start", "Reading ODB++ archive...", 0);
-  const entries = await readArchive(file, {
+  const entries = await readPreviewMembers(file, {
     onStage: (s, m, p) => stage(s as OdbPreviewStage, m, p),
     limits: options.limits,
-    select: isPreviewMember,
   });
   if (entries.length === 0) issues.push(odbIssue("ARCHIVE_EMPTY"));
   stage("archive-loaded", `Archive loaded (${entries.length.toLocaleString()} entries).`, 58);
@@ -76,25 +80,6 @@ export async function parseOdbPreview(file: ArchiveFile, options: ParseOdbPrevie
   const sourceApp = detectOdbSourceApp(entries);
   const rotation = resolveRotationMode(options.rotationMode ?? "auto", sourceApp);
 
-  const rawStackup = parseOdbStackup(entries);
-  const stackup = rawStackup ? { ...rawStackup, layers: rawStackup.layers.filter((l) => KEPT_LAYER_TYPES.has(l.type)) } : null;
-  if (stackup) {
-    const t = stackup.totalThickness !== undefined ? stackup.totalThickness.toFixed(3) : "unknown";
-    stage("stackup-parsed", `Parsed PCB stackup (${stackup.layers.length.toLocaleString()} layers, thickness ${t} mm).`, 60);
-  } else {
-    issues.push(odbIssue("STACKUP_MISSING"));
-    stage("stackup-missing", "No matrix/stackup file found; using default board thickness.", 60);
-  }
-
-  const candidates = entries.map((e) => ({ entry: e, step: candidateStep(e.path) })).filter((c) => c.step !== null) as {
-    entry: ArchiveEntry;
-    step: string;
-  }[];
-  const mainStep = selectMainStep(candidates.map((c) => c.step));
-  const kept = mainStep === undefined ? candidates : candidates.filter((c) => c.step.trim() === mainStep);
-  if (mainStep !== undefined && new Set(candidates.map((c) => c.step.trim())).size > 1) {
-    stage("step-selected", `Selected main step '${mainStep}' and ignored panel/other steps.`, 61);
-  }
   const texts = new Map<ArchiveEntry, string>();
   const textOf = (e: ArchiveEntry) => {
     let t = texts.get(e);
@@ -104,14 +89,32 @@ export async function parseOdbPreview(file: ArchiveFile, options: ParseOdbPrevie
     }
     return t;
   };
-  let detectedUnit: "INCH" | "MM" | "UNKNOWN" = "UNKNOWN";
-  for (const c of kept) {
-    const u = fileUnit(textOf(c.entry));
-    if (u !== "UNKNOWN") {
-      detectedUnit = u;
-      break;
-    }
+  // The placement candidates and the job's unit come first: every reader below needs the unit
+  // for the files that state none.
+  const candidates = entries.map((e) => ({ entry: e, step: candidateStep(e.path) })).filter((c) => c.step !== null) as {
+    entry: ArchiveEntry;
+    step: string;
+  }[];
+  const mainStep = selectMainStep(candidates.map((c) => c.step));
+  const kept = mainStep === undefined ? candidates : candidates.filter((c) => c.step.trim() === mainStep);
+  const statedUnit = firstStatedUnit(kept.map((c) => c.entry), textOf) ?? firstStatedUnit(entries, (e) => texts.get(e) ?? entryText(e));
+  const jobUnit: OdbJobUnit = statedUnit ?? "INCH";
+  const report = (message: string) => issues.push(notFiniteIssue(message));
+
+  const rawStackup = parseOdbStackup(entries, jobUnit);
+  const stackup = rawStackup ? { ...rawStackup, layers: rawStackup.layers.filter((l) => KEPT_LAYER_TYPES.has(l.type)) } : null;
+  if (stackup) {
+    const t = stackup.totalThickness !== undefined ? stackup.totalThickness.toFixed(3) : "unknown";
+    stage("stackup-parsed", `Parsed PCB stackup (${stackup.layers.length.toLocaleString()} layers, thickness ${t} mm).`, 60);
+  } else {
+    issues.push(odbIssue("STACKUP_MISSING"));
+    stage("stackup-missing", "No matrix/stackup file found; using default board thickness.", 60);
   }
+
+  if (mainStep !== undefined && new Set(candidates.map((c) => c.step.trim())).size > 1) {
+    stage("step-selected", `Selected main step '${mainStep}' and ignored panel/other steps.`, 61);
+  }
+  if (statedUnit === undefined && entries.length > 0) issues.push(odbIssue("UNITS_NOT_STATED"));
   if (kept.length === 0) issues.push(odbIssue("PLACEMENT_FILES_MISSING"));
   stage(
     "placement-found",
@@ -120,9 +123,9 @@ export async function parseOdbPreview(file: ArchiveFile, options: ParseOdbPrevie
   );
 
   const stepEntries = mainStep === undefined ? entries : entries.filter((e) => isInStep(e.path, mainStep));
-  const { outlineLoops } = extractBoardOutlineFromOdbEntries(stepEntries);
+  const { outlineLoops } = extractBoardOutlineFromOdbEntries(stepEntries, undefined, { jobUnit, report });
 
-  const drill = parseOdbDrillHoles(entries, mainStep, { mechanicalOnly: true, drillLayers: matrixDrillLayers(entries) });
+  const drill = parseOdbDrillHoles(entries, mainStep, { mechanicalOnly: true, drillLayers: matrixDrillLayers(entries), jobUnit, report });
   if (drill.totalParsed > 0 && drill.viaFiltered > 0) {
     stage(
       "drill-filtered",
@@ -135,7 +138,7 @@ export async function parseOdbPreview(file: ArchiveFile, options: ParseOdbPrevie
 
   if (outlineLoops.length === 0) issues.push(odbIssue("BOARD_OUTLINE_MISSING"));
 
-  const extractedThickness = extractThicknessFromEntries(entries);
+  const extractedThickness = extractThicknessFromEntries(entries, jobUnit);
   const thickness = extractedThickness ?? stackup?.totalThickness ?? 0;
 
   const packageMaps = new Map<string, Map<string, OdbPackageInfo>>();
@@ -143,18 +146,18 @@ export async function parseOdbPreview(file: ArchiveFile, options: ParseOdbPrevie
     const m = EDA_DATA.exec(e.path);
     if (!m) continue;
     const text = textOf(e);
-    packageMaps.set(m[1].toLowerCase(), buildPackageMap(text, inchOrMmFactor(text)));
+    packageMaps.set(m[1].toLowerCase(), buildPackageMap(text, inchOrMmFactor(text, jobUnit)));
   }
   stage("pkg-map", `Built package maps for ${packageMaps.size.toLocaleString()} steps.`, 68);
 
   const fabLoops: Map<string, FabLoopsBySide> =
-    sourceApp !== undefined && sourceApp.toLowerCase().includes("kicad") ? collectFabLoops(entries, mainStep) : new Map();
+    sourceApp !== undefined && sourceApp.toLowerCase().includes("kicad") ? collectFabLoops(entries, mainStep, jobUnit) : new Map();
 
   const allRecords: OdbPlacementRecord[] = [];
   const matchedPlacementPaths: string[] = [];
   let matchedFiles = 0;
   for (const c of kept) {
-    const records = parseOdbPlacementFile(textOf(c.entry), placementFileSide(c.entry.path), rotation.mode);
+    const records = parseOdbPlacementFile(textOf(c.entry), placementFileSide(c.entry.path), rotation.mode, jobUnit, report);
     texts.delete(c.entry);
     if (records.length === 0) continue;
     matchedFiles++;
@@ -187,7 +190,7 @@ export async function parseOdbPreview(file: ArchiveFile, options: ParseOdbPrevie
     placementCandidateCount: kept.length,
     matchedPlacementPaths,
     extractedThickness,
-    detectedUnit,
+    detectedUnit: jobUnit,
     rotationMode: rotation.mode,
     rotationDecision: rotation.decision,
     diagnostics: summarizeDiagnostics(issues),

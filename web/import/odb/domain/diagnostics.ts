@@ -33,7 +33,7 @@ export type OdbPreviewStage =
   | "parsed-components"
   | "components-built";
 
-type RaisedByWorker = Exclude<OdbDiagnosticCode, "HEIGHT_COVERAGE_MISSING">;
+type RaisedByWorker = Exclude<OdbDiagnosticCode, "HEIGHT_COVERAGE_MISSING" | "VALUE_NOT_FINITE">;
 
 export const ODB_DIAGNOSTICS: Readonly<Record<RaisedByWorker, { level: ImportDiagnostic["level"]; message: string }>> = {
   ARCHIVE_EMPTY: { level: "error", message: "Archive contains no readable entries." },
@@ -46,11 +46,17 @@ export const ODB_DIAGNOSTICS: Readonly<Record<RaisedByWorker, { level: ImportDia
   BOARD_OUTLINE_MISSING: { level: "warning", message: "No board outline detected from ODB layers." },
   PLACEMENT_PARSE_EMPTY: { level: "error", message: "Placement files were found but no component records were parsed." },
   COMPONENTS_EMPTY: { level: "error", message: "No components were produced for preview." },
+  UNITS_NOT_STATED: { level: "info", message: "No file of the job states its units; lengths were read in inch, the ODB++ default." },
 };
 
 export function odbIssue(code: RaisedByWorker): ImportDiagnostic {
   const { level, message } = ODB_DIAGNOSTICS[code];
   return { level, code, message };
+}
+
+/** A record dropped because a value of it is not a finite number once in millimetres. */
+export function notFiniteIssue(message: string): ImportDiagnostic {
+  return { level: "warning", code: "VALUE_NOT_FINITE", message };
 }
 
 export function summarizeDiagnostics(issues: ImportDiagnostic[]): OdbDiagnosticsSummary {

@@ -4,7 +4,7 @@ import { tokenizeLine } from "@/import/archive";
 import { boardToLocalOffset } from "@/project/placement";
 import type { BoardOutlinePoint, GeoPoint } from "@/project/types";
 import type { OdbPreviewComponent } from "../domain/diagnostics";
-import { parseOutlineText, pointInPolygon, polygonArea } from "./contours";
+import { parseOutlineText, pointInPolygon, polygonArea, scaleLoops } from "./contours";
 import { boundsOf } from "./bounds";
 import { betterHint, scorePackageNameHint, scorePartNumberHint } from "./hints";
 import type { FabLoopsBySide } from "./outline";
@@ -17,18 +17,6 @@ export interface OdbPackageInfo {
 }
 
 const PKG_INDEX = /^#\s*PKG\s+(\d+)\s*$/i;
-
-function scalePoints(loops: BoardOutlinePoint[][], f: number): BoardOutlinePoint[][] {
-  if (f === 1) return loops;
-  return loops.map((loop) =>
-    loop.map((p) => {
-      const q = { ...p, x: p.x * f, y: p.y * f };
-      if (p.arcCenterX !== undefined) q.arcCenterX = p.arcCenterX * f;
-      if (p.arcCenterY !== undefined) q.arcCenterY = p.arcCenterY * f;
-      return q;
-    }),
-  );
-}
 
 /** Packages of an eda/data text by package index, in millimetres. */
 export function buildPackageMap(text: string, unitFactor: number): Map<string, OdbPackageInfo> {
@@ -50,9 +38,8 @@ export function buildPackageMap(text: string, unitFactor: number): Map<string, O
     const nums = tokens.slice(1).map(Number).filter(Number.isFinite);
     if (nums.length >= 4) {
       const [minX, minY, maxX, maxY] = nums.slice(-4);
-      if (maxX > minX && maxY > minY) {
-        info.bbox = { minX: minX * unitFactor, minY: minY * unitFactor, maxX: maxX * unitFactor, maxY: maxY * unitFactor };
-      }
+      const box = { minX: minX * unitFactor, minY: minY * unitFactor, maxX: maxX * unitFactor, maxY: maxY * unitFactor };
+      if (maxX > minX && maxY > minY && Object.values(box).every(Number.isFinite)) info.bbox = box;
     }
     const block: string[] = [];
     let j = i + 1;
@@ -64,8 +51,8 @@ export function buildPackageMap(text: string, unitFactor: number): Map<string, O
     }
     i = j - 1;
     if (block.some((b) => b !== "")) {
-      const loops = parseOutlineText(block.join("\n"));
-      if (loops.length > 0) info.geometry = scalePoints(loops, unitFactor);
+      const { loops } = scaleLoops(parseOutlineText(block.join("\n")), unitFactor);
+      if (loops.length > 0) info.geometry = loops;
     }
     map.set(index, info);
   }
@@ -101,7 +88,9 @@ export function footprintSizeFromName(name: string | undefined): { sizeX: number
     const mm = v >= 1000 ? v / 1000 : v / 10;
     if (mm > 0.05 && mm < 200) return { sizeX: mm, sizeY: mm, shapeHint: "circle" };
   }
-  const two = /(\d+(?:\.\d+)?)\s*[x_]\s*(\d+(?:\.\d+)?)/.exec(n);
+  // Starts only where a run of digits starts: from inside a run the match would fail the same
+  // way again, once for every digit of a long run.
+  const two = /(?<!\d)(\d+(?:\.\d+)?)\s*[x_]\s*(\d+(?:\.\d+)?)/.exec(n);
   if (two) {
     let a = Number(two[1]);
     let b = Number(two[2]);
@@ -128,30 +117,51 @@ function rectangle(halfX: number, halfY: number): GeoPoint[] {
 
 export function toeprintBox(r: OdbPlacementRecord): GeoPoint[][] | null {
   if (r.topPins.length < 2) return null;
-  const local = r.topPins.map((p) => toPartFrame(r, p.x, p.y));
-  const xs = local.map((p) => p.x);
-  const ys = local.map((p) => p.y);
-  const w = Math.max(Math.max(...xs) - Math.min(...xs), 0.2);
-  const h = Math.max(Math.max(...ys) - Math.min(...ys), 0.2);
+  const b = boundsOf(r.topPins.map((p) => toPartFrame(r, p.x, p.y)))!;
+  const w = Math.max(b.maxX - b.minX, 0.2);
+  const h = Math.max(b.maxY - b.minY, 0.2);
   const margin = Math.min(Math.max(0.2 * Math.max(w, h), 0.1), 1.5);
   return [rectangle((w + 2 * margin) / 2, (h + 2 * margin) / 2)];
 }
 
 const bboxOf = (points: readonly { x: number; y: number }[]) => boundsOf(points) ?? { minX: 0, minY: 0, maxX: 0, maxY: 0 };
 
+interface FabShape {
+  loop: BoardOutlinePoint[];
+  box: { minX: number; minY: number; maxX: number; maxY: number };
+}
+
+const fabShapeCache = new WeakMap<BoardOutlinePoint[][], FabShape[]>();
+
+/** The loops that can shape a part (three points, more than 0.01 mm²), smallest area first. */
+function fabShapesOf(loops: BoardOutlinePoint[][]): FabShape[] {
+  let shapes = fabShapeCache.get(loops);
+  if (shapes === undefined) {
+    const sized = loops
+      .filter((loop) => loop.length >= 3)
+      .map((loop) => ({ loop, box: bboxOf(loop), area: polygonArea(loop) }))
+      .filter((s) => s.area > 0.01);
+    // A stable sort: among equal areas the loop drawn first stays first.
+    sized.sort((a, b) => a.area - b.area);
+    shapes = sized.map(({ loop, box }) => ({ loop, box }));
+    fabShapeCache.set(loops, shapes);
+  }
+  return shapes;
+}
+
 /** Fills a record's shape from the step's fabrication loops, else from its package. */
 export function completeRecord(r: OdbPlacementRecord, packages: Map<string, OdbPackageInfo>, fab: FabLoopsBySide | undefined): void {
   const loops = fab ? (r.side.toLowerCase().startsWith("bot") ? fab.BOTTOM : fab.TOP) : undefined;
   if (loops && loops.length > 0) {
-    let best: { loop: BoardOutlinePoint[]; area: number } | null = null;
-    for (const loop of loops) {
-      if (loop.length < 3) continue;
-      const b = bboxOf(loop);
+    // The smallest loop around the position wins: tried smallest first, the first hit ends it.
+    let best: FabShape | undefined;
+    for (const shape of fabShapesOf(loops)) {
+      const b = shape.box;
       if (r.x < b.minX || r.x > b.maxX || r.y < b.minY || r.y > b.maxY) continue;
-      if (!pointInPolygon(r.x, r.y, loop)) continue;
-      const area = polygonArea(loop);
-      if (area <= 0.01) continue;
-      if (!best || area < best.area) best = { loop, area };
+      if (pointInPolygon(r.x, r.y, shape.loop)) {
+        best = shape;
+        break;
+      }
     }
     if (best) {
       const local = best.loop.map((p, i) => ({ ...toPartFrame(r, p.x, p.y), id: i + 1 }));

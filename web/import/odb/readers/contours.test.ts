@@ -90,7 +90,26 @@ describe("board outline", () => {
       "steps/pcb/layers/rout/features": "OB 0 0 I\nOS 100 0\nOS 100 80\nOS 0 80\nOE",
       "steps/pcb/layers/silk/features": "OB 0 0 I\nOS 500 0\nOS 500 500\nOE",
     });
-    expect(computeStatsFromOutline(extractBoardOutlineFromOdbEntries(rout, "pcb").outlineLoops)).toEqual({ width: 100, height: 80, thickness: 0 });
+    expect(computeStatsFromOutline(extractBoardOutlineFromOdbEntries(rout, "pcb", { jobUnit: "MM" }).outlineLoops)).toEqual({ width: 100, height: 80, thickness: 0 });
+  });
+
+  it.each([
+    { units: "", job: undefined, width: 25.4 },
+    { units: "", job: "MM", width: 1 },
+    { units: "UNITS=MM\n", job: "INCH", width: 1 },
+    { units: "UNITS=INCH\n", job: "MM", width: 25.4 },
+  ] as const)("reads a profile stating '$units' in a job in $job as $width mm wide", ({ units, job, width }) => {
+    const profile = entriesOf({ "steps/pcb/profile": `${units}OB 0 0 I\nOS 1 0\nOS 1 1\nOS 0 1\nOE` });
+    const { outlineLoops } = extractBoardOutlineFromOdbEntries(profile, "pcb", { jobUnit: job });
+    expect(computeStatsFromOutline(outlineLoops)!.width).toBeCloseTo(width, 9);
+  });
+
+  it("drops outline points that are not finite in millimetres and says which file held them", () => {
+    const messages: string[] = [];
+    const profile = entriesOf({ "steps/pcb/profile": "UNITS=INCH\nOB 0 0 I\nOS 1e308 0\nOS 1 1\nOS 0 1\nOE" });
+    const { outlineLoops } = extractBoardOutlineFromOdbEntries(profile, "pcb", { report: (m) => messages.push(m) });
+    expect(outlineLoops[0].map((p) => [p.x, p.y])).toEqual([[0, 0], [25.4, 25.4], [0, 25.4]]);
+    expect(messages).toEqual(["1 outline point(s) of steps/pcb/profile were dropped: not finite numbers in millimetres."]);
   });
 
   it("gives no stats without points and zero for coincident points", () => {

@@ -3,6 +3,7 @@
 import { tokenizeLine } from "@/import/archive";
 import type { BoardOutlinePoint } from "@/project/types";
 import { arcDirection, arcSweepDeg, coincide } from "./arc";
+import { boundsOf } from "./bounds";
 import { recordLines, toNumber } from "./text";
 
 export type OdbContourKind = "island" | "hole" | "unknown";
@@ -32,6 +33,11 @@ export function parseOdbContours(text: string): OdbContour[] {
   let current: Building = { points: [], polarity: "", undirected: new Set() };
   const point = (x: number, y: number, extra: Partial<BoardOutlinePoint> = {}): BoardOutlinePoint => ({ x, y, id: nextId++, ...extra });
   const finish = () => {
+    // RC, SQ and CR records finish an empty contour each: keep it rather than make another.
+    if (current.points.length === 0 && current.undirected.size === 0) {
+      current.polarity = "";
+      return;
+    }
     if (current.points.length >= 2) contours.push(finishContour(current));
     current = { points: [], polarity: "", undirected: new Set() };
   };
@@ -309,14 +315,19 @@ export function dropNestedHoleContours(contours: readonly OdbContour[]): OdbCont
   if (holes.length < 2) return [...contours];
   const samples = new Map(holes.map(({ c, i }) => [i, sampleContour(c.points)]));
   const areas = new Map(holes.map(({ i }) => [i, polygonArea(samples.get(i)!)]));
+  const boxes = new Map(holes.map(({ i }) => [i, boundsOf(samples.get(i)!)!]));
   const dropped = new Set<number>();
   for (const a of holes) {
     const aPts = samples.get(a.i)!;
     const aArea = areas.get(a.i)!;
+    const aBox = boxes.get(a.i)!;
     for (const b of holes) {
       if (b.i === a.i || dropped.has(b.i)) continue;
       const bArea = areas.get(b.i)!;
       if (!(bArea > aArea || (bArea === aArea && b.i < a.i))) continue;
+      // Holes whose boxes are apart share no point: skip the polygon test.
+      const bBox = boxes.get(b.i)!;
+      if (aBox.minX > bBox.maxX || aBox.maxX < bBox.minX || aBox.minY > bBox.maxY || aBox.maxY < bBox.minY) continue;
       const bPts = samples.get(b.i)!;
       const inside = aPts.filter((p) => pointInPolygon(p.x, p.y, bPts)).length;
       if (inside >= 0.95 * aPts.length) {
@@ -326,4 +337,28 @@ export function dropNestedHoleContours(contours: readonly OdbContour[]): OdbCont
     }
   }
   return contours.filter((_, i) => !dropped.has(i));
+}
+
+/**
+ * Loops times the unit factor, points and arc centres. A point that is not finite in millimetres
+ * goes, and a loop left with fewer than two points with it.
+ */
+export function scaleLoops(loops: BoardOutlinePoint[][], f: number): { loops: BoardOutlinePoint[][]; dropped: number } {
+  let dropped = 0;
+  const out: BoardOutlinePoint[][] = [];
+  for (const loop of loops) {
+    const scaled: BoardOutlinePoint[] = [];
+    for (const p of loop) {
+      const q = f === 1 ? p : { ...p, x: p.x * f, y: p.y * f };
+      if (f !== 1 && p.arcCenterX !== undefined) q.arcCenterX = p.arcCenterX * f;
+      if (f !== 1 && p.arcCenterY !== undefined) q.arcCenterY = p.arcCenterY * f;
+      const finite =
+        Number.isFinite(q.x) && Number.isFinite(q.y) && (q.arcCenterX === undefined || Number.isFinite(q.arcCenterX)) && (q.arcCenterY === undefined || Number.isFinite(q.arcCenterY));
+      if (finite) scaled.push(q);
+      else dropped++;
+    }
+    if (scaled.length >= 2) out.push(scaled);
+    else if (scaled.length > 0) dropped += scaled.length;
+  }
+  return { loops: out, dropped };
 }

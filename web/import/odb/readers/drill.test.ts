@@ -15,13 +15,20 @@ describe("drill layers and tools", () => {
   ])("treats %s as a drill layer: %s", (name, yes) => expect(isDrillLayerName(name)).toBe(yes));
 
   it.each([
-    ["MM", "FINISH_SIZE=300", 0.3],
-    ["MM", "DRILL_SIZE=0.8", 0.8],
-    ["INCH", "DRILL_SIZE=0.0394", 1.00076],
-    ["INCH", "DRILL_SIZE=39.4", 1.00076],
-    ["MIL", "DRILL_SIZE=40", 1.016],
-  ])("reads a %s tool %s as %d mm", (unit, size, mm) => {
-    const table = parseToolTable(`UNITS=${unit}\nTOOLS {\nNUM=1\nTYPE=PLATED\n${size}\n}\n`);
+    ["UNITS=MM", "INCH", "FINISH_SIZE=300", 0.3],
+    ["UNITS=MM", "INCH", "DRILL_SIZE=0.8", 0.8],
+    // Microns with decimals, as layout tools write them; 10 or more is never millimetres.
+    ["UNITS=MM", "INCH", "FINISH_SIZE=399.9992", 0.3999992],
+    ["UNITS=MM", "INCH", "FINISH_SIZE=3251.2", 3.2512],
+    ["UNITS=MM", "INCH", "FINISH_SIZE=9.5", 9.5],
+    ["UNITS=INCH", "MM", "DRILL_SIZE=0.0394", 1.00076],
+    ["UNITS=INCH", "MM", "DRILL_SIZE=39.4", 1.00076],
+    ["UNITS=MIL", "MM", "DRILL_SIZE=40", 1.016],
+    // No UNITS line: the job's unit, and inch (mils here) when the job states none.
+    ["", "INCH", "FINISH_SIZE=28", 0.7112],
+    ["", "MM", "FINISH_SIZE=300", 0.3],
+  ])("reads a tool table %j in a job in %s with %s as %d mm", (units, job, size, mm) => {
+    const table = parseToolTable(`${units}\nTOOLS {\nNUM=1\nTYPE=PLATED\n${size}\n}\n`, job as "INCH" | "MM");
     expect(table.tools.get(1)!.diameterMm).toBeCloseTo(mm, 9);
   });
 });
@@ -65,22 +72,40 @@ describe("parseOdbDrillHoles", () => {
   });
 });
 
+describe("drill holes out of the ordinary", () => {
+  const tools = "UNITS=INCH\nTOOLS {\nNUM=1\nTYPE=VIA\nFINISH_SIZE=118\n}\nTOOLS {\nNUM=2\nTYPE=VIA\nFINISH_SIZE=12\n}\n";
+
+  it("takes a via drill of 2.5 mm or more for a mounting hole, and drops a pad not finite in millimetres", () => {
+    const messages: string[] = [];
+    const r = parseOdbDrillHoles(
+      entriesOf({ "steps/pcb/layers/d1/tools": tools, "steps/pcb/layers/d1/features": "UNITS=INCH\nP 1 1 0 P 1 0\nP 2 2 0 P 2 0\nP 1e308 1 0 P 1 0\n" }),
+      "pcb",
+      { mechanicalOnly: true, report: (m) => messages.push(m) },
+    );
+    expect(r.holes.map((h) => [h.x, h.dia, h.type])).toEqual([[25.4, expect.closeTo(2.9972, 9), "MTG"]]);
+    expect([r.totalParsed, r.viaFiltered]).toEqual([2, 1]);
+    expect(messages).toEqual(["Drill hole at 1e308 1 was dropped: its position is not a finite number in millimetres."]);
+  });
+});
+
 describe("board thickness", () => {
   it.each([
-    ["UNITS=INCH\n.board_thickness=0.062", 1.5748],
-    ["BOARD_THICKNESS = 62 mil", 1.5748],
-    ["THICKNESS=1.6\nPCB_THICKNESS=1.2", 1.2],
-    ["THICKNESS=1.6", 1.6],
-    ["BOARD_THICKNESS=150", null],
-    ["UNITS=MM\nTHICKNESS=0", null],
-  ])("reads %j as %s", (text, mm) => {
-    const v = findThicknessInText(text);
+    ["UNITS=INCH\n.board_thickness=0.062", "MM", 1.5748],
+    [".board_thickness=0.062", "INCH", 1.5748],
+    ["BOARD_THICKNESS = 62 mil", "INCH", 1.5748],
+    ["THICKNESS=1.6\nPCB_THICKNESS=1.2", "MM", 1.2],
+    ["THICKNESS=1.6", "MM", 1.6],
+    ["BOARD_THICKNESS=150", "MM", null],
+    ["UNITS=MM\nTHICKNESS=0", "INCH", null],
+    ["PCB_THICKNESS=1.6mmx", "MM", null],
+  ])("reads %j in a job in %s as %s", (text, job, mm) => {
+    const v = findThicknessInText(text, job as "INCH" | "MM");
     if (mm === null) expect(v).toBeNull();
     else expect(v).toBeCloseTo(mm, 9);
   });
 
   it("searches misc/attrlist and profile folders only, in archive order", () => {
-    expect(extractThicknessFromEntries(entriesOf({ "odb/steps/pcb/layers/x/attrlist": ".board_thickness=2", "job/odb/misc/attrlist": ".board_thickness=1.2" }))).toBe(1.2);
+    expect(extractThicknessFromEntries(entriesOf({ "odb/steps/pcb/layers/x/attrlist": ".board_thickness=2", "job/odb/misc/attrlist": ".board_thickness=1.2" }), "MM")).toBe(1.2);
   });
 });
 

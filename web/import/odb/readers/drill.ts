@@ -5,17 +5,41 @@ import { entryText, tokenizeLine } from "@/import/archive";
 import type { BoardHole, HolePlating } from "@/project/types";
 import { linearUnitToMmScale } from "@/project/units";
 import { findEntryByTail } from "./paths";
-import { readMatrixLayerRecords } from "./stackup";
-import { recordLines, unitsWord } from "./text";
+import { matrixLayerRecords } from "./stackup";
+import { fileUnitWord, recordLines, type OdbJobUnit } from "./text";
 
+/**
+ * The tool nearest a round symbol's diameter, within 2 %; on equal distances the tool listed
+ * first. Tools are sorted once per table, so a pad costs a binary search, not a table walk.
+ */
 function toolForSymbol(diameterMm: number | undefined, table: ToolTable): OdbDrillTool | undefined {
   if (diameterMm === undefined || !(diameterMm > 0)) return undefined;
-  let best: OdbDrillTool | undefined;
-  for (const tool of table.tools.values()) {
-    const off = Math.abs(tool.diameterMm - diameterMm);
-    if (off <= diameterMm * 0.02 && (!best || off < Math.abs(best.diameterMm - diameterMm))) best = tool;
+  const sorted = (table.bySize ??= sortedBySize(table.tools));
+  let lo = 0;
+  let hi = sorted.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (sorted[mid].tool.diameterMm < diameterMm) lo = mid + 1;
+    else hi = mid;
   }
-  return best;
+  let best: { tool: OdbDrillTool; order: number } | undefined;
+  let bestOff = Infinity;
+  for (const c of [sorted[lo - 1], sorted[lo]]) {
+    if (c === undefined) continue;
+    const off = Math.abs(c.tool.diameterMm - diameterMm);
+    if (off < bestOff || (off === bestOff && best !== undefined && c.order < best.order)) {
+      best = c;
+      bestOff = off;
+    }
+  }
+  return best && bestOff <= diameterMm * 0.02 ? best.tool : undefined;
+}
+
+/** Tools by diameter, each diameter once: the tool listed first. */
+function sortedBySize(tools: ReadonlyMap<number, OdbDrillTool>): { tool: OdbDrillTool; order: number }[] {
+  const all = [...tools.values()].map((tool, order) => ({ tool, order }));
+  all.sort((a, b) => a.tool.diameterMm - b.tool.diameterMm || a.order - b.order);
+  return all.filter((c, i) => i === 0 || c.tool.diameterMm !== all[i - 1].tool.diameterMm);
 }
 
 export interface OdbDrillTool {
@@ -29,6 +53,7 @@ export interface OdbDrillTool {
 interface ToolTable {
   tools: Map<number, OdbDrillTool>;
   coordinateScaleToMm: number;
+  bySize?: { tool: OdbDrillTool; order: number }[];
 }
 
 export function isDrillLayerName(name: string): boolean {
@@ -40,7 +65,8 @@ export function isDrillLayerName(name: string): boolean {
 function toolDiameterMm(size: number, unit: string): number {
   switch (unit) {
     case "MM":
-      return Math.abs(size - Math.round(size)) <= 1e-6 && size >= 10 ? size * 0.001 : size;
+      // Layout tools write microns with decimals ("399.9992"); no drill is 10 mm or more.
+      return size >= 10 ? size * 0.001 : size;
     case "MIL":
       return size * 0.0254;
     case "INCH":
@@ -50,9 +76,9 @@ function toolDiameterMm(size: number, unit: string): number {
   }
 }
 
-export function parseToolTable(text: string): ToolTable {
+export function parseToolTable(text: string, jobUnit: OdbJobUnit = "INCH"): ToolTable {
   const unitMatch = /^[ \t]*UNITS[ \t]*=[ \t]*([A-Za-z]+)/im.exec(text);
-  const unit = unitMatch ? unitMatch[1].toUpperCase() : "MM";
+  const unit = unitMatch ? unitMatch[1].toUpperCase() : jobUnit;
   const tools = new Map<number, OdbDrillTool>();
   let inBlock = false;
   let cur: { num?: number; type?: string; drill?: number; finish?: number } = {};
@@ -108,6 +134,22 @@ type DrillType = "plated" | "non_plated" | "via";
 
 const MOUNT_TEXT = /(^|[^a-z0-9_])(mount|mounting|mount_hole|mounting_hole|idf_mtg)($|[^a-z0-9_])|mh[_.-]/;
 
+/**
+ * The first ".drill" followed, before the next ";", by plated, non_plated or via; else the word
+ * after ".drill,". Read segment by segment: a pattern that searched on from every ".drill" would
+ * walk the rest of a long attribute part once per occurrence.
+ */
+function drillTypeWord(lower: string): DrillType | undefined {
+  for (const segment of lower.split(";")) {
+    const at = segment.indexOf(".drill");
+    if (at < 0) continue;
+    const word = /non_plated|plated|via/.exec(segment.slice(at + 6));
+    if (word) return word[0] as DrillType;
+  }
+  const comma = /\.drill,(\w+)/.exec(lower);
+  return comma && ["plated", "non_plated", "via"].includes(comma[1]) ? (comma[1] as DrillType) : undefined;
+}
+
 /** Mounting, tooling and drill-type flags of a pad's attribute part. */
 function padFlags(
   attrPart: string,
@@ -117,9 +159,7 @@ function padFlags(
   const lower = attrPart.toLowerCase();
   let mountHole = /(^|[^a-z0-9_])\.mount_hole($|[^a-z0-9_])|mount_hole=yes/.test(lower);
   let toolingHole = /(^|[^a-z0-9_])\.tooling_hole($|[^a-z0-9_])|tooling_hole=yes/.test(lower);
-  const drillMatch = /\.drill[^;]*?(non_plated|plated|via)/.exec(lower) ?? /\.drill,(\w+)/.exec(lower);
-  let drillType: DrillType | undefined =
-    drillMatch && ["plated", "non_plated", "via"].includes(drillMatch[1]) ? (drillMatch[1] as DrillType) : undefined;
+  let drillType = drillTypeWord(lower);
   if (names.size > 0) {
     for (const item of attrPart.replace(/^[;\s]+/, "").split(",")) {
       const [n, v] = item.split("=").map((s) => s.trim());
@@ -141,15 +181,18 @@ function padFlags(
   return { mountHole, toolingHole, drillType };
 }
 
-function padHoles(text: string, table: ToolTable): BoardHole[] {
+/** A drill this large is no via: layout tools draw plated mounting holes as vias. */
+const MOUNTING_VIA_MM = 2.5;
+
+function padHoles(text: string, table: ToolTable, jobUnit: OdbJobUnit, report: (message: string) => void): BoardHole[] {
   const names = new Map<string, string>();
   const texts = new Map<string, string>();
   const holes: BoardHole[] = [];
   // Round symbol sizes are microns in a metric file and mils in an inch one.
-  const symbolScale = unitsWord(text) === "INCH" ? 0.0254 : 0.001;
+  const symbolScale = fileUnitWord(text, jobUnit) === "INCH" ? 0.0254 : 0.001;
   const symbols = new Map<string, number>();
   for (const line of recordLines(text)) {
-    const symbol = /^\$(\d+)\s+r(\d*\.?\d+)\b/i.exec(line);
+    const symbol = /^\$(\d+)\s+r(\d+(?:\.\d+)?|\.\d+)\b/i.exec(line);
     if (symbol) {
       symbols.set(symbol[1], Number(symbol[2]) * symbolScale);
       continue;
@@ -191,11 +234,19 @@ function padHoles(text: string, table: ToolTable): BoardHole[] {
     // The attributes matter only for a pad that is a hole: read them last.
     const { mountHole, toolingHole, drillType } = padFlags(attrPart, names, texts);
     const plating: HolePlating = drillType === "non_plated" ? "NPTH" : drillType ? "PTH" : tool.plating;
-    const type = mountHole || toolingHole || tool.isMountHole ? "MTG" : tool.isVia || drillType === "via" ? "VIA" : "PIN";
+    const viaLike = tool.isVia || drillType === "via";
+    const type =
+      mountHole || toolingHole || tool.isMountHole ? "MTG" : viaLike ? (tool.diameterMm < MOUNTING_VIA_MM ? "VIA" : "MTG") : "PIN";
+    const hx = x * table.coordinateScaleToMm;
+    const hy = y * table.coordinateScaleToMm;
+    if (!Number.isFinite(hx) || !Number.isFinite(hy)) {
+      report(`Drill hole at ${tokens[0]} ${tokens[1]} was dropped: its position is not a finite number in millimetres.`);
+      continue;
+    }
     holes.push({
       dia: tool.diameterMm,
-      x: x * table.coordinateScaleToMm,
-      y: y * table.coordinateScaleToMm,
+      x: hx,
+      y: hy,
       plating,
       assoc: "BOARD",
       type,
@@ -218,7 +269,7 @@ export function matrixDrillLayers(entries: readonly ArchiveEntry[]): Set<string>
   const matrix = findEntryByTail(entries, "matrix/matrix");
   const names = new Set<string>();
   if (!matrix) return names;
-  for (const rec of readMatrixLayerRecords(entryText(matrix))) {
+  for (const rec of matrixLayerRecords(matrix)) {
     const name = rec.get("NAME");
     if ((rec.get("TYPE") ?? "").toUpperCase() === "DRILL" && name) names.add(name.toLowerCase());
   }
@@ -228,8 +279,17 @@ export function matrixDrillLayers(entries: readonly ArchiveEntry[]): Set<string>
 export function parseOdbDrillHoles(
   entries: readonly ArchiveEntry[],
   mainStep: string | undefined,
-  options: { mechanicalOnly: boolean; drillLayers?: ReadonlySet<string> },
+  options: {
+    mechanicalOnly: boolean;
+    drillLayers?: ReadonlySet<string>;
+    /** The job's unit, for tables and features files that state none. */
+    jobUnit?: OdbJobUnit;
+    /** Told of each pad dropped for a value that is not finite. */
+    report?: (message: string) => void;
+  },
 ): { holes: BoardHole[]; totalParsed: number; viaFiltered: number } {
+  const jobUnit = options.jobUnit ?? "INCH";
+  const report = options.report ?? (() => {});
   const tables = new Map<string, ToolTable>();
   const features = new Map<string, ArchiveEntry>();
   for (const entry of entries) {
@@ -240,7 +300,7 @@ export function parseOdbDrillHoles(
     if (!isDrillLayerName(layer) && !options.drillLayers?.has(layer.toLowerCase())) continue;
     const key = `${step}/${layer}`;
     if (kind.toLowerCase() === "tools") {
-      const table = parseToolTable(entryText(entry));
+      const table = parseToolTable(entryText(entry), jobUnit);
       if (table.tools.size > 0) tables.set(key, table);
     } else {
       features.delete(key);
@@ -252,7 +312,7 @@ export function parseOdbDrillHoles(
   for (const [key, entry] of features) {
     const table = tables.get(key);
     if (!table) continue;
-    for (const hole of padHoles(entryText(entry), table)) {
+    for (const hole of padHoles(entryText(entry), table, jobUnit, report)) {
       const k = [hole.dia.toFixed(6), hole.x.toFixed(6), hole.y.toFixed(6), hole.plating, hole.assoc.trim().toUpperCase()].join("|");
       if (seen.has(k)) continue;
       seen.add(k);

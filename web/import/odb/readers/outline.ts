@@ -4,10 +4,10 @@ import type { ArchiveEntry } from "@/import/archive";
 import { entryText } from "@/import/archive";
 import type { PcbStats } from "@/import/idf/types";
 import type { BoardOutlinePoint } from "@/project/types";
-import { dropNestedHoleContours, parseOdbContours, sampleContour } from "./contours";
+import { dropNestedHoleContours, parseOdbContours, sampleContour, scaleLoops } from "./contours";
 import { boundsOf } from "./bounds";
 import { isInStep } from "./paths";
-import { inchOrMmFactor, odbUnitFactor } from "./text";
+import { inchOrMmFactor, odbUnitFactor, type OdbJobUnit } from "./text";
 
 const DIRECT_OUTLINE = /(?:^|\/)steps\/[^/]+\/(?:eda\/)?(?:profile|outline)(?:\/[^/]+)?$/i;
 const LAYER_FEATURES = /(?:^|\/)steps\/[^/]+\/layers\/([^/]+)\/features$/i;
@@ -23,16 +23,6 @@ function outlinePriority(path: string): number | null {
   return null;
 }
 
-function scaleLoop(loop: BoardOutlinePoint[], f: number): BoardOutlinePoint[] {
-  if (f === 1) return loop;
-  return loop.map((p) => {
-    const q: BoardOutlinePoint = { ...p, x: p.x * f, y: p.y * f };
-    if (p.arcCenterX !== undefined) q.arcCenterX = p.arcCenterX * f;
-    if (p.arcCenterY !== undefined) q.arcCenterY = p.arcCenterY * f;
-    return q;
-  });
-}
-
 function boxArea(loop: readonly BoardOutlinePoint[]): number {
   const b = loop.length < 2 ? null : boundsOf(loop);
   return b ? (b.maxX - b.minX) * (b.maxY - b.minY) : 0;
@@ -42,6 +32,7 @@ function boxArea(loop: readonly BoardOutlinePoint[]): number {
 export function extractBoardOutlineFromOdbEntries(
   entries: readonly ArchiveEntry[],
   mainStep?: string,
+  options: { jobUnit?: OdbJobUnit; report?: (message: string) => void } = {},
 ): { outlineLoops: BoardOutlinePoint[][] } {
   let best: { score: number; loops: BoardOutlinePoint[][] } | null = null;
   for (const entry of entries) {
@@ -49,10 +40,12 @@ export function extractBoardOutlineFromOdbEntries(
     const priority = outlinePriority(entry.path);
     if (priority === null) continue;
     const text = entryText(entry);
-    const f = odbUnitFactor(text);
-    const loops = dropNestedHoleContours(parseOdbContours(text)).map((c) => scaleLoop(c.points, f));
+    const f = odbUnitFactor(text, options.jobUnit);
+    const { loops, dropped } = scaleLoops(dropNestedHoleContours(parseOdbContours(text)).map((c) => c.points), f);
+    if (dropped > 0) options.report?.(`${dropped.toLocaleString()} outline point(s) of ${entry.path} were dropped: not finite numbers in millimetres.`);
     if (loops.length === 0) continue;
-    const area = Math.max(0, ...loops.map(boxArea));
+    let area = 0;
+    for (const loop of loops) area = Math.max(area, boxArea(loop));
     const score = priority + area + loops.reduce((n, l) => n + l.length, 0);
     if (best === null || score > best.score) best = { score, loops };
   }
@@ -76,7 +69,7 @@ export function chainFabLoops(text: string, unitFactor: number): BoardOutlinePoi
   const close = () => {
     if (chain.length >= 4 && near(chain[0].x, chain[0].y, chain.at(-1)!.x, chain.at(-1)!.y)) {
       const pts = chain.slice(0, -1).map((p, i) => ({ x: p.x * unitFactor, y: p.y * unitFactor, id: i + 1 }));
-      if (pts.length >= 3) loops.push(pts);
+      if (pts.length >= 3 && pts.every((p) => Number.isFinite(p.x) && Number.isFinite(p.y))) loops.push(pts);
       chain = [];
     }
   };
@@ -107,7 +100,7 @@ export type FabLoopsBySide = { TOP?: BoardOutlinePoint[][]; BOTTOM?: BoardOutlin
 const FAB_FEATURES = /(?:^|\/)steps\/([^/]+)\/layers\/(f|b)\.fab\/features$/i;
 
 /** KiCad's F.Fab and B.Fab outlines per step (lower-cased) and side. */
-export function collectFabLoops(entries: readonly ArchiveEntry[], mainStep?: string): Map<string, FabLoopsBySide> {
+export function collectFabLoops(entries: readonly ArchiveEntry[], mainStep?: string, jobUnit: OdbJobUnit = "INCH"): Map<string, FabLoopsBySide> {
   const out = new Map<string, FabLoopsBySide>();
   for (const entry of entries) {
     const m = FAB_FEATURES.exec(entry.path);
@@ -116,7 +109,7 @@ export function collectFabLoops(entries: readonly ArchiveEntry[], mainStep?: str
     const text = entryText(entry);
     const step = m[1].toLowerCase();
     const bySide = out.get(step) ?? {};
-    bySide[m[2].toLowerCase() === "f" ? "TOP" : "BOTTOM"] = chainFabLoops(text, inchOrMmFactor(text));
+    bySide[m[2].toLowerCase() === "f" ? "TOP" : "BOTTOM"] = chainFabLoops(text, inchOrMmFactor(text, jobUnit));
     out.set(step, bySide);
   }
   return out;

@@ -3,7 +3,9 @@ import { buildPackageMap, buildPreviewComponent, combineRecords, completeRecord,
 import { scorePackageNameHint, scorePartNumberHint } from "./hints";
 import { parseOdbLocationLine, parseOdbPlacementFile, placementFileSide, readAttributeNames, readComponentHeight, type OdbPlacementRecord } from "./placement";
 
-const one = (text: string, side: "TOP" | "BOTTOM" | undefined = undefined, mode: "raw" | "cw" = "raw") => parseOdbPlacementFile(text, side, mode);
+// Most rows are millimetre files without a UNITS line; the unit rule has rows of its own.
+const one = (text: string, side: "TOP" | "BOTTOM" | undefined = undefined, mode: "raw" | "cw" = "raw", job: "INCH" | "MM" = "MM") =>
+  parseOdbPlacementFile(text, side, mode, job);
 
 describe("placement records", () => {
   it("reads a standard component record in an inch file with its package index and the file's side", () => {
@@ -22,6 +24,43 @@ describe("placement records", () => {
     { name: "standard record with a side column", text: "CMP 0 5 6 0 N B PKG1 U9", want: { refDes: "U9", pkg: "PKG1", side: "BOTTOM" } },
   ])("reads a $name", ({ text, want }) => {
     expect(one(text)[0]).toMatchObject(want);
+  });
+
+  it.each([
+    { units: "", job: "INCH", x: 25.4 },
+    { units: "", job: "MM", x: 1 },
+    { units: "UNITS=MM\n", job: "INCH", x: 1 },
+    { units: "UNITS=INCH\n", job: "MM", x: 25.4 },
+  ] as const)("reads a file stating '$units' in a job in $job at x = $x mm", ({ units, job, x }) => {
+    expect(one(`${units}CMP 0 1 1 0 N R1 P`, undefined, "raw", job)[0].x).toBeCloseTo(x, 9);
+  });
+
+  it("reads the lines between a header and its location in order", () => {
+    const text = [
+      "CMP 0 5 5 0 N R1 RES",
+      "CMP REFDES=U7 PKG=QFN32",
+      "PRP PART_NUMBER 'LM358DR'",
+      "10 20 90 TOP",
+      "CMP REFDES=U8 PKG=SOIC8",
+      "CMP 0 30 40 0 N R2 RES",
+      "40 50 0 TOP",
+    ].join("\n");
+    const records = one(text);
+    expect(records.map((r) => [r.refDes, r.x, r.y, r.partNumberHint])).toEqual([
+      ["R1", 5, 5, "RES"],
+      ["U7", 10, 20, "LM358DR"],
+      // A standard record is a component of its own, never the pending header's location.
+      ["R2", 30, 40, "RES"],
+    ]);
+    expect(records[1].partNo).toBe("LM358DR");
+    expect(records[0].partNo).toBeUndefined();
+  });
+
+  it("drops a record whose position is not finite in millimetres and names it", () => {
+    const messages: string[] = [];
+    const records = parseOdbPlacementFile("UNITS=INCH\nCMP 0 1e308 1 0 N CON13 P\nPRP PART_NUMBER X1\nTOP 0 1e308 0 0 N 1 0 1\nCMP 0 1 1 0 N R1 P ;0=1e308\nPRP HEIGHT 1e308\n", undefined, "raw", "INCH", (m) => messages.push(m));
+    expect(records.map((r) => [r.refDes, r.height])).toEqual([["R1", undefined]]);
+    expect(messages).toEqual(["Component CON13 was dropped: its position is not a finite number in millimetres."]);
   });
 
   it("takes the bottom side of its file for a location line without a side word", () => {

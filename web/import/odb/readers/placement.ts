@@ -7,7 +7,7 @@ import type { BoardOutlinePoint } from "@/project/types";
 import type { OdbRotationMode } from "../domain/diagnostics";
 import { remapRotationCw } from "../domain/rotation";
 import { scorePartNumberHint, betterHint } from "./hints";
-import { inchOrMmFactor, isPlainDecimal } from "./text";
+import { inchOrMmFactor, isPlainDecimal, type OdbJobUnit } from "./text";
 
 export interface OdbPlacementRecord {
   refDes: string;
@@ -146,9 +146,9 @@ export function readComponentHeight(line: string, names: Map<string, string>, un
     if (!m) continue;
     const rank = HEIGHT_ATTRIBUTES.indexOf(names.get(m[1]) ?? "");
     if (rank < 0) continue;
-    const v = Number(m[2].trim());
+    const v = Number(m[2].trim()) * unitFactor;
     if (!Number.isFinite(v) || v <= 0) continue;
-    if (!best || rank < best.rank) best = { rank, value: v * unitFactor };
+    if (!best || rank < best.rank) best = { rank, value: v };
   }
   return best?.value;
 }
@@ -186,29 +186,50 @@ interface Header {
   pkg?: string;
 }
 
-export function parseOdbPlacementFile(text: string, fileSide: BoardSide | undefined, mode: OdbRotationMode): OdbPlacementRecord[] {
-  const f = inchOrMmFactor(text);
+/**
+ * Reads one placement file line by line, in order. A component header waits for its location
+ * line; the property and toeprint lines met meanwhile belong to that component and are applied
+ * once its record exists. A record whose position is not finite in millimetres is dropped and
+ * reported by its name.
+ */
+export function parseOdbPlacementFile(
+  text: string,
+  fileSide: BoardSide | undefined,
+  mode: OdbRotationMode,
+  jobUnit: OdbJobUnit = "INCH",
+  report: (message: string) => void = () => {},
+): OdbPlacementRecord[] {
+  const f = inchOrMmFactor(text, jobUnit);
   // Attribute names ("@<n> <name>") precede the records that use them.
   const names = new Map<string, string>();
   const records: OdbPlacementRecord[] = [];
   let current: OdbPlacementRecord | null = null;
   let pending: Header | null = null;
+  let pendingLines: string[] = [];
   const defaultSide = fileSide ?? "TOP";
 
   const add = (r: Omit<OdbPlacementRecord, "topPins">) => {
+    pending = null;
+    pendingLines = [];
     const rec = makeRecord(r, f);
+    if (!Number.isFinite(rec.x) || !Number.isFinite(rec.y)) {
+      report(`Component ${r.refDes} was dropped: its position is not a finite number in millimetres.`);
+      current = null;
+      return;
+    }
+    if (rec.height !== undefined && !Number.isFinite(rec.height)) rec.height = undefined;
     records.push(rec);
     current = rec;
-    pending = null;
   };
   const fromHeader = (h: Header, loc: OdbLocation) => {
     const name = h.refDes || h.pkg || `CMP_${records.length + 1}`;
+    const lines = pendingLines;
     add({ refDes: name, pkg: h.pkg || h.refDes || name, partNumberHint: h.pkg || h.refDes || name, x: loc.x, y: loc.y, rotation: loc.rotation, side: loc.side ?? defaultSide });
+    if (current) for (const l of lines) applyPropertyOrToeprint(current, l, f);
   };
 
-  const lines = text.split(/\r?\n/);
-  for (let i = 0; i < lines.length; i++) {
-    const line = lines[i].trim();
+  for (const raw of text.split(/\r?\n/)) {
+    const line = raw.trim();
     if (line === "") continue;
     const first = line.charCodeAt(0);
     if (first === 0x40 /* @ */) {
@@ -217,9 +238,16 @@ export function parseOdbPlacementFile(text: string, fileSide: BoardSide | undefi
       continue;
     }
     // Property and toeprint lines are most of a file: hand them on without the record rules.
-    if ((first === 0x50 || first === 0x54) && current && !pending) {
-      applyPropertyOrToeprint(current, line, f);
-      continue;
+    if (first === 0x50 || first === 0x54) {
+      if (current && !pending) {
+        applyPropertyOrToeprint(current, line, f);
+        continue;
+      }
+      // A property is never a location line, whatever numbers its value holds.
+      if (pending && PROPERTY.test(line)) {
+        pendingLines.push(line);
+        continue;
+      }
     }
     const semi = line.indexOf(";");
     const recordPart = semi >= 0 ? line.slice(0, semi) : line;
@@ -257,30 +285,18 @@ export function parseOdbPlacementFile(text: string, fileSide: BoardSide | undefi
         add({ ...positional, height: readComponentHeight(line, names, f) });
         continue;
       }
-      {
-        const header = headerOf(line, tokens);
-        if (header) {
-          pending = header;
-          let found = -1;
-          for (let k = 1; k <= 4 && i + k < lines.length; k++) {
-            const loc = parseOdbLocationLine(lines[i + k], mode);
-            if (loc) {
-              fromHeader(header, loc);
-              found = i + k;
-              break;
-            }
-          }
-          if (found >= 0) i = found;
-          continue;
-        }
+      const header = headerOf(line, tokens);
+      if (header) {
+        pending = header;
+        pendingLines = [];
+        continue;
       }
     }
     if (pending) {
       const loc = parseOdbLocationLine(line, mode);
-      if (loc) {
-        fromHeader(pending, loc);
-        continue;
-      }
+      if (loc) fromHeader(pending, loc);
+      else pendingLines.push(line);
+      continue;
     }
     if (current) applyPropertyOrToeprint(current, line, f);
   }
@@ -365,8 +381,10 @@ const PROPERTY_KEYS = new Set([
   "COMP_DEVICE_TYPE", "COMP_HEIGHT", "HEIGHT",
 ]);
 
+const PROPERTY = /^PRP\s+([A-Za-z0-9_]+)\s+(.*)$/i;
+
 function applyPropertyOrToeprint(rec: OdbPlacementRecord, line: string, f: number): void {
-  const prp = /^PRP\s+([A-Za-z0-9_]+)\s+(.*)$/i.exec(line);
+  const prp = PROPERTY.exec(line);
   if (prp) {
     const key = prp[1].toUpperCase();
     if (!PROPERTY_KEYS.has(key)) return;
@@ -405,15 +423,18 @@ function applyPropertyOrToeprint(rec: OdbPlacementRecord, line: string, f: numbe
         break;
       case "COMP_HEIGHT":
       case "HEIGHT": {
-        const h = Number(value);
-        if (Number.isFinite(h) && h > 0) rec.height = h * f;
+        const h = Number(value) * f;
+        if (Number.isFinite(h) && h > 0) rec.height = h;
         break;
       }
     }
     return;
   }
-  const top = /^TOP\s+\S+\s+([-+]?\d*\.?\d+)\s+([-+]?\d*\.?\d+)/i.exec(line);
-  if (top) rec.topPins.push({ x: Number(top[1]) * f, y: Number(top[2]) * f });
+  const top = /^TOP\s+\S+\s+([-+]?(?:\d+(?:\.\d+)?|\.\d+))\s+([-+]?(?:\d+(?:\.\d+)?|\.\d+))/i.exec(line);
+  if (!top) return;
+  const x = Number(top[1]) * f;
+  const y = Number(top[2]) * f;
+  if (Number.isFinite(x) && Number.isFinite(y)) rec.topPins.push({ x, y });
 }
 
 function dedupe(records: OdbPlacementRecord[]): OdbPlacementRecord[] {

@@ -3,8 +3,8 @@
 import type { ArchiveEntry } from "@/import/archive";
 import { entryText } from "@/import/archive";
 import type { Stackup, StackupLayer, StackupLayerSide, StackupLayerType } from "@/workspace/stackup";
-import { escapeRegExp, findEntryByTail } from "./paths";
-import { odbUnitFactor, recordLines } from "./text";
+import { findEntryByTail } from "./paths";
+import { odbUnitFactor, recordLines, type OdbJobUnit } from "./text";
 
 const LAYER_TYPES: Record<string, StackupLayerType> = {
   SIGNAL: "signal",
@@ -21,18 +21,39 @@ const MAX_COPPER_WEIGHT_OZ = 20;
 
 const COPPER = new Set<StackupLayerType>(["signal", "plane", "power", "ground"]);
 
-/** The LAYER { ... } records of a matrix text, each as upper-cased keys to trimmed values. */
+const LAYER_OPEN = /\bLAYER\s*\{/gi;
+
+/**
+ * The LAYER { ... } records of a matrix text, each as upper-cased keys to trimmed values. A block
+ * ends at the next "}"; once a block finds none, no later one can, and the scan stops.
+ */
 export function readMatrixLayerRecords(text: string): Map<string, string>[] {
   const records: Map<string, string>[] = [];
-  const re = /\bLAYER\s*\{([^}]*)\}/gi;
-  for (let m = re.exec(text); m !== null; m = re.exec(text)) {
+  const open = new RegExp(LAYER_OPEN);
+  for (let m = open.exec(text); m !== null; m = open.exec(text)) {
+    const start = m.index + m[0].length;
+    const end = text.indexOf("}", start);
+    if (end < 0) break;
     const fields = new Map<string, string>();
-    for (const line of recordLines(m[1])) {
+    for (const line of recordLines(text.slice(start, end))) {
       const eq = line.indexOf("=");
       if (eq < 1) continue;
       fields.set(line.slice(0, eq).trim().toUpperCase(), line.slice(eq + 1).trim());
     }
     records.push(fields);
+    open.lastIndex = end + 1;
+  }
+  return records;
+}
+
+const matrixRecordCache = new WeakMap<ArchiveEntry, Map<string, string>[]>();
+
+/** The layer records of a matrix member, read once however many readers ask. */
+export function matrixLayerRecords(matrix: ArchiveEntry): Map<string, string>[] {
+  let records = matrixRecordCache.get(matrix);
+  if (records === undefined) {
+    records = readMatrixLayerRecords(entryText(matrix));
+    matrixRecordCache.set(matrix, records);
   }
   return records;
 }
@@ -47,9 +68,9 @@ function layerSide(name: string, type: string): StackupLayerSide {
   return "UNKNOWN";
 }
 
-function matrixLayers(text: string): StackupLayer[] {
+function matrixLayers(matrix: ArchiveEntry): StackupLayer[] {
   const layers: StackupLayer[] = [];
-  for (const rec of readMatrixLayerRecords(text)) {
+  for (const rec of matrixLayerRecords(matrix)) {
     const context = (rec.get("CONTEXT") ?? "").toUpperCase();
     const typeWord = (rec.get("TYPE") ?? "").toUpperCase();
     const type = LAYER_TYPES[typeWord];
@@ -142,13 +163,28 @@ function readStackupTextRecord(line: string): StackupTextRecord | null {
   return rec;
 }
 
+/**
+ * Each text record lands on the layer of its name, else the first dielectric layer without a
+ * dielectric thickness, else the first layer without a thickness. Values are only ever set, so
+ * the two "first open" layers move forward only: one pass over the layers for all records.
+ */
 function mergeTextRecords(layers: StackupLayer[], records: StackupTextRecord[]): void {
+  const byName = new Map<string, StackupLayer>();
+  for (const l of layers) if (!byName.has(l.name.toLowerCase())) byName.set(l.name.toLowerCase(), l);
+  let openDielectric = 0;
+  let openThickness = 0;
+  const firstOpenDielectric = () => {
+    while (openDielectric < layers.length && !(layers[openDielectric].type === "dielectric" && layers[openDielectric].dielectricThickness === undefined)) openDielectric++;
+    return layers[openDielectric];
+  };
+  const firstOpenThickness = () => {
+    while (openThickness < layers.length && layers[openThickness].thickness !== undefined) openThickness++;
+    return layers[openThickness];
+  };
   for (const rec of records) {
-    let target = rec.name ? layers.find((l) => l.name.toLowerCase() === rec.name!.toLowerCase()) : undefined;
-    if (!target && rec.dielectricThickness !== undefined) {
-      target = layers.find((l) => l.type === "dielectric" && l.dielectricThickness === undefined);
-    }
-    if (!target) target = layers.find((l) => l.thickness === undefined);
+    let target = rec.name ? byName.get(rec.name.toLowerCase()) : undefined;
+    if (!target && rec.dielectricThickness !== undefined) target = firstOpenDielectric();
+    if (!target) target = firstOpenThickness();
     if (!target) continue;
     if (rec.thickness !== undefined) target.thickness = rec.thickness;
     if (rec.copperThickness !== undefined) target.copperThickness = rec.copperThickness;
@@ -161,26 +197,40 @@ function mergeTextRecords(layers: StackupLayer[], records: StackupTextRecord[]):
   layers.sort((a, b) => a.order - b.order);
 }
 
+const ATTRIBUTE_LINE = /^\.([A-Za-z0-9_]+)\s*=\s*(\S+)$/;
+const ATTRIBUTE_NUMBER = /^[-+]?(?:\d+(?:\.\d*)?|\.\d+)$/;
+
+/** ".name=number" lines, line by line: each line is matched once, from its start. */
 function readAttributes(text: string): Map<string, number> {
   const out = new Map<string, number>();
-  const re = /^\s*\.([A-Za-z0-9_]+)\s*=\s*([-+]?\d*\.?\d+)\s*$/gm;
-  for (let m = re.exec(text); m !== null; m = re.exec(text)) {
+  for (const line of recordLines(text)) {
+    if (line[0] !== ".") continue;
+    const m = ATTRIBUTE_LINE.exec(line);
+    if (!m || !ATTRIBUTE_NUMBER.test(m[2])) continue;
     const v = Number(m[2]);
-    if (Number.isFinite(v) && v > 0 && !out.has(m[1].toLowerCase())) out.set(m[1].toLowerCase(), v);
+    const name = m[1].toLowerCase();
+    if (Number.isFinite(v) && v > 0 && !out.has(name)) out.set(name, v);
   }
   return out;
 }
 
-function applyAttrlists(layers: StackupLayer[], entries: readonly ArchiveEntry[]): void {
+const LAYER_ATTRLIST = /(?:^|\/)steps\/[^/]+\/layers\/([^/]+)\/attrlist$/i;
+
+function applyAttrlists(layers: StackupLayer[], entries: readonly ArchiveEntry[], jobUnit: OdbJobUnit): void {
+  // The first attribute list of each layer name, in any step, found in one pass over the job.
+  const byLayer = new Map<string, ArchiveEntry>();
+  for (const e of entries) {
+    const m = LAYER_ATTRLIST.exec(e.path);
+    if (m && !byLayer.has(m[1].toLowerCase())) byLayer.set(m[1].toLowerCase(), e);
+  }
   for (const layer of layers) {
-    const re = new RegExp(`(?:^|/)steps/[^/]+/layers/${escapeRegExp(layer.name)}/attrlist$`, "i");
-    const entry = entries.find((e) => re.test(e.path));
+    const entry = byLayer.get(layer.name.toLowerCase());
     if (!entry) continue;
     const text = entryText(entry);
-    const f = odbUnitFactor(text);
+    const f = odbUnitFactor(text, jobUnit);
     const attrs = readAttributes(text);
     const set = (key: "thickness" | "copperThickness" | "dielectricThickness" | "er" | "lossTangent", v: number | undefined) => {
-      if (v !== undefined && layer[key] === undefined) layer[key] = v;
+      if (v !== undefined && Number.isFinite(v) && layer[key] === undefined) layer[key] = v;
     };
     const scaled = (name: string) => (attrs.has(name) ? attrs.get(name)! * f : undefined);
     const dielectric = scaled("layer_dielectric");
@@ -203,21 +253,21 @@ function applyAttrlists(layers: StackupLayer[], entries: readonly ArchiveEntry[]
 }
 
 /** The stack-up of the archive, or null when it holds neither a matrix nor a stack-up text. */
-export function parseOdbStackup(entries: readonly ArchiveEntry[]): Stackup | null {
+export function parseOdbStackup(entries: readonly ArchiveEntry[], jobUnit: OdbJobUnit = "INCH"): Stackup | null {
   const matrix = findEntryByTail(entries, "matrix/matrix");
   const stackupText = findEntryByTail(entries, "(?:matrix|misc)/stackup");
   if (!matrix && !stackupText) return null;
   const warnings: string[] = [];
   let layers: StackupLayer[] = [];
   if (!matrix) warnings.push("matrix/matrix not found; stackup is based on stackup text only.");
-  else layers = matrixLayers(entryText(matrix));
+  else layers = matrixLayers(matrix);
   if (stackupText) {
     const records = recordLines(entryText(stackupText))
       .map(readStackupTextRecord)
       .filter((r): r is StackupTextRecord => r !== null);
     mergeTextRecords(layers, records);
   }
-  applyAttrlists(layers, entries);
+  applyAttrlists(layers, entries, jobUnit);
   const source = matrix && stackupText ? "merged" : stackupText ? "stackup" : "matrix";
   if (layers.length === 0) {
     warnings.push("No recognizable physical board layers were parsed from matrix/stackup files.");

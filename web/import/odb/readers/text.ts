@@ -22,9 +22,17 @@ export function unitsWord(text: string): string | null {
   return short ? short[1].toUpperCase() : null;
 }
 
+/** The unit a job's coordinates are in: what its files state, else the ODB++ default, inch. */
+export type OdbJobUnit = "INCH" | "MM";
+
+/** The unit word a file states, else the job's unit: a file without a UNITS line is in it. */
+export function fileUnitWord(text: string, jobUnit: OdbJobUnit): string {
+  return unitsWord(text) ?? jobUnit;
+}
+
 /** INCH 25.4, MIL 0.0254, UM or µM 0.001, anything else 1. */
-export function odbUnitFactor(text: string): number {
-  const word = unitsWord(text);
+export function odbUnitFactor(text: string, jobUnit: OdbJobUnit = "INCH"): number {
+  const word = fileUnitWord(text, jobUnit);
   if (word === "INCH") return 25.4;
   if (word === "MIL") return 0.0254;
   if (word === "UM" || word === "µM" || word === "ΜM") return 0.001;
@@ -32,8 +40,8 @@ export function odbUnitFactor(text: string): number {
 }
 
 /** INCH 25.4, anything else 1: placement and eda/data files know only the two units. */
-export function inchOrMmFactor(text: string): number {
-  return unitsWord(text) === "INCH" ? 25.4 : 1;
+export function inchOrMmFactor(text: string, jobUnit: OdbJobUnit = "INCH"): number {
+  return fileUnitWord(text, jobUnit) === "INCH" ? 25.4 : 1;
 }
 
 /** A token that reads as a finite number, else null. */
@@ -43,4 +51,6 @@ export function toNumber(token: string | undefined): number | null {
   return Number.isFinite(n) ? n : null;
 }
 
-export const isPlainDecimal = (token: string) => /^[-+]?(\d+\.?\d*|\.\d+)$/.test(token);
+// Each number shape splits a run of digits one way only: a pattern that could split it two ways
+// would try every split of a long run before failing.
+export const isPlainDecimal = (token: string) => /^[-+]?(?:\d+(?:\.\d*)?|\.\d+)$/.test(token);

@@ -121,6 +121,8 @@ export function Board3DView(props: Board3DViewProps) {
   const { resolvedComponents, boardOutline, drillHoles, onComponentSelect, selectedComponent, selectedRefDes = NO_SELECTION, className } = props;
   const thickness = boardThicknessOf(props.pcbThicknessMm);
   const frame = useMemo(() => sceneFrame(boardOutline, resolvedComponents), [boardOutline, resolvedComponents]);
+  // The first view of a board is fitted; an edit, which leaves the board's frame as it was, is not.
+  const fitKey = `${frame.center.x},${frame.center.y},${frame.size.width},${frame.size.height},${thickness}`;
   const sceneRef = useRef<Group>(null);
 
   const clearOnClick = (e: ThreeEvent<MouseEvent>) => {
@@ -129,7 +131,9 @@ export function Board3DView(props: Board3DViewProps) {
   };
 
   return (
-    <div data-testid="board-3d-view" className={"relative h-full min-h-0 w-full overflow-hidden " + (className ?? "")} style={{ background: VIEW_BACKGROUND }}>
+    // Its own stacking context: nothing drawn over the scene (labels, overlays) rises above the
+    // page's dialogs and menus.
+    <div data-testid="board-3d-view" className={"relative isolate h-full min-h-0 w-full overflow-hidden " + (className ?? "")} style={{ background: VIEW_BACKGROUND }}>
       <Canvas
         orthographic
         camera={{ position: [50, 50, 50], up: [0, 0, 1], zoom: 5, near: -1000, far: 1000 }}
@@ -161,6 +165,7 @@ export function Board3DView(props: Board3DViewProps) {
           boardThickness={thickness}
           viewDistance={frame.viewDistance}
           fitRoot={sceneRef}
+          fitKey={fitKey}
           onComponentSelect={onComponentSelect}
         />
         <GizmoHelper alignment="bottom-left" margin={[80, 80]}>
@@ -171,7 +176,7 @@ export function Board3DView(props: Board3DViewProps) {
       <div className="absolute right-3 bottom-3 rounded-md bg-white/90 p-2 text-neutral-900 shadow-md">
         <div className="mb-1.5 text-xs font-semibold">Export 3D Model</div>
         <div className="flex gap-1.5">
-          <Button variant="primary" className="h-7 px-2 text-xs" onClick={() => void exportSceneAs(sceneRef.current, STL_FORMAT)}>
+          <Button className="h-7 border-0 bg-blue-600 px-2 text-xs text-white hover:bg-blue-500" onClick={() => void exportSceneAs(sceneRef.current, STL_FORMAT)}>
             Export STL
           </Button>
           <Button className="h-7 border-0 bg-green-600 px-2 text-xs text-white hover:bg-green-500" onClick={() => void exportSceneAs(sceneRef.current, OBJ_FORMAT)}>

@@ -1,6 +1,6 @@
 "use client";
 // Keyboard camera presets of the 3D view: axis views, the focused component, a top view that
-// fits the scene, and Escape to clear the selection.
+// fits the scene (also the first view of each board), and Escape to clear the selection.
 import { useThree } from "@react-three/fiber";
 import { useEffect, useRef } from "react";
 import { Box3, OrthographicCamera, Vector3, type Object3D } from "three";
@@ -17,6 +17,8 @@ interface Props {
   boardThickness: number;
   viewDistance: number;
   fitRoot: React.RefObject<Object3D | null>;
+  /** A new value (a new board) fits the scene, as the view's first frame does. */
+  fitKey: string;
   onComponentSelect: (component: ResolvedComponent | null) => void;
 }
 
@@ -59,6 +61,7 @@ export function CameraKeyControls(props: Props) {
   const invalidate = useThree((s) => s.invalidate);
   const latest = useRef({ props, camera, controls, size, invalidate });
   latest.current = { props, camera, controls, size, invalidate };
+  const fitScene = useRef<(() => void) | null>(null);
 
   useEffect(() => {
     const placeCamera = (position: Vector3, target: Vector3, up: Vector3) => {
@@ -127,9 +130,16 @@ export function CameraKeyControls(props: Props) {
           return latest.current.props.onComponentSelect(null);
       }
     };
+    fitScene.current = fitCameraToScene;
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
   }, []);
+
+  // Fitted once the controls are there (their target moves with the camera), and again for a new board.
+  const { fitKey } = props;
+  useEffect(() => {
+    if (controls) fitScene.current?.();
+  }, [fitKey, controls]);
 
   return null;
 }

@@ -115,6 +115,10 @@ export function InstancedComponentGroup({ geometryKey, components, selectedCompo
     if (c) onComponentSelect(c);
   };
 
+  // A double-click or right-click on a part keeps the selection: stopped here, it never reaches
+  // the board under the part, whose handler clears.
+  const keepSelection = (e: ThreeEvent<MouseEvent>) => e.stopPropagation();
+
   const focusedRefDes = selectedComponent?.instance.refDes;
   const focused = focusedRefDes === undefined ? null : (components.find((c) => c.instance.refDes === focusedRefDes) ?? null);
   const label = useMemo(() => {
@@ -126,12 +130,20 @@ export function InstancedComponentGroup({ geometryKey, components, selectedCompo
 
   return (
     <>
-      <instancedMesh key={components.length} ref={meshRef} args={[geometry, undefined, components.length]} onClick={onClick}>
+      <instancedMesh
+        key={components.length}
+        ref={meshRef}
+        args={[geometry, undefined, components.length]}
+        onClick={onClick}
+        onDoubleClick={keepSelection}
+        onContextMenu={keepSelection}
+      >
         {/* Both faces in one pass: a transparent double-sided material otherwise draws every instance twice. */}
         <meshStandardMaterial roughness={0.8} opacity={0.9} transparent side={DoubleSide} forceSinglePass />
       </instancedMesh>
       {label && eventsConnected && (
-        <Html position={label.position} center style={{ pointerEvents: "none" }}>
+        // Kept low: the view's own stacking context holds it under every dialog and menu.
+        <Html position={label.position} center zIndexRange={[1, 0]} style={{ pointerEvents: "none" }}>
           <div className="rounded bg-black/75 px-1.5 py-0.5 text-[11px] whitespace-nowrap text-white">{label.text}</div>
         </Html>
       )}

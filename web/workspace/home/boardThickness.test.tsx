@@ -1,0 +1,65 @@
+// @vitest-environment jsdom
+import { cleanup, renderHook, waitFor } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+
+import { useIdfImport } from "@/import/idf/useIdfImport";
+import { createEmptyPcbProject } from "@/project/create";
+import { createInitialWorkspaceFields, useWorkspaceStore, type NamedTextFile } from "@/project/store";
+
+const store = useWorkspaceStore;
+const noop = () => {};
+
+// The board-file side of the home page: the pre-read as the page wires it to the store.
+function useHomeBoardFile() {
+  const emnFile = useWorkspaceStore((s) => s.emnFile);
+  useIdfImport({
+    emnFile,
+    empFile: null,
+    thickness: "",
+    setEmnFile: noop,
+    setEmpFile: noop,
+    setIsProcessing: noop,
+    setProgress: noop,
+    setThickness: store.getState().setPreReadThickness,
+    setPcbProject: noop,
+    setLibraryCount: noop,
+    setImportedFileName: noop,
+    clearOdbState: noop,
+    addLog: noop,
+    resetProjectLifecycleState: async () => {},
+  });
+}
+
+function boardFile(thicknessMm: string): NamedTextFile {
+  const text = [".HEADER", 'BOARD_FILE 3.0 "t" 2026/01/01.00:00:00 1', "board MM", ".END_HEADER", ".BOARD_OUTLINE", thicknessMm, "0 0 0 0", ".END_BOARD_OUTLINE"].join("\n");
+  return { name: "board.emn", text: async () => text };
+}
+
+beforeEach(() => {
+  store.setState(createInitialWorkspaceFields());
+  store.getState().setPcbProject(createEmptyPcbProject());
+});
+afterEach(cleanup);
+
+describe("the board thickness on a return to the home page", () => {
+  it.each([
+    ["an imported IDF board", boardFile("1.6"), "1.6"],
+    ["an opened project", null, ""],
+  ])("%s keeps the thickness the user set; a new board file is read", async (_, file, read) => {
+    store.getState().setEmnFile(file);
+    const first = renderHook(useHomeBoardFile);
+    await waitFor(() => expect(store.getState().thickness).toBe(read));
+    store.getState().setUserThicknessMm(2);
+    first.unmount();
+
+    // Library page and back.
+    renderHook(useHomeBoardFile);
+    await new Promise((r) => setTimeout(r, 50));
+    expect(store.getState().thickness).toBe("2");
+    expect(store.getState().pcbProject!.board.thicknessMm).toBe(2);
+
+    const next = boardFile("0.8");
+    store.getState().setEmnFile(next);
+    await waitFor(() => expect(store.getState().thickness).toBe("0.8"));
+  });
+});
