@@ -1,32 +1,19 @@
 #!/usr/bin/env bash
 # The real program under its own display (tests/bench/desktop_bench.sh and its scenario table in
 # tests/bench/bench_module.cpp): launch to the first paint of Home, the bench10k IDF import from
-# the dialog's Accept to the status bar, and the web process's memory after it. When KiCad's
-# idf2vrml is on the PATH it reads the same pair in the same run, and the ratio of our import
-# to it is printed (paired run by run). Each run of the program follows one of the floor, a bare
-# web view of the same libraries on a one-line page: the launch figures are printed as ratios to
-# the floor's first paint of the same run, and the memory on Home beside the floor's.
+# the dialog's Accept to the status bar, and each process's memory once the import has settled.
+# When KiCad's idf2vrml is on the PATH, desktop_bench.sh runs it on the same pair right after
+# each program run, and the ratio of our import to it is printed pair by pair. Each run of the
+# program follows one of the floor, a bare web view of the same libraries on a one-line page:
+# the launch figures are printed as ratios to the floor's first paint of the same run, and the
+# memory on Home and after the import beside the floor's.
 . "$(dirname "${BASH_SOURCE[0]}")/lib/bench-lib.sh"
 records="$(mktemp /tmp/tobrisk-desktop-bench.XXXXXX)"
 odb="$(mktemp -d /tmp/tobrisk-desktop-odb.XXXXXX)"
-trap 'rm -rf "$records" "${pair:-}" "$odb"' EXIT
+trap 'rm -rf "$records" "$odb"' EXIT
 # The ODB++ scenario imports the synthetic job of web/import/odb/bench, written here.
 (cd "$bench_top/web" && TOBRISK_ODB_BENCH_OUT="$odb/odb10k.tgz" npx vitest bench --run import/odb/bench/preview.bench.ts -t odb-preview-bench10k-zip) >/dev/null 2>&1
 TOBRISK_BENCH_ODB_ARCHIVE="$odb/odb10k.tgz" bash "$bench_top/tests/bench/desktop_bench.sh" >"$records"
-runs="$(grep -c '^sample desktop-idf-import-bench10k ' "$records")"
-if command -v idf2vrml >/dev/null && ((runs > 0)); then
-    # idf2vrml writes its model beside the board file: read a copy.
-    pair="$(mktemp -d /tmp/tobrisk-idf2vrml.XXXXXX)"
-    cp "$TOBRISK_FIXTURES/idf/bench10k.emn" "$TOBRISK_FIXTURES/idf/bench10k.emp" "$pair/"
-    (cd "$pair" && bench_time idf2vrml-bench10k "$runs" idf2vrml -f bench10k.emn) >>"$records" 2>/dev/null
-    awk '$1 == "sample" && $2 == "desktop-idf-import-bench10k" { ours[++n] = $3 }
-         $1 == "sample" && $2 == "idf2vrml-bench10k" { theirs[++m] = $3 }
-         END { for (i = 1; i <= n && i <= m; i++) if (theirs[i] > 0)
-                   printf "sample desktop-idf-import-vs-idf2vrml %.4f x\n", ours[i] / theirs[i] }' \
-        "$records" >>"$records.ratio"
-    cat "$records.ratio" >>"$records"
-    rm -f "$records.ratio"
-fi
 # paired NAME OURS THEIRS ratio|over UNIT [TARGET]: run i of OURS against run i of THEIRS, as
 # OURS / THEIRS or OURS - THEIRS.
 paired() {
@@ -45,4 +32,11 @@ for process in program web-process network-process; do
     paired "desktop-home-$process-memory-over-floor" "desktop-home-$process-resident-memory" \
         "desktop-floor-$process-resident-memory" over MB
 done
+paired desktop-idf-import-vs-idf2vrml desktop-idf-import-bench10k idf2vrml-bench10k ratio x 0.7
+paired desktop-idf-program-memory-over-floor desktop-idf-program-resident-memory \
+    desktop-floor-program-resident-memory over MB 40
+paired desktop-idf-web-process-memory-over-floor desktop-web-process-resident-memory \
+    desktop-floor-web-process-resident-memory over MB
+paired desktop-idf-network-process-memory-over-floor desktop-idf-network-process-resident-memory \
+    desktop-floor-network-process-resident-memory over MB
 bench_format <"$records"

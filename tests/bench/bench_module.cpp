@@ -62,9 +62,9 @@ double cpu_seconds() {
     return total;
 }
 
-/// Each process's resident memory on an empty Home (kProcessRoles order).
+/// Each process's resident memory (kProcessRoles order): on the empty Home, after the import.
 template <size_t Role>
-std::optional<double> home_resident_mb() {
+std::optional<double> resident_mb() {
     const tobrisk::bench::ProcessRole& role = tobrisk::bench::kProcessRoles[Role];
     return tobrisk::bench::status_mb(role.child ? tobrisk::bench::child_pid(getpid(), role.child) : getpid(), "VmRSS");
 }
@@ -213,9 +213,9 @@ const Scenario kScenarios[] = {
     {"desktop-launch-to-home-ready", "s", 0, From::Launch, nullptr, "", "window.__benchHomeReadyAt || false", nullptr},
     // Each process on the empty Home, half a second after it is usable (as the floor is read).
     {"desktop-home-program-resident-memory", "MB", 0, From::Action, nullptr, "await bench.sleep(500);", "true",
-     home_resident_mb<0>},
-    {"desktop-home-web-process-resident-memory", "MB", 0, From::Action, nullptr, "", "true", home_resident_mb<1>},
-    {"desktop-home-network-process-resident-memory", "MB", 0, From::Action, nullptr, "", "true", home_resident_mb<2>},
+     resident_mb<0>},
+    {"desktop-home-web-process-resident-memory", "MB", 0, From::Action, nullptr, "", "true", resident_mb<1>},
+    {"desktop-home-network-process-resident-memory", "MB", 0, From::Action, nullptr, "", "true", resident_mb<2>},
     {"desktop-idf-import-bench10k", "s", 0.3, From::Accept, "idf/bench10k.emn",
      R"JS(await bench.menu("File", "Import IDF...");)JS", R"JS(/(^|\D)10,?000 components/.test(bench.statusText()))JS",
      nullptr},
@@ -229,11 +229,15 @@ const Scenario kScenarios[] = {
        for (var i = 3; i < d.length; i += 4) if (d[i] !== 0) return true;
        return false;
      })())JS", nullptr},
-    // The autosave of the new project ends the import's work; it sends the whole project.
+    // The autosave of the new project ends the import's work; it sends the whole project. The
+    // memory is read once it has settled: the page idle for 2 s after the autosave was written
+    // (the script engine's collector and the allocators' scavengers run on timers of their own).
     {"desktop-web-process-peak-memory", "MB", 400, From::Action, nullptr, "",
-     R"JS((await bench.exists(bench.home + "/.tobrisk/bench10k.brevix")) && (await bench.sleep(500), true))JS",
+     R"JS((await bench.exists(bench.home + "/.tobrisk/bench10k.brevix")) && (await bench.sleep(2000), true))JS",
      web_process_peak_mb},
-    {"desktop-web-process-resident-memory", "MB", 400, From::Action, nullptr, "", "true", web_process_resident_mb},
+    {"desktop-web-process-resident-memory", "MB", 200, From::Action, nullptr, "", "true", web_process_resident_mb},
+    {"desktop-idf-program-resident-memory", "MB", 0, From::Action, nullptr, "", "true", resident_mb<0>},
+    {"desktop-idf-network-process-resident-memory", "MB", 0, From::Action, nullptr, "", "true", resident_mb<2>},
     // The component list of the IDF board (its part numbers all hold "pn-") scrolled fast: the
     // interval between its frames, at most one 60 Hz frame while every frame's work ends within
     // its own.

@@ -5,7 +5,10 @@
 # this script passes on to standard output (scripts/bench.d/desktop.sh formats them). Whatever
 # else the program prints goes to standard error when a run fails. Just before each run of the
 # program, the floor (bare_web_view.cpp, a bare web view of the same libraries) starts the same
-# way and prints its own "desktop-floor-..." records, so run N of each can be paired.
+# way and prints its own "desktop-floor-..." records, so run N of each can be paired. When
+# KiCad's idf2vrml is on the PATH, each run that imported the bench10k pair is followed by one
+# idf2vrml read of a copy of the same pair ("sample idf2vrml-bench10k"): ours, theirs, ours,
+# theirs..., so a change in the machine's load falls on both sides of each pair.
 set -uo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$top/build}"
@@ -22,6 +25,12 @@ for f in "$BUILD_DIR/tobrisk" "$module" "$floor"; do
     [ -f "$f" ] || { echo "desktop bench: $f is missing" >&2; exit 1; }
 done
 desktop_start_display "$work" || { echo "desktop bench: no display: $desktop_error" >&2; exit 1; }
+idf2vrml="$(command -v idf2vrml || true)"
+if [ -n "$idf2vrml" ]; then
+    # idf2vrml writes its model beside the board file: it reads a copy.
+    mkdir -p "$work/idf2vrml"
+    cp "$TOBRISK_FIXTURES/idf/bench10k.emn" "$TOBRISK_FIXTURES/idf/bench10k.emp" "$work/idf2vrml/"
+fi
 
 for ((run = 1; run <= runs; run++)); do
     mkdir -p "$work/floor-home-$run"
@@ -40,6 +49,14 @@ for ((run = 1; run <= runs; run++)); do
     wait_for 1200 sh -c "! kill -0 $app 2>/dev/null" || kill "$app" 2>/dev/null
     wait "$app" 2>/dev/null
     grep -E '^(sample|target) ' "$work/run-$run.log"
+    if [ -n "$idf2vrml" ] && grep -q '^sample desktop-idf-import-bench10k ' "$work/run-$run.log"; then
+        start=$(date +%s%N)
+        if (cd "$work/idf2vrml" && "$idf2vrml" -f bench10k.emn >/dev/null 2>&1); then
+            awk -v ns=$(($(date +%s%N) - start)) 'BEGIN { printf "sample idf2vrml-bench10k %.6f s\n", ns / 1e9 }'
+        else
+            echo "desktop bench: idf2vrml failed after run $run" >&2
+        fi
+    fi
     # BENCH_MARKS=1: the page's performance marks of each run, on standard error.
     [ -z "${BENCH_MARKS:-}" ] || grep -E '^mark ' "$work/run-$run.log" >&2
     if ! grep -q '^bench-module: done' "$work/run-$run.log"; then

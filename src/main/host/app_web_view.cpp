@@ -1,5 +1,6 @@
 #include "main/host/app_web_view.h"
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -18,6 +19,8 @@ bool path_taken(const std::string& path) {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0;
 }
+
+constexpr size_t kLargeMessageBytes = 1 << 20;
 
 OrderedJson failure_envelope(const std::string& text) {
     OrderedJson env = OrderedJson::object();
@@ -146,24 +149,34 @@ gboolean AppWebView::drain_queue(gpointer data) {
 }
 
 void AppWebView::answer(PendingCall& call) {
-    OrderedJson envelope;
-    auto parsed = parse_bridge_message(call.message);
-    if (!parsed) {
-        envelope = failure_envelope(parsed.error().message);
-    } else {
-        try {
-            envelope = m_handler(parsed->cmd, parsed->args, call.own_page);
-        } catch (const std::exception& e) {
-            // A command never throws across the bridge: whatever escaped becomes its failure.
-            envelope = failure_envelope(e.what());
+    size_t sent = call.message.size();
+    {
+        OrderedJson envelope;
+        auto parsed = parse_bridge_message(call.message);
+        if (!parsed) {
+            envelope = failure_envelope(parsed.error().message);
+        } else {
+            try {
+                envelope = m_handler(parsed->cmd, parsed->args, call.own_page);
+            } catch (const std::exception& e) {
+                // A command never throws across the bridge: whatever escaped becomes its failure.
+                envelope = failure_envelope(e.what());
+            }
         }
+        const std::string text = bridge_reply_text(envelope);
+        sent += text.size();
+        JSCValue* result = jsc_value_new_string(call.context, text.c_str());
+        webkit_script_message_reply_return_value(call.reply, result);
+        g_object_unref(result);
     }
-    const std::string text = bridge_reply_text(envelope);
-    JSCValue* result = jsc_value_new_string(call.context, text.c_str());
-    webkit_script_message_reply_return_value(call.reply, result);
-    g_object_unref(result);
     webkit_script_message_reply_unref(call.reply);
     g_object_unref(call.context);
+    // A large request or answer (a project saved, a file read) leaves the pages of its copies
+    // free in the allocator's heap, where they would stay for the rest of the session.
+    if (sent > kLargeMessageBytes) {
+        call.message = std::string();
+        malloc_trim(0);
+    }
 }
 
 gboolean AppWebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,

@@ -243,11 +243,34 @@ describe("reading the pair", () => {
     ]);
   });
 
+  it.each([
+    ["the usual name missing, another found", ["/in/b.emn", "/in/b.EMP"], "", "b.EMP", true],
+    ["no library file", ["/in/b.emn"], "", undefined, false],
+    ["the library file there but unreadable", ["/in/b.emn", "/in/b.emp"], "/in/b.emp", "Permission denied (os error 13)", true],
+  ])("%s", async (_, existing, unreadable, expected, empFound) => {
+    const reads: string[] = [];
+    const pairIo: IdfFileIo = {
+      readBytes: async (p) => {
+        reads.push(p);
+        if (p === unreadable) throw "Permission denied (os error 13)";
+        if (!existing.includes(p)) throw "No such file or directory (os error 2)";
+        return new TextEncoder().encode(p);
+      },
+      pathExists: async (p) => existing.includes(p),
+    };
+    const loading = loadIdfFilePairFromEmnPath("/in/b.emn", pairIo);
+    if (unreadable) return expect(loading).rejects.toBe(expected);
+    const pair = await loading;
+    expect([pair.empFile?.name, pair.empFound]).toEqual([expected, empFound]);
+    // The usual name's read, made at once, is the only one of a file that is not there.
+    expect(reads.filter((p) => !existing.includes(p))).toEqual(["/in/b.emp"]);
+  });
+
   it("fails with the read's error text", async () => {
     await expect(loadIdfFilePairFromEmnPath("/in/missing.emn", io)).rejects.toBe("No such file or directory (os error 2)");
   });
 
-  it("looks for the library file while the board file is read, and reports the board file's failure first", async () => {
+  it("looks for and reads the library file while the board file is read, and reports the board file's failure first", async () => {
     const asked: string[] = [];
     let failBoard: (e: unknown) => void = () => {};
     const slow: IdfFileIo = {
@@ -262,7 +285,7 @@ describe("reading the pair", () => {
     };
     const loading = loadIdfFilePairFromEmnPath("/in/board.emn", slow);
     await new Promise((r) => setTimeout(r, 0));
-    expect(asked).toEqual(["exists /in/board.emp", "read /in/board.emn"]);
+    expect(asked).toEqual(["exists /in/board.emp", "read /in/board.emn", "read /in/board.emp"]);
     failBoard("No such file or directory (os error 2)");
     await expect(loading).rejects.toBe("No such file or directory (os error 2)");
   });

@@ -90,16 +90,31 @@ export function empPathCandidates(emnPath: string): string[] {
   });
 }
 
+/** The first of `candidates` that exists, from the `from`th on; null when none does. */
+async function firstExisting(
+  candidates: readonly string[],
+  pathExists: (path: string) => Promise<boolean>,
+  from = 0,
+): Promise<string | null> {
+  for (let i = from; i < candidates.length; i++) {
+    if (await pathExists(candidates[i])) return candidates[i];
+  }
+  return null;
+}
+
 /** The library file beside a board file: the first candidate that exists, else the first. */
 export async function resolveEmpPath(
   emnPath: string,
   pathExists: (path: string) => Promise<boolean>,
 ): Promise<{ empPath: string; empFound: boolean }> {
   const candidates = empPathCandidates(emnPath);
-  for (const candidate of candidates) {
-    if (await pathExists(candidate)) return { empPath: candidate, empFound: true };
-  }
-  return { empPath: candidates[0], empFound: false };
+  const found = await firstExisting(candidates, pathExists);
+  return found === null ? { empPath: candidates[0], empFound: false } : { empPath: found, empFound: true };
+}
+
+/** A point on the page's performance timeline: the desktop benchmark reads where an import's time went. */
+function mark(name: string): void {
+  if (typeof performance !== "undefined" && typeof performance.mark === "function") performance.mark(name);
 }
 
 /** Bytes decoded as UTF-8 with replacement: one stray byte must not fail an import. */
@@ -108,19 +123,26 @@ async function readIdfFile(path: string, io: IdfFileIo): Promise<IdfTextFile> {
 }
 
 /**
- * Reads the board file and, when it is there, its library file. The library file is looked for
- * (and read) while the board file is still on its way. Fails with the first failing step's text,
- * the board file's read first.
+ * Reads the board file and, when it is there, its library file. The library file's usual name is
+ * looked for and read while the board file is still on its way. Fails with the first failing
+ * step's text, the board file's read first.
  */
 export async function loadIdfFilePairFromEmnPath(emnPath: string, io: IdfFileIo): Promise<IdfFilePair> {
-  // The quick existence check goes out first: its answer comes back before the board file's,
-  // so the library file's read is already waiting when the host has sent the board file.
-  const empRead = resolveEmpPath(emnPath, io.pathExists).then(async ({ empPath, empFound }) => ({
-    empPath,
-    empFound,
-    empFile: empFound ? await readIdfFile(empPath, io) : null,
-  }));
+  const candidates = empPathCandidates(emnPath);
+  // The existence check, the board file's read and the usual library file's read all go out at
+  // once, so the host answers them one after the other without waiting for the page in between.
+  // The library file's read counts only when the check finds the file; otherwise its failure is
+  // dropped and the other names are looked for.
+  const usualExists = io.pathExists(candidates[0]);
   const emnRead = readIdfFile(emnPath, io);
+  const usualRead = readIdfFile(candidates[0], io);
+  usualRead.catch(() => undefined);
+  const empRead = (async () => {
+    if (await usualExists) return { empPath: candidates[0], empFound: true, empFile: await usualRead };
+    const found = await firstExisting(candidates, io.pathExists, 1);
+    if (found === null) return { empPath: candidates[0], empFound: false, empFile: null };
+    return { empPath: found, empFound: true, empFile: await readIdfFile(found, io) };
+  })();
   // When the board file fails, its error is the one reported; this one is only waited for.
   empRead.catch(() => undefined);
   const emnFile = await emnRead;
@@ -232,6 +254,7 @@ export async function runIdfImport(
     const emnText = textAtHand(emnFile) ?? (await emnFile.text());
     const empText = empFile === null ? null : (textAtHand(empFile) ?? (await empFile.text()));
     const built = buildIdfProjectFromTexts(emnText, empText);
+    mark("idf-parsed");
 
     deps.setProgress(30);
     log("Matching components against thermal library...", "info");
@@ -242,6 +265,7 @@ export async function runIdfImport(
       deps.setLibraryCount(parts.length);
       const outcome = matchIdfProjectToLibrary(project, parts);
       project = outcome.project;
+      mark("idf-matched");
       log(`Library match: ${outcome.matched}/${outcome.total} matched; active by PN: ${outcome.active}`, "success");
     } catch (e) {
       console.error(e);
@@ -250,6 +274,7 @@ export async function runIdfImport(
 
     deps.setProgress(50);
     deps.setPcbProject(project);
+    mark("idf-stored");
     log(`IDF Parsed: Found ${Object.keys(project.instances).length} components`, "success");
 
     deps.setProgress(60);
@@ -298,7 +323,9 @@ export async function pickAndOpenIdfFilePair(
     if (!path) return;
     // The library answers while the files are read, so the import needs no wait for it.
     if (BOARD_EXTENSION.test(path)) partsRead = requestParts(deps);
+    mark("idf-path-picked");
     pair = await loadIdfFilePairFromEmnPath(path, io);
+    mark("idf-files-read");
   } catch (e) {
     deps.notify.error("Failed to load EMN file", errorText(e));
     return;
