@@ -6,6 +6,8 @@ import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "no
 import { tmpdir } from "node:os";
 import path from "node:path";
 
+import { polygonExtent } from "./layerMap/raster";
+
 export interface PlanarPoint {
   x: number;
   y: number;
@@ -171,15 +173,6 @@ export function readStepSolids(folder: string, project: unknown): StepSolid[] {
 
 /** The centre of the extent of points. */
 export function extentCentre(points: readonly PlanarPoint[]): PlanarPoint {
-  let minX = Infinity;
-  let maxX = -Infinity;
-  let minY = Infinity;
-  let maxY = -Infinity;
-  for (const p of points) {
-    minX = Math.min(minX, p.x);
-    maxX = Math.max(maxX, p.x);
-    minY = Math.min(minY, p.y);
-    maxY = Math.max(maxY, p.y);
-  }
+  const { minX, minY, maxX, maxY } = polygonExtent(points);
   return { x: (minX + maxX) / 2, y: (minY + maxY) / 2 };
 }
