@@ -79,11 +79,14 @@ const interVietnamese = localFont({
 
 // Geist and Geist Mono are whole variable fonts (Latin, Latin Extended, Cyrillic, Vietnamese and
 // symbols in one file each); Greek in the help pages falls through to Inter's Greek file.
+// Only the help pages set them, so they are not preloaded: Home's first paint waits for no
+// download it does not draw with.
 const geist = localFont({
   src: "../node_modules/geist/dist/fonts/geist-sans/Geist-Variable.woff2",
   weight: "100 900",
   style: "normal",
   display: "swap",
+  preload: false,
   fallback: ["Arial"],
 });
 
@@ -92,6 +95,7 @@ const geistMono = localFont({
   weight: "100 900",
   style: "normal",
   display: "swap",
+  preload: false,
   fallback: ["Arial"],
 });
 

@@ -10,11 +10,8 @@ import type { LogLevel } from "@/shell/menuLogger";
 
 import { downloadBlob, freeDownloadName, showDownloadToast } from "./download";
 import { collectActiveComponents, filterComponentsBySide, type ExportSideFilter } from "./ecxml/components";
-import { exportCleanedEcxmlFromCanonicalProject, exportEcxmlFromCanonicalProject, exportThermalPadEcxmlFromCanonicalProject } from "./ecxml/writers";
 import type { ExportFileResult } from "./exportFile";
-import { exportIdfFromCanonicalProject } from "./idf/cleanedIdf";
 import { ACTIVATE_COMPONENTS_HINT, missingBoardReason, NO_BOARD_LOADED, showExportRefused, showNoActiveComponentWarning } from "./exportNotices";
-import { exportMaterialMapFromCanonicalProject } from "./layerMap/materialMap";
 
 export interface ProjectExportActionsInput {
   project: PcbProject | null;
@@ -54,6 +51,9 @@ export interface ExportDelivery {
   /** The name the file is stored under; the name as it is by default. */
   freeName?: (fileName: string) => Promise<string>;
 }
+
+// The writers load with the first export that runs: an empty Home needs none of them.
+const ecxmlWriters = () => import("./ecxml/writers");
 
 const DEFAULT_DELIVERY: ExportDelivery = { download: downloadBlob, showDownloadToast, freeName: (name) => freeDownloadName(name) };
 
@@ -137,6 +137,7 @@ export function createProjectExportActions(input: ProjectExportActionsInput, del
         await deliver(
           IDF_FRAME,
           async () => {
+            const { exportIdfFromCanonicalProject } = await import("./idf/cleanedIdf");
             const result = await exportIdfFromCanonicalProject({ project, sourceFileName: importedFileName, includeHoles });
             count = result.exportedComponentCount;
             return result;
@@ -157,7 +158,7 @@ export function createProjectExportActions(input: ProjectExportActionsInput, del
       }
       await deliver(
         CLEANED_FRAME,
-        () => exportCleanedEcxmlFromCanonicalProject({ project, sourceFileName: importedFileName }),
+        async () => (await ecxmlWriters()).exportCleanedEcxmlFromCanonicalProject({ project, sourceFileName: importedFileName }),
         (r) => `Cleaned ECXML exported and downloaded: ${r.filename}`,
         { boardAlone: noActive(project) },
       );
@@ -171,8 +172,8 @@ export function createProjectExportActions(input: ProjectExportActionsInput, del
       if (refuseWithoutActive(VIA_FRAME, project, options.sideFilter ?? "both")) return;
       await deliver(
         VIA_FRAME,
-        () =>
-          exportEcxmlFromCanonicalProject({
+        async () =>
+          (await ecxmlWriters()).exportEcxmlFromCanonicalProject({
             project,
             sourceFileName: importedFileName,
             anchorMode: "lower-left",
@@ -192,14 +193,14 @@ export function createProjectExportActions(input: ProjectExportActionsInput, del
       if (refuseWithoutActive(PAD_FRAME, project, options.sideFilter ?? "both")) return;
       await deliver(
         PAD_FRAME,
-        () => {
+        async () => {
           const padThicknessMm = finite(options.padThicknessMm) ? options.padThicknessMm : 1;
           const sideFilter = options.sideFilter ?? "both";
           const pcbThicknessMm = finite(options.pcbThicknessMm) ? options.pcbThicknessMm : Number(project.board.thicknessMm);
           if (sideFilter !== "bottom" && !(Number.isFinite(pcbThicknessMm) && pcbThicknessMm > 0)) {
             throw new Error("Top-side thermal pad export requires a valid PCB thickness.");
           }
-          return exportThermalPadEcxmlFromCanonicalProject({
+          return (await ecxmlWriters()).exportThermalPadEcxmlFromCanonicalProject({
             project,
             sourceFileName: importedFileName,
             sideFilter,
@@ -223,8 +224,8 @@ export function createProjectExportActions(input: ProjectExportActionsInput, del
         addLog(`Exporting layer material map: ${importedFileName || project.metadata.sourceFileName || "project"}`, "info");
         await deliver(
           MAP_FRAME,
-          () =>
-            exportMaterialMapFromCanonicalProject({
+          async () =>
+            (await import("./layerMap/materialMap")).exportMaterialMapFromCanonicalProject({
               project,
               sourceFileName: importedFileName,
               odbFile: input.loadedOdbFile ?? undefined,

@@ -15,7 +15,6 @@ import type { Stackup } from "@/workspace/stackup";
 import { ThermalPadExportDialog, ThermalViaExportDialog } from "./dialogs/ExportDialogs";
 import { parseDecimal, preselectExportMaterial, type ExportMaterialKind } from "./dialogs/exportMaterials";
 import type { ExportSideFilter } from "./ecxml/components";
-import { handleExportOdb } from "./odb/odbExportAction";
 import { useProjectExportActions } from "./projectExportActions";
 import { exportActiveComponentsExcel } from "./workbook/powerList";
 
@@ -147,8 +146,9 @@ export function useHomeExports({ loadedOdbFile, odbStackup, addLog, loadMaterial
   const menubarProps: ExportMenuProps = {
     onExportIdf: importedFileName ? actions.handleExportIdf : undefined,
     onExportOdb: hasOdbSource
-      ? () =>
-          handleExportOdb({
+      ? async () =>
+          // The re-packing code loads with the first ODB++ export.
+          (await import("./odb/odbExportAction")).handleExportOdb({
             project: useWorkspaceStore.getState().pcbProject,
             loadedOdbFile,
             odbStackup,

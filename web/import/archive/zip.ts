@@ -1,6 +1,5 @@
 // The zip container: reading its file table with caps on member count and inflated size, and
 // writing stored (uncompressed) records through JSZip with a folder record for every parent folder.
-import JSZip from "jszip";
 import crc32 from "pako/lib/zlib/crc32.js";
 import { inflateBounded, RAW_DEFLATE_WINDOW_BITS } from "./gzip";
 import { safeArchivePath } from "./tar";
@@ -174,6 +173,8 @@ export async function readZipEntries(
 }
 
 export async function writeZipArchive(entries: readonly ArchiveEntry[]): Promise<Uint8Array> {
+  // Only the exports write zips: JSZip loads with the first one rather than with every page.
+  const { default: JSZip } = await import("jszip");
   const zip = new JSZip();
   const date = new Date();
   const folders = new Set<string>();
