@@ -207,6 +207,16 @@ export function parseOdbPlacementFile(
   let pending: Header | null = null;
   let pendingLines: string[] = [];
   const defaultSide = fileSide ?? "TOP";
+  // Most parts of a board share their part numbers: each is scored once.
+  const scores = new Map<string, number>();
+  const score = (t: string) => {
+    let v = scores.get(t);
+    if (v === undefined) {
+      v = scorePartNumberHint(t);
+      scores.set(t, v);
+    }
+    return v;
+  };
 
   const add = (r: Omit<OdbPlacementRecord, "topPins">) => {
     pending = null;
@@ -225,11 +235,15 @@ export function parseOdbPlacementFile(
     const name = h.refDes || h.pkg || `CMP_${records.length + 1}`;
     const lines = pendingLines;
     add({ refDes: name, pkg: h.pkg || h.refDes || name, partNumberHint: h.pkg || h.refDes || name, x: loc.x, y: loc.y, rotation: loc.rotation, side: loc.side ?? defaultSide });
-    if (current) for (const l of lines) applyPropertyOrToeprint(current, l, f);
+    if (current) for (const l of lines) applyPropertyOrToeprint(current, l, f, score);
   };
 
-  for (const raw of text.split(/\r?\n/)) {
-    const line = raw.trim();
+  // Lines found by index: a file of ten thousand parts has a hundred thousand of them.
+  for (let start = 0; start <= text.length; ) {
+    let end = text.indexOf("\n", start);
+    if (end < 0) end = text.length;
+    const line = trimmed(text.slice(start, end));
+    start = end + 1;
     if (line === "") continue;
     const first = line.charCodeAt(0);
     if (first === 0x40 /* @ */) {
@@ -240,7 +254,7 @@ export function parseOdbPlacementFile(
     // Property and toeprint lines are most of a file: hand them on without the record rules.
     if (first === 0x50 || first === 0x54) {
       if (current && !pending) {
-        applyPropertyOrToeprint(current, line, f);
+        applyPropertyOrToeprint(current, line, f, score);
         continue;
       }
       // A property is never a location line, whatever numbers its value holds.
@@ -298,7 +312,7 @@ export function parseOdbPlacementFile(
       else pendingLines.push(line);
       continue;
     }
-    if (current) applyPropertyOrToeprint(current, line, f);
+    if (current) applyPropertyOrToeprint(current, line, f, score);
   }
   return dedupe(records);
 }
@@ -383,8 +397,24 @@ const PROPERTY_KEYS = new Set([
 
 const PROPERTY = /^PRP\s+([A-Za-z0-9_]+)\s+(.*)$/i;
 
-function applyPropertyOrToeprint(rec: OdbPlacementRecord, line: string, f: number): void {
-  const prp = PROPERTY.exec(line);
+/** The line without white space at either end; most lines have none, and are kept as they are. */
+function trimmed(raw: string): string {
+  const n = raw.length;
+  if (n === 0) return raw;
+  const a = raw.charCodeAt(0);
+  const b = raw.charCodeAt(n - 1);
+  return a > 0x20 && a < 0x7f && b > 0x20 && b < 0x7f ? raw : raw.trim();
+}
+
+function applyPropertyOrToeprint(
+  rec: OdbPlacementRecord,
+  line: string,
+  f: number,
+  score: (t: string) => number = scorePartNumberHint,
+): void {
+  // A property line starts with "PRP", a toeprint with "TOP": the first letter picks the pattern.
+  const first = line.charCodeAt(0) | 0x20;
+  const prp = first === 0x70 /* p */ ? PROPERTY.exec(line) : null;
   if (prp) {
     const key = prp[1].toUpperCase();
     if (!PROPERTY_KEYS.has(key)) return;
@@ -411,12 +441,12 @@ function applyPropertyOrToeprint(rec: OdbPlacementRecord, line: string, f: numbe
         break;
       case "MANUFACTURERPN":
         rec.manufacturerPartNumber = value;
-        rec.partNumberHint = betterHint(rec.partNumberHint, value, scorePartNumberHint);
+        rec.partNumberHint = betterHint(rec.partNumberHint, value, score);
         break;
       case "PART_NO":
       case "PART_NUMBER":
         rec.partNo = value;
-        rec.partNumberHint = betterHint(rec.partNumberHint, value, scorePartNumberHint);
+        rec.partNumberHint = betterHint(rec.partNumberHint, value, score);
         break;
       case "COMP_DEVICE_TYPE":
         rec.componentDeviceType = value;
@@ -430,6 +460,7 @@ function applyPropertyOrToeprint(rec: OdbPlacementRecord, line: string, f: numbe
     }
     return;
   }
+  if (first !== 0x74 /* t */) return;
   const top = /^TOP\s+\S+\s+([-+]?(?:\d+(?:\.\d+)?|\.\d+))\s+([-+]?(?:\d+(?:\.\d+)?|\.\d+))/i.exec(line);
   if (!top) return;
   const x = Number(top[1]) * f;
@@ -437,12 +468,23 @@ function applyPropertyOrToeprint(rec: OdbPlacementRecord, line: string, f: numbe
   if (Number.isFinite(x) && Number.isFinite(y)) rec.topPins.push({ x, y });
 }
 
+/**
+ * The records without repeats: the same name, side and position to a micron's thousandth. Names
+ * are grouped first, so only a name met again costs the position's comparison.
+ */
 function dedupe(records: OdbPlacementRecord[]): OdbPlacementRecord[] {
-  const seen = new Set<string>();
+  const byName = new Map<string, { first: OdbPlacementRecord; keys?: Set<string> }>();
+  const key = (r: OdbPlacementRecord) => `${r.side}|${r.x.toFixed(6)}|${r.y.toFixed(6)}`;
   return records.filter((r) => {
-    const key = `${r.refDes}|${r.side}|${r.x.toFixed(6)}|${r.y.toFixed(6)}`;
-    if (seen.has(key)) return false;
-    seen.add(key);
+    const seen = byName.get(r.refDes);
+    if (seen === undefined) {
+      byName.set(r.refDes, { first: r });
+      return true;
+    }
+    seen.keys ??= new Set([key(seen.first)]);
+    const k = key(r);
+    if (seen.keys.has(k)) return false;
+    seen.keys.add(k);
     return true;
   });
 }
