@@ -245,7 +245,7 @@ const Scenario kScenarios[] = {
     {"desktop-list-scroll-frame-bench10k-p95", "s", 0.0167, From::Action, nullptr, kListScrollP95.c_str(), "actionAt + frameMs", nullptr},
     // The synthetic 10,000-component ODB++ job that scripts/bench.d/odb.sh also reads in Node; the
     // archive goes to the page's worker, so the figure includes the worker's parse.
-    {"desktop-odb-import-bench10k", "s", 2.0, From::Accept, "$TOBRISK_BENCH_ODB_ARCHIVE",
+    {"desktop-odb-import-bench10k", "s", 0.6, From::Accept, "$TOBRISK_BENCH_ODB_ARCHIVE",
      R"JS(await bench.menu("File", "Import ODB++...");)JS",
      R"JS(bench.statusText().includes("odb10k.tgz") && /(^|\D)10,?000 components/.test(bench.statusText()))JS", nullptr},
     // The board views on the imported board: the median time of the 2D view's redraw per frame
