@@ -25,31 +25,15 @@ double positive_or(const std::optional<double>& value, double fallback) {
 
 double part_height(const PartDefinition& part) { return positive_or(part.height_mm, 1.5); }
 
-/// Even-odd test against the loop's points (arcs as their chords); a full circle is its disc.
-bool point_in_loop(const std::vector<GeoPoint>& loop, double x, double y) {
-    for (size_t i = 1; i < loop.size(); ++i) {
-        if (std::abs(loop[i].angle.value_or(0)) >= 359.9) {
-            const GeoPoint& c = loop[i - 1];
-            return std::hypot(x - c.x, y - c.y) < std::hypot(loop[i].x - c.x, loop[i].y - c.y);
-        }
-    }
-    bool inside = false;
-    for (size_t i = 0, j = loop.size() - 1; i < loop.size(); j = i++) {
-        const GeoPoint& a = loop[i];
-        const GeoPoint& b = loop[j];
-        if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x) inside = !inside;
-    }
-    return inside;
-}
-
 /// The outer loop and the loops inside it. Loops beside the outer one (the two rows of a pin
 /// header) cannot be cut-outs of its face; kept, they failed the face and the part became a box
 /// centred on its placement point instead of its footprint.
 std::vector<std::vector<GeoPoint>> outer_and_enclosed_loops(const std::vector<std::vector<GeoPoint>>& loops) {
     const size_t outer = select_outer_part_loop(loops);
+    const LoopPolygon outer_polygon = loop_polygon(loops[outer]);
+    const auto inside = [&](const GeoPoint& p) { return polygon_contains(outer_polygon, {p.x, p.y}); };
     std::vector<std::vector<GeoPoint>> kept;
     for (size_t i = 0; i < loops.size(); ++i) {
-        const auto inside = [&](const GeoPoint& p) { return point_in_loop(loops[outer], p.x, p.y); };
         if (i == outer || std::all_of(loops[i].begin(), loops[i].end(), inside)) kept.push_back(loops[i]);
     }
     return kept;
