@@ -8,15 +8,18 @@ import { errorText } from "@/import/idf/importFlow";
 import { getMaterials } from "@/library/native";
 import type { MaterialRecord } from "@/library/records";
 import { useWorkspaceStore } from "@/project/store";
+import { lazyDialog } from "@/shell/lazyDialog";
 import type { AppMenubarProps } from "@/shell/menuModel";
 import type { LogLevel } from "@/shell/menuLogger";
 import type { Stackup } from "@/workspace/stackup";
 
-import { ThermalPadExportDialog, ThermalViaExportDialog } from "./dialogs/ExportDialogs";
 import { parseDecimal, preselectExportMaterial, type ExportMaterialKind } from "./dialogs/exportMaterials";
 import type { ExportSideFilter } from "./ecxml/components";
 import { useProjectExportActions } from "./projectExportActions";
 import { exportActiveComponentsExcel } from "./workbook/powerList";
+
+const ThermalViaExportDialog = lazyDialog(() => import("./dialogs/ExportDialogs").then((m) => m.ThermalViaExportDialog));
+const ThermalPadExportDialog = lazyDialog(() => import("./dialogs/ExportDialogs").then((m) => m.ThermalPadExportDialog));
 
 export interface HomeExportsInput {
   loadedOdbFile: File | null;

@@ -6,13 +6,11 @@ import { Menubar } from "@base-ui/react/menubar";
 import { usePathname, useRouter } from "next/navigation";
 import { useEffect, useState } from "react";
 
-import { UpdateDialog } from "@/update/UpdateDialog";
-
-import { AboutDialog } from "./AboutDialog";
 import { scheduleBackgroundUpdateCheck } from "./backgroundUpdateCheck";
 import { isDesktopHost } from "./bridge";
 import { useBuiltInMenuActions } from "./builtInMenuActions";
 import { EDITION } from "./edition";
+import { lazyDialog } from "./lazyDialog";
 import { addMenuLog } from "./menuLogger";
 import { handlerFor, isItemEnabled, MENUS, runMenuAction, type MenuContext, type MenuEntry } from "./menuModel";
 import { ThemeToggle } from "./ThemeToggle";
@@ -21,6 +19,9 @@ import { useWindowMaximized, WindowButtons, WindowDragRegion } from "./WindowCon
 
 export type { AppMenubarProps } from "./menuModel";
 import type { AppMenubarProps } from "./menuModel";
+
+const AboutDialog = lazyDialog(() => import("./AboutDialog").then((m) => m.AboutDialog));
+const UpdateDialog = lazyDialog(() => import("@/update/UpdateDialog").then((m) => m.UpdateDialog));
 
 const triggerClass =
   "flex h-6 items-center rounded-md px-2 text-[13px] leading-none text-foreground/90 outline-none select-none transition-colors hover:bg-accent hover:text-accent-foreground focus-visible:bg-accent data-popup-open:bg-accent data-popup-open:text-accent-foreground";

@@ -13,6 +13,7 @@ import { useWorkspaceStore } from "@/project/store";
 import { useProjectLifecycle } from "@/project/useProjectLifecycle";
 import { AppShell } from "@/shell/AppShell";
 import type { AppMenubarProps } from "@/shell/AppMenubar";
+import { lazyDialog } from "@/shell/lazyDialog";
 import { addMenuLog as addLog } from "@/shell/menuLogger";
 
 import { LeftPanel } from "./home/LeftPanel";
@@ -21,10 +22,11 @@ import { useHomePageState } from "./home/useHomePageState";
 import { useLibrarySync } from "./home/useLibrarySync";
 import { useViewerStatus } from "./home/useViewerStatus";
 import { WorkspaceLayout } from "./home/WorkspaceLayout";
-import { StackupEditorDialog } from "./stackup/StackupEditorDialog";
 import { useStackupEditor } from "./stackup/useStackupEditor";
 import { Board2DView, Board3DView, ViewerToolbar } from "./views";
 import { createWorkspaceHandlers } from "./workspaceHandlers";
+
+const StackupEditorDialog = lazyDialog(() => import("./stackup/StackupEditorDialog").then((m) => m.StackupEditorDialog));
 
 const confirmDiscardUnsavedChanges = () => true;
 

@@ -4,10 +4,12 @@
 import { useCallback, useMemo, useRef, useState, type ReactNode } from "react";
 
 import { useWorkspaceStore } from "@/project/store";
+import { lazyDialog } from "@/shell/lazyDialog";
 import type { AddLog } from "@/shell/menuLogger";
 
-import { StepExportDialog } from "./StepExportDialog";
 import { countForStepExport, handleExportStepSolid, stepExportStoreDeps, type StepCanvasView, type StepExportMode } from "./stepExport";
+
+const StepExportDialog = lazyDialog(() => import("./StepExportDialog").then((m) => m.StepExportDialog));
 
 export interface StepExport {
   /** The menu entry's handler; absent while no project is loaded. */

@@ -4,16 +4,18 @@
 // hidden archive input, the import handlers and the diagnostics dialog.
 import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 
-import { DiagnosticsDialog } from "@/import/diagnostics/DiagnosticsDialog";
 import type { OdbDiagnosticsSummary } from "@/import/diagnostics/types";
 import { useDiagnosticsDialog } from "@/import/diagnostics/useDiagnosticsDialog";
 import { useWorkspaceStore } from "@/project/store";
+import { lazyDialog } from "@/shell/lazyDialog";
 import type { Stackup } from "@/workspace/stackup";
 import { createOdbPreviewWorker } from "../browser/createPreviewWorker";
 import type { OdbDiagnosticsMetadata, OdbRotationMode } from "../domain/diagnostics";
 import type { OdbLog, PreviewWorkerLike } from "./requestPreview";
 import { setSessionOdbArchive, useSessionOdbArchive } from "./sessionArchive";
 import { useOdbImport } from "./useOdbImport";
+
+const DiagnosticsDialog = lazyDialog(() => import("@/import/diagnostics/DiagnosticsDialog").then((m) => m.DiagnosticsDialog));
 
 export interface OdbHomeInputs {
   addLog: OdbLog;
