@@ -2,7 +2,6 @@
 
 #include <sodium.h>
 
-#include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
 #include "settings/settings_file.h"
@@ -25,12 +24,8 @@ std::string run_client_id() {
     return id;
 }
 
-std::string url_escaped(const std::string& text) {
-    char* escaped = curl_easy_escape(nullptr, text.c_str(), static_cast<int>(text.size()));
-    std::string out = escaped ? escaped : "";
-    curl_free(escaped);
-    return out;
-}
+// Every byte but the unreserved ones as %XX, as a query value needs.
+std::string url_escaped(const std::string& text) { return percent_encode_credential(text); }
 
 }  // namespace
 

@@ -1,0 +1,23 @@
+#include "common/side_module.h"
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace tobrisk {
+
+Result<void*> side_module_symbol(const char* module_name, const char* symbol, const std::string& what) {
+    std::error_code failed;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failed);
+    if (failed) return make_error(what + " could not be loaded: the program's folder is unknown");
+    const std::string path = (program.parent_path() / module_name).string();
+    // Never closed: the STEP kernel does not support being unloaded, nor libcurl's TLS state.
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) return make_error(what + " could not be loaded: " + dlerror());
+    void* address = dlsym(module, symbol);
+    if (!address) return make_error(what + " could not be loaded: " + dlerror());
+    return address;
+}
+
+}  // namespace tobrisk
