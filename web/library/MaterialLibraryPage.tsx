@@ -19,7 +19,8 @@ import {
   type MaterialForm,
 } from "./pageModel";
 import type { MaterialRecord } from "./records";
-import { Button, FormField, ModalDialog, RowActions, TextInput } from "./ui";
+import { ModalDialog } from "./ModalDialog";
+import { Button, FormField, RowActions, TextInput } from "./ui";
 
 type NumberKey = "thermalConductivity" | "thermalConductivityHorizontal" | "thermalConductivityVertical" | "density" | "specificHeat" | "emissivity";
 

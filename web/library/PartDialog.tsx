@@ -10,7 +10,8 @@ import { upsertPart } from "./native";
 import { openModelPath } from "./LibraryToasts";
 import type { MaterialChoice } from "./records";
 import { fileNameOf, isLocalAbsolutePath, parseOptionalNumber, partFormToInput, type PartForm } from "./pageModel";
-import { Button, Choice, FormField, IconButton, ModalDialog, TextInput } from "./ui";
+import { ModalDialog } from "./ModalDialog";
+import { Button, Choice, FormField, IconButton, TextInput } from "./ui";
 
 type NumberKey = "power" | "rjb" | "rjc" | "tjLimit" | "tcLimit" | "height";
 type TextKey = "partNumber" | "vendorCode" | "description" | "packageType";

@@ -2,7 +2,8 @@
 // The two dialogs that collect the options of the thermal via and thermal pad exports.
 import type { ReactNode } from "react";
 
-import { Button, Choice, FormField, ModalDialog, TextInput } from "@/library/ui";
+import { ModalDialog } from "@/library/ModalDialog";
+import { Button, Choice, FormField, TextInput } from "@/library/ui";
 import type { MaterialRecord } from "@/library/records";
 
 import { SIDE_FILTER_LABELS, type ExportSideFilter } from "../ecxml/components";

@@ -1,6 +1,7 @@
 "use client";
 // Asks which components the STEP file holds: every instance, or what the current canvas shows.
-import { Button, ModalDialog } from "@/library/ui";
+import { ModalDialog } from "@/library/ModalDialog";
+import { Button } from "@/library/ui";
 
 import type { StepExportMode } from "./stepExport";
 

@@ -4,7 +4,8 @@
 import { Plus, Trash2 } from "lucide-react";
 import { useEffect, useState } from "react";
 
-import { Button, IconButton, ModalDialog } from "@/library/ui";
+import { ModalDialog } from "@/library/ModalDialog";
+import { Button, IconButton } from "@/library/ui";
 import { cn } from "@/shell/cn";
 import { STACKUP_EDITOR_LAYER_TYPES, type Stackup, type StackupEditorLayerType, type StackupLayer } from "@/workspace/stackup";
 
