@@ -38,15 +38,17 @@ describe("lazyDialog", () => {
     expect(load).toHaveBeenCalledTimes(1);
   });
 
-  it("loads the code once the page has settled, so the first opening does not wait for it", async () => {
+  it("loads the code once the page has settled, so the first opening shows the dialog in the same render", async () => {
     vi.useFakeTimers();
     const load = vi.fn(async () => CountingDialog);
     const Dialog = lazyDialog(load);
-    render(<Dialog open={false} />);
+    const { rerender } = render(<Dialog open={false} />);
     await act(async () => vi.advanceTimersByTimeAsync(999));
     expect(load).not.toHaveBeenCalled();
     await act(async () => vi.advanceTimersByTimeAsync(1));
     expect(load).toHaveBeenCalledTimes(1);
     expect(screen.queryByRole("dialog")).toBeNull();
+    rerender(<Dialog open />);
+    expect(screen.getByRole("dialog")).toHaveTextContent("opened 1");
   });
 });
