@@ -2,7 +2,7 @@
 // The board workspace at "/": the import, the project-file lifecycle and the library sync wired
 // into one screen, with the component list and property panel at the left and the board views
 // at the right. Derived values and handlers live in hooks of their own (`home/`).
-import { useCallback, useDeferredValue, useMemo } from "react";
+import { useCallback, useMemo } from "react";
 
 import { useStepExport } from "@/export/step/useStepExport";
 import { useHomeExports } from "@/export/useHomeExports";
@@ -20,6 +20,7 @@ import { LeftPanel } from "./home/LeftPanel";
 import { useHomeDerivedState } from "./home/useHomeDerivedState";
 import { useHomePageState } from "./home/useHomePageState";
 import { useLibrarySync } from "./home/useLibrarySync";
+import { useShownProject } from "./home/useShownProject";
 import { useViewerStatus } from "./home/useViewerStatus";
 import { WorkspaceLayout } from "./home/WorkspaceLayout";
 import { useStackupEditor } from "./stackup/useStackupEditor";
@@ -74,14 +75,14 @@ export default function HomePage() {
     confirmDiscardUnsavedChanges,
     resetProjectLifecycleState: () => lifecycle.resetProjectLifecycleState(),
   });
-  const derived = useHomeDerivedState(pcbProject, selectedRefDes, primaryRefDes, page.showActiveOnly);
+  const shownProject = useShownProject(pcbProject);
+  const derived = useHomeDerivedState(pcbProject, shownProject, selectedRefDes, primaryRefDes, page.showActiveOnly);
   // Each operation reads the store when it runs, so one set serves the page's whole life.
   const handlers = useMemo(() => createWorkspaceHandlers(), []);
 
-  // The signature is the whole project as JSON: it follows in a deferred render, so an edit or
-  // a new board paints before it is written.
-  const signedProject = useDeferredValue(pcbProject);
-  const currentSnapshotSignature = useMemo(() => (signedProject ? projectSignature(signedProject) : null), [signedProject]);
+  // The signature is the whole project as JSON: it follows with the list and the views, so an
+  // edit or a new board paints before it is written.
+  const currentSnapshotSignature = useMemo(() => (shownProject ? projectSignature(shownProject) : null), [shownProject]);
   const buildBrevixSnapshotInput = useCallback(() => {
     const project = useWorkspaceStore.getState().pcbProject;
     return project ? { project } : null;

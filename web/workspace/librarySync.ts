@@ -6,13 +6,7 @@ import { copyKeyedRecord, getOwn } from "@/project/keyed";
 import type { WorkspaceStoreState } from "@/project/store";
 import type { PcbProject } from "@/project/types";
 
-import {
-  applyActiveByPartNumber,
-  applyWriteBackRecord,
-  buildWriteBackInput,
-  matchProjectToLibrary,
-  toLibraryMatchRecord,
-} from "./matching";
+import { applyWriteBackRecord, buildWriteBackInput, matchProjectAndActivate, toLibraryMatchRecord } from "./matching";
 
 type LogLevel = "info" | "success" | "error";
 
@@ -55,7 +49,7 @@ export async function syncProjectWithLibrary(force: boolean, deps: LibrarySyncDe
     const records = parts.map(toLibraryMatchRecord);
     // Matched against the project current now: the user may have edited while the list came.
     const current = state.pcbProject;
-    if (current) state.setPcbProject(applyActiveByPartNumber(matchProjectToLibrary(current, records), records));
+    if (current) state.setPcbProject(matchProjectAndActivate(current, records));
     addLog(`[Library] Synced ${parts.length} records to current project.`, "info");
     store.getState().setLastLibrarySyncKey(key);
     return true;

@@ -8,6 +8,7 @@ import {
   applyActiveByPartNumber,
   applyWriteBackRecord,
   buildWriteBackInput,
+  matchProjectAndActivate,
   matchProjectToLibrary,
   normalizeMatchKey,
   type LibraryMatchRecord,
@@ -151,5 +152,34 @@ describe("write-back", () => {
     expect(next.defaultPowerW).toBe(0.25);
     expect("rjcKPerW" in next).toBe(false);
     expect(next.match).toEqual({ status: "manual", confidence: 100, source: "manual", matchedRecordId: "abc" });
+  });
+});
+
+describe("matchProjectAndActivate", () => {
+  const manual = part("ABC", { match: { status: "manual", confidence: 100, source: "manual", matchedRecordId: "ABC" } });
+  const mixed = project({ A: part("abc"), L: part("lm358", { defaultPowerW: 5 }), M: manual, X: part("gone"), B: part("  ") }, [
+    instance("U1", "A"),
+    instance("U2", "L", { powerDissipationW: 0, active: true }),
+    instance("U3", "M"),
+    instance("U4", "X", { active: true }),
+    instance("U5", "X", { active: true, activeSetByUser: true }),
+    instance("U6", "missing", { active: true }),
+    instance("U7", "B"),
+  ]);
+  const library: LibraryMatchRecord[] = [{ partNumber: "ABC", power: 1 }, { partNumber: "lm358", power: 2 }, { partNumber: "gone" }];
+
+  it.each([
+    ["a mixed board", mixed, library],
+    ["an empty library", mixed, []],
+    ["a board already in step", applyActiveByPartNumber(matchProjectToLibrary(mixed, library), library), library],
+  ])("gives what the match and then the flags give, on %s", (_, p, lib) => {
+    const apart = applyActiveByPartNumber(matchProjectToLibrary(p, lib), lib);
+    const together = matchProjectAndActivate(p, lib);
+    // The same keys in the same order (the project file and the signature are its JSON).
+    expect(JSON.stringify(together)).toBe(JSON.stringify(apart));
+    expect(together === p).toBe(apart === p);
+    expect(together.instances === p.instances).toBe(apart.instances === p.instances);
+    expect(Object.getPrototypeOf(together.instances)).toBeNull();
+    for (const key of Object.keys(p.instances)) expect(together.instances[key] === p.instances[key]).toBe(apart.instances[key] === p.instances[key]);
   });
 });

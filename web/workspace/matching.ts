@@ -164,6 +164,72 @@ function samePart(before: PartDefinition, after: PartDefinition): boolean {
   return true;
 }
 
+type LibraryHit = { strategy: Strategy; record: LibraryMatchRecord } | null;
+
+interface PartMatcher {
+  /** Whether the library holds a part number (as `normalizeMatchKey` gives it). */
+  libraryHas: (key: string) => boolean;
+  /** The parts as matched so far: a copy of the project's, each used part replaced once matched. */
+  parts: Record<string, PartDefinition>;
+  partsChanged: boolean;
+  /** The library hit of a part (null: no hit); undefined for a part the project lacks or the user set. */
+  hitOf: (partId: string) => LibraryHit | undefined;
+}
+
+/**
+ * Matches parts on first use. Matching a part again from its updated state gives the same
+ * outcome, so each part used by several instances is matched once and its hit reused for the
+ * power fill.
+ */
+function createPartMatcher(project: PcbProject, records: readonly LibraryMatchRecord[], config: MatchConfig): PartMatcher {
+  const index = buildLibraryIndex(records);
+  const matchedThreshold = config.matchedThreshold ?? DEFAULT_MATCH_CONFIG.matchedThreshold;
+  const partialThreshold = config.partialThreshold ?? DEFAULT_MATCH_CONFIG.partialThreshold;
+  const hits = new Map<string, LibraryHit>();
+  const matcher: PartMatcher = {
+    libraryHas: (k) => index.byPartNumber.has(k),
+    parts: copyKeyedRecord(project.parts),
+    partsChanged: false,
+    hitOf: (partId) => {
+      const known = hits.get(partId);
+      if (known !== undefined) return known;
+      const parts = matcher.parts;
+      if (!Object.hasOwn(parts, partId)) return undefined;
+      const part = parts[partId];
+      if (part.match?.source === "manual") return undefined;
+      let hit: LibraryHit = null;
+      for (const strategy of config.priority) {
+        const record = lookup(index, strategy, part);
+        if (record) {
+          hit = { strategy: strategy as Strategy, record };
+          break;
+        }
+      }
+      hits.set(partId, hit);
+      let next: PartDefinition;
+      if (hit) {
+        const c = MATCH_SOURCE_CONFIDENCE[hit.strategy];
+        const status: MatchStatus = c >= matchedThreshold ? "matched" : c >= partialThreshold ? "partial" : "unmatched";
+        next = applyRecord(part, hit.record, { status, confidence: c, source: hit.strategy, matchedRecordId: hit.record.partNumber });
+      } else {
+        next = { ...part, match: { status: "unmatched", confidence: 0, source: "none" } };
+      }
+      if (!samePart(part, next)) {
+        parts[partId] = next;
+        matcher.partsChanged = true;
+      }
+      return hit;
+    },
+  };
+  return matcher;
+}
+
+/** The instance with the power of its library record, when it has none of its own; else itself. */
+function withLibraryPower(instance: ComponentInstance, hit: LibraryHit | undefined): ComponentInstance {
+  if (!hit || Object.hasOwn(instance, "powerDissipationW") || hit.record.power === undefined) return instance;
+  return { ...instance, powerDissipationW: hit.record.power };
+}
+
 /**
  * Re-matches every used part and never changes the project given. A part the match leaves as it
  * was keeps its object, and a project the match leaves as it was is answered itself, so a repeat
@@ -174,52 +240,57 @@ export function matchProjectToLibrary(
   records: readonly LibraryMatchRecord[],
   config: MatchConfig = DEFAULT_MATCH_CONFIG,
 ): PcbProject {
-  const index = buildLibraryIndex(records);
-  const matchedThreshold = config.matchedThreshold ?? DEFAULT_MATCH_CONFIG.matchedThreshold;
-  const partialThreshold = config.partialThreshold ?? DEFAULT_MATCH_CONFIG.partialThreshold;
-  const parts = copyKeyedRecord(project.parts);
+  return matchInstances(project, createPartMatcher(project, records, config), false);
+}
+
+/**
+ * The match, then the active flags by part number, in one pass over the instances: the same
+ * project as `applyActiveByPartNumber(matchProjectToLibrary(project, records), records)`, each
+ * instance copied at most once.
+ */
+export function matchProjectAndActivate(
+  project: PcbProject,
+  records: readonly LibraryMatchRecord[],
+  config: MatchConfig = DEFAULT_MATCH_CONFIG,
+): PcbProject {
+  return matchInstances(project, createPartMatcher(project, records, config), true);
+}
+
+function matchInstances(project: PcbProject, matcher: PartMatcher, activate: boolean): PcbProject {
+  // Many instances share a part: its flag is worked out once.
+  const activeByPart = new Map<string, boolean>();
+  const activeOf = (partId: string): boolean => {
+    let active = activeByPart.get(partId);
+    if (active === undefined) {
+      const part = Object.hasOwn(matcher.parts, partId) ? matcher.parts[partId] : undefined;
+      const k = part ? normalizeMatchKey(part.partNumber) : "";
+      active = k !== "" && matcher.libraryHas(k);
+      activeByPart.set(partId, active);
+    }
+    return active;
+  };
+  const source = project.instances;
+  const order = Object.keys(source);
   let instances: Record<string, ComponentInstance> | null = null;
-  let partsChanged = false;
-  // Matching a part again from its updated state gives the same outcome, so each part used by
-  // several instances is matched once and its hit reused for the power fill.
-  const hits = new Map<string, { strategy: Strategy; record: LibraryMatchRecord } | null>();
-  for (const key of Object.keys(project.instances)) {
-    const instance = project.instances[key];
-    if (!Object.hasOwn(parts, instance.partId)) continue;
-    let hit = hits.get(instance.partId);
-    if (hit === undefined) {
-      const part = parts[instance.partId];
-      if (part.match?.source === "manual") continue;
-      hit = null;
-      for (const strategy of config.priority) {
-        const record = lookup(index, strategy, part);
-        if (record) {
-          hit = { strategy: strategy as Strategy, record };
-          break;
-        }
-      }
-      hits.set(instance.partId, hit);
-      let next: PartDefinition;
-      if (hit) {
-        const c = MATCH_SOURCE_CONFIDENCE[hit.strategy];
-        const status: MatchStatus = c >= matchedThreshold ? "matched" : c >= partialThreshold ? "partial" : "unmatched";
-        next = applyRecord(part, hit.record, { status, confidence: c, source: hit.strategy, matchedRecordId: hit.record.partNumber });
-      } else {
-        next = { ...part, match: { status: "unmatched", confidence: 0, source: "none" } };
-      }
-      if (!samePart(part, next)) {
-        parts[instance.partId] = next;
-        partsChanged = true;
-      }
+  for (let i = 0; i < order.length; i++) {
+    const key = order[i];
+    const instance = source[key];
+    let next = withLibraryPower(instance, matcher.hitOf(instance.partId));
+    if (activate && instance.activeSetByUser !== true) {
+      const active = activeOf(instance.partId);
+      if ((next.active as unknown) !== active) next = { ...next, active };
     }
-    if (!hit) continue;
-    if (!Object.hasOwn(instance, "powerDissipationW") && hit.record.power !== undefined) {
-      instances ??= copyKeyedRecord(project.instances);
-      instances[key] = { ...instance, powerDissipationW: hit.record.power };
+    if (instances === null) {
+      if (next === instance) continue;
+      // The copy starts at the first change, each key written once, in the same order.
+      instances = createKeyedRecord<ComponentInstance>();
+      for (let j = 0; j < i; j++) instances[order[j]] = source[order[j]];
     }
+    instances[key] = next;
   }
-  if (instances) return { ...project, parts: partsChanged ? parts : project.parts, instances };
-  return partsChanged ? { ...project, parts } : project;
+  const parts = matcher.partsChanged ? matcher.parts : project.parts;
+  if (instances) return { ...project, parts, instances };
+  return parts !== project.parts ? { ...project, parts } : project;
 }
 
 /** Active exactly when the part number is in the library, except where the user set the flag;
@@ -230,35 +301,14 @@ export function applyActiveByPartNumber(project: PcbProject, records: readonly L
     const k = normalizeMatchKey(r.partNumber);
     if (k) keys.add(k);
   }
-  // Many instances share a part: its flag is worked out once.
-  const activeByPart = new Map<string, boolean>();
-  const source = project.instances;
-  const order = Object.keys(source);
-  let instances: Record<string, ComponentInstance> | null = null;
-  for (let i = 0; i < order.length; i++) {
-    const key = order[i];
-    const instance = source[key];
-    if (instance.activeSetByUser === true) {
-      if (instances !== null) instances[key] = instance;
-      continue;
-    }
-    let active = activeByPart.get(instance.partId);
-    if (active === undefined) {
-      const part = Object.hasOwn(project.parts, instance.partId) ? project.parts[instance.partId] : undefined;
-      const k = part ? normalizeMatchKey(part.partNumber) : "";
-      active = k !== "" && keys.has(k);
-      activeByPart.set(instance.partId, active);
-    }
-    const changed = (instance.active as unknown) !== active;
-    if (instances === null) {
-      if (!changed) continue;
-      // The copy starts at the first change, each key written once, in the same order.
-      instances = createKeyedRecord<ComponentInstance>();
-      for (let j = 0; j < i; j++) instances[order[j]] = source[order[j]];
-    }
-    instances[key] = changed ? { ...instance, active } : instance;
-  }
-  return instances ? { ...project, instances } : project;
+  // No match: every instance keeps its power, only the flags follow the library.
+  const flagsOnly: PartMatcher = {
+    libraryHas: (k) => keys.has(k),
+    parts: project.parts,
+    partsChanged: false,
+    hitOf: () => undefined,
+  };
+  return matchInstances(project, flagsOnly, true);
 }
 
 /** The library record sent by the write-back of one part. */

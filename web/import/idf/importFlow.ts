@@ -6,7 +6,7 @@ import type { PartRecord } from "@/library/records";
 import type { NamedTextFile } from "@/project/store";
 import type { PcbProject } from "@/project/types";
 import { basename } from "@/shell/bridge";
-import { applyActiveByPartNumber, matchProjectToLibrary, toLibraryMatchRecord } from "@/workspace/matching";
+import { matchProjectAndActivate, toLibraryMatchRecord } from "@/workspace/matching";
 
 import { decodeIdfText } from "./decode";
 import { parseEmn } from "./emn";
@@ -118,8 +118,12 @@ function mark(name: string): void {
 }
 
 /** Bytes decoded as UTF-8 with replacement: one stray byte must not fail an import. */
-async function readIdfFile(path: string, io: IdfFileIo): Promise<IdfTextFile> {
-  return idfTextFile(basename(path), decodeIdfText(await io.readBytes(path)));
+async function readIdfFile(path: string, io: IdfFileIo, label: string): Promise<IdfTextFile> {
+  const bytes = await io.readBytes(path);
+  mark(`idf-${label}-bytes`);
+  const file = idfTextFile(basename(path), decodeIdfText(bytes));
+  mark(`idf-${label}-decoded`);
+  return file;
 }
 
 /**
@@ -134,14 +138,14 @@ export async function loadIdfFilePairFromEmnPath(emnPath: string, io: IdfFileIo)
   // The library file's read counts only when the check finds the file; otherwise its failure is
   // dropped and the other names are looked for.
   const usualExists = io.pathExists(candidates[0]);
-  const emnRead = readIdfFile(emnPath, io);
-  const usualRead = readIdfFile(candidates[0], io);
+  const emnRead = readIdfFile(emnPath, io, "emn");
+  const usualRead = readIdfFile(candidates[0], io, "emp");
   usualRead.catch(() => undefined);
   const empRead = (async () => {
     if (await usualExists) return { empPath: candidates[0], empFound: true, empFile: await usualRead };
     const found = await firstExisting(candidates, io.pathExists, 1);
     if (found === null) return { empPath: candidates[0], empFound: false, empFile: null };
-    return { empPath: found, empFound: true, empFile: await readIdfFile(found, io) };
+    return { empPath: found, empFound: true, empFile: await readIdfFile(found, io, "emp") };
   })();
   // When the board file fails, its error is the one reported; this one is only waited for.
   empRead.catch(() => undefined);
@@ -159,7 +163,9 @@ export interface IdfProjectBuild {
 /** The project of a board file and its library file (or none), before any library matching. */
 export function buildIdfProjectFromTexts(emnText: string, empText: string | null): IdfProjectBuild {
   const emn = parseEmn(emnText);
+  mark("idf-emn-parsed");
   const data = empText === null ? null : collectEmpPartData(empText);
+  mark("idf-emp-parsed");
   const project = buildProjectFromIdf(emn);
   if (data !== null) applyEmpPartData(project, data);
   return { project, outlineCount: data?.outlines.size ?? 0 };
@@ -175,7 +181,7 @@ export interface LibraryMatchOutcome {
 /** Matching by part number, then the active flags, as every caller runs them. */
 export function matchIdfProjectToLibrary(project: PcbProject, parts: readonly PartRecord[]): LibraryMatchOutcome {
   const records = parts.map(toLibraryMatchRecord);
-  const matched = applyActiveByPartNumber(matchProjectToLibrary(project, records), records);
+  const matched = matchProjectAndActivate(project, records);
   let matchedCount = 0;
   let total = 0;
   let active = 0;
@@ -226,7 +232,13 @@ function partsAtHand(read: WatchedRead<PartRecord[]>): PartRecord[] | undefined 
 
 /** Asks the library for its parts; the answer is watched so it can be taken without a wait. */
 export function requestParts(deps: IdfImportDeps): WatchedRead<PartRecord[]> {
-  return watchRead((async () => deps.getParts())());
+  return watchRead(
+    (async () => {
+      const parts = await deps.getParts();
+      mark("idf-parts-answered");
+      return parts;
+    })(),
+  );
 }
 
 /**
@@ -254,7 +266,7 @@ export async function runIdfImport(
     const emnText = textAtHand(emnFile) ?? (await emnFile.text());
     const empText = empFile === null ? null : (textAtHand(empFile) ?? (await empFile.text()));
     const built = buildIdfProjectFromTexts(emnText, empText);
-    mark("idf-parsed");
+    mark("idf-built");
 
     deps.setProgress(30);
     log("Matching components against thermal library...", "info");
@@ -262,6 +274,7 @@ export async function runIdfImport(
     project.metadata.sourceFileName = emnFile.name;
     try {
       const parts = partsAtHand(partsRead) ?? (await partsRead.promise);
+      mark("idf-parts-in-hand");
       deps.setLibraryCount(parts.length);
       const outcome = matchIdfProjectToLibrary(project, parts);
       project = outcome.project;
@@ -289,6 +302,10 @@ export async function runIdfImport(
     log(`Processing Error: ${errorText(e)}`, "error");
   } finally {
     deps.setIsProcessing(false);
+    mark("idf-import-done");
+    // The page renders the import's result right after this task: the mark tells the render
+    // from the work before it.
+    setTimeout(() => mark("idf-rendered"), 0);
   }
 }
 
@@ -321,10 +338,12 @@ export async function pickAndOpenIdfFilePair(
   try {
     const path = await pickEmnFile();
     if (!path) return;
-    // The library answers while the files are read, so the import needs no wait for it.
-    if (BOARD_EXTENSION.test(path)) partsRead = requestParts(deps);
     mark("idf-path-picked");
-    pair = await loadIdfFilePairFromEmnPath(path, io);
+    const pairRead = loadIdfFilePairFromEmnPath(path, io);
+    // The library is asked right behind the files: the host answers one request at a time, so
+    // the files come first and the library's answer arrives while they are parsed.
+    if (BOARD_EXTENSION.test(path)) partsRead = requestParts(deps);
+    pair = await pairRead;
     mark("idf-files-read");
   } catch (e) {
     deps.notify.error("Failed to load EMN file", errorText(e));

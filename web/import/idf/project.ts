@@ -91,7 +91,7 @@ export function buildProjectFromIdf(emn: EmnParseResult): PcbProject {
     if (refDes === "") continue;
     // IDF 3.0 writes NOREFDES for every part without a reference designator (fiducials, heat
     // sinks, brackets); they are separate parts, not repeats of one.
-    if (refDes.toUpperCase() === "NOREFDES" && ++unnamed > 1) {
+    if (refDes.length === 8 && refDes.toUpperCase() === "NOREFDES" && ++unnamed > 1) {
       let key = `${refDes}_${unnamed}`;
       while (getOwn(instances, key) !== undefined) key = `${refDes}_${++unnamed}`;
       refDes = key;

@@ -7,6 +7,7 @@ import { toast } from "sonner";
 import { getParts } from "@/library/native";
 import type { NamedTextFile } from "@/project/store";
 import type { PcbProject } from "@/project/types";
+import { afterNextPaint } from "@/shell/afterNextPaint";
 import { pathExists, pickEmnFile, readBinaryFile } from "@/shell/bridge";
 
 import { pickAndOpenIdfFilePair, type IdfFileIo, type IdfImportDeps, type ImportLogLevel } from "./importFlow";
@@ -42,22 +43,6 @@ const notify = {
   error: (title: string, description: string) => void toast.error(title, { description }),
   warning: (title: string, description: string) => void toast.warning(title, { description }),
 };
-
-/** Runs `work` once the next frame has painted; answers the function that cancels it. */
-function afterNextPaint(work: () => void): () => void {
-  let timer: ReturnType<typeof setTimeout> | undefined;
-  if (typeof requestAnimationFrame !== "function") {
-    timer = setTimeout(work, 0);
-    return () => clearTimeout(timer);
-  }
-  const frame = requestAnimationFrame(() => {
-    timer = setTimeout(work, 0);
-  });
-  return () => {
-    cancelAnimationFrame(frame);
-    clearTimeout(timer);
-  };
-}
 
 export function useIdfImport(inputs: IdfImportInputs): { handleImportIdfClick: () => Promise<void> } {
   const latest = useRef(inputs);

@@ -1,7 +1,7 @@
 "use client";
 // The Home page's derived values, each recomputed only when the project or the selection it
 // reads changes.
-import { useDeferredValue, useMemo, useRef } from "react";
+import { useMemo, useRef } from "react";
 
 import { selectBoardOutline, selectDrillHoles, selectResolvedComponents } from "@/project/selectors";
 import type { PcbProject } from "@/project/types";
@@ -11,16 +11,15 @@ import { panelSelection, selectedComponentOf, viewComponents } from "./homeDeriv
 
 export function useHomeDerivedState(
   project: PcbProject | null,
+  /** The project the list and the board views follow (`useShownProject`). */
+  shown: PcbProject | null,
   selectedRefDes: readonly string[],
   primaryRefDes: string | null,
   showActiveOnly: boolean,
 ) {
   // Unchanged instances keep their rows, so the list re-renders only what an edit touched.
   const rowCache = useRef<ComponentRowCache>(new WeakMap());
-  // The list and the board views follow the project in a deferred render: after a new board or
-  // an edit, the rest of the page (the status bar, the panel) paints first, and a render of
-  // thousands of rows or parts never holds it up. The panel reads the project itself.
-  const shown = useDeferredValue(project);
+  // The list and the board views follow `shown`; the panel reads the project itself.
   const componentRows = useMemo(() => buildComponentRows(shown, rowCache.current), [shown]);
   const allResolvedComponents = useMemo(() => selectResolvedComponents(shown), [shown]);
   const resolvedComponents = useMemo(() => viewComponents(allResolvedComponents, showActiveOnly), [allResolvedComponents, showActiveOnly]);
