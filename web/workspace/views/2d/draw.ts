@@ -10,7 +10,7 @@ import { isShownInView, labelMinDimension, shapeOf, shouldDrawLabel, type Footpr
 import { boundsAreFinite, findCircleLoop, loopBounds, type LoopPoint } from "../geometry/loops";
 import { boardToScreen, visibleBoardRect, type CanvasSize, type CanvasViewState } from "../geometry/viewTransform";
 import { composeFootprints, type FootprintBlit, type LayerFrame } from "./footprintLayer";
-import { createPixelLayer, type PixelLayer, type RasterSprite } from "./spriteRaster";
+import { compactSprite, createPixelLayer, type PixelLayer, type RasterSprite } from "./spriteRaster";
 
 type Context2D = CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D;
 
@@ -129,18 +129,19 @@ function paintSprite(ctx: Context2D, request: SpriteRequest, layout: SpriteLayou
   ctx.restore();
 }
 
-/** The sprite's pixels within a read-back image whose rows are `stride` pixels long. */
+/** The sprite's pixels within a read-back image whose rows are `stride` pixels long, copied out. */
 function rasterIn(data: Uint8ClampedArray, stride: number, x: number, y: number, layout: SpriteLayout): RasterSprite {
-  return {
-    width: layout.width,
-    height: layout.height,
-    pixels: new Uint32Array(data.buffer, data.byteOffset, data.length / 4),
-    bytes: new Uint8Array(data.buffer, data.byteOffset, data.length),
-    originX: layout.originX,
-    originY: layout.originY,
-    offset: y * stride + x,
-    stride,
-  };
+  return compactSprite(data, stride, x, y, layout.width, layout.height, layout.originX, layout.originY);
+}
+
+/**
+ * Gives up a canvas's pixel buffer at once. The sprites keep copies of their pixels, and a
+ * sheet's buffer (16 MB at most) would otherwise stay until the collector finds the canvas, which
+ * the script heap's own size does not hurry.
+ */
+function releaseCanvas(canvas: HTMLCanvasElement | OffscreenCanvas): void {
+  canvas.width = 0;
+  canvas.height = 0;
 }
 
 function storeSprite(cache: SpriteCache, request: SpriteRequest, layout: SpriteLayout, raster: RasterSprite | null): FootprintSprite {
@@ -158,6 +159,7 @@ function makeSprite(cache: SpriteCache, request: SpriteRequest, createCanvas: Ca
   if (!ctx) return null;
   paintSprite(ctx, request, layout, 0, 0);
   const data = readPixels(ctx, layout.width, layout.height);
+  releaseCanvas(canvas);
   return storeSprite(cache, request, layout, data && rasterIn(data, layout.width, 0, 0, layout));
 }
 
@@ -215,6 +217,7 @@ function makeSprites(cache: SpriteCache, requests: readonly SpriteRequest[], cre
     if (!ctx) return;
     for (const s of placed) paintSprite(ctx, s.request, s.layout, s.x, s.y);
     const data = readPixels(ctx, SHEET_WIDTH, height);
+    releaseCanvas(canvas);
     for (const s of placed) storeSprite(cache, s.request, s.layout, data && rasterIn(data, SHEET_WIDTH, s.x, s.y, s.layout));
   };
   // Taller sprites first, so each row wastes little height.
