@@ -191,9 +191,13 @@ export function getFootprintSprite(
   return cachedSprite(cache, key, loops) ?? makeSprite(cache, { key, fill, stroke, loops }, createCanvas);
 }
 
-/** Sheets that hold many sprites side by side, so a board's first draw reads pixels back once. */
+/**
+ * Sheets that hold many sprites side by side, so a board's first draw reads pixels back a few
+ * times rather than once per part. One canvas serves every sheet of a draw; at 8 MB it is a small
+ * share of the page's memory while the sprites are made.
+ */
 const SHEET_WIDTH = 2048;
-const SHEET_MAX_HEIGHT = 2048;
+const SHEET_MAX_HEIGHT = 1024;
 
 /**
  * Makes the sprites of `requests` on shared sheets, row by row, each sheet read back once: a
@@ -206,18 +210,25 @@ function makeSprites(cache: SpriteCache, requests: readonly SpriteRequest[], cre
   let x = 0;
   let y = 0;
   let rowHeight = 0;
+  let canvas: HTMLCanvasElement | OffscreenCanvas | null = null;
+  let ctx: Context2D | null = null;
   const flush = () => {
     if (sheet.length === 0) return;
     const height = y + rowHeight;
     const placed = sheet;
     sheet = [];
     x = y = rowHeight = 0;
-    const canvas = createCanvas(SHEET_WIDTH, height);
-    const ctx = canvas.getContext("2d") as Context2D | null;
+    // The first sheet is the tallest but for a sprite taller than every one before it.
+    if (!canvas || canvas.height < height) {
+      if (canvas) releaseCanvas(canvas);
+      canvas = createCanvas(SHEET_WIDTH, height);
+      ctx = canvas.getContext("2d") as Context2D | null;
+    } else if (ctx) {
+      ctx.clearRect(0, 0, SHEET_WIDTH, height);
+    }
     if (!ctx) return;
     for (const s of placed) paintSprite(ctx, s.request, s.layout, s.x, s.y);
     const data = readPixels(ctx, SHEET_WIDTH, height);
-    releaseCanvas(canvas);
     for (const s of placed) storeSprite(cache, s.request, s.layout, data && rasterIn(data, SHEET_WIDTH, s.x, s.y, s.layout));
   };
   // Taller sprites first, so each row wastes little height.
@@ -239,6 +250,7 @@ function makeSprites(cache: SpriteCache, requests: readonly SpriteRequest[], cre
     rowHeight = Math.max(rowHeight, layout.height);
   }
   flush();
+  if (canvas) releaseCanvas(canvas);
 }
 
 function drawGrid(ctx: Context2D, size: CanvasSize): void {
