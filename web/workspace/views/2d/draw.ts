@@ -131,7 +131,7 @@ function paintSprite(ctx: Context2D, request: SpriteRequest, layout: SpriteLayou
 
 /** The sprite's pixels within a read-back image whose rows are `stride` pixels long, copied out. */
 function rasterIn(data: Uint8ClampedArray, stride: number, x: number, y: number, layout: SpriteLayout): RasterSprite {
-  return compactSprite(data, stride, x, y, layout.width, layout.height, layout.originX, layout.originY);
+  return compactSprite(data, stride, { x, y, ...layout });
 }
 
 /**

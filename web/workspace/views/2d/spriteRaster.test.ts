@@ -110,7 +110,7 @@ describe("sprite placement into the pixel buffer", () => {
     { name: "more colours than a palette holds", colour: (x: number, y: number) => word(x * 6, y * 8, (x * y) & 255, 128 + ((x + y) & 127)), indexed: false },
   ])("copies a sprite out of its sheet with the same pixels ($name)", ({ colour, indexed }) => {
     const data = sheetOf(colour);
-    const copy = compactSprite(data, SHEET_W, 5, 7, 30, 20, 8, 5);
+    const copy = compactSprite(data, SHEET_W, { x: 5, y: 7, width: 30, height: 20, originX: 8, originY: 5 });
     expect(copy.indices !== undefined).toBe(indexed);
     expect(copy.pixels.buffer).not.toBe(data.buffer);
     data.fill(0, 0, 4); // the copy does not follow the sheet

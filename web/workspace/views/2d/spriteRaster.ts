@@ -27,20 +27,22 @@ export interface RasterSprite {
   stride?: number;
 }
 
+/** Where a sprite lies in a larger image (column x, row y, its size) and its origin within itself. */
+export interface SpriteBox {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+  originX: number;
+  originY: number;
+}
+
 /**
- * The sprite at column x, row y of an RGBA image whose rows are `stride` pixels long, in arrays of
- * its own, so the image can go: palette-indexed when it holds at most 256 colours, else its words.
+ * The sprite in `box` of an RGBA image whose rows are `stride` pixels long, in arrays of its own,
+ * so the image can go: palette-indexed when it holds at most 256 colours, else its words.
  */
-export function compactSprite(
-  data: Uint8ClampedArray,
-  stride: number,
-  x: number,
-  y: number,
-  width: number,
-  height: number,
-  originX: number,
-  originY: number,
-): RasterSprite {
+export function compactSprite(data: Uint8ClampedArray, stride: number, box: SpriteBox): RasterSprite {
+  const { x, y, width, height, originX, originY } = box;
   const words = new Uint32Array(data.buffer, data.byteOffset, data.length >> 2);
   const indices = new Uint8Array(width * height);
   const palette: number[] = [];
@@ -56,7 +58,7 @@ export function compactSprite(
       if (word !== lastWord) {
         let index = known.get(word);
         if (index === undefined) {
-          if (palette.length === 256) return copiedSprite(words, stride, x, y, width, height, originX, originY);
+          if (palette.length === 256) return copiedSprite(words, stride, box);
           index = palette.length;
           palette.push(word);
           known.set(word, index);
@@ -71,16 +73,8 @@ export function compactSprite(
   return { width, height, pixels, bytes: new Uint8Array(pixels.buffer), indices, originX, originY };
 }
 
-function copiedSprite(
-  words: Uint32Array,
-  stride: number,
-  x: number,
-  y: number,
-  width: number,
-  height: number,
-  originX: number,
-  originY: number,
-): RasterSprite {
+function copiedSprite(words: Uint32Array, stride: number, box: SpriteBox): RasterSprite {
+  const { x, y, width, height, originX, originY } = box;
   const pixels = new Uint32Array(width * height);
   for (let row = 0; row < height; row++) pixels.set(words.subarray((y + row) * stride + x, (y + row) * stride + x + width), row * width);
   return { width, height, pixels, bytes: new Uint8Array(pixels.buffer), originX, originY };
