@@ -6,6 +6,8 @@
 // then closes the window through the page's bridge. One program start is one run.
 //   TOBRISK_BENCH_LAUNCHED_MS  wall-clock time (Unix ms) at which the program was started
 //   TOBRISK_FIXTURES           the fixtures folder; dialog answers are relative to it
+//   BENCH_SMAPS                a folder for a copy of the web process's mappings at each memory
+//                              figure (<figure>.smaps): where its memory is
 #include "page_driver.h"
 #include "process_figures.h"
 
@@ -425,6 +427,7 @@ void report_figure(const Scenario& s, const Json& r) {
     if (s.native) {
         if (auto v = s.native()) record(s.name, *v, s.unit);
         else std::printf("bench-module: %s could not be read\n", s.name);
+        tobrisk::bench::keep_smaps(web_process_pid(), s.name);
         return;
     }
     const double end = r["endAt"].get<double>(), action = r["actionAt"].get<double>();

@@ -48,6 +48,16 @@ inline std::optional<double> status_mb(int pid, const std::string& field) {
     return std::nullopt;
 }
 
+/// BENCH_SMAPS=<folder>: a copy of a process's mappings as <folder>/<figure>.smaps, to see where
+/// its memory is (run logs only).
+inline void keep_smaps(int pid, const std::string& figure) {
+    const char* folder = std::getenv("BENCH_SMAPS");
+    if (!folder || !*folder || pid <= 0) return;
+    std::ifstream from("/proc/" + std::to_string(pid) + "/smaps");
+    std::ofstream to(std::string(folder) + "/" + figure + ".smaps");
+    to << from.rdbuf();
+}
+
 /// The processes a WebKitGTK program runs, as the figures name them, and how to find each.
 struct ProcessRole {
     const char* figure;  // "program", "web-process", "network-process"
@@ -61,6 +71,7 @@ inline void print_resident_memory(const std::string& prefix) {
     for (const ProcessRole& role : kProcessRoles) {
         const int pid = role.child ? child_pid(getpid(), role.child) : getpid();
         if (auto mb = status_mb(pid, "VmRSS")) {
+            if (role.child) keep_smaps(pid, prefix + "-" + role.figure);
             std::printf("sample %s-%s-resident-memory %.1f MB\n", prefix.c_str(), role.figure, *mb);
         }
     }

@@ -1,15 +1,36 @@
 import { describe, expect, it } from "vitest";
 
-import { getFootprintSprite, type CanvasFactory } from "./draw";
+import { footprintLoopsByPart } from "../geometry/footprints";
+import { computeHeatmapStats, effectiveBounds, NO_OVERRIDE } from "../geometry/heatmap";
+import { makeComponent } from "../geometry/testComponents";
+import { createDrawCaches, drawBoard, getFootprintSprite, type BoardScene, type CanvasFactory } from "./draw";
 
-/** A canvas whose 2D context draws nothing and reads back clear pixels. */
-const blankCanvas: CanvasFactory = (width, height) => {
-  const ctx = new Proxy(
-    { getImageData: (_x: number, _y: number, w: number, h: number) => ({ data: new Uint8ClampedArray(w * h * 4) }) },
+/** A 2D context that draws nothing and reads back clear pixels, counting its read-backs. */
+function blankContext(reads = { count: 0 }): CanvasRenderingContext2D {
+  return new Proxy(
+    {
+      getImageData: (_x: number, _y: number, w: number, h: number) => {
+        reads.count++;
+        return { data: new Uint8ClampedArray(w * h * 4) };
+      },
+    },
     { get: (target, name) => (name in target ? target[name as keyof typeof target] : () => {}), set: () => true },
-  );
-  return { width, height, getContext: () => ctx } as unknown as OffscreenCanvas;
-};
+  ) as unknown as CanvasRenderingContext2D;
+}
+
+/** Blank canvases, each remembered with the size it was made at. */
+function blankCanvases() {
+  const made: { canvas: { width: number; height: number }; width: number; height: number }[] = [];
+  const reads = { count: 0 };
+  const factory: CanvasFactory = (width, height) => {
+    const context = blankContext(reads);
+    const canvas = { width, height, getContext: () => context };
+    made.push({ canvas, width, height });
+    return canvas as unknown as OffscreenCanvas;
+  };
+  return { made, reads, factory };
+}
+const blankCanvas = blankCanvases().factory;
 
 describe("footprint sprites", () => {
   it("keeps a part's sprite while its loops stay and makes a new one for new loops", () => {
@@ -22,5 +43,35 @@ describe("footprint sprites", () => {
     const next = getFootprintSprite(cache, "P", "red", "transparent", wider, blankCanvas);
     expect(next).not.toBe(first);
     expect(next!.raster!.width).toBeGreaterThan(first!.raster!.width);
+  });
+
+  it("makes a board's sprites on one sheet canvas and gives its pixels up after the draw", () => {
+    // Parts 110 × 45 mm (sprites 1110 × 460 px): one to a row and two rows to a sheet, so three
+    // parts take two sheets.
+    const components = [0, 1, 2].map((i) => makeComponent(`U${i}`, { x: i * 10 }, { lengthMm: 110, widthMm: 45 }));
+    const stats = computeHeatmapStats(components, "all");
+    const scene: BoardScene = {
+      components,
+      shapes: footprintLoopsByPart(components),
+      outline: [],
+      holes: [],
+      selected: new Set(),
+      sideFilter: "all",
+      sourceFormat: undefined,
+      fill: {
+        mode: "side",
+        stats,
+        power: effectiveBounds(NO_OVERRIDE, stats.powerMin, stats.powerMax),
+        density: effectiveBounds(NO_OVERRIDE, stats.densityMin, stats.densityMax),
+      },
+    };
+    const caches = createDrawCaches();
+    const { made, reads, factory } = blankCanvases();
+    drawBoard(blankContext(), scene, { cx: 20, cy: 0, zoom: 2 }, { width: 200, height: 100 }, caches, factory);
+    expect(caches.sprites.size).toBe(3);
+    expect(reads.count).toBe(2);
+    expect(made).toHaveLength(1);
+    expect(made[0].width).toBe(2048);
+    expect(made[0].canvas.width * made[0].canvas.height).toBe(0);
   });
 });

@@ -10,7 +10,7 @@ import { isShownInView, labelMinDimension, shapeOf, shouldDrawLabel, type Footpr
 import { boundsAreFinite, findCircleLoop, loopBounds, type LoopPoint } from "../geometry/loops";
 import { boardToScreen, visibleBoardRect, type CanvasSize, type CanvasViewState } from "../geometry/viewTransform";
 import { composeFootprints, type FootprintBlit, type LayerFrame } from "./footprintLayer";
-import { createPixelLayer, type PixelLayer, type RasterSprite } from "./spriteRaster";
+import { compactSprite, createPixelLayer, type PixelLayer, type RasterSprite } from "./spriteRaster";
 
 type Context2D = CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D;
 
@@ -129,18 +129,19 @@ function paintSprite(ctx: Context2D, request: SpriteRequest, layout: SpriteLayou
   ctx.restore();
 }
 
-/** The sprite's pixels within a read-back image whose rows are `stride` pixels long. */
+/** The sprite's pixels within a read-back image whose rows are `stride` pixels long, copied out. */
 function rasterIn(data: Uint8ClampedArray, stride: number, x: number, y: number, layout: SpriteLayout): RasterSprite {
-  return {
-    width: layout.width,
-    height: layout.height,
-    pixels: new Uint32Array(data.buffer, data.byteOffset, data.length / 4),
-    bytes: new Uint8Array(data.buffer, data.byteOffset, data.length),
-    originX: layout.originX,
-    originY: layout.originY,
-    offset: y * stride + x,
-    stride,
-  };
+  return compactSprite(data, stride, { x, y, ...layout });
+}
+
+/**
+ * Gives up a canvas's pixel buffer at once. The sprites keep copies of their pixels, and a
+ * sheet's buffer (16 MB at most) would otherwise stay until the collector finds the canvas, which
+ * the script heap's own size does not hurry.
+ */
+function releaseCanvas(canvas: HTMLCanvasElement | OffscreenCanvas): void {
+  canvas.width = 0;
+  canvas.height = 0;
 }
 
 function storeSprite(cache: SpriteCache, request: SpriteRequest, layout: SpriteLayout, raster: RasterSprite | null): FootprintSprite {
@@ -158,6 +159,7 @@ function makeSprite(cache: SpriteCache, request: SpriteRequest, createCanvas: Ca
   if (!ctx) return null;
   paintSprite(ctx, request, layout, 0, 0);
   const data = readPixels(ctx, layout.width, layout.height);
+  releaseCanvas(canvas);
   return storeSprite(cache, request, layout, data && rasterIn(data, layout.width, 0, 0, layout));
 }
 
@@ -189,9 +191,13 @@ export function getFootprintSprite(
   return cachedSprite(cache, key, loops) ?? makeSprite(cache, { key, fill, stroke, loops }, createCanvas);
 }
 
-/** Sheets that hold many sprites side by side, so a board's first draw reads pixels back once. */
+/**
+ * Sheets that hold many sprites side by side, so a board's first draw reads pixels back a few
+ * times rather than once per part. One canvas serves every sheet of a draw; at 8 MB it is a small
+ * share of the page's memory while the sprites are made.
+ */
 const SHEET_WIDTH = 2048;
-const SHEET_MAX_HEIGHT = 2048;
+const SHEET_MAX_HEIGHT = 1024;
 
 /**
  * Makes the sprites of `requests` on shared sheets, row by row, each sheet read back once: a
@@ -204,14 +210,22 @@ function makeSprites(cache: SpriteCache, requests: readonly SpriteRequest[], cre
   let x = 0;
   let y = 0;
   let rowHeight = 0;
+  let canvas: HTMLCanvasElement | OffscreenCanvas | null = null;
+  let ctx: Context2D | null = null;
   const flush = () => {
     if (sheet.length === 0) return;
     const height = y + rowHeight;
     const placed = sheet;
     sheet = [];
     x = y = rowHeight = 0;
-    const canvas = createCanvas(SHEET_WIDTH, height);
-    const ctx = canvas.getContext("2d") as Context2D | null;
+    // The first sheet is the tallest but for a sprite taller than every one before it.
+    if (!canvas || canvas.height < height) {
+      if (canvas) releaseCanvas(canvas);
+      canvas = createCanvas(SHEET_WIDTH, height);
+      ctx = canvas.getContext("2d") as Context2D | null;
+    } else if (ctx) {
+      ctx.clearRect(0, 0, SHEET_WIDTH, height);
+    }
     if (!ctx) return;
     for (const s of placed) paintSprite(ctx, s.request, s.layout, s.x, s.y);
     const data = readPixels(ctx, SHEET_WIDTH, height);
@@ -236,6 +250,7 @@ function makeSprites(cache: SpriteCache, requests: readonly SpriteRequest[], cre
     rowHeight = Math.max(rowHeight, layout.height);
   }
   flush();
+  if (canvas) releaseCanvas(canvas);
 }
 
 function drawGrid(ctx: Context2D, size: CanvasSize): void {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { blitSprite, clearPixelLayer, createPixelLayer, type RasterSprite } from "./spriteRaster";
+import { blitSprite, clearPixelLayer, compactSprite, createPixelLayer, type RasterSprite } from "./spriteRaster";
 
 // RGBA bytes as the platform's 32-bit words, as ImageData holds them.
 function word(r: number, g: number, b: number, a: number): number {
@@ -89,4 +89,40 @@ describe("sprite placement into the pixel buffer", () => {
     expect(colourAt(layer, 0, 0)).toEqual([255, 0, 0, 255]);
     expect(colourAt(layer, 3, 3)).toEqual([255, 0, 0, 255]);
   });
+
+  // A sheet of 40 × 30 pixels; the sprite is its 30 × 20 box at column 5, row 7, origin (8, 5).
+  const SHEET_W = 40;
+  const SHEET_H = 30;
+  function sheetOf(colourAt: (x: number, y: number) => number): Uint8ClampedArray {
+    const words = new Uint32Array(SHEET_W * SHEET_H);
+    for (let y = 0; y < SHEET_H; y++) for (let x = 0; x < SHEET_W; x++) words[y * SHEET_W + x] = colourAt(x, y);
+    return new Uint8ClampedArray(words.buffer);
+  }
+  const sheetView = (data: Uint8ClampedArray): RasterSprite => {
+    const pixels = new Uint32Array(data.buffer);
+    return { width: 30, height: 20, pixels, bytes: new Uint8Array(data.buffer), originX: 8, originY: 5, offset: 7 * SHEET_W + 5, stride: SHEET_W };
+  };
+
+  it.each([
+    // A fill with edge shades and clear pixels: a few colours, indexed.
+    { name: "a few colours", colour: (x: number, y: number) => ((x + y) % 3 === 0 ? 0 : word(66, 133, 244, 255 - ((x * y) % 5) * 40)), indexed: true },
+    // More than 256 colours: the words themselves.
+    { name: "more colours than a palette holds", colour: (x: number, y: number) => word(x * 6, y * 8, (x * y) & 255, 128 + ((x + y) & 127)), indexed: false },
+  ])("copies a sprite out of its sheet with the same pixels ($name)", ({ colour, indexed }) => {
+    const data = sheetOf(colour);
+    const copy = compactSprite(data, SHEET_W, { x: 5, y: 7, width: 30, height: 20, originX: 8, originY: 5 });
+    expect(copy.indices !== undefined).toBe(indexed);
+    expect(copy.pixels.buffer).not.toBe(data.buffer);
+    data.fill(0, 0, 4); // the copy does not follow the sheet
+    for (const m of [[1, 0, 0, 1, 9, 9], [0, 1.3, -1.3, 0, 30, 8], [-0.6, 0, 0, 0.6, 25, 10]]) {
+      const expected = createPixelLayer(48, 48);
+      blitSprite(expected, sheetView(sheetOf(colour)), m[0], m[1], m[2], m[3], m[4], m[5]);
+      const actual = createPixelLayer(48, 48);
+      blitSprite(actual, copy, m[0], m[1], m[2], m[3], m[4], m[5]);
+      blitSprite(actual, copy, m[0], m[1], m[2], m[3], m[4] + 1, m[5]);
+      blitSprite(expected, sheetView(sheetOf(colour)), m[0], m[1], m[2], m[3], m[4] + 1, m[5]);
+      expect(Array.from(actual.bytes)).toEqual(Array.from(expected.bytes));
+    }
+  });
 });
+

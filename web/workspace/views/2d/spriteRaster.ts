@@ -2,21 +2,82 @@
 // every transformed drawImage, which a board of 20,000 parts cannot afford per frame; copying the
 // sprite's pixels ourselves costs only the few pixels each footprint covers when zoomed out.
 
-/** A sprite's pixels as 32-bit RGBA words (the platform's byte order, as ImageData holds them). */
+/**
+ * A sprite's pixels as 32-bit RGBA words (the platform's byte order, as ImageData holds them), or
+ * as one byte per pixel into a palette of such words: a footprint holds a few colours (its fill,
+ * the fill's edge shades, clear), so a board's sprites take a quarter of the memory that way.
+ */
 export interface RasterSprite {
   width: number;
   height: number;
+  /** The pixels; with `indices`, the palette they index. */
   pixels: Uint32Array;
-  /** The same pixels as bytes, for blending partly transparent edges. */
+  /** The same words as bytes, for blending partly transparent edges. */
   bytes: Uint8Array;
+  /** Per pixel, its word's place in `pixels`; absent when `pixels` holds the pixels themselves. */
+  indices?: Uint8Array;
   originX: number;
   originY: number;
   /**
-   * Where the sprite lies in `pixels` when they hold a larger image (a sheet of sprites): the
-   * index of its top-left pixel and the image's row length. By default 0 and `width`.
+   * Where the sprite lies in its pixels (`indices` or `pixels`) when they hold a larger image (a
+   * sheet of sprites): the index of its top-left pixel and the image's row length. By default 0
+   * and `width`.
    */
   offset?: number;
   stride?: number;
+}
+
+/** Where a sprite lies in a larger image (column x, row y, its size) and its origin within itself. */
+export interface SpriteBox {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+  originX: number;
+  originY: number;
+}
+
+/**
+ * The sprite in `box` of an RGBA image whose rows are `stride` pixels long, in arrays of its own,
+ * so the image can go: palette-indexed when it holds at most 256 colours, else its words.
+ */
+export function compactSprite(data: Uint8ClampedArray, stride: number, box: SpriteBox): RasterSprite {
+  const { x, y, width, height, originX, originY } = box;
+  const words = new Uint32Array(data.buffer, data.byteOffset, data.length >> 2);
+  const indices = new Uint8Array(width * height);
+  const palette: number[] = [];
+  const known = new Map<number, number>();
+  // Runs of one colour are the rule (clear, then the fill): the last word saves most look-ups.
+  let lastWord = -1;
+  let lastIndex = 0;
+  for (let row = 0; row < height; row++) {
+    const from = (y + row) * stride + x;
+    const to = row * width;
+    for (let col = 0; col < width; col++) {
+      const word = words[from + col];
+      if (word !== lastWord) {
+        let index = known.get(word);
+        if (index === undefined) {
+          if (palette.length === 256) return copiedSprite(words, stride, box);
+          index = palette.length;
+          palette.push(word);
+          known.set(word, index);
+        }
+        lastWord = word;
+        lastIndex = index;
+      }
+      indices[to + col] = lastIndex;
+    }
+  }
+  const pixels = Uint32Array.from(palette);
+  return { width, height, pixels, bytes: new Uint8Array(pixels.buffer), indices, originX, originY };
+}
+
+function copiedSprite(words: Uint32Array, stride: number, box: SpriteBox): RasterSprite {
+  const { x, y, width, height, originX, originY } = box;
+  const pixels = new Uint32Array(width * height);
+  for (let row = 0; row < height; row++) pixels.set(words.subarray((y + row) * stride + x, (y + row) * stride + x + width), row * width);
+  return { width, height, pixels, bytes: new Uint8Array(pixels.buffer), originX, originY };
 }
 
 export interface PixelLayer {
@@ -126,6 +187,7 @@ export function blitWithin(
   const offset = sprite.offset ?? 0;
   const src = sprite.pixels;
   const srcBytes = sprite.bytes;
+  const indices = sprite.indices;
   const dst = layer.pixels;
   const dstBytes = layer.bytes;
   const W = layer.width;
@@ -137,7 +199,8 @@ export function blitWithin(
     let at = py * W + x0;
     for (let px = x0; px < x1; px++, at++, u += ia, v += ib) {
       if (u < 0 || v < 0 || u >= sw || v >= sh) continue;
-      const from = offset + (v | 0) * stride + (u | 0);
+      const pixel = offset + (v | 0) * stride + (u | 0);
+      const from = indices ? indices[pixel] : pixel;
       const word = src[from];
       const alpha = (word >>> ALPHA_SHIFT) & 255;
       if (alpha === 0) continue;
