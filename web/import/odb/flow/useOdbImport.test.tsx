@@ -19,6 +19,11 @@ class SilentWorker extends EventTarget implements PreviewWorkerLike {
   terminate() {
     this.terminated = true;
   }
+  // Like a real worker, it says it has started once someone listens.
+  addEventListener(type: string, listener: EventListenerOrEventListenerObject | null) {
+    super.addEventListener(type, listener);
+    if (type === "message") queueMicrotask(() => this.dispatchEvent(new MessageEvent("message", { data: { type: "ODB_PREVIEW_READY", at: 0 } })));
+  }
 }
 
 function inputs(worker: SilentWorker, log: string[], extra: Partial<OdbImportInputs> = {}): OdbImportInputs {
@@ -111,7 +116,7 @@ describe("useOdbImport", () => {
       // The next import goes to the fresh worker.
       await act(async () => {
         const next = result.current.reimportOdbFile(file, "raw");
-        await Promise.resolve();
+        await vi.advanceTimersByTimeAsync(0);
         fresh.dispatchEvent(new MessageEvent("message", { data: { type: "ODB_PREVIEW_ERROR", error: "bad" } }));
         await next;
       });

@@ -29,6 +29,9 @@ const HOST_CHOOSER: OdbArchiveChooser = {
   webFileInputFallback: hostHasWebFileInput,
 };
 
+/** How long an import waits for a new worker to run its script before it posts its request anyway. */
+const WORKER_START_WAIT_MS = 3000;
+
 export const ODB_IMPORT_RUNNING = "An ODB++ import is already running; wait for it to finish.";
 
 /** An archive read from its path, carrying the path so the project can store it. */
@@ -79,19 +82,33 @@ export function useOdbImport(inputs: OdbImportInputs): OdbImportHandlers {
   // The worker protocol has no request id: a second request would receive the first one's replies.
   const running = useRef(false);
 
+  // Settles once the worker made for this import has run its script (or failed, or took too long).
+  const workerStarted = useRef<Promise<void>>(Promise.resolve());
+
   const startWorker = useCallback(() => {
     const i = latest.current;
-    if (!i.odbPreviewWorkerRef.current && i.createWorker) {
-      const worker = i.createWorker();
-      i.odbPreviewWorkerRef.current = worker;
-      markOdbImport("worker-created");
-      worker?.addEventListener("message", function ready(event: Event) {
+    if (i.odbPreviewWorkerRef.current || !i.createWorker) return;
+    const worker = i.createWorker();
+    i.odbPreviewWorkerRef.current = worker;
+    markOdbImport("worker-created");
+    if (!worker) return;
+    workerStarted.current = new Promise<void>((resolve) => {
+      const timer = setTimeout(settle, WORKER_START_WAIT_MS);
+      function settle() {
+        clearTimeout(timer);
+        worker!.removeEventListener("message", onMessage);
+        worker!.removeEventListener("error", settle);
+        resolve();
+      }
+      function onMessage(event: Event) {
         const data = (event as MessageEvent).data as { type?: unknown; at?: number } | null;
         if (data?.type !== "ODB_PREVIEW_READY") return;
-        worker.removeEventListener("message", ready);
         markOdbImport("worker-ready", data.at);
-      });
-    }
+        settle();
+      }
+      worker.addEventListener("message", onMessage);
+      worker.addEventListener("error", settle);
+    });
   }, []);
   const endWorker = useCallback(() => {
     const i = latest.current;
@@ -107,6 +124,9 @@ export function useOdbImport(inputs: OdbImportInputs): OdbImportHandlers {
     }
     running.current = true;
     startWorker();
+    // A worker loads its scripts through the page's thread: the page stays idle until they have
+    // run, and the import's own work on the page then overlaps the worker's parse.
+    await workerStarted.current;
     const i = latest.current;
     const notify = i.notify ?? TOAST;
     try {
