@@ -30,7 +30,7 @@ const HOST_CHOOSER: OdbArchiveChooser = {
 };
 
 /** How long an import waits for a new worker to run its script before it posts its request anyway. */
-const WORKER_START_WAIT_MS = 3000;
+const WORKER_START_WAIT_MS = 1000;
 
 export const ODB_IMPORT_RUNNING = "An ODB++ import is already running; wait for it to finish.";
 
