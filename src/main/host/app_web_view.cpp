@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
+#include <vector>
 
 #include "config/app_config.h"
 #include "main/host/host_rules.h"
@@ -27,6 +29,30 @@ OrderedJson failure_envelope(const std::string& text) {
     env["ok"] = false;
     env["error"] = text;
     return env;
+}
+
+// Answers the page's fetch of a byte reply with the bytes themselves, handed to the stream
+// without a copy.
+void serve_reply_bytes(WebKitURISchemeRequest* request, std::vector<uint8_t> bytes) {
+    auto* held = new std::vector<uint8_t>(std::move(bytes));
+    GBytes* body = g_bytes_new_with_free_func(held->data(), held->size(), [](gpointer data) {
+        auto* done = static_cast<std::vector<uint8_t>*>(data);
+        const bool large = done->size() > kLargeMessageBytes;
+        delete done;
+        // As after any large message: the freed pages go back to the system.
+        if (large) malloc_trim(0);
+    }, held);
+    const gint64 size = static_cast<gint64>(g_bytes_get_size(body));
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
+    webkit_uri_scheme_response_set_content_type(response, "application/octet-stream");
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Cache-Control", "no-store");
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(body);
 }
 
 }  // namespace
@@ -103,6 +129,10 @@ void AppWebView::on_scheme_request(WebKitURISchemeRequest* request, gpointer dat
         g_error_free(error);
         return;
     }
+    if (std::optional<std::vector<uint8_t>> bytes = self->m_reply_bytes.take(uri)) {
+        serve_reply_bytes(request, std::move(*bytes));
+        return;
+    }
     AssetResponse asset = serve_asset_request(self->m_assets, uri, kAppOrigin);
     GBytes* bytes = g_bytes_new(asset.body.data(), asset.body.size());
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
@@ -163,7 +193,7 @@ void AppWebView::answer(PendingCall& call) {
                 envelope = failure_envelope(e.what());
             }
         }
-        const std::string text = bridge_reply_text(envelope);
+        const std::string text = bridge_reply_text(envelope, m_reply_bytes);
         sent += text.size();
         JSCValue* result = jsc_value_new_string(call.context, text.c_str());
         webkit_script_message_reply_return_value(call.reply, result);
@@ -204,7 +234,9 @@ GtkWidget* AppWebView::on_create(WebKitWebView*, WebKitNavigationAction*, gpoint
 
 void AppWebView::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<AppWebView*>(data);
-    if (event == WEBKIT_LOAD_COMMITTED && self->m_new_document) self->m_new_document();
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    self->m_reply_bytes.clear();  // the new document fetches none of the old one's replies
+    if (self->m_new_document) self->m_new_document();
 }
 
 void AppWebView::on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {

@@ -11,6 +11,7 @@
 #include "config/asset_table.h"
 #include "main/command.h"
 #include "main/host/call_queue.h"
+#include "main/host/host_rules.h"
 #include "main/host/stored_theme.h"
 
 namespace tobrisk::host {
@@ -65,6 +66,7 @@ private:
     WebKitWebContext* m_context = nullptr;
     WebKitWebView* m_view = nullptr;
     CallQueue<PendingCall> m_queue;
+    ReplyBytes m_reply_bytes;  // long byte replies until the page fetches them
     guint m_drain_source = 0;
 };
 

@@ -2,9 +2,11 @@
 
 #include "main/host_bridge.h"
 
-#include <glib.h>
+#include <errno.h>
+#include <sys/random.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <vector>
 
 namespace tobrisk::host {
@@ -26,9 +28,10 @@ bool is_navigation_allowed(std::string_view uri) {
 
 // The page's one bridge global. `invoke` posts {cmd, args} as JSON text and settles with the
 // envelope the host answers: the value on success, the error value (a text or an object)
-// unchanged on failure. A success whose value is a long byte array arrives as Base64 text
-// ({"ok":true,"bytes":...}): `invoke` answers it as the plain array of numbers the command
-// returns, `invokeBytes` as a Uint8Array. `listen(event, handler)` registers a host event listener and resolves
+// unchanged on failure. A success whose value is a long byte array names instead where its bytes
+// wait ({"ok":true,"bytesAt":<address>}, see ReplyBytes), and the shim fetches them from there as
+// one block: `invoke` answers them as the plain array of numbers the command returns,
+// `invokeBytes` as a Uint8Array. `listen(event, handler)` registers a host event listener and resolves
 // with a function that ends it; the host calls `__emit(id, {event, id, payload})` for each
 // event ("window-resized" carries the window's {width, height}).
 const std::string& bridge_shim_script() {
@@ -38,19 +41,12 @@ const std::string& bridge_shim_script() {
   var channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tobrisk;
   if (!channel) return;
   var listeners = new Map();
-  var BASE64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  function fromBase64(text) {
-    if (typeof Uint8Array.fromBase64 === "function") return Uint8Array.fromBase64(text);
-    var digits = new Uint8Array(128), out = new Uint8Array(Math.floor(text.replace(/=+$/, "").length * 3 / 4)), n = 0;
-    for (var d = 0; d < 64; d++) digits[BASE64.charCodeAt(d)] = d;
-    for (var i = 0; i + 1 < text.length; i += 4) {
-      var v = (digits[text.charCodeAt(i)] << 18) | (digits[text.charCodeAt(i + 1)] << 12)
-            | (digits[text.charCodeAt(i + 2) & 127] << 6) | digits[text.charCodeAt(i + 3) & 127];
-      out[n++] = v >> 16;
-      if (n < out.length) out[n++] = (v >> 8) & 255;
-      if (n < out.length) out[n++] = v & 255;
-    }
-    return out;
+  var load = window.fetch.bind(window);
+  function fetchBytes(at) {
+    return load(at, { cache: "no-store" }).then(function (response) {
+      if (!response.ok) throw new Error("The host's answer could not be read (" + response.status + ")");
+      return response.arrayBuffer();
+    }).then(function (buffer) { return new Uint8Array(buffer); });
   }
   function call(cmd, args, keepBytes) {
     return new Promise(function (resolve, reject) {
@@ -58,8 +54,8 @@ const std::string& bridge_shim_script() {
       channel.postMessage(text).then(function (reply) {
         var env = JSON.parse(reply);
         if (!env.ok) reject(env.error);
-        else if (env.bytes === undefined) resolve(env.value);
-        else { var bytes = fromBase64(env.bytes); resolve(keepBytes ? bytes : Array.from(bytes)); }
+        else if (env.bytesAt === undefined) resolve(env.value);
+        else fetchBytes(env.bytesAt).then(function (bytes) { resolve(keepBytes ? bytes : Array.from(bytes)); }, reject);
       }, reject);
     });
   }
@@ -120,15 +116,8 @@ const OrderedJson* byte_array_value(const OrderedJson& envelope, size_t min_size
 
 namespace {
 
-std::string base64_reply_text(const guchar* bytes, size_t size) {
-    gchar* base64 = g_base64_encode(bytes, size);
-    std::string text = std::string(R"({"ok":true,"bytes":")") + base64 + "\"}";
-    g_free(base64);
-    return text;
-}
-
 // A success whose value is a binary value (a byte result the command answered as such).
-const OrderedJson::binary_t* binary_value(const OrderedJson& envelope) {
+OrderedJson::binary_t* binary_value(OrderedJson& envelope) {
     if (!envelope.is_object()) return nullptr;
     auto ok = envelope.find("ok");
     auto value = envelope.find("value");
@@ -136,20 +125,61 @@ const OrderedJson::binary_t* binary_value(const OrderedJson& envelope) {
     return &value->get_binary();
 }
 
-}  // namespace
-
-std::string bridge_reply_text(const OrderedJson& envelope) {
-    if (const OrderedJson::binary_t* binary = binary_value(envelope)) {
+// The bytes of a long byte result, moved out of the envelope; nothing for any other envelope.
+std::optional<std::vector<uint8_t>> take_reply_bytes(OrderedJson& envelope) {
+    if (OrderedJson::binary_t* binary = binary_value(envelope)) {
         // Short ones go as the array of numbers, as a short array would.
-        if (binary->size() < kMinByteReply) return envelope_text(envelope);
-        return base64_reply_text(binary->data(), binary->size());
+        if (binary->size() < kMinByteReply) return std::nullopt;
+        return std::move(static_cast<std::vector<uint8_t>&>(*binary));
     }
     const OrderedJson* value = byte_array_value(envelope);
-    if (value == nullptr) return envelope_text(envelope);
-    std::vector<guchar> bytes;
+    if (value == nullptr) return std::nullopt;
+    std::vector<uint8_t> bytes;
     bytes.reserve(value->size());
-    for (const OrderedJson& b : *value) bytes.push_back(static_cast<guchar>(b.get<uint64_t>()));
-    return base64_reply_text(bytes.data(), bytes.size());
+    for (const OrderedJson& b : *value) bytes.push_back(static_cast<uint8_t>(b.get<uint64_t>()));
+    return bytes;
+}
+
+std::string random_token() {
+    uint8_t random[16];
+    size_t got = 0;
+    while (got < sizeof random) {
+        const ssize_t n = ::getrandom(random + got, sizeof random - got, 0);
+        if (n > 0) got += static_cast<size_t>(n);
+        else if (errno != EINTR) std::abort();  // no system randomness: nothing sound to fall back on
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string token;
+    for (uint8_t b : random) {
+        token += kHex[b >> 4];
+        token += kHex[b & 15];
+    }
+    return token;
+}
+
+}  // namespace
+
+std::string ReplyBytes::hold(std::vector<uint8_t> bytes) {
+    if (m_held.size() >= kMaxHeldReplies) m_held.erase(m_held.begin());
+    std::string address = std::string(kAppOrigin) + kReplyBytesPath + random_token();
+    m_held.emplace_back(address, std::move(bytes));
+    return address;
+}
+
+std::optional<std::vector<uint8_t>> ReplyBytes::take(std::string_view uri) {
+    for (auto it = m_held.begin(); it != m_held.end(); ++it) {
+        if (it->first != uri) continue;
+        std::vector<uint8_t> bytes = std::move(it->second);
+        m_held.erase(it);
+        return bytes;
+    }
+    return std::nullopt;
+}
+
+std::string bridge_reply_text(OrderedJson& envelope, ReplyBytes& held) {
+    std::optional<std::vector<uint8_t>> bytes = take_reply_bytes(envelope);
+    if (!bytes) return envelope_text(envelope);
+    return OrderedJson{{"ok", true}, {"bytesAt", held.hold(std::move(*bytes))}}.dump();
 }
 
 std::string listener_event_script(int64_t listener_id, std::string_view event, const Json& payload) {

@@ -1,10 +1,14 @@
 // The desktop host's decisions that need no display: which addresses belong to the application,
-// where a download lands, which window edge the pointer is on, how a page message reads.
+// where a download lands, which window edge the pointer is on, how a page message reads and how
+// a reply reaches it.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/result.h"
 #include "main/command.h"
@@ -46,12 +50,35 @@ Result<BridgeCall> parse_bridge_message(std::string_view text);
 /// `min_size` elements; otherwise null.
 const OrderedJson* byte_array_value(const OrderedJson& envelope, size_t min_size = kMinByteReply);
 
+/// Where the page fetches a long byte reply: kAppOrigin, this path, then the reply's token.
+inline constexpr const char* kReplyBytesPath = "/_bridge/bytes/";
+/// Byte replies kept for the page at most; a page that never fetches one loses the oldest.
+inline constexpr size_t kMaxHeldReplies = 8;
+
+/// Long byte replies waiting for the page to fetch them from the application's scheme, each
+/// once, at an address with a random token: the web view's reply channel carries text well but
+/// no bytes (a typed array arrives as an object with one key per byte), while the page reads a
+/// fetched body as one block.
+class ReplyBytes {
+public:
+    /// Keeps `bytes` and answers the address the page fetches them from.
+    std::string hold(std::vector<uint8_t> bytes);
+    /// The bytes held for `uri`, taken out: nothing for any other address, nor a second time.
+    std::optional<std::vector<uint8_t>> take(std::string_view uri);
+    /// Forgets every reply (a new document will fetch none of them).
+    void clear() { m_held.clear(); }
+    size_t size() const { return m_held.size(); }
+
+private:
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> m_held;  // address, bytes; oldest first
+};
+
 /// The reply text for an envelope: its JSON, except that a success holding a byte array (see
-/// byte_array_value) is written {"ok":true,"bytes":"<Base64>"}, four characters per three bytes
-/// in place of up to four per byte, which the page decodes natively. The page's `invoke` turns
-/// the bytes back into the same plain array of numbers. A binary value (a byte result the command
-/// answered as such) is written the same way: Base64 from 256 bytes, the array of numbers below.
-std::string bridge_reply_text(const OrderedJson& envelope);
+/// byte_array_value) or a binary value (a byte result the command answered as such) of at least
+/// kMinByteReply bytes is written {"ok":true,"bytesAt":"<address>"}, its bytes moved into `held`
+/// for the page to fetch. The page's `invoke` turns them back into the same plain array of
+/// numbers; a shorter binary value is written as its array of numbers.
+std::string bridge_reply_text(OrderedJson& envelope, ReplyBytes& held);
 
 /// The JavaScript that hands one event to the page's listener `listener_id`.
 std::string listener_event_script(int64_t listener_id, std::string_view event, const Json& payload);

@@ -149,25 +149,52 @@ TEST(ByteReply, OnlyASuccessHoldingALongByteArrayGoesAsBytes) {
     for (const Case& c : not_bytes) EXPECT_EQ(byte_array_value(c.envelope), nullptr) << c.name;
     EXPECT_NE(byte_array_value(envelope(OrderedJson(std::vector<int>(kMinByteReply, 0)))), nullptr);
 
-    // Base64 in place of the numbers; every other envelope is its JSON.
-    const std::string text = bridge_reply_text(ok);
-    ASSERT_TRUE(text.starts_with(R"({"ok":true,"bytes":")")) << text.substr(0, 40);
-    const std::string base64 = text.substr(20, text.size() - 22);
-    gsize size = 0;
-    guchar* decoded = g_base64_decode(base64.c_str(), &size);
-    EXPECT_EQ(std::vector<int>(decoded, decoded + size), bytes.get<std::vector<int>>());
-    g_free(decoded);
-    EXPECT_EQ(bridge_reply_text(envelope(with_256)), envelope(with_256).dump());
+    // The bytes wait to be fetched in place of the numbers; every other envelope is its JSON.
+    ReplyBytes held;
+    OrderedJson sent = ok;
+    const Json reply = Json::parse(bridge_reply_text(sent, held));
+    ASSERT_EQ(reply.size(), 2u);
+    EXPECT_EQ(reply["ok"], true);
+    const std::string at = reply["bytesAt"];
+    EXPECT_TRUE(at.starts_with(std::string(kAppOrigin) + kReplyBytesPath)) << at;
+    auto fetched = held.take(at);
+    ASSERT_TRUE(fetched);
+    EXPECT_EQ(OrderedJson(*fetched), bytes);
+    EXPECT_FALSE(held.take(at)) << "a reply is fetched once";
+    OrderedJson faulty = envelope(with_256);
+    EXPECT_EQ(bridge_reply_text(faulty, held), envelope(with_256).dump());
+    EXPECT_EQ(held.size(), 0u);
     // A byte result answered as a binary value reads exactly as its array of numbers would.
+    auto read_back = [&held](OrderedJson env) {
+        Json r = Json::parse(bridge_reply_text(env, held));
+        if (r.contains("bytesAt")) r["bytesAt"] = *held.take(r["bytesAt"].get<std::string>());
+        return r;
+    };
     for (size_t size : {size_t{0}, kMinByteReply - 1, kMinByteReply, size_t{300}}) {
         std::vector<uint8_t> raw(size);
         for (size_t i = 0; i < size; ++i) raw[i] = static_cast<uint8_t>((i * 7) % 256);
-        EXPECT_EQ(bridge_reply_text(envelope(OrderedJson::binary(raw))), bridge_reply_text(envelope(OrderedJson(raw))))
-            << size;
+        EXPECT_EQ(read_back(envelope(OrderedJson::binary(raw))), read_back(envelope(OrderedJson(raw)))) << size;
         EXPECT_EQ(envelope_text(envelope(OrderedJson::binary(raw))), envelope(OrderedJson(raw)).dump()) << size;
     }
     // A stray byte in a text becomes U+FFFD, as before.
-    EXPECT_EQ(bridge_reply_text(envelope("caf\xc3")), "{\"ok\":true,\"value\":\"caf\xEF\xBF\xBD\"}");
+    OrderedJson stray = envelope("caf\xc3");
+    EXPECT_EQ(bridge_reply_text(stray, held), "{\"ok\":true,\"value\":\"caf\xEF\xBF\xBD\"}");
+}
+
+TEST(ByteReply, EachWaitsAtItsOwnAddressAndOnlyTheNewestAreKept) {
+    ReplyBytes held;
+    std::vector<std::string> at;
+    for (uint8_t i = 0; i < kMaxHeldReplies + 2; ++i) at.push_back(held.hold({i, i, i}));
+    EXPECT_EQ(std::set<std::string>(at.begin(), at.end()).size(), at.size());
+    for (const std::string& a : at) EXPECT_EQ(a.size(), std::string(kAppOrigin).size() + std::string(kReplyBytesPath).size() + 32) << a;
+    EXPECT_EQ(held.size(), kMaxHeldReplies);
+    EXPECT_FALSE(held.take(at[0]));  // the oldest went first
+    EXPECT_FALSE(held.take(at[1]));
+    EXPECT_EQ(held.take(at[2]), (std::vector<uint8_t>{2, 2, 2}));
+    for (const char* other : {"", "tobrisk://app/_bridge/bytes/", "tobrisk://app/index.html"}) EXPECT_FALSE(held.take(other)) << other;
+    EXPECT_FALSE(held.take(at[3] + "x"));
+    held.clear();
+    EXPECT_FALSE(held.take(at[3]));
 }
 
 TEST(CallQueue, RunsCallsOneAtATimeInArrivalOrderAcrossANestedLoop) {
@@ -202,6 +229,16 @@ protected:
         m_context = jsc_context_new();
         eval(R"JS(
             var window = globalThis, posted = [], results = [];
+            // The host's byte replies wait at these addresses.
+            var served = { "tobrisk://app/_bridge/bytes/a": new Uint8Array([0, 127, 255]).buffer };
+            window.fetch = function (at, init) {
+                fetched.push([at, init]);
+                var body = served[at];
+                delete served[at];
+                return Promise.resolve(body ? { ok: true, status: 200, arrayBuffer: function () { return Promise.resolve(body); } }
+                                            : { ok: false, status: 404 });
+            };
+            var fetched = [];
             window.webkit = { messageHandlers: { tobrisk: { postMessage: function (text) {
                 posted.push(JSON.parse(text));
                 var msg = JSON.parse(text);
@@ -209,8 +246,7 @@ protected:
             } } } };
             var answers = {
                 ok: '{"ok":true,"value":{"a":[1,2]}}',
-                bytes: '{"ok":true,"bytes":"AH//"}',
-                long: '{"ok":true,"bytes":"AQIDBAX/AA=="}',
+                bytes: '{"ok":true,"bytesAt":"tobrisk://app/_bridge/bytes/a"}',
                 nul: '{"ok":true,"value":null}',
                 text: '{"ok":false,"error":"Command plugin:window|maximize not allowed by ACL"}',
                 object: '{"ok":false,"error":{"code":"NETWORK","message":"down"}}',
@@ -255,16 +291,19 @@ TEST_F(BridgeShim, SettlesWithTheEnvelopesValueOrErrorUnchanged) {
 
 TEST_F(BridgeShim, BytesAnswerAsThePlainArrayOrAsBytesWhenAskedFor) {
     eval(R"JS(var got = {};
-              var native = Uint8Array.fromBase64;
-              Uint8Array.fromBase64 = undefined;
-              window.__TOBRISK_IPC__.invokeBytes("long", {}).then(function (v) { got.decoder = Array.from(v); });
-              Uint8Array.fromBase64 = native;
-              window.__TOBRISK_IPC__.invoke("bytes", {}).then(function (v) { got.plain = [Array.isArray(v), v]; });
               window.__TOBRISK_IPC__.invokeBytes("bytes", {}).then(function (v) {
                 got.bytes = [v instanceof Uint8Array, Array.from(v)]; });
               window.__TOBRISK_IPC__.invokeBytes("ok", {}).then(function (v) { got.json = v; });)JS");
-    EXPECT_EQ(Json::parse(eval("got")), Json::parse(R"({"plain":[true,[0,127,255]],"bytes":[true,[0,127,255]],
-        "json":{"a":[1,2]},"decoder":[1,2,3,4,5,255,0]})"));
+    eval(R"JS(served["tobrisk://app/_bridge/bytes/a"] = new Uint8Array([0, 127, 255]).buffer;
+              window.__TOBRISK_IPC__.invoke("bytes", {}).then(function (v) { got.plain = [Array.isArray(v), v]; });)JS");
+    // Fetched a second time, the bytes are gone: the call fails instead of waiting for ever.
+    eval(R"JS(window.__TOBRISK_IPC__.invokeBytes("bytes", {}).then(function () { got.again = "resolved"; },
+                                                                 function (e) { got.again = e.message; });)JS");
+    EXPECT_EQ(Json::parse(eval("got")), Json::parse(R"J({"plain":[true,[0,127,255]],"bytes":[true,[0,127,255]],
+        "json":{"a":[1,2]},"again":"The host's answer could not be read (404)"})J"));
+    EXPECT_EQ(Json::parse(eval("fetched.map(function (f) { return [f[0], f[1].cache]; })")),
+              Json::parse(R"([["tobrisk://app/_bridge/bytes/a","no-store"],["tobrisk://app/_bridge/bytes/a","no-store"],
+                              ["tobrisk://app/_bridge/bytes/a","no-store"]])"));
 }
 
 TEST_F(BridgeShim, CannotBeReplacedByThePage) {

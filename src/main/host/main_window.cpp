@@ -76,7 +76,7 @@ Status MainWindow::open(const AppContext& context, Platform& platform, HostBridg
 
     m_web = std::make_unique<AppWebView>(
         *context.assets, platform, [&bridge](const std::string& request, const Json& args, bool own_page) {
-            // The web view sends long byte results as Base64 (bridge_reply_text).
+            // The web view hands long byte results to the page as bytes (bridge_reply_text).
             return bridge.handle(request, args, own_page, std::string(kMainWindowLabel), true);
         });
     m_web->on_new_document([this] { m_listeners.clear(); });

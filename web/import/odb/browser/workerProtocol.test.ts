@@ -2,6 +2,7 @@ import { describe, expect, it, vi } from "vitest";
 import { odbArchive } from "../__fixtures__/archive";
 import type { OdbPreviewResult } from "../domain/diagnostics";
 import { requestOdbPreview, type PreviewWorkerLike } from "../flow/requestPreview";
+import { unpackComponents } from "./packedComponents";
 import { parseOdbPreview } from "./preview";
 import { handlePreviewMessage, type OdbPreviewWorkerReply } from "./workerProtocol";
 
@@ -25,7 +26,7 @@ describe("the worker entry", () => {
     const done = replies.at(-1)!;
     expect(done.type).toBe("ODB_PREVIEW_DONE");
     expect(done.type === "ODB_PREVIEW_DONE" && done.data.debug.rotationDecision).toBe("manual:raw");
-    expect(replies[0]).toEqual({ type: "ODB_PREVIEW_STAGE", stage: "preview-start", message: "Reading ODB++ archive...", progress: 0 });
+    expect(replies[0]).toEqual({ type: "ODB_PREVIEW_STAGE", stage: "preview-start", message: "Reading ODB++ archive...", progress: 0, at: expect.any(Number) });
     expect(replies.filter((r) => r.type === "ODB_PREVIEW_STAGE").map((r) => r.type === "ODB_PREVIEW_STAGE" && r.stage)).toContain("components-built");
   });
 
@@ -60,7 +61,7 @@ describe("the worker entry", () => {
     const message = { type: "PARSE_ODB_PREVIEW", file: { name: file.name, bytes: await file.arrayBuffer() } };
     await handlePreviewMessage(message, (r) => replies.push(r), parseOdbPreview);
     const done = replies.at(-1)!;
-    expect(done.type === "ODB_PREVIEW_DONE" && done.data.components.map((c) => c.refDes)).toEqual(["R1"]);
+    expect(done.type === "ODB_PREVIEW_DONE" && unpackComponents(done.packedComponents!).map((c) => c.refDes)).toEqual(["R1"]);
   });
 
   it("turns a thrown value without a message into text", async () => {

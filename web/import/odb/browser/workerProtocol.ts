@@ -2,6 +2,7 @@
 // protocol carries no request id, so every reply goes to the one outstanding request.
 import type { ArchiveFile } from "@/import/archive";
 import type { OdbPreviewResult, OdbPreviewStage, OdbRotationMode } from "../domain/diagnostics";
+import { packComponents, type PackedComponents } from "./packedComponents";
 import type { ParseOdbPreviewOptions } from "./preview";
 
 /**
@@ -19,10 +20,28 @@ export interface OdbPreviewWorkerMessage {
   rotationMode?: OdbRotationMode;
 }
 
+/** `at`: when the worker sent the reply (Unix ms), for the page's timeline of the import. */
 export type OdbPreviewWorkerReply =
-  | { type: "ODB_PREVIEW_STAGE"; stage: OdbPreviewStage; message: string; progress: number }
-  | { type: "ODB_PREVIEW_DONE"; data: OdbPreviewResult }
+  | { type: "ODB_PREVIEW_STAGE"; stage: OdbPreviewStage; message: string; progress: number; at?: number }
+  | {
+      type: "ODB_PREVIEW_DONE";
+      /** With `packedComponents`, its `components` is empty: they are in the columns. */
+      data: OdbPreviewResult;
+      packedComponents?: PackedComponents;
+      at?: number;
+    }
   | { type: "ODB_PREVIEW_ERROR"; error: string };
+
+/** The worker's first message, sent once its script has run (Unix ms). */
+export interface OdbPreviewWorkerReady {
+  type: "ODB_PREVIEW_READY";
+  at: number;
+}
+
+/** The clock of the replies' `at`, the same in the worker and the page. */
+export function unixNow(): number {
+  return performance.timeOrigin + performance.now();
+}
 
 const ROTATION_MODES = new Set(["raw", "cw", "auto"]);
 
@@ -76,12 +95,12 @@ export type PreviewParser = (file: ArchiveFile, options: ParseOdbPreviewOptions)
 
 /**
  * Answers one message the worker received: stage replies while parsing, then one done or error
- * reply. A request the worker cannot serve (no file, an unknown rotation mode) gets an error
+ * reply, the done reply's components in columns (packedComponents) whenever they fit. A request the worker cannot serve (no file, an unknown rotation mode) gets an error
  * reply; a message of another type is ignored and gets no reply.
  */
 export async function handlePreviewMessage(
   data: unknown,
-  post: (reply: OdbPreviewWorkerReply) => void,
+  post: (reply: OdbPreviewWorkerReply, transfer?: Transferable[]) => void,
   parse: PreviewParser,
 ): Promise<void> {
   if (typeof data !== "object" || data === null || (data as { type?: unknown }).type !== "PARSE_ODB_PREVIEW") return;
@@ -94,9 +113,14 @@ export async function handlePreviewMessage(
   try {
     const result = await parse(asArchiveFile(request.file), {
       rotationMode: request.rotationMode ?? "raw",
-      onStage: (stage, message, progress) => post({ type: "ODB_PREVIEW_STAGE", stage, message, progress }),
+      onStage: (stage, message, progress) => post({ type: "ODB_PREVIEW_STAGE", stage, message, progress, at: unixNow() }),
     });
-    post({ type: "ODB_PREVIEW_DONE", data: result });
+    const columns = packComponents(result.components);
+    if (columns) {
+      post({ type: "ODB_PREVIEW_DONE", data: { ...result, components: [] }, packedComponents: columns.packed, at: unixNow() }, columns.transfer);
+    } else {
+      post({ type: "ODB_PREVIEW_DONE", data: result, at: unixNow() });
+    }
   } catch (e) {
     post({ type: "ODB_PREVIEW_ERROR", error: errorText(e) });
   }

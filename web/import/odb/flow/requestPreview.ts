@@ -2,6 +2,7 @@
 // A worker that dies (`error`) or sends an unreadable message (`messageerror`) fails the
 // request instead of leaving the import waiting for ever.
 import type { OdbPreviewResult, OdbRotationMode } from "../domain/diagnostics";
+import { unpackComponents } from "../browser/packedComponents";
 import { isOdbPreviewWorkerReply, type OdbPreviewWorkerMessage } from "../browser/workerProtocol";
 
 export interface PreviewWorkerLike {
@@ -12,9 +13,14 @@ export interface PreviewWorkerLike {
 
 export type OdbLog = (message: string, level?: "info" | "success" | "error") => void;
 
-/** A point of the import's timeline, for the desktop benchmark's breakdown (`performance` marks). */
-export function markOdbImport(name: string): void {
-  if (typeof performance !== "undefined" && typeof performance.mark === "function") performance.mark(`odb:${name}`);
+/**
+ * A point of the import's timeline, for the desktop benchmark's breakdown (`performance` marks):
+ * now, or at `at` (Unix ms) for what the worker did when it did it.
+ */
+export function markOdbImport(name: string, at?: number): void {
+  if (typeof performance === "undefined" || typeof performance.mark !== "function") return;
+  if (at === undefined || !Number.isFinite(at)) performance.mark(`odb:${name}`);
+  else performance.mark(`odb:${name}`, { startTime: Math.max(0, at - performance.timeOrigin) });
 }
 
 /** The worker can serve no further request (it died, or it did not answer in time): replace it. */
@@ -36,7 +42,8 @@ export function requestOdbPreview(
   rotationMode: OdbRotationMode,
   addLog: OdbLog,
   timeLimitMs: number = previewTimeLimitMs(file.size),
-  /** The archive's bytes when the page holds them already; handed over to the worker. */
+  /** The archive's bytes when the page holds them already; handed over to the worker, which
+   *  leaves them unusable in the page. */
   bytes?: Uint8Array,
 ): Promise<OdbPreviewResult> {
   if (!worker) return Promise.reject(new Error("ODB preview worker not initialized"));
@@ -55,15 +62,25 @@ export function requestOdbPreview(
       const reply = (event as MessageEvent).data;
       if (!isOdbPreviewWorkerReply(reply)) return;
       if (reply.type === "ODB_PREVIEW_STAGE") {
-        markOdbImport(reply.stage);
+        markOdbImport(reply.stage, reply.at);
         addLog(`[ODB] ${reply.message}`, "info");
         return;
       }
       stop();
+      if (reply.type === "ODB_PREVIEW_DONE") markOdbImport("result-posted", reply.at);
       markOdbImport("preview-answered");
       if (reply.type === "ODB_PREVIEW_ERROR") reject(new Error(reply.error));
       else if (!reply.data) reject(new Error("ODB preview worker returned empty result"));
-      else resolve(reply.data);
+      else if (!reply.packedComponents) resolve(reply.data);
+      else {
+        try {
+          const components = unpackComponents(reply.packedComponents);
+          markOdbImport("components-unpacked");
+          resolve({ ...reply.data, components });
+        } catch (e) {
+          reject(e);
+        }
+      }
     };
     const onError = (event: Event) => {
       stop();
@@ -77,9 +94,12 @@ export function requestOdbPreview(
     worker.addEventListener("message", onMessage);
     worker.addEventListener("error", onError);
     worker.addEventListener("messageerror", onMessageError);
+    markOdbImport("request-posted");
     if (bytes) {
-      const copy = bytes.slice().buffer;
-      worker.postMessage({ type: "PARSE_ODB_PREVIEW", file: { name: file.name, bytes: copy }, rotationMode }, [copy]);
+      // Handed over, not cloned: the page gives up its bytes (the file object keeps its own).
+      const whole = bytes.byteOffset === 0 && bytes.byteLength === bytes.buffer.byteLength && bytes.buffer instanceof ArrayBuffer;
+      const buffer = whole ? (bytes.buffer as ArrayBuffer) : bytes.slice().buffer;
+      worker.postMessage({ type: "PARSE_ODB_PREVIEW", file: { name: file.name, bytes: buffer }, rotationMode }, [buffer]);
     } else {
       worker.postMessage({ type: "PARSE_ODB_PREVIEW", file, rotationMode });
     }

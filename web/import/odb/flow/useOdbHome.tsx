@@ -1,6 +1,6 @@
 "use client";
 // Everything the Home page needs for ODB++ boards in one hook: the state an import leaves
-// (the archive, kept for the session; stack-up, explicit thickness, diagnostics), the worker from mount to unmount, the
+// (the archive, kept for the session; stack-up, explicit thickness, diagnostics), the worker of each import, the
 // hidden archive input, the import handlers and the diagnostics dialog.
 import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 
@@ -41,8 +41,8 @@ export function useOdbHome(inputs: OdbHomeInputs) {
   const latest = useRef(inputs);
   latest.current = inputs;
 
+  // The worker is made when an import is asked for and ended after it (useOdbImport).
   useEffect(() => {
-    odbPreviewWorkerRef.current = createOdbPreviewWorker();
     return () => {
       odbPreviewWorkerRef.current?.terminate?.();
       odbPreviewWorkerRef.current = null;

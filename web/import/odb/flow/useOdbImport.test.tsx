@@ -11,11 +11,18 @@ vi.mock("@/library/native", () => ({ getParts: async () => [] }));
 class SilentWorker extends EventTarget implements PreviewWorkerLike {
   posted: OdbPreviewWorkerMessage[] = [];
   terminated = false;
-  postMessage(m: OdbPreviewWorkerMessage) {
+  transferred: Transferable[][] = [];
+  postMessage(m: OdbPreviewWorkerMessage, transfer: Transferable[] = []) {
     this.posted.push(m);
+    this.transferred.push(transfer);
   }
   terminate() {
     this.terminated = true;
+  }
+  // Like a real worker, it says it has started once someone listens.
+  addEventListener(type: string, listener: EventListenerOrEventListenerObject | null) {
+    super.addEventListener(type, listener);
+    if (type === "message") queueMicrotask(() => this.dispatchEvent(new MessageEvent("message", { data: { type: "ODB_PREVIEW_READY", at: 0 } })));
   }
 }
 
@@ -70,7 +77,15 @@ describe("useOdbImport", () => {
     });
     expect(log.at(-1)).toBe("ODB++ process error: ODB preview worker failed: crashed");
     expect(worker.terminated).toBe(true);
-    expect(i.odbPreviewWorkerRef.current).toBe(fresh);
+    expect(i.odbPreviewWorkerRef.current).toBeNull();
+    // The next import goes to a fresh worker.
+    await act(async () => {
+      const next = result.current.reimportOdbFile(new File([], "a.zip"), "raw");
+      await new Promise((r) => setTimeout(r, 0));
+      fresh.dispatchEvent(new MessageEvent("message", { data: { type: "ODB_PREVIEW_ERROR", error: "bad" } }));
+      await next;
+    });
+    expect(fresh.posted).toHaveLength(1);
   });
 
   it("says an import is running when asked for another, and ends one that does not answer in time", async () => {
@@ -97,11 +112,11 @@ describe("useOdbImport", () => {
       expect(log.at(-1)).toBe("ODB++ process error: ODB++ import of stuck.tgz did not finish within 61 s and was stopped.");
       expect(notices.at(-1)).toBe("error|ODB++ import failed|stuck.tgz: ODB++ import of stuck.tgz did not finish within 61 s and was stopped.");
       expect(stuck.terminated).toBe(true);
-      expect(i.odbPreviewWorkerRef.current).toBe(fresh);
+      expect(i.odbPreviewWorkerRef.current).toBeNull();
       // The next import goes to the fresh worker.
       await act(async () => {
         const next = result.current.reimportOdbFile(file, "raw");
-        await Promise.resolve();
+        await vi.advanceTimersByTimeAsync(0);
         fresh.dispatchEvent(new MessageEvent("message", { data: { type: "ODB_PREVIEW_ERROR", error: "bad" } }));
         await next;
       });
@@ -119,7 +134,8 @@ describe("useOdbImport", () => {
   ])("in a host with an open dialog, imports %s", async (_name, answer, fallback, posts, clicks) => {
     const worker = new SilentWorker();
     const click = vi.fn();
-    const read = vi.fn(async () => new Uint8Array([1, 2, 3]));
+    const archive = new Uint8Array([1, 2, 3]);
+    const read = vi.fn(async () => archive);
     const chooser = { pickPath: async () => answer, readBytes: read, webFileInputFallback: () => fallback };
     const { result } = renderHook(() => useOdbImport(inputs(worker, [], { chooser, odbFileInputRef: { current: { click } as unknown as HTMLInputElement } })));
     await act(async () => {
@@ -132,8 +148,35 @@ describe("useOdbImport", () => {
       // The bytes read through the file commands go to the worker as they are.
       const sent = worker.posted[0].file as { name: string; bytes: ArrayBuffer };
       expect([sent.name, [...new Uint8Array(sent.bytes)]]).toEqual(["board.tgz", [1, 2, 3]]);
+      // Handed over, not copied.
+      expect(sent.bytes).toBe(archive.buffer);
+      expect(worker.transferred[0]).toEqual([archive.buffer]);
       expect(read).toHaveBeenCalledWith("/jobs/board.tgz");
     }
+  });
+
+  it.each([
+    ["an archive chosen", "/jobs/board.tgz"],
+    ["a cancelled dialog", null],
+  ])("starts its worker before the dialog opens and ends it after %s", async (_name, answer) => {
+    const worker = new SilentWorker();
+    const i = inputs(worker, [], { odbPreviewWorkerRef: { current: null }, createWorker: () => worker });
+    let atDialog: unknown = null;
+    i.chooser = {
+      pickPath: async () => ((atDialog = i.odbPreviewWorkerRef.current), answer),
+      readBytes: async () => new Uint8Array([1, 2, 3]),
+      webFileInputFallback: () => false,
+    };
+    const { result } = renderHook(() => useOdbImport(i));
+    await act(async () => {
+      const done = result.current.handleImportOdbClick();
+      await new Promise((r) => setTimeout(r, 0));
+      worker.dispatchEvent(new MessageEvent("message", { data: { type: "ODB_PREVIEW_ERROR", error: "bad" } }));
+      await done;
+    });
+    expect(atDialog).toBe(worker);
+    expect(worker.posted).toHaveLength(answer ? 1 : 0);
+    expect([worker.terminated, i.odbPreviewWorkerRef.current]).toEqual([true, null]);
   });
 
   it("asks before opening the archive input", async () => {

@@ -29,6 +29,9 @@ const HOST_CHOOSER: OdbArchiveChooser = {
   webFileInputFallback: hostHasWebFileInput,
 };
 
+/** How long an import waits for a new worker to run its script before it posts its request anyway. */
+const WORKER_START_WAIT_MS = 1000;
+
 export const ODB_IMPORT_RUNNING = "An ODB++ import is already running; wait for it to finish.";
 
 /** An archive read from its path, carrying the path so the project can store it. */
@@ -38,17 +41,27 @@ export function archiveFileFromPath(path: string, bytes: Uint8Array): File & { p
   return file;
 }
 
-// The bytes of archives read through the file commands: the worker gets a copy handed over with
-// the request. A file object would pass through the web view's file storage, and reading it back
-// in the worker took a tenth of the import of a 10,000-part job.
+// The bytes of archives read through the file commands: the first request hands them over to the
+// worker (a file object would pass through the web view's file storage, and reading it back in the
+// worker took a tenth of the import of a 10,000-part job); a later one reads the file object.
 const heldBytes = new WeakMap<File, Uint8Array>();
+
+function takeHeldBytes(file: File): Uint8Array | undefined {
+  const bytes = heldBytes.get(file);
+  heldBytes.delete(file);
+  return bytes;
+}
 
 export type OdbImportInputs = Omit<OdbImportDeps, "requestPreview" | "getParts" | "now"> & {
   odbFileInputRef: RefObject<HTMLInputElement | null>;
   odbPreviewWorkerRef: RefObject<(PreviewWorkerLike & { terminate?: () => void }) | null>;
   odbRotationMode: OdbRotationMode;
   confirmDiscardUnsavedChanges: (action: string) => boolean | Promise<boolean>;
-  /** Makes a fresh worker after the current one died or was stopped. */
+  /**
+   * Makes the worker when an import is asked for (before its file dialog opens, so the worker's
+   * start overlaps the dialog); each worker then serves one import and is ended after it, so no
+   * worker holds memory between imports. Without it, the given worker serves every import.
+   */
   createWorker?: () => (PreviewWorkerLike & { terminate?: () => void }) | null;
   chooser?: OdbArchiveChooser;
   /** Shows a notice (a toast); the log has it too. */
@@ -69,12 +82,51 @@ export function useOdbImport(inputs: OdbImportInputs): OdbImportHandlers {
   // The worker protocol has no request id: a second request would receive the first one's replies.
   const running = useRef(false);
 
+  // Settles once the worker made for this import has run its script (or failed, or took too long).
+  const workerStarted = useRef<Promise<void>>(Promise.resolve());
+
+  const startWorker = useCallback(() => {
+    const i = latest.current;
+    if (i.odbPreviewWorkerRef.current || !i.createWorker) return;
+    const worker = i.createWorker();
+    i.odbPreviewWorkerRef.current = worker;
+    markOdbImport("worker-created");
+    if (!worker) return;
+    workerStarted.current = new Promise<void>((resolve) => {
+      const timer = setTimeout(settle, WORKER_START_WAIT_MS);
+      function settle() {
+        clearTimeout(timer);
+        worker!.removeEventListener("message", onMessage);
+        worker!.removeEventListener("error", settle);
+        resolve();
+      }
+      function onMessage(event: Event) {
+        const data = (event as MessageEvent).data as { type?: unknown; at?: number } | null;
+        if (data?.type !== "ODB_PREVIEW_READY") return;
+        markOdbImport("worker-ready", data.at);
+        settle();
+      }
+      worker.addEventListener("message", onMessage);
+      worker.addEventListener("error", settle);
+    });
+  }, []);
+  const endWorker = useCallback(() => {
+    const i = latest.current;
+    if (!i.createWorker) return;
+    i.odbPreviewWorkerRef.current?.terminate?.();
+    i.odbPreviewWorkerRef.current = null;
+  }, []);
+
   const run = useCallback(async (file: File, clear: boolean, mode: OdbRotationMode) => {
     if (running.current) {
       latest.current.addLog(ODB_IMPORT_RUNNING, "error");
       return;
     }
     running.current = true;
+    startWorker();
+    // A worker loads its scripts through the page's thread: the page stays idle until they have
+    // run, and the import's own work on the page then overlaps the worker's parse.
+    await workerStarted.current;
     const i = latest.current;
     const notify = i.notify ?? TOAST;
     try {
@@ -85,14 +137,14 @@ export function useOdbImport(inputs: OdbImportInputs): OdbImportHandlers {
         requestPreview: async (f, m) => {
           try {
             const log: OdbLog = (msg, level) => latest.current.addLog(msg, level);
-            return await requestOdbPreview(latest.current.odbPreviewWorkerRef.current, f, m, log, previewTimeLimitMs(f.size), heldBytes.get(f));
+            return await requestOdbPreview(latest.current.odbPreviewWorkerRef.current, f, m, log, previewTimeLimitMs(f.size), takeHeldBytes(f));
           } catch (e) {
             // A worker that crashed, or is still stuck in the archive, cannot serve the next
-            // import: end it and start a fresh one.
+            // import: end it; the next import starts a fresh one.
             if (e instanceof OdbWorkerLostError) {
               const ref = latest.current.odbPreviewWorkerRef;
               ref.current?.terminate?.();
-              ref.current = latest.current.createWorker?.() ?? null;
+              ref.current = null;
             }
             throw e;
           }
@@ -100,8 +152,9 @@ export function useOdbImport(inputs: OdbImportInputs): OdbImportHandlers {
       });
     } finally {
       running.current = false;
+      endWorker();
     }
-  }, []);
+  }, [startWorker, endWorker]);
 
   const handleImportOdbClick = useCallback(async () => {
     const i = latest.current;
@@ -111,6 +164,7 @@ export function useOdbImport(inputs: OdbImportInputs): OdbImportHandlers {
       return;
     }
     if (!(await i.confirmDiscardUnsavedChanges("import ODB++"))) return;
+    startWorker();
     const chooser = i.chooser ?? HOST_CHOOSER;
     const pick = chooser.pickPath;
     if (pick) {
@@ -122,6 +176,7 @@ export function useOdbImport(inputs: OdbImportInputs): OdbImportHandlers {
         path = await pick();
         if (!path) {
           if (chooser.webFileInputFallback()) latest.current.odbFileInputRef.current?.click();
+          else endWorker();
           return;
         }
         markOdbImport("dialog-answered");
@@ -131,13 +186,14 @@ export function useOdbImport(inputs: OdbImportInputs): OdbImportHandlers {
         const text = errorText(e);
         latest.current.addLog(`ODB++ process error: ${text}`, "error");
         (latest.current.notify ?? TOAST)("error", "ODB++ import failed", path ? `${basename(path)} cannot be read: ${text}` : text);
+        endWorker();
         return;
       }
       await run(file, true, latest.current.odbRotationMode);
       return;
     }
     latest.current.odbFileInputRef.current?.click();
-  }, [run]);
+  }, [run, startWorker, endWorker]);
 
   const handleOdbFileSelected = useCallback(
     async (event: ChangeEvent<HTMLInputElement>) => {
