@@ -7,6 +7,7 @@ import type { BoardOutlinePoint } from "@/project/types";
 import type { OdbRotationMode } from "../domain/diagnostics";
 import { remapRotationCw } from "../domain/rotation";
 import { scorePartNumberHint, betterHint } from "./hints";
+import { isPropertyLine, propertyParts, toeprintXY } from "./lineScan";
 import { inchOrMmFactor, isPlainDecimal, type OdbJobUnit } from "./text";
 
 export interface OdbPlacementRecord {
@@ -246,6 +247,8 @@ export function parseOdbPlacementFile(
     start = end + 1;
     if (line === "") continue;
     const first = line.charCodeAt(0);
+    // A comment ("# CMP 12") ends no header and carries nothing for the current record.
+    if (first === 0x23 /* # */ && !pending) continue;
     if (first === 0x40 /* @ */) {
       const m = ATTRIBUTE_NAME.exec(line);
       if (m) names.set(m[1], m[2].toLowerCase());
@@ -258,7 +261,7 @@ export function parseOdbPlacementFile(
         continue;
       }
       // A property is never a location line, whatever numbers its value holds.
-      if (pending && PROPERTY.test(line)) {
+      if (pending && isPropertyLine(line)) {
         pendingLines.push(line);
         continue;
       }
@@ -266,14 +269,15 @@ export function parseOdbPlacementFile(
     const semi = line.indexOf(";");
     const recordPart = semi >= 0 ? line.slice(0, semi) : line;
 
-    if (/^C(\s|$)/i.test(line)) {
+    const isC = (first | 0x20) === 0x63; /* c */
+    if (isC && /^C(\s|$)/i.test(line)) {
       const short = shortRecord(tokenizeLine(recordPart).slice(1), defaultSide, mode);
       if (short) {
         add(short);
         continue;
       }
     }
-    if (/^CMP\b/i.test(line)) {
+    if (isC && /^CMP\b/i.test(line)) {
       const xv = numericKey(line, KEY.x);
       const yv = numericKey(line, KEY.y);
       if (xv !== null && yv !== null) {
@@ -395,8 +399,6 @@ const PROPERTY_KEYS = new Set([
   "COMP_DEVICE_TYPE", "COMP_HEIGHT", "HEIGHT",
 ]);
 
-const PROPERTY = /^PRP\s+([A-Za-z0-9_]+)\s+(.*)$/i;
-
 /** The line without white space at either end; most lines have none, and are kept as they are. */
 function trimmed(raw: string): string {
   const n = raw.length;
@@ -414,11 +416,11 @@ function applyPropertyOrToeprint(
 ): void {
   // A property line starts with "PRP", a toeprint with "TOP": the first letter picks the pattern.
   const first = line.charCodeAt(0) | 0x20;
-  const prp = first === 0x70 /* p */ ? PROPERTY.exec(line) : null;
+  const prp = first === 0x70 /* p */ ? propertyParts(line) : null;
   if (prp) {
-    const key = prp[1].toUpperCase();
+    const key = prp[0].toUpperCase();
     if (!PROPERTY_KEYS.has(key)) return;
-    const value = unquote(prp[2]);
+    const value = unquote(prp[1]);
     if (value === "") return;
     switch (key) {
       case "PACKAGE_NAME":
@@ -461,10 +463,10 @@ function applyPropertyOrToeprint(
     return;
   }
   if (first !== 0x74 /* t */) return;
-  const top = /^TOP\s+\S+\s+([-+]?(?:\d+(?:\.\d+)?|\.\d+))\s+([-+]?(?:\d+(?:\.\d+)?|\.\d+))/i.exec(line);
+  const top = toeprintXY(line);
   if (!top) return;
-  const x = Number(top[1]) * f;
-  const y = Number(top[2]) * f;
+  const x = Number(top[0]) * f;
+  const y = Number(top[1]) * f;
   if (Number.isFinite(x) && Number.isFinite(y)) rec.topPins.push({ x, y });
 }
 
