@@ -1,6 +1,6 @@
 // Hand-made archives that fight back: each row is the archive's bytes and what reading them
 // gives, the members or the message.
-import { gzip } from "pako";
+import { Deflate, gzip } from "pako";
 import { describe, expect, it } from "vitest";
 import { readArchive } from "./archive";
 import { inflateBounded } from "./gzip";
@@ -59,6 +59,12 @@ const withTrailer = (bytes: Uint8Array, value: number, fromEnd = 4) => {
   return out;
 };
 const treeMembers = tree.map((e) => [e.path, entryText(e)]);
+/** A gzip file whose header carries its own CRC-16 (FHCRC), which few writers set. */
+const gzipWithHeaderCrc = (data: Uint8Array) => {
+  const deflate = new Deflate({ gzip: true, header: { hcrc: true } });
+  deflate.push(data, true);
+  return deflate.result;
+};
 
 interface Row {
   name: string;
@@ -88,7 +94,7 @@ const rows: Row[] = [
   },
   { name: "tgz whose trailer claims 4 GiB", file: "t.tgz", bytes: withTrailer(tgz, 0xffffffff), gives: /^Not a readable tgz archive.*\(incorrect length check\)/ },
   { name: "tgz whose CRC-32 does not match", file: "t.tgz", bytes: withTrailer(tgz, 0x12345678, 8), gives: /^Not a readable tgz archive.*\(incorrect data check\)/ },
-  { name: "tgz whose gzip header carries its own CRC", file: "t.tgz", bytes: gzip(buildUstarArchive(tree), { header: { hcrc: true } }), gives: treeMembers },
+  { name: "tgz whose gzip header carries its own CRC", file: "t.tgz", bytes: gzipWithHeaderCrc(buildUstarArchive(tree)), gives: treeMembers },
   {
     name: "zip member whose CRC-32 does not match",
     file: "t.zip",
