@@ -182,6 +182,7 @@ function padFlags(
 }
 
 const MAX_CACHED_FLAGS = 4096;
+const PAD_RECORD = /^P\s/i;
 
 /** "P" or "N", in either case. */
 const isPolarityWord = (t: string) => t.length === 1 && ((t.charCodeAt(0) | 0x20) === 0x70 || (t.charCodeAt(0) | 0x20) === 0x6e);
@@ -225,7 +226,7 @@ function padHoles(text: string, table: ToolTable, jobUnit: OdbJobUnit, report: (
       }
       continue;
     }
-    if ((first | 0x20) !== 0x70 /* p */ || !/^P\s/i.test(line)) continue;
+    if ((first | 0x20) !== 0x70 /* p */ || !PAD_RECORD.test(line)) continue;
     const semi = line.indexOf(";");
     const record = semi >= 0 ? line.slice(0, semi) : line;
     const attrPart = semi >= 0 ? line.slice(semi + 1) : "";

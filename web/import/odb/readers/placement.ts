@@ -136,6 +136,12 @@ export function readAttributeNames(text: string): Map<string, string> {
   return names;
 }
 
+// Patterns of the per-line paths live here: a literal in a loop is a new object on each pass.
+const HEIGHT_ITEM = /^\s*(\d+)=([^,;]*)$/;
+const SHORT_RECORD = /^C(\s|$)/i;
+const CMP_RECORD = /^CMP\b/i;
+const DIGITS = /^\d+$/;
+
 const HEIGHT_ATTRIBUTES = [".comp_height", ".comp_height_max", ".drc_max_height", ".drc_min_height"];
 
 export function readComponentHeight(line: string, names: Map<string, string>, unitFactor: number): number | undefined {
@@ -143,7 +149,7 @@ export function readComponentHeight(line: string, names: Map<string, string>, un
   if (semi < 0 || names.size === 0) return undefined;
   let best: { rank: number; value: number } | undefined;
   for (const item of line.slice(semi + 1).split(/[;,]/)) {
-    const m = /^\s*(\d+)=([^,;]*)$/.exec(item);
+    const m = HEIGHT_ITEM.exec(item);
     if (!m) continue;
     const rank = HEIGHT_ATTRIBUTES.indexOf(names.get(m[1]) ?? "");
     if (rank < 0) continue;
@@ -270,14 +276,14 @@ export function parseOdbPlacementFile(
     const recordPart = semi >= 0 ? line.slice(0, semi) : line;
 
     const isC = (first | 0x20) === 0x63; /* c */
-    if (isC && /^C(\s|$)/i.test(line)) {
+    if (isC && SHORT_RECORD.test(line)) {
       const short = shortRecord(tokenizeLine(recordPart).slice(1), defaultSide, mode);
       if (short) {
         add(short);
         continue;
       }
     }
-    if (isC && /^CMP\b/i.test(line)) {
+    if (isC && CMP_RECORD.test(line)) {
       const xv = numericKey(line, KEY.x);
       const yv = numericKey(line, KEY.y);
       if (xv !== null && yv !== null) {
@@ -354,7 +360,7 @@ function positionalRecord(tokens: string[], defaultSide: BoardSide, mode: OdbRot
   let sideToken: string | undefined;
   let refDes: string | undefined;
   let pkg: string | undefined;
-  if (/^\d+$/.test(tokens[0])) {
+  if (DIGITS.test(tokens[0])) {
     cmpPkgIndex = tokens[0];
     if (tokens[5] !== undefined && isSideWord(tokens[5])) {
       sideToken = tokens[5];
