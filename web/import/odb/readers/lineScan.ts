@@ -15,16 +15,15 @@ const isDigitCode = (c: number) => c >= 0x30 && c <= 0x39;
 const isWordCode = (c: number) => isDigitCode(c) || c === 0x5f || ((c | 0x20) >= 0x61 && (c | 0x20) <= 0x7a);
 const NOT_ASCII = -1;
 
-/** `word` (lower-case letters) at the line start, in any case. */
-function startsWithWord(line: string, word: string): boolean {
-  if (line.length < word.length) return false;
-  for (let i = 0; i < word.length; i++) if ((line.charCodeAt(i) | 0x20) !== word.charCodeAt(i)) return false;
+/** `word` (lower-case letters) at `from`, in any case. */
+function startsWithWord(line: string, from: number, to: number, word: string): boolean {
+  if (to - from < word.length) return false;
+  for (let i = 0; i < word.length; i++) if ((line.charCodeAt(from + i) | 0x20) !== word.charCodeAt(i)) return false;
   return true;
 }
 
-/** The end of a run of blanks from `i` (`i` itself without one), or NOT_ASCII. */
-function blanksEnd(line: string, i: number): number {
-  const n = line.length;
+/** The end of a run of blanks from `i` before `n` (`i` itself without one), or NOT_ASCII. */
+function blanksEnd(line: string, i: number, n: number): number {
   while (i < n) {
     const c = line.charCodeAt(i);
     if (c >= 0x80) return NOT_ASCII;
@@ -38,10 +37,9 @@ function blanksEnd(line: string, i: number): number {
  * The end of the longest `[-+]?(?:\d+(?:\.\d+)?|\.\d+)` from `i`, or -2 without one. Any shorter
  * match ends before a digit or a ".", so it is never followed by white space either.
  */
-function numberEnd(line: string, i: number): number {
-  const n = line.length;
+function numberEnd(line: string, i: number, n: number): number {
   let c = line.charCodeAt(i);
-  if (c === 0x2b || c === 0x2d) c = line.charCodeAt(++i);
+  if (i < n && (c === 0x2b || c === 0x2d)) c = line.charCodeAt(++i);
   const start = i;
   while (i < n && isDigitCode(line.charCodeAt(i))) i++;
   const whole = i > start;
@@ -53,21 +51,24 @@ function numberEnd(line: string, i: number): number {
   return whole ? i : -2;
 }
 
-/** The key and the value of a "PRP <key> <value>" line, as the property pattern reads them. */
-export function propertyParts(line: string): [key: string, value: string] | null {
-  if (!startsWithWord(line, "prp")) return null;
-  const keyStart = blanksEnd(line, 3);
-  if (keyStart === NOT_ASCII) return slowProperty(line);
-  if (keyStart === 3) return null;
+/**
+ * The key and the value of a "PRP <key> <value>" line, as the property pattern reads them. The
+ * line may be given as `text[from, to)`, so a file's lines need no string of their own.
+ */
+export function propertyParts(text: string, from = 0, to = text.length): [key: string, value: string] | null {
+  if (!startsWithWord(text, from, to, "prp")) return null;
+  const keyStart = blanksEnd(text, from + 3, to);
+  if (keyStart === NOT_ASCII) return slowProperty(text.slice(from, to));
+  if (keyStart === from + 3) return null;
   let i = keyStart;
-  while (i < line.length && isWordCode(line.charCodeAt(i))) i++;
+  while (i < to && isWordCode(text.charCodeAt(i))) i++;
   if (i === keyStart) return null;
-  const valueStart = blanksEnd(line, i);
-  if (valueStart === NOT_ASCII) return slowProperty(line);
+  const valueStart = blanksEnd(text, i, to);
+  if (valueStart === NOT_ASCII) return slowProperty(text.slice(from, to));
   if (valueStart === i) return null;
-  const value = line.slice(valueStart);
+  const value = text.slice(valueStart, to);
   if (LINE_BREAK.test(value)) return null;
-  return [line.slice(keyStart, i), value];
+  return [text.slice(keyStart, i), value];
 }
 
 function slowProperty(line: string): [string, string] | null {
@@ -78,29 +79,29 @@ function slowProperty(line: string): [string, string] | null {
 /** Whether a line is a property line: the pattern matches. */
 export const isPropertyLine = (line: string) => propertyParts(line) !== null;
 
-/** The x and y texts of a "TOP <pin> <x> <y> ..." toeprint line, as the toeprint pattern reads them. */
-export function toeprintXY(line: string): [x: string, y: string] | null {
-  if (!startsWithWord(line, "top")) return null;
-  const pinStart = blanksEnd(line, 3);
-  if (pinStart === NOT_ASCII) return slowToeprint(line);
-  if (pinStart === 3 || pinStart === line.length) return null;
+/** The x and y texts of a "TOP <pin> <x> <y> ..." toeprint line (or `text[from, to)`), as the toeprint pattern reads them. */
+export function toeprintXY(text: string, from = 0, to = text.length): [x: string, y: string] | null {
+  if (!startsWithWord(text, from, to, "top")) return null;
+  const pinStart = blanksEnd(text, from + 3, to);
+  if (pinStart === NOT_ASCII) return slowToeprint(text.slice(from, to));
+  if (pinStart === from + 3 || pinStart === to) return null;
   let i = pinStart;
-  for (; i < line.length; i++) {
-    const c = line.charCodeAt(i);
-    if (c >= 0x80) return slowToeprint(line);
+  for (; i < to; i++) {
+    const c = text.charCodeAt(i);
+    if (c >= 0x80) return slowToeprint(text.slice(from, to));
     if (isBlankCode(c)) break;
   }
-  const xStart = blanksEnd(line, i);
-  if (xStart === NOT_ASCII) return slowToeprint(line);
+  const xStart = blanksEnd(text, i, to);
+  if (xStart === NOT_ASCII) return slowToeprint(text.slice(from, to));
   if (xStart === i) return null;
-  const xEnd = numberEnd(line, xStart);
+  const xEnd = numberEnd(text, xStart, to);
   if (xEnd < 0) return null;
-  const yStart = blanksEnd(line, xEnd);
-  if (yStart === NOT_ASCII) return slowToeprint(line);
+  const yStart = blanksEnd(text, xEnd, to);
+  if (yStart === NOT_ASCII) return slowToeprint(text.slice(from, to));
   if (yStart === xEnd) return null;
-  const yEnd = numberEnd(line, yStart);
+  const yEnd = numberEnd(text, yStart, to);
   if (yEnd < 0) return null;
-  return [line.slice(xStart, xEnd), line.slice(yStart, yEnd)];
+  return [text.slice(xStart, xEnd), text.slice(yStart, yEnd)];
 }
 
 function slowToeprint(line: string): [string, string] | null {

@@ -249,8 +249,22 @@ export function parseOdbPlacementFile(
   for (let start = 0; start <= text.length; ) {
     let end = text.indexOf("\n", start);
     if (end < 0) end = text.length;
-    const line = trimmed(text.slice(start, end));
+    const from = start;
     start = end + 1;
+    // Comments, properties and toeprints are most lines: one that starts and ends with a
+    // printable character needs no trimming, and is read where it lies in the file.
+    if (!pending && end > from) {
+      const a = text.charCodeAt(from);
+      const b = text.charCodeAt(end - 1);
+      if (a > 0x20 && a < 0x7f && b > 0x20 && b < 0x7f) {
+        if (a === 0x23 /* # */) continue;
+        if (current && (a === 0x50 || a === 0x54)) {
+          applyPropertyOrToeprint(current, text, f, score, from, end);
+          continue;
+        }
+      }
+    }
+    const line = trimmed(text.slice(from, end));
     if (line === "") continue;
     const first = line.charCodeAt(0);
     // A comment ("# CMP 12") ends no header and carries nothing for the current record.
@@ -414,15 +428,18 @@ function trimmed(raw: string): string {
   return a > 0x20 && a < 0x7f && b > 0x20 && b < 0x7f ? raw : raw.trim();
 }
 
+/** Applies the property or toeprint line `text[from, to)` (the whole text by default). */
 function applyPropertyOrToeprint(
   rec: OdbPlacementRecord,
-  line: string,
+  text: string,
   f: number,
   score: (t: string) => number = scorePartNumberHint,
+  from = 0,
+  to = text.length,
 ): void {
   // A property line starts with "PRP", a toeprint with "TOP": the first letter picks the pattern.
-  const first = line.charCodeAt(0) | 0x20;
-  const prp = first === 0x70 /* p */ ? propertyParts(line) : null;
+  const first = text.charCodeAt(from) | 0x20;
+  const prp = first === 0x70 /* p */ ? propertyParts(text, from, to) : null;
   if (prp) {
     const key = prp[0].toUpperCase();
     if (!PROPERTY_KEYS.has(key)) return;
@@ -469,7 +486,7 @@ function applyPropertyOrToeprint(
     return;
   }
   if (first !== 0x74 /* t */) return;
-  const top = toeprintXY(line);
+  const top = toeprintXY(text, from, to);
   if (!top) return;
   const x = Number(top[0]) * f;
   const y = Number(top[1]) * f;
