@@ -1,6 +1,6 @@
 // Hand-made archives that fight back: each row is the archive's bytes and what reading them
 // gives, the members or the message.
-import { gzip } from "pako";
+import { Deflate, gzip } from "pako";
 import { describe, expect, it } from "vitest";
 import { readArchive } from "./archive";
 import { inflateBounded } from "./gzip";
@@ -52,12 +52,19 @@ const join = (...parts: Uint8Array[]) => {
   for (const p of parts) (out.set(p, at), (at += p.length));
   return out;
 };
-const withTrailer = (bytes: Uint8Array, size: number) => {
+/** The gzip trailer's size (or, 8 bytes from the end, its CRC-32) replaced. */
+const withTrailer = (bytes: Uint8Array, value: number, fromEnd = 4) => {
   const out = bytes.slice();
-  new DataView(out.buffer).setUint32(out.length - 4, size, true);
+  new DataView(out.buffer).setUint32(out.length - fromEnd, value, true);
   return out;
 };
 const treeMembers = tree.map((e) => [e.path, entryText(e)]);
+/** A gzip file whose header carries its own CRC-16 (FHCRC), which few writers set. */
+const gzipWithHeaderCrc = (data: Uint8Array) => {
+  const deflate = new Deflate({ gzip: true, header: { hcrc: true } });
+  deflate.push(data, true);
+  return deflate.result;
+};
 
 interface Row {
   name: string;
@@ -86,6 +93,8 @@ const rows: Row[] = [
     warnings: [/^20 byte\(s\) after the end of the gzip data are not gzip data and were ignored\.$/],
   },
   { name: "tgz whose trailer claims 4 GiB", file: "t.tgz", bytes: withTrailer(tgz, 0xffffffff), gives: /^Not a readable tgz archive.*\(incorrect length check\)/ },
+  { name: "tgz whose CRC-32 does not match", file: "t.tgz", bytes: withTrailer(tgz, 0x12345678, 8), gives: /^Not a readable tgz archive.*\(incorrect data check\)/ },
+  { name: "tgz whose gzip header carries its own CRC", file: "t.tgz", bytes: gzipWithHeaderCrc(buildUstarArchive(tree)), gives: treeMembers },
   {
     name: "zip member whose CRC-32 does not match",
     file: "t.zip",

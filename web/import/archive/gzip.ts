@@ -4,6 +4,7 @@
 // whose header lies about its size allocates no more than its data needs.
 import * as zlib from "pako/lib/zlib/inflate.js";
 import ZStream from "pako/lib/zlib/zstream.js";
+import { crc32 } from "./crc32";
 import type { ArchiveLimits, ArchiveStageCallback } from "./types";
 import { tooLargeError } from "./types";
 
@@ -39,6 +40,32 @@ export interface InflateOptions {
 const GZIP_MAGIC_0 = 0x1f;
 const GZIP_MAGIC_1 = 0x8b;
 
+/** The zlib port's flag for computing and comparing a stream's check value. */
+const WRAP_CHECK = 4;
+const GZIP_FLAG_HEADER_CRC = 0x02;
+
+/**
+ * Whether the gzip member at `at` has its trailer checked here rather than by the zlib port:
+ * every member but one with a header CRC, which only the port reads.
+ */
+function checksTrailerHere(bytes: Uint8Array, at: number, windowBits: number): boolean {
+  return (
+    windowBits === AUTO_HEADER_WINDOW_BITS &&
+    bytes[at] === GZIP_MAGIC_0 &&
+    bytes[at + 1] === GZIP_MAGIC_1 &&
+    (bytes[at + 3] & GZIP_FLAG_HEADER_CRC) === 0
+  );
+}
+
+const u32le = (b: Uint8Array, at: number) => (b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (b[at + 3] << 24)) >>> 0;
+
+/** A gzip member's trailer (CRC-32, then size mod 2^32, before `end`) against its output. */
+function checkGzipTrailer(bytes: Uint8Array, end: number, out: Uint8Array, from: number, to: number): void {
+  // The zlib port's own words, so a damaged archive reads the same either way.
+  if (crc32(out, from, to) !== u32le(bytes, end - 8)) throw new Error("incorrect data check");
+  if ((to - from) >>> 0 !== u32le(bytes, end - 4)) throw new Error("incorrect length check");
+}
+
 function allZero(bytes: Uint8Array, from: number): boolean {
   for (let i = from; i < bytes.length; i++) if (bytes[i] !== 0) return false;
   return true;
@@ -53,6 +80,15 @@ export function inflateBounded(bytes: Uint8Array, options: InflateOptions): Uint
   let length = 0;
   const strm = new ZStream();
   if (zlib.inflateInit2(strm, options.windowBits) !== Z_OK) throw new Error(strm.msg || "inflate initialisation failed");
+  const wrap = strm.state!.wrap;
+  let memberStart = 0;
+  let checkHere = false;
+  const startMember = (at: number) => {
+    memberStart = length;
+    checkHere = checksTrailerHere(bytes, at, options.windowBits);
+    strm.state!.wrap = checkHere ? wrap & ~WRAP_CHECK : wrap;
+  };
+  startMember(0);
   strm.input = bytes;
   strm.next_in = 0;
   let inputEnd = Math.min(INPUT_SLICE, bytes.length);
@@ -76,6 +112,7 @@ export function inflateBounded(bytes: Uint8Array, options: InflateOptions): Uint
       if (length > cap) throw options.tooLarge();
       if (status === Z_STREAM_END) {
         const at = strm.next_in;
+        if (checkHere) checkGzipTrailer(bytes, at, out, memberStart, length);
         if (!options.series || at >= bytes.length || allZero(bytes, at)) break;
         // Some tools append a further gzip member (`cat a.gz b.gz`); others pad or append junk.
         if (bytes[at] !== GZIP_MAGIC_0 || bytes[at + 1] !== GZIP_MAGIC_1) {
@@ -83,6 +120,7 @@ export function inflateBounded(bytes: Uint8Array, options: InflateOptions): Uint
           break;
         }
         zlib.inflateReset(strm);
+        startMember(at);
         inputEnd = Math.min(at + INPUT_SLICE, bytes.length);
         strm.avail_in = inputEnd - at;
         continue;

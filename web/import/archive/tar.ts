@@ -120,7 +120,9 @@ export function scanTarEntries(bytes: Uint8Array, options: TarScanOptions): Arch
         const entryPath = normalizeEntryPath(path);
         entries.push({
           path: entryPath,
-          data: options.select && !options.select(entryPath) ? UNREAD_MEMBER : bytes.slice(p, end),
+          // A view, not a copy: the inflated stream is already the member's own memory, and a
+          // fresh copy of each megabyte costs its page faults again.
+          data: options.select && !options.select(entryPath) ? UNREAD_MEMBER : bytes.subarray(p, end),
           mode: mode ? mode : 420,
           mtime: mtime ? mtime : now,
         });

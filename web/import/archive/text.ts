@@ -40,13 +40,26 @@ export function decodeMemberName(bytes: Uint8Array): string {
   }
 }
 
-const isSpace = (c: string) => c === " " || c === "\t" || c === "\r" || c === "\n" || c === "\f" || c === "\v";
+/** The blanks that separate tokens: space, tab, CR, LF, FF and VT (no other white space). */
+function isSpaceCode(c: number): boolean {
+  return c === 0x20 || (c >= 0x09 && c <= 0x0d);
+}
 
-function stripOneQuotePair(token: string): string {
-  let t = token;
-  if (t.startsWith('"') || t.startsWith("'")) t = t.slice(1);
-  if (t.endsWith('"') || t.endsWith("'")) t = t.slice(0, -1);
-  return t;
+const DOUBLE_QUOTE = 0x22;
+const SINGLE_QUOTE = 0x27;
+const SEMICOLON = 0x3b;
+
+/** `line.slice(from, to)` without one leading and one trailing quote of either kind. */
+function unquotedSlice(line: string, from: number, to: number): string {
+  if (from < to) {
+    const a = line.charCodeAt(from);
+    if (a === DOUBLE_QUOTE || a === SINGLE_QUOTE) from++;
+  }
+  if (from < to) {
+    const b = line.charCodeAt(to - 1);
+    if (b === DOUBLE_QUOTE || b === SINGLE_QUOTE) to--;
+  }
+  return line.slice(from, to);
 }
 
 /**
@@ -58,23 +71,28 @@ export function tokenizeLine(line: string): string[] {
   const tokens: string[] = [];
   const n = line.length;
   let i = 0;
+  // Character codes, not one-character strings: every reader runs this on most of its lines.
   while (i < n) {
-    const c = line[i];
-    if (isSpace(c) || c === ";") {
+    const c = line.charCodeAt(i);
+    if (isSpaceCode(c) || c === SEMICOLON) {
       i++;
       continue;
     }
-    if (c === '"' || c === "'") {
-      const close = line.indexOf(c, i + 1);
+    if (c === DOUBLE_QUOTE || c === SINGLE_QUOTE) {
+      const close = line.indexOf(c === DOUBLE_QUOTE ? '"' : "'", i + 1);
       if (close >= 0) {
-        tokens.push(stripOneQuotePair(line.slice(i + 1, close)));
+        tokens.push(unquotedSlice(line, i + 1, close));
         i = close + 1;
         continue;
       }
     }
-    let j = i;
-    while (j < n && !isSpace(line[j]) && line[j] !== ";") j++;
-    tokens.push(stripOneQuotePair(line.slice(i, j)));
+    let j = i + 1;
+    while (j < n) {
+      const d = line.charCodeAt(j);
+      if (isSpaceCode(d) || d === SEMICOLON) break;
+      j++;
+    }
+    tokens.push(unquotedSlice(line, i, j));
     i = j;
   }
   return tokens;

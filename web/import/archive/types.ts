@@ -4,7 +4,7 @@
 export interface ArchiveEntry {
   /** Forward slashes; one leading "./" removed; otherwise as the archive names it. */
   path: string;
-  /** The member's bytes, owned by the entry. */
+  /** The member's bytes; from a tgz, a view into the archive's inflated stream. Never written to. */
   data: Uint8Array;
   /** Permission bits (TAR only). */
   mode?: number;

@@ -1,6 +1,6 @@
 // The zip container: reading its file table with caps on member count and inflated size, and
 // writing stored (uncompressed) records through JSZip with a folder record for every parent folder.
-import crc32 from "pako/lib/zlib/crc32.js";
+import { crc32 } from "./crc32";
 import { inflateBounded, RAW_DEFLATE_WINDOW_BITS } from "./gzip";
 import { safeArchivePath } from "./tar";
 import { decodeMemberName } from "./text";
@@ -142,7 +142,7 @@ function memberData(bytes: Uint8Array, record: ZipRecord, path: string, budget: 
   } else {
     throw new ZipFormatError(`Member ${path} uses zip compression method ${record.method}, which cannot be read.`);
   }
-  if (data.length !== record.size || (crc32(0, data, data.length, 0) >>> 0) !== record.crc) {
+  if (data.length !== record.size || crc32(data) !== record.crc) {
     throw new ZipFormatError(`Member ${path} is damaged: its content does not match its CRC-32 checksum.`);
   }
   budget.left -= data.length;

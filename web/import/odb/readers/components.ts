@@ -21,10 +21,14 @@ const PKG_INDEX = /^#\s*PKG\s+(\d+)\s*$/i;
 /** Packages of an eda/data text by package index, in millimetres. */
 export function buildPackageMap(text: string, unitFactor: number): Map<string, OdbPackageInfo> {
   const map = new Map<string, OdbPackageInfo>();
-  const lines = text.split(/\r?\n/);
+  // Every line is trimmed before use, so a CR before the LF needs no pattern to split on.
+  const lines = text.split("\n");
   let index: string | null = null;
   for (let i = 0; i < lines.length; i++) {
     const line = lines[i].trim();
+    // Only "# PKG <n>" and "PKG ..." lines matter; the nets that fill most of the file do not.
+    const first = line.charCodeAt(0) | 0x20;
+    if (first !== 0x23 /* # */ && first !== 0x70 /* p */) continue;
     const idx = PKG_INDEX.exec(line);
     if (idx) {
       index = idx[1];

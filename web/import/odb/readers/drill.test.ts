@@ -59,6 +59,20 @@ describe("parseOdbDrillHoles", () => {
     expect(parseOdbDrillHoles(entriesOf(files), undefined, { mechanicalOnly: false }).totalParsed).toBe(8);
   });
 
+  it.each([
+    ["CR LF", "\r\n"],
+    ["CR", "\r"],
+  ])("reads files with %s line ends as with LF", (_name, end) => {
+    const crlf = Object.fromEntries(Object.entries(files).map(([path, text]) => [path, text.replace(/\n/g, end)]));
+    expect(parseOdbDrillHoles(entriesOf(crlf), "pcb", { mechanicalOnly: true })).toEqual(parseOdbDrillHoles(entriesOf(files), "pcb", { mechanicalOnly: true }));
+  });
+
+  it("reads a pad's attributes with the attribute texts known at its line", () => {
+    const late = "UNITS=MM\n@1 .comment\nP 7 7 0 P 2 0 ;1=0\n&0 mounting hole\nP 8 8 0 P 2 0 ;1=0";
+    const r = parseOdbDrillHoles(entriesOf({ ...files, "odb/steps/pcb/layers/d1_2/features": late }), "pcb", { mechanicalOnly: true });
+    expect(r.holes.map((h) => [h.x, h.type])).toEqual([[8, "MTG"]]);
+  });
+
   it("ties pads with D-code 0 to the tool of their round symbol's size", () => {
     const r = parseOdbDrillHoles(
       entriesOf({

@@ -181,6 +181,22 @@ function padFlags(
   return { mountHole, toolingHole, drillType };
 }
 
+const MAX_CACHED_FLAGS = 4096;
+const PAD_RECORD = /^P\s/i;
+
+/** "P" or "N", in either case. */
+const isPolarityWord = (t: string) => t.length === 1 && ((t.charCodeAt(0) | 0x20) === 0x70 || (t.charCodeAt(0) | 0x20) === 0x6e);
+
+/** One or more ASCII digits and nothing else. */
+function isDigits(t: string): boolean {
+  if (t.length === 0) return false;
+  for (let i = 0; i < t.length; i++) {
+    const c = t.charCodeAt(i);
+    if (c < 0x30 || c > 0x39) return false;
+  }
+  return true;
+}
+
 /** A drill this large is no via: layout tools draw plated mounting holes as vias. */
 const MOUNTING_VIA_MM = 2.5;
 
@@ -191,18 +207,26 @@ function padHoles(text: string, table: ToolTable, jobUnit: OdbJobUnit, report: (
   // Round symbol sizes are microns in a metric file and mils in an inch one.
   const symbolScale = fileUnitWord(text, jobUnit) === "INCH" ? 0.0254 : 0.001;
   const symbols = new Map<string, number>();
+  // Pads of one file mostly share their attribute parts: each part's flags are read once, for
+  // the attribute names and texts known so far.
+  let flagsOf = new Map<string, ReturnType<typeof padFlags>>();
   for (const line of recordLines(text)) {
-    const symbol = /^\$(\d+)\s+r(\d+(?:\.\d+)?|\.\d+)\b/i.exec(line);
-    if (symbol) {
-      symbols.set(symbol[1], Number(symbol[2]) * symbolScale);
+    // The first character picks the one pattern that can match.
+    const first = line.charCodeAt(0);
+    if (first === 0x24 /* $ */) {
+      const symbol = /^\$(\d+)\s+r(\d+(?:\.\d+)?|\.\d+)\b/i.exec(line);
+      if (symbol) symbols.set(symbol[1], Number(symbol[2]) * symbolScale);
       continue;
     }
-    const attr = /^([@&])(\d+)\s+(.*)$/.exec(line);
-    if (attr) {
-      (attr[1] === "@" ? names : texts).set(attr[2], attr[3].trim().toLowerCase());
+    if (first === 0x40 /* @ */ || first === 0x26 /* & */) {
+      const attr = /^([@&])(\d+)\s+(.*)$/.exec(line);
+      if (attr) {
+        (attr[1] === "@" ? names : texts).set(attr[2], attr[3].trim().toLowerCase());
+        flagsOf = new Map();
+      }
       continue;
     }
-    if (!/^P\s/i.test(line)) continue;
+    if ((first | 0x20) !== 0x70 /* p */ || !PAD_RECORD.test(line)) continue;
     const semi = line.indexOf(";");
     const record = semi >= 0 ? line.slice(0, semi) : line;
     const attrPart = semi >= 0 ? line.slice(semi + 1) : "";
@@ -213,14 +237,14 @@ function padHoles(text: string, table: ToolTable, jobUnit: OdbJobUnit, report: (
     if (!Number.isFinite(x) || !Number.isFinite(y)) continue;
     let toolNum: number | undefined;
     for (let i = 2; i < tokens.length - 1; i++) {
-      if (/^[PN]$/i.test(tokens[i]) && /^\d+$/.test(tokens[i + 1])) {
+      if (isPolarityWord(tokens[i]) && isDigits(tokens[i + 1])) {
         toolNum = parseInt(tokens[i + 1], 10);
         break;
       }
     }
     if (toolNum === undefined) {
       for (let i = tokens.length - 1; i >= 2; i--) {
-        if (/^\d+$/.test(tokens[i])) {
+        if (isDigits(tokens[i])) {
           toolNum = parseInt(tokens[i], 10);
           break;
         }
@@ -232,7 +256,12 @@ function padHoles(text: string, table: ToolTable, jobUnit: OdbJobUnit, report: (
     if (!tool) tool = toolForSymbol(symbols.get(tokens[2]), table);
     if (!tool || !(tool.diameterMm > 0)) continue;
     // The attributes matter only for a pad that is a hole: read them last.
-    const { mountHole, toolingHole, drillType } = padFlags(attrPart, names, texts);
+    let flags = flagsOf.get(attrPart);
+    if (flags === undefined) {
+      flags = padFlags(attrPart, names, texts);
+      if (flagsOf.size < MAX_CACHED_FLAGS) flagsOf.set(attrPart, flags);
+    }
+    const { mountHole, toolingHole, drillType } = flags;
     const plating: HolePlating = drillType === "non_plated" ? "NPTH" : drillType ? "PTH" : tool.plating;
     const viaLike = tool.isVia || drillType === "via";
     const type =

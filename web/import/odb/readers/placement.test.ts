@@ -79,6 +79,18 @@ describe("placement records", () => {
     expect(readComponentHeight("CMP ;0=0,1=3", readAttributeNames("@0 .comp_height\n@1 .drc_max_height"), 25.4)).toBeCloseTo(76.2, 9);
   });
 
+  it.each([
+    { line: "prp description 'lower case'", want: { description: "lower case", topPins: [] } },
+    { line: "PRP DESCRIPTION\u00a0'after a no-break space'", want: { description: "after a no-break space", topPins: [] } },
+    { line: "PRP DESCRIPTION=x", want: { description: undefined, topPins: [] } },
+    { line: "TOP 0 -.5 +2.25e3 0 N", want: { topPins: [{ x: -0.5, y: 2.25 }] } },
+    { line: "top 0 1 2.", want: { topPins: [{ x: 1, y: 2 }] } },
+    { line: "TOP 0 1.x 2", want: { topPins: [] } },
+    { line: "TOP\u3000 0 1 2", want: { topPins: [{ x: 1, y: 2 }] } },
+  ])("reads the property or toeprint line $line as its pattern does", ({ line, want }) => {
+    expect(one(`UNITS=MM\nCMP 0 1 2 0 N U1 SOIC\n${line}`)[0]).toMatchObject(want);
+  });
+
   it("reduces a record repeated at one place and side to one", () => {
     expect(one("CMP 0 1 1 0 N R1 P\nCMP 0 1 1 0 N R1 P\nCMP 0 2 2 0 N R1 P")).toHaveLength(2);
   });

@@ -7,6 +7,7 @@ import type { BoardOutlinePoint } from "@/project/types";
 import type { OdbRotationMode } from "../domain/diagnostics";
 import { remapRotationCw } from "../domain/rotation";
 import { scorePartNumberHint, betterHint } from "./hints";
+import { isPropertyLine, propertyParts, toeprintXY } from "./lineScan";
 import { inchOrMmFactor, isPlainDecimal, type OdbJobUnit } from "./text";
 
 export interface OdbPlacementRecord {
@@ -135,6 +136,12 @@ export function readAttributeNames(text: string): Map<string, string> {
   return names;
 }
 
+// Patterns of the per-line paths live here: a literal in a loop is a new object on each pass.
+const HEIGHT_ITEM = /^\s*(\d+)=([^,;]*)$/;
+const SHORT_RECORD = /^C(\s|$)/i;
+const CMP_RECORD = /^CMP\b/i;
+const DIGITS = /^\d+$/;
+
 const HEIGHT_ATTRIBUTES = [".comp_height", ".comp_height_max", ".drc_max_height", ".drc_min_height"];
 
 export function readComponentHeight(line: string, names: Map<string, string>, unitFactor: number): number | undefined {
@@ -142,7 +149,7 @@ export function readComponentHeight(line: string, names: Map<string, string>, un
   if (semi < 0 || names.size === 0) return undefined;
   let best: { rank: number; value: number } | undefined;
   for (const item of line.slice(semi + 1).split(/[;,]/)) {
-    const m = /^\s*(\d+)=([^,;]*)$/.exec(item);
+    const m = HEIGHT_ITEM.exec(item);
     if (!m) continue;
     const rank = HEIGHT_ATTRIBUTES.indexOf(names.get(m[1]) ?? "");
     if (rank < 0) continue;
@@ -242,10 +249,26 @@ export function parseOdbPlacementFile(
   for (let start = 0; start <= text.length; ) {
     let end = text.indexOf("\n", start);
     if (end < 0) end = text.length;
-    const line = trimmed(text.slice(start, end));
+    const from = start;
     start = end + 1;
+    // Comments, properties and toeprints are most lines: one that starts and ends with a
+    // printable character needs no trimming, and is read where it lies in the file.
+    if (!pending && end > from) {
+      const a = text.charCodeAt(from);
+      const b = text.charCodeAt(end - 1);
+      if (a > 0x20 && a < 0x7f && b > 0x20 && b < 0x7f) {
+        if (a === 0x23 /* # */) continue;
+        if (current && (a === 0x50 || a === 0x54)) {
+          applyPropertyOrToeprint(current, text, f, score, from, end);
+          continue;
+        }
+      }
+    }
+    const line = trimmed(text.slice(from, end));
     if (line === "") continue;
     const first = line.charCodeAt(0);
+    // A comment ("# CMP 12") ends no header and carries nothing for the current record.
+    if (first === 0x23 /* # */ && !pending) continue;
     if (first === 0x40 /* @ */) {
       const m = ATTRIBUTE_NAME.exec(line);
       if (m) names.set(m[1], m[2].toLowerCase());
@@ -258,7 +281,7 @@ export function parseOdbPlacementFile(
         continue;
       }
       // A property is never a location line, whatever numbers its value holds.
-      if (pending && PROPERTY.test(line)) {
+      if (pending && isPropertyLine(line)) {
         pendingLines.push(line);
         continue;
       }
@@ -266,14 +289,15 @@ export function parseOdbPlacementFile(
     const semi = line.indexOf(";");
     const recordPart = semi >= 0 ? line.slice(0, semi) : line;
 
-    if (/^C(\s|$)/i.test(line)) {
+    const isC = (first | 0x20) === 0x63; /* c */
+    if (isC && SHORT_RECORD.test(line)) {
       const short = shortRecord(tokenizeLine(recordPart).slice(1), defaultSide, mode);
       if (short) {
         add(short);
         continue;
       }
     }
-    if (/^CMP\b/i.test(line)) {
+    if (isC && CMP_RECORD.test(line)) {
       const xv = numericKey(line, KEY.x);
       const yv = numericKey(line, KEY.y);
       if (xv !== null && yv !== null) {
@@ -350,7 +374,7 @@ function positionalRecord(tokens: string[], defaultSide: BoardSide, mode: OdbRot
   let sideToken: string | undefined;
   let refDes: string | undefined;
   let pkg: string | undefined;
-  if (/^\d+$/.test(tokens[0])) {
+  if (DIGITS.test(tokens[0])) {
     cmpPkgIndex = tokens[0];
     if (tokens[5] !== undefined && isSideWord(tokens[5])) {
       sideToken = tokens[5];
@@ -395,8 +419,6 @@ const PROPERTY_KEYS = new Set([
   "COMP_DEVICE_TYPE", "COMP_HEIGHT", "HEIGHT",
 ]);
 
-const PROPERTY = /^PRP\s+([A-Za-z0-9_]+)\s+(.*)$/i;
-
 /** The line without white space at either end; most lines have none, and are kept as they are. */
 function trimmed(raw: string): string {
   const n = raw.length;
@@ -406,19 +428,22 @@ function trimmed(raw: string): string {
   return a > 0x20 && a < 0x7f && b > 0x20 && b < 0x7f ? raw : raw.trim();
 }
 
+/** Applies the property or toeprint line `text[from, to)` (the whole text by default). */
 function applyPropertyOrToeprint(
   rec: OdbPlacementRecord,
-  line: string,
+  text: string,
   f: number,
   score: (t: string) => number = scorePartNumberHint,
+  from = 0,
+  to = text.length,
 ): void {
   // A property line starts with "PRP", a toeprint with "TOP": the first letter picks the pattern.
-  const first = line.charCodeAt(0) | 0x20;
-  const prp = first === 0x70 /* p */ ? PROPERTY.exec(line) : null;
+  const first = text.charCodeAt(from) | 0x20;
+  const prp = first === 0x70 /* p */ ? propertyParts(text, from, to) : null;
   if (prp) {
-    const key = prp[1].toUpperCase();
+    const key = prp[0].toUpperCase();
     if (!PROPERTY_KEYS.has(key)) return;
-    const value = unquote(prp[2]);
+    const value = unquote(prp[1]);
     if (value === "") return;
     switch (key) {
       case "PACKAGE_NAME":
@@ -461,10 +486,10 @@ function applyPropertyOrToeprint(
     return;
   }
   if (first !== 0x74 /* t */) return;
-  const top = /^TOP\s+\S+\s+([-+]?(?:\d+(?:\.\d+)?|\.\d+))\s+([-+]?(?:\d+(?:\.\d+)?|\.\d+))/i.exec(line);
+  const top = toeprintXY(text, from, to);
   if (!top) return;
-  const x = Number(top[1]) * f;
-  const y = Number(top[2]) * f;
+  const x = Number(top[0]) * f;
+  const y = Number(top[1]) * f;
   if (Number.isFinite(x) && Number.isFinite(y)) rec.topPins.push({ x, y });
 }
 

@@ -3,10 +3,23 @@
 /** Lines of a text, trimmed, without blank lines and "#" or ";" comments. */
 export function recordLines(text: string): string[] {
   const out: string[] = [];
-  for (const raw of text.split(/\r?\n|\r/)) {
+  const keep = (raw: string) => {
     const line = raw.trim();
-    if (line === "" || line[0] === "#" || line[0] === ";") continue;
-    out.push(line);
+    if (line === "") return;
+    const first = line.charCodeAt(0);
+    if (first !== 0x23 /* # */ && first !== 0x3b /* ; */) out.push(line);
+  };
+  // Lines found by index: a split by pattern is slow in JavaScriptCore. Most files end their
+  // lines with LF alone; a CR anywhere takes the general split.
+  if (text.indexOf("\r") >= 0) {
+    for (const raw of text.split(/\r?\n|\r/)) keep(raw);
+    return out;
+  }
+  for (let start = 0; start <= text.length; ) {
+    let end = text.indexOf("\n", start);
+    if (end < 0) end = text.length;
+    keep(text.slice(start, end));
+    start = end + 1;
   }
   return out;
 }
