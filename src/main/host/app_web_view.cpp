@@ -31,6 +31,23 @@ OrderedJson failure_envelope(const std::string& text) {
     return env;
 }
 
+// Finishes a request of the application's scheme with `body` (taken) and these headers.
+void finish_scheme_request(WebKitURISchemeRequest* request, GBytes* body, guint status, const char* mime_type,
+                           const std::vector<std::pair<std::string, std::string>>& header_lines) {
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
+    webkit_uri_scheme_response_set_status(response, status, nullptr);
+    webkit_uri_scheme_response_set_content_type(response, mime_type);
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& [name, value] : header_lines) soup_message_headers_append(headers, name.c_str(), value.c_str());
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(body);
+}
+
 // Answers the page's fetch of a byte reply with the bytes themselves, handed to the stream
 // without a copy.
 void serve_reply_bytes(WebKitURISchemeRequest* request, std::vector<uint8_t> bytes) {
@@ -42,17 +59,7 @@ void serve_reply_bytes(WebKitURISchemeRequest* request, std::vector<uint8_t> byt
         // As after any large message: the freed pages go back to the system.
         if (large) malloc_trim(0);
     }, held);
-    const gint64 size = static_cast<gint64>(g_bytes_get_size(body));
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
-    webkit_uri_scheme_response_set_content_type(response, "application/octet-stream");
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Cache-Control", "no-store");
-    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
-    g_bytes_unref(body);
+    finish_scheme_request(request, body, 200, "application/octet-stream", {{"Cache-Control", "no-store"}});
 }
 
 }  // namespace
@@ -134,20 +141,8 @@ void AppWebView::on_scheme_request(WebKitURISchemeRequest* request, gpointer dat
         return;
     }
     AssetResponse asset = serve_asset_request(self->m_assets, uri, kAppOrigin);
-    GBytes* bytes = g_bytes_new(asset.body.data(), asset.body.size());
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(asset.body.size()));
-    webkit_uri_scheme_response_set_status(response, static_cast<guint>(asset.status), nullptr);
-    webkit_uri_scheme_response_set_content_type(response, asset.mime_type.c_str());
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    for (const auto& [name, value] : asset.headers) {
-        soup_message_headers_append(headers, name.c_str(), value.c_str());
-    }
-    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
-    g_bytes_unref(bytes);
+    finish_scheme_request(request, g_bytes_new(asset.body.data(), asset.body.size()),
+                          static_cast<guint>(asset.status), asset.mime_type.c_str(), asset.headers);
 }
 
 gboolean AppWebView::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
