@@ -4,13 +4,21 @@
 import { buildEmpDiagnosticsReport } from "../diagnostics/report";
 import { empDiagnostic, type ImportDiagnostic } from "../diagnostics/types";
 import { computeIdfArcCenter, IDF_ARC_MIN_ANGLE, IDF_FULL_CIRCLE_ANGLE } from "./arc";
-import { isBlank, isIdfComment, leadingInteger, leadingNumber, splitFields, splitIdfLines, tokenizeIdfRecord } from "./fields";
+import {
+  isBlank,
+  isIdfComment,
+  leadingInteger,
+  leadingNumber,
+  quotedTexts,
+  splitFields,
+  splitIdfLines,
+  tokenizeIdfRecord,
+} from "./fields";
 import type { EmpDefinition, EmpParseResult, GeoPoint } from "./types";
 
 const THOU_TO_MM = 0.0254;
 const QUOTED_FULL_DEFINITION =
   /"([^"]*)"\s+"([^"]*)"\s+(MM|THOU)\s+([+-]?(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][+-]?\d+)?)/i;
-const QUOTED_NAMES = /"([^"]*)"\s+"([^"]*)"/;
 const UNIT_WORD = /^[A-Za-z]+$/;
 const HEIGHT = /^[+-]?(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][+-]?\d+)?/;
 
@@ -42,8 +50,8 @@ function withHeight(packageType: string, partNumber: string, unit: string, heigh
 export function parseEmpDefinitionLine(line: string): EmpDefinitionRecord | undefined {
   const full = QUOTED_FULL_DEFINITION.exec(line);
   if (full !== null) return withHeight(full[1], full[2], full[3], full[4]);
-  const names = QUOTED_NAMES.exec(line);
-  if (names !== null) return { packageType: names[1], partNumber: names[2] };
+  const names = quotedTexts(line, 2);
+  if (names !== undefined) return { packageType: names[0], partNumber: names[1] };
 
   const tokens = tokenizeIdfRecord(line);
   if (tokens === undefined || tokens.length < 3 || !UNIT_WORD.test(tokens[2])) return undefined;

@@ -7,6 +7,8 @@ const LEADING_INTEGER = /^[+-]?\d+/;
 /** Splits at line feeds, dropping a carriage return directly before each; a final break leaves an empty last line. */
 export function splitIdfLines(text: string): string[] {
   const lines = text.split("\n");
+  // Most files hold no carriage return at all: one search spares a test per line.
+  if (!text.includes("\r")) return lines;
   for (let i = 0; i < lines.length; i++) {
     const line = lines[i];
     if (line.endsWith("\r")) lines[i] = line.slice(0, -1);
@@ -113,6 +115,45 @@ export function tokenizeIdfRecord(line: string): string[] | undefined {
     i = j;
   }
   return tokens;
+}
+
+/** Whether the characters from `from` up to, not including, `to` are one or more blanks. */
+function blanksBetween(line: string, from: number, to: number): boolean {
+  if (to <= from) return false;
+  for (let i = from; i < to; i++) if (!isBlank(line.charCodeAt(i))) return false;
+  return true;
+}
+
+/**
+ * The first run of `count` double-quoted texts (each possibly empty) separated by white space,
+ * anywhere in the line, without their quotes; undefined when the line has none. Reads as the
+ * pattern `"([^"]*)"\s+"([^"]*)"...` does, but by the line's quote positions: a placement section
+ * holds tens of thousands of such records, and a capturing match costs several times as much.
+ */
+export function quotedTexts(line: string, count: number): string[] | undefined {
+  const need = 2 * count;
+  // The positions of the quotes tried: a window that slides one quote at a time, as the
+  // pattern's start slides to the next quote.
+  const quotes: number[] = [];
+  let at = line.indexOf('"');
+  while (at >= 0 && quotes.length < need) {
+    quotes.push(at);
+    at = line.indexOf('"', at + 1);
+  }
+  while (quotes.length === need) {
+    let k = 1;
+    while (k < need - 1 && blanksBetween(line, quotes[k] + 1, quotes[k + 1])) k += 2;
+    if (k >= need - 1) {
+      const texts: string[] = [];
+      for (let j = 0; j < need; j += 2) texts.push(line.slice(quotes[j] + 1, quotes[j + 1]));
+      return texts;
+    }
+    if (at < 0) return undefined;
+    quotes.shift();
+    quotes.push(at);
+    at = line.indexOf('"', at + 1);
+  }
+  return undefined;
 }
 
 /** The characters String.prototype.trim and \s treat as white space. */

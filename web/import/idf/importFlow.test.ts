@@ -449,4 +449,21 @@ describe("starting the import from the menu", () => {
     expect(toasts).toEqual(expectedToasts);
     expect(stored.importedFileName !== undefined).toBe(imported);
   });
+
+  it("asks the library only once both files are in, and before the parse", async () => {
+    const events: string[] = [];
+    const io = sampleIo(["/in/a.emn", "/in/a.emp"]);
+    const { deps } = fakeDeps({
+      getParts: async () => (events.push("parts asked"), library),
+      addLog: (m) => void (m === "Parsing IDF files..." && events.push("parse")),
+    });
+    const readBytes = io.readBytes;
+    io.readBytes = async (p) => {
+      const bytes = await readBytes(p);
+      events.push(`read ${p}`);
+      return bytes;
+    };
+    await pickAndOpenIdfFilePair(async () => "/in/a.emn", io, deps);
+    expect(events).toEqual(["read /in/a.emn", "read /in/a.emp", "parts asked", "parse"]);
+  });
 });

@@ -339,12 +339,16 @@ export async function pickAndOpenIdfFilePair(
     const path = await pickEmnFile();
     if (!path) return;
     mark("idf-path-picked");
-    const pairRead = loadIdfFilePairFromEmnPath(path, io);
-    // The library is asked right behind the files: the host answers one request at a time, so
-    // the files come first and the library's answer arrives while they are parsed.
-    if (BOARD_EXTENSION.test(path)) partsRead = requestParts(deps);
-    pair = await pairRead;
+    pair = await loadIdfFilePairFromEmnPath(path, io);
     mark("idf-files-read");
+    // The library is asked once the files are in: the host runs one request at a time, and
+    // asked earlier the library held up the files' bytes. Its answer is made while the page
+    // parses. A command goes out a microtask after it is called, so one turn lets it leave
+    // before the parse holds the page.
+    if (BOARD_EXTENSION.test(path)) {
+      partsRead = requestParts(deps);
+      await Promise.resolve();
+    }
   } catch (e) {
     deps.notify.error("Failed to load EMN file", errorText(e));
     return;

@@ -2,12 +2,11 @@
 // designator) followed by a location record (x, y, mounting offset, rotation, side, status).
 
 import { emnDiagnostic, type ImportDiagnostic } from "../diagnostics/types";
-import { leadingNumber, splitFields, toIdfNumber, tokenizeIdfRecord } from "./fields";
+import { leadingNumber, quotedTexts, splitFields, toIdfNumber, tokenizeIdfRecord } from "./fields";
 import type { BoardSide, EmnPlacement, IdfLocationRecord, PlacementStatus } from "./types";
 
 export const PLACEMENT_STATUSES: readonly PlacementStatus[] = ["PLACED", "UNPLACED", "MCAD", "ECAD"];
 
-const QUOTED_HEADER = /"([^"]*)"\s+"([^"]*)"\s+"([^"]*)"/;
 const WHOLE_NUMBER = /^[+-]?(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][+-]?\d+)?$/;
 
 export function normalizeIdfSide(text: string | undefined | null, fallback: BoardSide = "TOP"): BoardSide {
@@ -47,8 +46,8 @@ function readStatus(fields: readonly string[], from: number): PlacementStatus {
  * comment is not taken.
  */
 function readPlacementHeader(line: string): [string, string, string] | undefined {
-  const quoted = QUOTED_HEADER.exec(line);
-  if (quoted !== null) return [quoted[1], quoted[2], quoted[3]];
+  const quoted = quotedTexts(line, 3);
+  if (quoted !== undefined) return quoted as [string, string, string];
   const tokens = tokenizeIdfRecord(line);
   if (tokens === undefined || tokens.length !== 3) return undefined;
   if (line.trimStart().startsWith("#")) return undefined;
