@@ -73,15 +73,30 @@ interface OpenBlock {
   packageType?: string;
   partNumber?: string;
   heightMm?: number;
+  unit?: "MM" | "THOU";
   geometryLines: string[];
   propLines: string[];
   inPlaceRegion: boolean;
 }
 
+/** The definitions of a library file with their issues, and the unit each definition record named. */
+interface EmpBlocks {
+  components: EmpDefinition[];
+  units: ("MM" | "THOU" | undefined)[];
+  diagnostics: ImportDiagnostic[];
+}
+
 /** Reads a whole library file. Never fails: malformed blocks are dropped or defaulted and reported. */
 export function parseEmpDetailed(text: string): EmpParseResult {
+  const { components, diagnostics } = readEmpBlocks(text);
+  return { components, diagnostics, diagnosticsReport: buildEmpDiagnosticsReport(diagnostics) };
+}
+
+/** The definitions and their units, each definition record read once. */
+export function readEmpBlocks(text: string): EmpBlocks {
   const lines = splitIdfLines(text);
   const components: EmpDefinition[] = [];
+  const units: ("MM" | "THOU" | undefined)[] = [];
   const diagnostics: ImportDiagnostic[] = [];
   let block: OpenBlock | undefined;
 
@@ -126,16 +141,14 @@ export function parseEmpDetailed(text: string): EmpParseResult {
           }),
         );
       } else {
-        components.push({
-          headerLine: block.headerLine,
-          defLine: block.defLine,
-          endLine: raw,
-          ...(block.packageType !== undefined ? { packageType: block.packageType } : {}),
-          ...(block.partNumber !== undefined ? { partNumber: block.partNumber } : {}),
-          ...(block.heightMm !== undefined ? { heightMm: block.heightMm } : {}),
-          geometryLines: block.geometryLines,
-          propLines: block.propLines,
-        });
+        const definition: EmpDefinition = { headerLine: block.headerLine, defLine: block.defLine, endLine: raw } as EmpDefinition;
+        if (block.packageType !== undefined) definition.packageType = block.packageType;
+        if (block.partNumber !== undefined) definition.partNumber = block.partNumber;
+        if (block.heightMm !== undefined) definition.heightMm = block.heightMm;
+        definition.geometryLines = block.geometryLines;
+        definition.propLines = block.propLines;
+        components.push(definition);
+        units.push(block.unit);
       }
       block = undefined;
       continue;
@@ -163,6 +176,7 @@ export function parseEmpDetailed(text: string): EmpParseResult {
       block.packageType = record.packageType;
       block.partNumber = record.partNumber;
       block.heightMm = heightMmOf(record);
+      block.unit = record.unit;
       continue;
     }
 
@@ -190,7 +204,7 @@ export function parseEmpDetailed(text: string): EmpParseResult {
       );
     }
   }
-  return { components, diagnostics, diagnosticsReport: buildEmpDiagnosticsReport(diagnostics) };
+  return { components, units, diagnostics };
 }
 
 export function parseEmp(text: string): EmpDefinition[] {

@@ -125,33 +125,45 @@ function blanksBetween(line: string, from: number, to: number): boolean {
 }
 
 /**
- * The first run of `count` double-quoted texts (each possibly empty) separated by white space,
- * anywhere in the line, without their quotes; undefined when the line has none. Reads as the
- * pattern `"([^"]*)"\s+"([^"]*)"...` does, but by the line's quote positions: a placement section
- * holds tens of thousands of such records, and a capturing match costs several times as much.
+ * The first run of two or three double-quoted texts (each possibly empty) separated by white
+ * space, anywhere in the line, without their quotes; undefined when the line has none. Reads as
+ * the pattern `"([^"]*)"\s+"([^"]*)"...` does, by the positions of the line's quotes: a placement
+ * section holds tens of thousands of such records, and a capturing match costs several times as
+ * much. The quotes tried are a window of positions that slides one quote at a time, as the
+ * pattern's start slides to the next quote.
  */
-export function quotedTexts(line: string, count: number): string[] | undefined {
-  const need = 2 * count;
-  // The positions of the quotes tried: a window that slides one quote at a time, as the
-  // pattern's start slides to the next quote.
-  const quotes: number[] = [];
-  let at = line.indexOf('"');
-  while (at >= 0 && quotes.length < need) {
-    quotes.push(at);
-    at = line.indexOf('"', at + 1);
-  }
-  while (quotes.length === need) {
-    let k = 1;
-    while (k < need - 1 && blanksBetween(line, quotes[k] + 1, quotes[k + 1])) k += 2;
-    if (k >= need - 1) {
-      const texts: string[] = [];
-      for (let j = 0; j < need; j += 2) texts.push(line.slice(quotes[j] + 1, quotes[j + 1]));
-      return texts;
+export function quotedTexts(line: string, count: 2 | 3): string[] | undefined {
+  let a = line.indexOf('"');
+  if (a < 0) return undefined;
+  let b = line.indexOf('"', a + 1);
+  if (b < 0) return undefined;
+  let c = line.indexOf('"', b + 1);
+  if (c < 0) return undefined;
+  let d = line.indexOf('"', c + 1);
+  if (count === 2) {
+    while (d >= 0) {
+      if (blanksBetween(line, b + 1, c)) return [line.slice(a + 1, b), line.slice(c + 1, d)];
+      a = b;
+      b = c;
+      c = d;
+      d = line.indexOf('"', d + 1);
     }
-    if (at < 0) return undefined;
-    quotes.shift();
-    quotes.push(at);
-    at = line.indexOf('"', at + 1);
+    return undefined;
+  }
+  if (d < 0) return undefined;
+  let e = line.indexOf('"', d + 1);
+  if (e < 0) return undefined;
+  let f = line.indexOf('"', e + 1);
+  while (f >= 0) {
+    if (blanksBetween(line, b + 1, c) && blanksBetween(line, d + 1, e)) {
+      return [line.slice(a + 1, b), line.slice(c + 1, d), line.slice(e + 1, f)];
+    }
+    a = b;
+    b = c;
+    c = d;
+    d = e;
+    e = f;
+    f = line.indexOf('"', f + 1);
   }
   return undefined;
 }

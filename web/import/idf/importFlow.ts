@@ -6,7 +6,7 @@ import type { PartRecord } from "@/library/records";
 import type { NamedTextFile } from "@/project/store";
 import type { PcbProject } from "@/project/types";
 import { basename } from "@/shell/bridge";
-import { matchProjectAndActivate, toLibraryMatchRecord } from "@/workspace/matching";
+import { DEFAULT_MATCH_CONFIG, matchProjectAndActivate, toLibraryMatchRecord, type MatchOptions } from "@/workspace/matching";
 
 import { decodeIdfText } from "./decode";
 import { parseEmn } from "./emn";
@@ -179,9 +179,13 @@ export interface LibraryMatchOutcome {
 }
 
 /** Matching by part number, then the active flags, as every caller runs them. */
-export function matchIdfProjectToLibrary(project: PcbProject, parts: readonly PartRecord[]): LibraryMatchOutcome {
+export function matchIdfProjectToLibrary(
+  project: PcbProject,
+  parts: readonly PartRecord[],
+  options?: MatchOptions,
+): LibraryMatchOutcome {
   const records = parts.map(toLibraryMatchRecord);
-  const matched = matchProjectAndActivate(project, records);
+  const matched = matchProjectAndActivate(project, records, DEFAULT_MATCH_CONFIG, options);
   let matchedCount = 0;
   let total = 0;
   let active = 0;
@@ -276,7 +280,8 @@ export async function runIdfImport(
       const parts = partsAtHand(partsRead) ?? (await partsRead.promise);
       mark("idf-parts-in-hand");
       deps.setLibraryCount(parts.length);
-      const outcome = matchIdfProjectToLibrary(project, parts);
+      // The project was built here and nothing else holds it yet.
+      const outcome = matchIdfProjectToLibrary(project, parts, { inPlace: true });
       project = outcome.project;
       mark("idf-matched");
       log(`Library match: ${outcome.matched}/${outcome.total} matched; active by PN: ${outcome.active}`, "success");

@@ -8,7 +8,7 @@ import { linearUnitToMmScale, scalePcbProjectToMm } from "@/project/units";
 import type { BoardSection, BoardSectionKind, GeoPoint, IdfOwner, PcbProject, PlacementStatus } from "@/project/types";
 import { buildDefaultStackup } from "@/workspace/stackup";
 
-import { parseEmpDefinitionLine, parseEmpDetailed, parseEmpPartGeometry } from "./emp";
+import { parseEmpPartGeometry, readEmpBlocks } from "./emp";
 import { scanEmnSections } from "./emn";
 import { leadingInteger, leadingNumber, splitIdfLines, tokenizeIdfRecord } from "./fields";
 import { readIdfUnitWord, readIdfVersion } from "./header";
@@ -155,10 +155,12 @@ export interface EmpPartData {
 export function collectEmpPartData(empText: string): EmpPartData {
   const outlines = new Map<string, GeoPoint[][]>();
   const heights = new Map<string, number>();
-  for (const definition of parseEmpDetailed(empText).components) {
+  const { components, units } = readEmpBlocks(empText);
+  for (let i = 0; i < components.length; i++) {
+    const definition = components[i];
     const key = idfPartKey(definition.partNumber, definition.packageType);
     const outline = parseEmpPartGeometry(definition.geometryLines);
-    if (parseEmpDefinitionLine(definition.defLine)?.unit === "THOU") {
+    if (units[i] === "THOU") {
       for (const loop of outline) {
         for (const p of loop) {
           p.x *= THOU_TO_MM;
