@@ -208,6 +208,26 @@ function textAtHand(file: NamedTextFile): string | undefined {
   return typeof content === "string" ? content : undefined;
 }
 
+/** The pair's project when both texts are at hand, or the failure of building it; nothing else. */
+function buildAtHand(
+  emnFile: NamedTextFile,
+  empFile: NamedTextFile | null,
+): { ok: true; value: IdfProjectBuild } | { ok: false; error: unknown } | undefined {
+  const emnText = textAtHand(emnFile);
+  const empText = empFile === null ? null : textAtHand(empFile);
+  if (emnText === undefined || empText === undefined) return undefined;
+  try {
+    return { ok: true, value: buildIdfProjectFromTexts(emnText, empText) };
+  } catch (error) {
+    return { ok: false, error };
+  }
+}
+
+/** Settles in a task of its own, after what the page's queue already holds. */
+function nextTask(): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, 0));
+}
+
 /** A promise whose outcome can be read without a wait once it has settled. */
 export interface WatchedRead<T> {
   promise: Promise<T>;
@@ -256,6 +276,14 @@ export async function runIdfImport(
   partsRead: WatchedRead<PartRecord[]> = requestParts(deps),
 ): Promise<void> {
   const log = deps.addLog;
+  // Files read whole are parsed before anything reaches the store: the parse holds the page
+  // either way, and the library's answer, which comes in while the page parses, waits behind the
+  // parse in the page's queue. One task lets it in with nothing new to render, and the whole
+  // import then reaches the page in one render instead of showing its progress state first.
+  const early = buildAtHand(emnFile, empFile);
+  if (early !== undefined && partsRead.outcome === null) {
+    await Promise.race([partsRead.promise.catch(() => undefined), nextTask()]);
+  }
   deps.setEmnFile(emnFile);
   deps.setEmpFile(empFile);
   deps.clearOdbState();
@@ -267,9 +295,15 @@ export async function runIdfImport(
   try {
     deps.setProgress(10);
     log("Parsing IDF files...", "info");
-    const emnText = textAtHand(emnFile) ?? (await emnFile.text());
-    const empText = empFile === null ? null : (textAtHand(empFile) ?? (await empFile.text()));
-    const built = buildIdfProjectFromTexts(emnText, empText);
+    let built: IdfProjectBuild;
+    if (early !== undefined) {
+      if (!early.ok) throw early.error;
+      built = early.value;
+    } else {
+      const emnText = await emnFile.text();
+      const empText = empFile === null ? null : await empFile.text();
+      built = buildIdfProjectFromTexts(emnText, empText);
+    }
     mark("idf-built");
 
     deps.setProgress(30);
