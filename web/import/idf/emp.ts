@@ -92,6 +92,12 @@ export function parseEmpDetailed(text: string): EmpParseResult {
   return { components, diagnostics, diagnosticsReport: buildEmpDiagnosticsReport(diagnostics) };
 }
 
+// Out of the block reader's loop: a callback there that closes over the line would give every
+// line of the file a scope of its own.
+function invalidDefinition(lineNumber: number, line: string): ImportDiagnostic {
+  return empDiagnostic("ELECTRICAL_DEF_INVALID", "Invalid .ELECTRICAL definition line.", { lineNumber, line });
+}
+
 /** The definitions and their units, each definition record read once. */
 export function readEmpBlocks(text: string): EmpBlocks {
   const lines = splitIdfLines(text);
@@ -158,19 +164,15 @@ export function readEmpBlocks(text: string): EmpBlocks {
     if (isIdfComment(trimmed)) continue;
 
     if (block.defLine === undefined) {
-      const invalid = () =>
-        diagnostics.push(
-          empDiagnostic("ELECTRICAL_DEF_INVALID", "Invalid .ELECTRICAL definition line.", { lineNumber, line: raw }),
-        );
       // A truly empty line is not taken as the definition; the next line is tried instead.
       if (raw === "") {
-        invalid();
+        diagnostics.push(invalidDefinition(lineNumber, raw));
         continue;
       }
       block.defLine = raw;
       const record = parseEmpDefinitionLine(raw);
       if (record === undefined) {
-        invalid();
+        diagnostics.push(invalidDefinition(lineNumber, raw));
         continue;
       }
       block.packageType = record.packageType;
@@ -218,7 +220,9 @@ const PLAIN_POINT = /^ *(\d+) +(-?\d+(?:\.\d+)?) +(-?\d+(?:\.\d+)?) +(-?\d+(?:\.
 /** Part outline loops in the definition's unit, ordered by label, with the centre of every arc. */
 export function parseEmpPartGeometry(geometryLines: readonly string[] | undefined | null): GeoPoint[][] {
   const loops = new Map<number, GeoPoint[]>();
-  for (const raw of geometryLines ?? []) {
+  const lines = geometryLines ?? [];
+  for (let i = 0; i < lines.length; i++) {
+    const raw = lines[i];
     let label: number | undefined;
     let x: number | undefined;
     let y: number | undefined;
@@ -256,5 +260,7 @@ export function parseEmpPartGeometry(geometryLines: readonly string[] | undefine
     }
     loop.push(point);
   }
+  // Nearly every part outline is one loop.
+  if (loops.size <= 1) return [...loops.values()];
   return [...loops.keys()].sort((a, b) => a - b).map((id) => loops.get(id)!);
 }

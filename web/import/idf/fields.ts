@@ -50,14 +50,22 @@ function startsLikeDecimal(field: string): boolean {
   return (c >= 0x30 && c <= 0x39) || c === 0x2b || c === 0x2d || c === 0x2e;
 }
 
+/**
+ * A field that reads as a decimal number in full with no blank at its start (leading and whole
+ * number forms then agree on it); undefined otherwise, and for infinite values.
+ */
+export function decimalField(field: string): number | undefined {
+  if (!startsLikeDecimal(field)) return undefined;
+  const value = Number(field);
+  return Number.isFinite(value) ? value : undefined;
+}
+
 /** The longest decimal prefix of a field ('1.5mm' reads 1.5); undefined without one or when infinite. */
 export function leadingNumber(field: string | undefined): number | undefined {
   if (field === undefined) return undefined;
   // Most fields are whole numbers; Number() reads those without building a match.
-  if (startsLikeDecimal(field)) {
-    const whole = Number(field);
-    if (Number.isFinite(whole)) return whole;
-  }
+  const whole = decimalField(field);
+  if (whole !== undefined) return whole;
   const m = LEADING_DECIMAL.exec(field);
   if (m === null) return undefined;
   const value = Number(m[0]);

@@ -2,7 +2,7 @@
 // designator) followed by a location record (x, y, mounting offset, rotation, side, status).
 
 import { emnDiagnostic, type ImportDiagnostic } from "../diagnostics/types";
-import { leadingNumber, quotedTexts, splitFields, toIdfNumber, tokenizeIdfRecord } from "./fields";
+import { decimalField, leadingNumber, quotedTexts, splitFields, toIdfNumber, tokenizeIdfRecord } from "./fields";
 import type { BoardSide, EmnPlacement, IdfLocationRecord, PlacementStatus } from "./types";
 
 export const PLACEMENT_STATUSES: readonly PlacementStatus[] = ["PLACED", "UNPLACED", "MCAD", "ECAD"];
@@ -67,27 +67,29 @@ const INVALID_LOCATION: IdfLocationRecord = {
   hasValidSide: false,
 };
 
-// The form nearly every tool writes: x, y, mounting offset and rotation as plain decimals, then
-// the side and status words in capitals, one or more spaces apart. Read by one match; any other
-// form goes through the general reader below, which gives the same record for this one.
-const PLAIN_LOCATION =
-  /^ *(-?\d+(?:\.\d+)?) +(-?\d+(?:\.\d+)?) +(-?\d+(?:\.\d+)?) +(-?\d+(?:\.\d+)?) +(TOP|BOTTOM) +(PLACED|UNPLACED|MCAD|ECAD) *$/;
+// The form nearly every tool writes: x, y, mounting offset and rotation as decimals, then the
+// side and status words in capitals, one space apart. Fields split at single spaces are the
+// line's fields exactly when each of them reads this way, so the record is the one the general
+// reader below would give.
+function readPlainLocation(line: string): IdfLocationRecord | undefined {
+  const f = line.split(" ");
+  if (f.length !== 6) return undefined;
+  const side = f[4];
+  if (side !== "TOP" && side !== "BOTTOM") return undefined;
+  const status = f[5];
+  if (status !== "PLACED" && status !== "UNPLACED" && status !== "MCAD" && status !== "ECAD") return undefined;
+  const x = decimalField(f[0]);
+  const y = decimalField(f[1]);
+  const z = decimalField(f[2]);
+  const rotation = decimalField(f[3]);
+  if (x === undefined || y === undefined || z === undefined || rotation === undefined) return undefined;
+  return { x, y, z, rotation, side, status, hasValidCoordinates: true, hasValidSide: true };
+}
 
 /** Reads a location record; the side word decides which of the fields before it are offset and rotation. */
 export function parseEmnLocationLine(line: string): IdfLocationRecord {
-  const plain = PLAIN_LOCATION.exec(line);
-  if (plain !== null) {
-    return {
-      x: Number(plain[1]),
-      y: Number(plain[2]),
-      z: Number(plain[3]),
-      rotation: Number(plain[4]),
-      side: plain[5] as BoardSide,
-      status: plain[6] as PlacementStatus,
-      hasValidCoordinates: true,
-      hasValidSide: true,
-    };
-  }
+  const plain = readPlainLocation(line);
+  if (plain !== undefined) return plain;
   const f = splitFields(line);
   const x = leadingNumber(f[0]);
   const y = leadingNumber(f[1]);
@@ -137,7 +139,10 @@ export function parseEmnPlacements(lines: readonly string[]): { components: EmnP
     const header = readPlacementHeader(lines[i]);
     i++;
     if (header === undefined) continue;
-    const [packageType, partNumber, refDes] = header;
+    // Indexed, not destructured: destructuring walks the array's iterator.
+    const packageType = header[0];
+    const partNumber = header[1];
+    const refDes = header[2];
     if (partNumber === "Part No") continue;
 
     while (i < lines.length && lines[i].trim() === "") i++;

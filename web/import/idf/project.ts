@@ -86,7 +86,9 @@ export function buildProjectFromIdf(emn: EmnParseResult): PcbProject {
   // Thousands of placements share a few hundred parts: each pair of names is keyed once.
   const partIds = new Map<string, Map<string, string>>();
   let unnamed = 0;
-  for (const placement of emn.components) {
+  const placements = emn.components;
+  for (let i = 0; i < placements.length; i++) {
+    const placement = placements[i];
     let refDes = placement.refDes;
     if (refDes === "") continue;
     // IDF 3.0 writes NOREFDES for every part without a reference designator (fiducials, heat
