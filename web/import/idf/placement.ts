@@ -68,20 +68,25 @@ const INVALID_LOCATION: IdfLocationRecord = {
 };
 
 // The form nearly every tool writes: x, y, mounting offset and rotation as decimals, then the
-// side and status words in capitals, one space apart. Fields split at single spaces are the
+// side and status words in capitals, one space apart. The pieces between single spaces are the
 // line's fields exactly when each of them reads this way, so the record is the one the general
 // reader below would give.
 function readPlainLocation(line: string): IdfLocationRecord | undefined {
-  const f = line.split(" ");
-  if (f.length !== 6) return undefined;
-  const side = f[4];
+  // By the positions of the five spaces: splitting builds an array per record and costs more.
+  const a = line.indexOf(" ");
+  const b = line.indexOf(" ", a + 1);
+  const c = line.indexOf(" ", b + 1);
+  const d = line.indexOf(" ", c + 1);
+  const e = line.indexOf(" ", d + 1);
+  if (a < 0 || b < 0 || c < 0 || d < 0 || e < 0 || line.indexOf(" ", e + 1) >= 0) return undefined;
+  const side = line.slice(d + 1, e);
   if (side !== "TOP" && side !== "BOTTOM") return undefined;
-  const status = f[5];
+  const status = line.slice(e + 1);
   if (status !== "PLACED" && status !== "UNPLACED" && status !== "MCAD" && status !== "ECAD") return undefined;
-  const x = decimalField(f[0]);
-  const y = decimalField(f[1]);
-  const z = decimalField(f[2]);
-  const rotation = decimalField(f[3]);
+  const x = decimalField(line.slice(0, a));
+  const y = decimalField(line.slice(a + 1, b));
+  const z = decimalField(line.slice(b + 1, c));
+  const rotation = decimalField(line.slice(c + 1, d));
   if (x === undefined || y === undefined || z === undefined || rotation === undefined) return undefined;
   return { x, y, z, rotation, side, status, hasValidCoordinates: true, hasValidSide: true };
 }
