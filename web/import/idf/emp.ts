@@ -5,6 +5,7 @@ import { buildEmpDiagnosticsReport } from "../diagnostics/report";
 import { empDiagnostic, type ImportDiagnostic } from "../diagnostics/types";
 import { computeIdfArcCenter, IDF_ARC_MIN_ANGLE, IDF_FULL_CIRCLE_ANGLE } from "./arc";
 import {
+  decimalField,
   isBlank,
   isIdfComment,
   leadingInteger,
@@ -213,9 +214,7 @@ export function parseEmp(text: string): EmpDefinition[] {
   return parseEmpDetailed(text).components;
 }
 
-// An outline point as nearly every tool writes it: loop label, x, y and angle as plain decimals.
-// Read by one match; any other form goes through the field reader, which reads this one the same.
-const PLAIN_POINT = /^ *(\d+) +(-?\d+(?:\.\d+)?) +(-?\d+(?:\.\d+)?) +(-?\d+(?:\.\d+)?) *$/;
+const DIGITS = /^\d+$/;
 
 /** Part outline loops in the definition's unit, ordered by label, with the centre of every arc. */
 export function parseEmpPartGeometry(geometryLines: readonly string[] | undefined | null): GeoPoint[][] {
@@ -226,14 +225,24 @@ export function parseEmpPartGeometry(geometryLines: readonly string[] | undefine
     let label: number | undefined;
     let x: number | undefined;
     let y: number | undefined;
-    let angle: number;
-    const plain = PLAIN_POINT.exec(raw);
-    if (plain !== null) {
-      label = Number(plain[1]);
-      x = Number(plain[2]);
-      y = Number(plain[3]);
-      angle = Number(plain[4]);
-    } else {
+    let angle: number | undefined;
+    // An outline point as nearly every tool writes it: loop label, x, y and angle one space
+    // apart, read by the positions of the spaces. The pieces are the line's fields exactly when
+    // each reads this way; any other line goes through the field reader, which reads this one
+    // the same.
+    const a = raw.indexOf(" ");
+    const b = raw.indexOf(" ", a + 1);
+    const c = raw.indexOf(" ", b + 1);
+    if (a > 0 && b > 0 && c > 0 && raw.indexOf(" ", c + 1) < 0) {
+      const labelText = raw.slice(0, a);
+      if (DIGITS.test(labelText)) {
+        label = Number(labelText);
+        x = decimalField(raw.slice(a + 1, b));
+        y = decimalField(raw.slice(b + 1, c));
+        angle = decimalField(raw.slice(c + 1));
+      }
+    }
+    if (label === undefined || x === undefined || y === undefined || angle === undefined) {
       const f = splitFields(raw);
       if (f.length < 3) continue;
       label = leadingInteger(f[0]);
