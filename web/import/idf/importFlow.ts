@@ -381,8 +381,8 @@ export async function pickAndOpenIdfFilePair(
     pair = await loadIdfFilePairFromEmnPath(path, io);
     mark("idf-files-read");
     // The library is asked once the files are in: the host runs one request at a time, and
-    // asked earlier the library held up the files' bytes. Its answer is made while the page
-    // parses. A command goes out a microtask after it is called, so one turn lets it leave
+    // asked with them its answer went out ahead of the files' bytes. The host makes it while the
+    // page parses. A command goes out a microtask after it is called, so one turn lets it leave
     // before the parse holds the page.
     if (BOARD_EXTENSION.test(path)) {
       partsRead = requestParts(deps);
