@@ -8,6 +8,7 @@ import {
   applyActiveByPartNumber,
   applyWriteBackRecord,
   buildWriteBackInput,
+  DEFAULT_MATCH_CONFIG,
   matchProjectAndActivate,
   matchProjectToLibrary,
   normalizeMatchKey,
@@ -181,5 +182,11 @@ describe("matchProjectAndActivate", () => {
     expect(together.instances === p.instances).toBe(apart.instances === p.instances);
     expect(Object.getPrototypeOf(together.instances)).toBeNull();
     for (const key of Object.keys(p.instances)) expect(together.instances[key] === p.instances[key]).toBe(apart.instances[key] === p.instances[key]);
+    // Handed over, the project itself takes the same values.
+    const own = JSON.parse(JSON.stringify(p)) as PcbProject;
+    own.instances = Object.assign(createKeyedRecord<ComponentInstance>(), own.instances);
+    own.parts = Object.assign(createKeyedRecord<PartDefinition>(), own.parts);
+    expect(matchProjectAndActivate(own, lib, DEFAULT_MATCH_CONFIG, { inPlace: true })).toBe(own);
+    expect(JSON.stringify(own)).toBe(JSON.stringify(apart));
   });
 });

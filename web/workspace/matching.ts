@@ -224,10 +224,25 @@ function createPartMatcher(project: PcbProject, records: readonly LibraryMatchRe
   return matcher;
 }
 
+/** The power of the instance's library record, when the instance has none of its own. */
+function libraryPowerFor(instance: ComponentInstance, hit: LibraryHit | undefined): number | undefined {
+  if (!hit || Object.hasOwn(instance, "powerDissipationW")) return undefined;
+  return hit.record.power;
+}
+
 /** The instance with the power of its library record, when it has none of its own; else itself. */
 function withLibraryPower(instance: ComponentInstance, hit: LibraryHit | undefined): ComponentInstance {
-  if (!hit || Object.hasOwn(instance, "powerDissipationW") || hit.record.power === undefined) return instance;
-  return { ...instance, powerDissipationW: hit.record.power };
+  const power = libraryPowerFor(instance, hit);
+  return power === undefined ? instance : { ...instance, powerDissipationW: power };
+}
+
+export interface MatchOptions {
+  /**
+   * The caller hands the project over (one it has just built and shown to no one): its
+   * instances and its part list are changed in place instead of copied, which spares a copy of
+   * every instance of a large board. The outcome holds the same values.
+   */
+  inPlace?: boolean;
 }
 
 /**
@@ -252,14 +267,33 @@ export function matchProjectAndActivate(
   project: PcbProject,
   records: readonly LibraryMatchRecord[],
   config: MatchConfig = DEFAULT_MATCH_CONFIG,
+  options: MatchOptions = {},
 ): PcbProject {
-  return matchInstances(project, createPartMatcher(project, records, config), true);
+  const matcher = createPartMatcher(project, records, config);
+  return options.inPlace === true ? matchInstancesInPlace(project, matcher) : matchInstances(project, matcher, true);
 }
 
-function matchInstances(project: PcbProject, matcher: PartMatcher, activate: boolean): PcbProject {
-  // Many instances share a part: its flag is worked out once.
+/** As `matchInstances` with the flags, writing into the project's own instances. */
+function matchInstancesInPlace(project: PcbProject, matcher: PartMatcher): PcbProject {
+  const activeOf = activeByPartOf(matcher);
+  const source = project.instances;
+  for (const key of Object.keys(source)) {
+    const instance = source[key];
+    const power = libraryPowerFor(instance, matcher.hitOf(instance.partId));
+    if (power !== undefined) instance.powerDissipationW = power;
+    if (instance.activeSetByUser !== true) {
+      const active = activeOf(instance.partId);
+      if ((instance.active as unknown) !== active) instance.active = active;
+    }
+  }
+  if (matcher.partsChanged) project.parts = matcher.parts;
+  return project;
+}
+
+/** Whether a part's number is in the library, worked out once per part: many instances share one. */
+function activeByPartOf(matcher: PartMatcher): (partId: string) => boolean {
   const activeByPart = new Map<string, boolean>();
-  const activeOf = (partId: string): boolean => {
+  return (partId) => {
     let active = activeByPart.get(partId);
     if (active === undefined) {
       const part = Object.hasOwn(matcher.parts, partId) ? matcher.parts[partId] : undefined;
@@ -269,6 +303,10 @@ function matchInstances(project: PcbProject, matcher: PartMatcher, activate: boo
     }
     return active;
   };
+}
+
+function matchInstances(project: PcbProject, matcher: PartMatcher, activate: boolean): PcbProject {
+  const activeOf = activeByPartOf(matcher);
   const source = project.instances;
   const order = Object.keys(source);
   let instances: Record<string, ComponentInstance> | null = null;

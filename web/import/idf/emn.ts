@@ -72,6 +72,14 @@ export function resolveSectionOwner(directiveLine: string): IdfOwner {
   return "UNOWNED";
 }
 
+/** The first directive of the table that the trimmed line opens. */
+function findDirective(trimmed: string): EmnDirective | undefined {
+  // A plain loop: a callback that closes over the loop's line would give every line of the scan
+  // a scope of its own.
+  for (const directive of EMN_DIRECTIVES) if (directive.test(trimmed)) return directive;
+  return undefined;
+}
+
 /** One pass over the lines, with at most one section open. */
 export function scanEmnSections(lines: readonly string[]): {
   sections: EmnSections;
@@ -94,7 +102,7 @@ export function scanEmnSections(lines: readonly string[]): {
     // Most lines are records: a first character that is neither a dot nor blank settles it
     // without trimming.
     const first = raw.charCodeAt(0);
-    if (first !== 0x2e && first !== 0x23 && !isBlank(first)) {
+    if (first !== 0x2e && first !== 0x23 && ((first > 0x20 && first < 0xa0) || !isBlank(first))) {
       openLines?.push(raw);
       openRegion?.push(raw);
       continue;
@@ -126,7 +134,7 @@ export function scanEmnSections(lines: readonly string[]): {
       openRegion = undefined;
       continue;
     }
-    const directive = EMN_DIRECTIVES.find((d) => d.test(trimmed));
+    const directive = findDirective(trimmed);
     if (directive === undefined) {
       sections.other.push(raw);
       issues.push(emnDiagnostic("DIRECTIVE_UNKNOWN", `Unknown directive: ${trimmed}`, { lineNumber, line: raw }));

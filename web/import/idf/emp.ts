@@ -4,13 +4,22 @@
 import { buildEmpDiagnosticsReport } from "../diagnostics/report";
 import { empDiagnostic, type ImportDiagnostic } from "../diagnostics/types";
 import { computeIdfArcCenter, IDF_ARC_MIN_ANGLE, IDF_FULL_CIRCLE_ANGLE } from "./arc";
-import { isBlank, isIdfComment, leadingInteger, leadingNumber, splitFields, splitIdfLines, tokenizeIdfRecord } from "./fields";
+import {
+  decimalField,
+  isBlank,
+  isIdfComment,
+  leadingInteger,
+  leadingNumber,
+  quotedTexts,
+  splitFields,
+  splitIdfLines,
+  tokenizeIdfRecord,
+} from "./fields";
 import type { EmpDefinition, EmpParseResult, GeoPoint } from "./types";
 
 const THOU_TO_MM = 0.0254;
 const QUOTED_FULL_DEFINITION =
   /"([^"]*)"\s+"([^"]*)"\s+(MM|THOU)\s+([+-]?(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][+-]?\d+)?)/i;
-const QUOTED_NAMES = /"([^"]*)"\s+"([^"]*)"/;
 const UNIT_WORD = /^[A-Za-z]+$/;
 const HEIGHT = /^[+-]?(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][+-]?\d+)?/;
 
@@ -42,8 +51,8 @@ function withHeight(packageType: string, partNumber: string, unit: string, heigh
 export function parseEmpDefinitionLine(line: string): EmpDefinitionRecord | undefined {
   const full = QUOTED_FULL_DEFINITION.exec(line);
   if (full !== null) return withHeight(full[1], full[2], full[3], full[4]);
-  const names = QUOTED_NAMES.exec(line);
-  if (names !== null) return { packageType: names[1], partNumber: names[2] };
+  const names = quotedTexts(line, 2);
+  if (names !== undefined) return { packageType: names[0], partNumber: names[1] };
 
   const tokens = tokenizeIdfRecord(line);
   if (tokens === undefined || tokens.length < 3 || !UNIT_WORD.test(tokens[2])) return undefined;
@@ -65,15 +74,36 @@ interface OpenBlock {
   packageType?: string;
   partNumber?: string;
   heightMm?: number;
+  unit?: "MM" | "THOU";
   geometryLines: string[];
   propLines: string[];
   inPlaceRegion: boolean;
 }
 
+/** The definitions of a library file with their issues, and the unit each definition record named. */
+interface EmpBlocks {
+  components: EmpDefinition[];
+  units: ("MM" | "THOU" | undefined)[];
+  diagnostics: ImportDiagnostic[];
+}
+
 /** Reads a whole library file. Never fails: malformed blocks are dropped or defaulted and reported. */
 export function parseEmpDetailed(text: string): EmpParseResult {
+  const { components, diagnostics } = readEmpBlocks(text);
+  return { components, diagnostics, diagnosticsReport: buildEmpDiagnosticsReport(diagnostics) };
+}
+
+// Out of the block reader's loop: a callback there that closes over the line would give every
+// line of the file a scope of its own.
+function invalidDefinition(lineNumber: number, line: string): ImportDiagnostic {
+  return empDiagnostic("ELECTRICAL_DEF_INVALID", "Invalid .ELECTRICAL definition line.", { lineNumber, line });
+}
+
+/** The definitions and their units, each definition record read once. */
+export function readEmpBlocks(text: string): EmpBlocks {
   const lines = splitIdfLines(text);
   const components: EmpDefinition[] = [];
+  const units: ("MM" | "THOU" | undefined)[] = [];
   const diagnostics: ImportDiagnostic[] = [];
   let block: OpenBlock | undefined;
 
@@ -118,16 +148,14 @@ export function parseEmpDetailed(text: string): EmpParseResult {
           }),
         );
       } else {
-        components.push({
-          headerLine: block.headerLine,
-          defLine: block.defLine,
-          endLine: raw,
-          ...(block.packageType !== undefined ? { packageType: block.packageType } : {}),
-          ...(block.partNumber !== undefined ? { partNumber: block.partNumber } : {}),
-          ...(block.heightMm !== undefined ? { heightMm: block.heightMm } : {}),
-          geometryLines: block.geometryLines,
-          propLines: block.propLines,
-        });
+        const definition: EmpDefinition = { headerLine: block.headerLine, defLine: block.defLine, endLine: raw } as EmpDefinition;
+        if (block.packageType !== undefined) definition.packageType = block.packageType;
+        if (block.partNumber !== undefined) definition.partNumber = block.partNumber;
+        if (block.heightMm !== undefined) definition.heightMm = block.heightMm;
+        definition.geometryLines = block.geometryLines;
+        definition.propLines = block.propLines;
+        components.push(definition);
+        units.push(block.unit);
       }
       block = undefined;
       continue;
@@ -137,24 +165,21 @@ export function parseEmpDetailed(text: string): EmpParseResult {
     if (isIdfComment(trimmed)) continue;
 
     if (block.defLine === undefined) {
-      const invalid = () =>
-        diagnostics.push(
-          empDiagnostic("ELECTRICAL_DEF_INVALID", "Invalid .ELECTRICAL definition line.", { lineNumber, line: raw }),
-        );
       // A truly empty line is not taken as the definition; the next line is tried instead.
       if (raw === "") {
-        invalid();
+        diagnostics.push(invalidDefinition(lineNumber, raw));
         continue;
       }
       block.defLine = raw;
       const record = parseEmpDefinitionLine(raw);
       if (record === undefined) {
-        invalid();
+        diagnostics.push(invalidDefinition(lineNumber, raw));
         continue;
       }
       block.packageType = record.packageType;
       block.partNumber = record.partNumber;
       block.heightMm = heightMmOf(record);
+      block.unit = record.unit;
       continue;
     }
 
@@ -182,32 +207,42 @@ export function parseEmpDetailed(text: string): EmpParseResult {
       );
     }
   }
-  return { components, diagnostics, diagnosticsReport: buildEmpDiagnosticsReport(diagnostics) };
+  return { components, units, diagnostics };
 }
 
 export function parseEmp(text: string): EmpDefinition[] {
   return parseEmpDetailed(text).components;
 }
 
-// An outline point as nearly every tool writes it: loop label, x, y and angle as plain decimals.
-// Read by one match; any other form goes through the field reader, which reads this one the same.
-const PLAIN_POINT = /^ *(\d+) +(-?\d+(?:\.\d+)?) +(-?\d+(?:\.\d+)?) +(-?\d+(?:\.\d+)?) *$/;
+const DIGITS = /^\d+$/;
 
 /** Part outline loops in the definition's unit, ordered by label, with the centre of every arc. */
 export function parseEmpPartGeometry(geometryLines: readonly string[] | undefined | null): GeoPoint[][] {
   const loops = new Map<number, GeoPoint[]>();
-  for (const raw of geometryLines ?? []) {
+  const lines = geometryLines ?? [];
+  for (let i = 0; i < lines.length; i++) {
+    const raw = lines[i];
     let label: number | undefined;
     let x: number | undefined;
     let y: number | undefined;
-    let angle: number;
-    const plain = PLAIN_POINT.exec(raw);
-    if (plain !== null) {
-      label = Number(plain[1]);
-      x = Number(plain[2]);
-      y = Number(plain[3]);
-      angle = Number(plain[4]);
-    } else {
+    let angle: number | undefined;
+    // An outline point as nearly every tool writes it: loop label, x, y and angle one space
+    // apart, read by the positions of the spaces. The pieces are the line's fields exactly when
+    // each reads this way; any other line goes through the field reader, which reads this one
+    // the same.
+    const a = raw.indexOf(" ");
+    const b = raw.indexOf(" ", a + 1);
+    const c = raw.indexOf(" ", b + 1);
+    if (a > 0 && b > 0 && c > 0 && raw.indexOf(" ", c + 1) < 0) {
+      const labelText = raw.slice(0, a);
+      if (DIGITS.test(labelText)) {
+        label = Number(labelText);
+        x = decimalField(raw.slice(a + 1, b));
+        y = decimalField(raw.slice(b + 1, c));
+        angle = decimalField(raw.slice(c + 1));
+      }
+    }
+    if (label === undefined || x === undefined || y === undefined || angle === undefined) {
       const f = splitFields(raw);
       if (f.length < 3) continue;
       label = leadingInteger(f[0]);
@@ -234,5 +269,7 @@ export function parseEmpPartGeometry(geometryLines: readonly string[] | undefine
     }
     loop.push(point);
   }
+  // Nearly every part outline is one loop.
+  if (loops.size <= 1) return [...loops.values()];
   return [...loops.keys()].sort((a, b) => a - b).map((id) => loops.get(id)!);
 }

@@ -7,6 +7,8 @@ const LEADING_INTEGER = /^[+-]?\d+/;
 /** Splits at line feeds, dropping a carriage return directly before each; a final break leaves an empty last line. */
 export function splitIdfLines(text: string): string[] {
   const lines = text.split("\n");
+  // Most files hold no carriage return at all: one search spares a test per line.
+  if (!text.includes("\r")) return lines;
   for (let i = 0; i < lines.length; i++) {
     const line = lines[i];
     if (line.endsWith("\r")) lines[i] = line.slice(0, -1);
@@ -48,14 +50,22 @@ function startsLikeDecimal(field: string): boolean {
   return (c >= 0x30 && c <= 0x39) || c === 0x2b || c === 0x2d || c === 0x2e;
 }
 
+/**
+ * A field that reads as a decimal number in full with no blank at its start (leading and whole
+ * number forms then agree on it); undefined otherwise, and for infinite values.
+ */
+export function decimalField(field: string): number | undefined {
+  if (!startsLikeDecimal(field)) return undefined;
+  const value = Number(field);
+  return Number.isFinite(value) ? value : undefined;
+}
+
 /** The longest decimal prefix of a field ('1.5mm' reads 1.5); undefined without one or when infinite. */
 export function leadingNumber(field: string | undefined): number | undefined {
   if (field === undefined) return undefined;
   // Most fields are whole numbers; Number() reads those without building a match.
-  if (startsLikeDecimal(field)) {
-    const whole = Number(field);
-    if (Number.isFinite(whole)) return whole;
-  }
+  const whole = decimalField(field);
+  if (whole !== undefined) return whole;
   const m = LEADING_DECIMAL.exec(field);
   if (m === null) return undefined;
   const value = Number(m[0]);
@@ -113,6 +123,57 @@ export function tokenizeIdfRecord(line: string): string[] | undefined {
     i = j;
   }
   return tokens;
+}
+
+/** Whether the characters from `from` up to, not including, `to` are one or more blanks. */
+function blanksBetween(line: string, from: number, to: number): boolean {
+  if (to <= from) return false;
+  for (let i = from; i < to; i++) if (!isBlank(line.charCodeAt(i))) return false;
+  return true;
+}
+
+/**
+ * The first run of two or three double-quoted texts (each possibly empty) separated by white
+ * space, anywhere in the line, without their quotes; undefined when the line has none. Reads as
+ * the pattern `"([^"]*)"\s+"([^"]*)"...` does, by the positions of the line's quotes: a placement
+ * section holds tens of thousands of such records, and a capturing match costs several times as
+ * much. The quotes tried are a window of positions that slides one quote at a time, as the
+ * pattern's start slides to the next quote.
+ */
+export function quotedTexts(line: string, count: 2 | 3): string[] | undefined {
+  let a = line.indexOf('"');
+  if (a < 0) return undefined;
+  let b = line.indexOf('"', a + 1);
+  if (b < 0) return undefined;
+  let c = line.indexOf('"', b + 1);
+  if (c < 0) return undefined;
+  let d = line.indexOf('"', c + 1);
+  if (count === 2) {
+    while (d >= 0) {
+      if (blanksBetween(line, b + 1, c)) return [line.slice(a + 1, b), line.slice(c + 1, d)];
+      a = b;
+      b = c;
+      c = d;
+      d = line.indexOf('"', d + 1);
+    }
+    return undefined;
+  }
+  if (d < 0) return undefined;
+  let e = line.indexOf('"', d + 1);
+  if (e < 0) return undefined;
+  let f = line.indexOf('"', e + 1);
+  while (f >= 0) {
+    if (blanksBetween(line, b + 1, c) && blanksBetween(line, d + 1, e)) {
+      return [line.slice(a + 1, b), line.slice(c + 1, d), line.slice(e + 1, f)];
+    }
+    a = b;
+    b = c;
+    c = d;
+    d = e;
+    e = f;
+    f = line.indexOf('"', f + 1);
+  }
+  return undefined;
 }
 
 /** The characters String.prototype.trim and \s treat as white space. */

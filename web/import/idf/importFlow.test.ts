@@ -21,6 +21,7 @@ import {
   runIdfImport,
   type IdfFileIo,
   type IdfImportDeps,
+  type IdfTextFile,
 } from "./importFlow";
 import { emnThicknessText, idfPartKey } from "./project";
 
@@ -387,21 +388,25 @@ describe("running the import", () => {
     expect(stored.project!.parts["pn-cap::cs13_a"].match).toBeUndefined();
   });
 
-  it("parses a file read whole without waiting on it, so the page renders no state in between", async () => {
-    const { deps, stored } = fakeDeps({ getParts: () => new Promise(() => {}) });
+  it("parses files read whole before any wait or store change, and shows the progress only while the library is awaited", async () => {
+    const { deps, logs, progress, stored } = fakeDeps({ getParts: () => new Promise(() => {}) });
     const neverAnswers = () => new Promise<string>(() => {});
-    const emn = { ...sampleEmn(), text: neverAnswers };
-    const emp = { ...sampleEmp(), text: neverAnswers };
-    let parsedBeforeAnyWait = false;
-    deps.addLog = (m) => {
-      // The matching's log line follows the parse in the same task.
-      if (m.startsWith("Matching components")) parsedBeforeAnyWait = true;
-    };
-    const getParts = vi.spyOn(deps, "getParts");
-    void runIdfImport(emn, emp, deps);
-    expect(parsedBeforeAnyWait).toBe(true);
-    // The library was asked for before the parse, so its answer comes while the page parses.
-    expect(getParts).toHaveBeenCalledOnce();
+    const reads: string[] = [];
+    const atHand = (file: IdfTextFile) => ({
+      name: file.name,
+      text: neverAnswers,
+      get content() {
+        reads.push(file.name);
+        return file.content;
+      },
+    });
+    void runIdfImport(atHand(sampleEmn()), atHand(sampleEmp()), deps);
+    expect(reads).toEqual(["idf3-sample.emn", "idf3-sample.emp"]);
+    expect(deps.setEmnFile).not.toHaveBeenCalled();
+    await new Promise((resolve) => setTimeout(resolve, 5));
+    // The library has not answered: the page shows the import waiting for it.
+    expect(logs.at(-1)).toEqual(["Matching components against thermal library...", "info"]);
+    expect(progress).toEqual([0, 10, 30]);
     expect(stored.project).toBeUndefined();
   });
 
@@ -448,5 +453,22 @@ describe("starting the import from the menu", () => {
     await pickAndOpenIdfFilePair(async () => picked, sampleIo(existing), deps);
     expect(toasts).toEqual(expectedToasts);
     expect(stored.importedFileName !== undefined).toBe(imported);
+  });
+
+  it("asks the library only once both files are in, and before the parse", async () => {
+    const events: string[] = [];
+    const io = sampleIo(["/in/a.emn", "/in/a.emp"]);
+    const { deps } = fakeDeps({
+      getParts: async () => (events.push("parts asked"), library),
+      addLog: (m) => void (m === "Parsing IDF files..." && events.push("parse")),
+    });
+    const readBytes = io.readBytes;
+    io.readBytes = async (p) => {
+      const bytes = await readBytes(p);
+      events.push(`read ${p}`);
+      return bytes;
+    };
+    await pickAndOpenIdfFilePair(async () => "/in/a.emn", io, deps);
+    expect(events).toEqual(["read /in/a.emn", "read /in/a.emp", "parts asked", "parse"]);
   });
 });

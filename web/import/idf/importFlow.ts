@@ -6,7 +6,7 @@ import type { PartRecord } from "@/library/records";
 import type { NamedTextFile } from "@/project/store";
 import type { PcbProject } from "@/project/types";
 import { basename } from "@/shell/bridge";
-import { matchProjectAndActivate, toLibraryMatchRecord } from "@/workspace/matching";
+import { DEFAULT_MATCH_CONFIG, matchProjectAndActivate, toLibraryMatchRecord, type MatchOptions } from "@/workspace/matching";
 
 import { decodeIdfText } from "./decode";
 import { parseEmn } from "./emn";
@@ -179,9 +179,13 @@ export interface LibraryMatchOutcome {
 }
 
 /** Matching by part number, then the active flags, as every caller runs them. */
-export function matchIdfProjectToLibrary(project: PcbProject, parts: readonly PartRecord[]): LibraryMatchOutcome {
+export function matchIdfProjectToLibrary(
+  project: PcbProject,
+  parts: readonly PartRecord[],
+  options?: MatchOptions,
+): LibraryMatchOutcome {
   const records = parts.map(toLibraryMatchRecord);
-  const matched = matchProjectAndActivate(project, records);
+  const matched = matchProjectAndActivate(project, records, DEFAULT_MATCH_CONFIG, options);
   let matchedCount = 0;
   let total = 0;
   let active = 0;
@@ -202,6 +206,26 @@ export function matchIdfProjectToLibrary(project: PcbProject, parts: readonly Pa
 function textAtHand(file: NamedTextFile): string | undefined {
   const content = (file as Partial<IdfTextFile>).content;
   return typeof content === "string" ? content : undefined;
+}
+
+/** The pair's project when both texts are at hand, or the failure of building it; nothing else. */
+function buildAtHand(
+  emnFile: NamedTextFile,
+  empFile: NamedTextFile | null,
+): { ok: true; value: IdfProjectBuild } | { ok: false; error: unknown } | undefined {
+  const emnText = textAtHand(emnFile);
+  const empText = empFile === null ? null : textAtHand(empFile);
+  if (emnText === undefined || empText === undefined) return undefined;
+  try {
+    return { ok: true, value: buildIdfProjectFromTexts(emnText, empText) };
+  } catch (error) {
+    return { ok: false, error };
+  }
+}
+
+/** Settles in a task of its own, after what the page's queue already holds. */
+function nextTask(): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, 0));
 }
 
 /** A promise whose outcome can be read without a wait once it has settled. */
@@ -252,6 +276,14 @@ export async function runIdfImport(
   partsRead: WatchedRead<PartRecord[]> = requestParts(deps),
 ): Promise<void> {
   const log = deps.addLog;
+  // Files read whole are parsed before anything reaches the store: the parse holds the page
+  // either way, and the library's answer, which comes in while the page parses, waits behind the
+  // parse in the page's queue. One task lets it in with nothing new to render, and the whole
+  // import then reaches the page in one render instead of showing its progress state first.
+  const early = buildAtHand(emnFile, empFile);
+  if (early !== undefined && partsRead.outcome === null) {
+    await Promise.race([partsRead.promise.catch(() => undefined), nextTask()]);
+  }
   deps.setEmnFile(emnFile);
   deps.setEmpFile(empFile);
   deps.clearOdbState();
@@ -263,9 +295,15 @@ export async function runIdfImport(
   try {
     deps.setProgress(10);
     log("Parsing IDF files...", "info");
-    const emnText = textAtHand(emnFile) ?? (await emnFile.text());
-    const empText = empFile === null ? null : (textAtHand(empFile) ?? (await empFile.text()));
-    const built = buildIdfProjectFromTexts(emnText, empText);
+    let built: IdfProjectBuild;
+    if (early !== undefined) {
+      if (!early.ok) throw early.error;
+      built = early.value;
+    } else {
+      const emnText = await emnFile.text();
+      const empText = empFile === null ? null : await empFile.text();
+      built = buildIdfProjectFromTexts(emnText, empText);
+    }
     mark("idf-built");
 
     deps.setProgress(30);
@@ -276,7 +314,8 @@ export async function runIdfImport(
       const parts = partsAtHand(partsRead) ?? (await partsRead.promise);
       mark("idf-parts-in-hand");
       deps.setLibraryCount(parts.length);
-      const outcome = matchIdfProjectToLibrary(project, parts);
+      // The project was built here and nothing else holds it yet.
+      const outcome = matchIdfProjectToLibrary(project, parts, { inPlace: true });
       project = outcome.project;
       mark("idf-matched");
       log(`Library match: ${outcome.matched}/${outcome.total} matched; active by PN: ${outcome.active}`, "success");
@@ -339,12 +378,16 @@ export async function pickAndOpenIdfFilePair(
     const path = await pickEmnFile();
     if (!path) return;
     mark("idf-path-picked");
-    const pairRead = loadIdfFilePairFromEmnPath(path, io);
-    // The library is asked right behind the files: the host answers one request at a time, so
-    // the files come first and the library's answer arrives while they are parsed.
-    if (BOARD_EXTENSION.test(path)) partsRead = requestParts(deps);
-    pair = await pairRead;
+    pair = await loadIdfFilePairFromEmnPath(path, io);
     mark("idf-files-read");
+    // The library is asked once the files are in: the host runs one request at a time, and
+    // asked with them its answer went out ahead of the files' bytes. The host makes it while the
+    // page parses. A command goes out a microtask after it is called, so one turn lets it leave
+    // before the parse holds the page.
+    if (BOARD_EXTENSION.test(path)) {
+      partsRead = requestParts(deps);
+      await Promise.resolve();
+    }
   } catch (e) {
     deps.notify.error("Failed to load EMN file", errorText(e));
     return;

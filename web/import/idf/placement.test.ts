@@ -22,13 +22,14 @@ describe("location record", () => {
     expect(parseEmnLocationLine(line)).toEqual({ x, y, z, rotation, side, status, hasValidCoordinates, hasValidSide });
   });
 
-  // The plain form is read by one match; a tab in place of each space sends the same record
-  // through the field reader, which must read it alike.
+  // The plain form is read by the positions of its spaces; a tab in place of each space sends
+  // the same record through the field reader, which must read it alike.
   it.each([
     "271.268 182.706 0 180 TOP PLACED",
     "-0.5 007 -0 -90.25 BOTTOM MCAD",
     "  1  2  3  4  TOP  ECAD  ",
     "0 0 0 0 BOTTOM UNPLACED",
+    "1e3 .5 5. +3 TOP PLACED",
   ])("reads the plain record %j as the field reader does", (line) => {
     const read = parseEmnLocationLine(line);
     expect(read).toEqual(parseEmnLocationLine(line.replaceAll(" ", "\t")));

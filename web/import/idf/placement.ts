@@ -2,12 +2,11 @@
 // designator) followed by a location record (x, y, mounting offset, rotation, side, status).
 
 import { emnDiagnostic, type ImportDiagnostic } from "../diagnostics/types";
-import { leadingNumber, splitFields, toIdfNumber, tokenizeIdfRecord } from "./fields";
+import { decimalField, leadingNumber, quotedTexts, splitFields, toIdfNumber, tokenizeIdfRecord } from "./fields";
 import type { BoardSide, EmnPlacement, IdfLocationRecord, PlacementStatus } from "./types";
 
 export const PLACEMENT_STATUSES: readonly PlacementStatus[] = ["PLACED", "UNPLACED", "MCAD", "ECAD"];
 
-const QUOTED_HEADER = /"([^"]*)"\s+"([^"]*)"\s+"([^"]*)"/;
 const WHOLE_NUMBER = /^[+-]?(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][+-]?\d+)?$/;
 
 export function normalizeIdfSide(text: string | undefined | null, fallback: BoardSide = "TOP"): BoardSide {
@@ -47,8 +46,8 @@ function readStatus(fields: readonly string[], from: number): PlacementStatus {
  * comment is not taken.
  */
 function readPlacementHeader(line: string): [string, string, string] | undefined {
-  const quoted = QUOTED_HEADER.exec(line);
-  if (quoted !== null) return [quoted[1], quoted[2], quoted[3]];
+  const quoted = quotedTexts(line, 3);
+  if (quoted !== undefined) return quoted as [string, string, string];
   const tokens = tokenizeIdfRecord(line);
   if (tokens === undefined || tokens.length !== 3) return undefined;
   if (line.trimStart().startsWith("#")) return undefined;
@@ -68,27 +67,34 @@ const INVALID_LOCATION: IdfLocationRecord = {
   hasValidSide: false,
 };
 
-// The form nearly every tool writes: x, y, mounting offset and rotation as plain decimals, then
-// the side and status words in capitals, one or more spaces apart. Read by one match; any other
-// form goes through the general reader below, which gives the same record for this one.
-const PLAIN_LOCATION =
-  /^ *(-?\d+(?:\.\d+)?) +(-?\d+(?:\.\d+)?) +(-?\d+(?:\.\d+)?) +(-?\d+(?:\.\d+)?) +(TOP|BOTTOM) +(PLACED|UNPLACED|MCAD|ECAD) *$/;
+// The form nearly every tool writes: x, y, mounting offset and rotation as decimals, then the
+// side and status words in capitals, one space apart. The pieces between single spaces are the
+// line's fields exactly when each of them reads this way, so the record is the one the general
+// reader below would give.
+function readPlainLocation(line: string): IdfLocationRecord | undefined {
+  // By the positions of the five spaces: splitting builds an array per record and costs more.
+  const a = line.indexOf(" ");
+  const b = line.indexOf(" ", a + 1);
+  const c = line.indexOf(" ", b + 1);
+  const d = line.indexOf(" ", c + 1);
+  const e = line.indexOf(" ", d + 1);
+  if (a < 0 || b < 0 || c < 0 || d < 0 || e < 0 || line.indexOf(" ", e + 1) >= 0) return undefined;
+  const side = line.slice(d + 1, e);
+  if (side !== "TOP" && side !== "BOTTOM") return undefined;
+  const status = line.slice(e + 1);
+  if (status !== "PLACED" && status !== "UNPLACED" && status !== "MCAD" && status !== "ECAD") return undefined;
+  const x = decimalField(line.slice(0, a));
+  const y = decimalField(line.slice(a + 1, b));
+  const z = decimalField(line.slice(b + 1, c));
+  const rotation = decimalField(line.slice(c + 1, d));
+  if (x === undefined || y === undefined || z === undefined || rotation === undefined) return undefined;
+  return { x, y, z, rotation, side, status, hasValidCoordinates: true, hasValidSide: true };
+}
 
 /** Reads a location record; the side word decides which of the fields before it are offset and rotation. */
 export function parseEmnLocationLine(line: string): IdfLocationRecord {
-  const plain = PLAIN_LOCATION.exec(line);
-  if (plain !== null) {
-    return {
-      x: Number(plain[1]),
-      y: Number(plain[2]),
-      z: Number(plain[3]),
-      rotation: Number(plain[4]),
-      side: plain[5] as BoardSide,
-      status: plain[6] as PlacementStatus,
-      hasValidCoordinates: true,
-      hasValidSide: true,
-    };
-  }
+  const plain = readPlainLocation(line);
+  if (plain !== undefined) return plain;
   const f = splitFields(line);
   const x = leadingNumber(f[0]);
   const y = leadingNumber(f[1]);
@@ -138,7 +144,10 @@ export function parseEmnPlacements(lines: readonly string[]): { components: EmnP
     const header = readPlacementHeader(lines[i]);
     i++;
     if (header === undefined) continue;
-    const [packageType, partNumber, refDes] = header;
+    // Indexed, not destructured: destructuring walks the array's iterator.
+    const packageType = header[0];
+    const partNumber = header[1];
+    const refDes = header[2];
     if (partNumber === "Part No") continue;
 
     while (i < lines.length && lines[i].trim() === "") i++;

@@ -8,7 +8,7 @@ import { linearUnitToMmScale, scalePcbProjectToMm } from "@/project/units";
 import type { BoardSection, BoardSectionKind, GeoPoint, IdfOwner, PcbProject, PlacementStatus } from "@/project/types";
 import { buildDefaultStackup } from "@/workspace/stackup";
 
-import { parseEmpDefinitionLine, parseEmpDetailed, parseEmpPartGeometry } from "./emp";
+import { parseEmpPartGeometry, readEmpBlocks } from "./emp";
 import { scanEmnSections } from "./emn";
 import { leadingInteger, leadingNumber, splitIdfLines, tokenizeIdfRecord } from "./fields";
 import { readIdfUnitWord, readIdfVersion } from "./header";
@@ -86,7 +86,9 @@ export function buildProjectFromIdf(emn: EmnParseResult): PcbProject {
   // Thousands of placements share a few hundred parts: each pair of names is keyed once.
   const partIds = new Map<string, Map<string, string>>();
   let unnamed = 0;
-  for (const placement of emn.components) {
+  const placements = emn.components;
+  for (let i = 0; i < placements.length; i++) {
+    const placement = placements[i];
     let refDes = placement.refDes;
     if (refDes === "") continue;
     // IDF 3.0 writes NOREFDES for every part without a reference designator (fiducials, heat
@@ -155,10 +157,12 @@ export interface EmpPartData {
 export function collectEmpPartData(empText: string): EmpPartData {
   const outlines = new Map<string, GeoPoint[][]>();
   const heights = new Map<string, number>();
-  for (const definition of parseEmpDetailed(empText).components) {
+  const { components, units } = readEmpBlocks(empText);
+  for (let i = 0; i < components.length; i++) {
+    const definition = components[i];
     const key = idfPartKey(definition.partNumber, definition.packageType);
     const outline = parseEmpPartGeometry(definition.geometryLines);
-    if (parseEmpDefinitionLine(definition.defLine)?.unit === "THOU") {
+    if (units[i] === "THOU") {
       for (const loop of outline) {
         for (const p of loop) {
           p.x *= THOU_TO_MM;
