@@ -6,17 +6,28 @@ import { useCallback, useRef, type ChangeEvent, type RefObject } from "react";
 import { toast } from "sonner";
 
 import { getParts } from "@/library/native";
-import { basename, hostHasWebFileInput, isDesktopHost, pickOdbFile, readBinaryFile } from "@/shell/bridge";
+import { archiveKind } from "@/import/archive";
+import { basename, hostHasWebFileInput, isDesktopHost, pickOdbFile, readBinaryFile, readInflatedArchive } from "@/shell/bridge";
 import type { OdbRotationMode } from "../domain/diagnostics";
 import { errorText } from "../browser/workerProtocol";
 import { runOdbImport, type OdbImportDeps } from "./runOdbImport";
-import { markOdbImport, OdbWorkerLostError, previewTimeLimitMs, requestOdbPreview, type OdbLog, type PreviewWorkerLike } from "./requestPreview";
+import {
+  markOdbImport,
+  OdbWorkerLostError,
+  previewTimeLimitMs,
+  requestOdbPreview,
+  type HeldArchiveBytes,
+  type OdbLog,
+  type PreviewWorkerLike,
+} from "./requestPreview";
 
 /** How the archive is chosen and read in the desktop host; a seam for tests. */
 export interface OdbArchiveChooser {
   /** The chosen archive's path; null when cancelled; absent outside the desktop host. */
   pickPath?: () => Promise<string | null>;
   readBytes: (path: string) => Promise<Uint8Array>;
+  /** The TAR inside a tgz archive, inflated by the host; null when the page must inflate it. */
+  readInflatedTar?: (path: string) => Promise<Uint8Array | null>;
   /** Whether a cancelled dialog falls back to the page's file input (the test host). */
   webFileInputFallback: () => boolean;
 }
@@ -26,6 +37,7 @@ const HOST_CHOOSER: OdbArchiveChooser = {
     return isDesktopHost() ? pickOdbFile : undefined;
   },
   readBytes: readBinaryFile,
+  readInflatedTar: readInflatedArchive,
   webFileInputFallback: hostHasWebFileInput,
 };
 
@@ -34,19 +46,22 @@ const WORKER_START_WAIT_MS = 1000;
 
 export const ODB_IMPORT_RUNNING = "An ODB++ import is already running; wait for it to finish.";
 
-/** An archive read from its path, carrying the path so the project can store it. */
-export function archiveFileFromPath(path: string, bytes: Uint8Array): File & { path: string } {
+/**
+ * An archive read from its path, carrying the path so the project can store it. `tar`: the TAR
+ * inside it, inflated by the host, which the worker then reads in place of the archive.
+ */
+export function archiveFileFromPath(path: string, bytes: Uint8Array, tar?: Uint8Array | null): File & { path: string } {
   const file = Object.assign(new File([bytes as BlobPart], basename(path)), { path });
-  heldBytes.set(file, bytes);
+  heldBytes.set(file, tar ? { bytes: tar, tar: true } : { bytes, tar: false });
   return file;
 }
 
 // The bytes of archives read through the file commands: the first request hands them over to the
 // worker (a file object would pass through the web view's file storage, and reading it back in the
 // worker took a tenth of the import of a 10,000-part job); a later one reads the file object.
-const heldBytes = new WeakMap<File, Uint8Array>();
+const heldBytes = new WeakMap<File, HeldArchiveBytes>();
 
-function takeHeldBytes(file: File): Uint8Array | undefined {
+function takeHeldBytes(file: File): HeldArchiveBytes | undefined {
   const bytes = heldBytes.get(file);
   heldBytes.delete(file);
   return bytes;
@@ -180,8 +195,16 @@ export function useOdbImport(inputs: OdbImportInputs): OdbImportHandlers {
           return;
         }
         markOdbImport("dialog-answered");
-        file = archiveFileFromPath(path, await chooser.readBytes(path));
+        const read = chooser.readBytes(path);
+        // The host inflates a tgz archive several times faster than the worker could. The file
+        // object still holds the archive itself, for the exports and a later import.
+        const inflated =
+          archiveKind(basename(path)) === "tgz" && chooser.readInflatedTar ? chooser.readInflatedTar(path).catch(() => null) : null;
+        const bytes = await read;
         markOdbImport("bytes-read");
+        const tar = await inflated;
+        if (tar) markOdbImport("tar-read");
+        file = archiveFileFromPath(path, bytes, tar);
       } catch (e) {
         const text = errorText(e);
         latest.current.addLog(`ODB++ process error: ${text}`, "error");
