@@ -8,6 +8,9 @@
 
 namespace tobrisk {
 
+/// The running program's folder, or empty when it cannot be known.
+std::string program_folder();
+
 /// Opens `module_name` from the running program's folder (once; it stays loaded for the rest of
 /// the run) and returns the address of `symbol`. The error reads "<what> could not be loaded: ...".
 Result<void*> side_module_symbol(const char* module_name, const char* symbol, const std::string& what);

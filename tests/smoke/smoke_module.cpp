@@ -99,8 +99,12 @@ void queue_checks() {
                                      var plain = await ipc.invoke("fs_read_binary_file", { path: path });
                                      var bytes = await ipc.invokeBytes("fs_read_binary_file", { path: path });
                                      var same = function (a) { return a.length === data.length && data.every(function (v, i) { return a[i] === v; }); };
-                                     return { plain: Array.isArray(plain) && same(plain), bytes: bytes instanceof Uint8Array && same(bytes) };)JS",
-                            [](const Json& r) { return r == Json{{"plain", true}, {"bytes", true}}; }));
+                                     return { plain: Array.isArray(plain) && same(plain), bytes: bytes instanceof Uint8Array && same(bytes),
+                                              handedOver: await new Promise(function (resolve) {
+                                                window.__TOBRISK_BYTES__("tobrisk://app/_bridge/bytes/none", function () { resolve("resolved"); },
+                                                                         function (why) { resolve(typeof why); });
+                                              }) };)JS",
+                            [](const Json& r) { return r == Json{{"plain", true}, {"bytes", true}, {"handedOver", "string"}}; }));
     g_steps.push_back(check("refused operation rejects with the ACL text",
                             h + R"JS(try { await ipc.invoke("plugin:window|maximize", { label: "main" }); return "resolved"; }
                                      catch (e) { return e; })JS",

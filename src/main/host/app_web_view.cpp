@@ -1,15 +1,19 @@
 #include "main/host/app_web_view.h"
 
+#include <gio/gunixfdlist.h>
 #include <malloc.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <exception>
 #include <optional>
 #include <vector>
 
+#include "common/side_module.h"
 #include "config/app_config.h"
 #include "main/host/host_rules.h"
+#include "main/host/reply_hand_over.h"
 #include "main/host/stored_theme.h"
 
 namespace tobrisk::host {
@@ -74,6 +78,10 @@ AppWebView::AppWebView(const AssetTable& assets, Platform& platform, RequestHand
         "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
     m_context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
+    if (const std::string folder = program_folder(); !folder.empty()) {
+        const std::string modules = folder + "/" + kWebProcessModuleFolder;
+        webkit_web_context_set_web_extensions_directory(m_context, modules.c_str());
+    }
 
     webkit_web_context_register_uri_scheme(m_context, kAppScheme, &AppWebView::on_scheme_request, this, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(m_context);
@@ -101,6 +109,7 @@ AppWebView::AppWebView(const AssetTable& assets, Platform& platform, RequestHand
     g_signal_connect(m_view, "decide-policy", G_CALLBACK(&AppWebView::on_decide_policy), this);
     g_signal_connect(m_view, "create", G_CALLBACK(&AppWebView::on_create), this);
     g_signal_connect(m_view, "load-changed", G_CALLBACK(&AppWebView::on_load_changed), this);
+    g_signal_connect(m_view, "user-message-received", G_CALLBACK(&AppWebView::on_user_message), this);
 }
 
 AppWebView::~AppWebView() {
@@ -232,6 +241,32 @@ void AppWebView::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer
     if (event != WEBKIT_LOAD_COMMITTED) return;
     self->m_reply_bytes.clear();  // the new document fetches none of the old one's replies
     if (self->m_new_document) self->m_new_document();
+}
+
+gboolean AppWebView::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+    auto* self = static_cast<AppWebView*>(data);
+    if (g_strcmp0(webkit_user_message_get_name(message), kReplyBytesMessage) != 0) return FALSE;
+    GVariant* address = webkit_user_message_get_parameters(message);
+    const std::vector<uint8_t>* bytes = nullptr;
+    if (self->shows_own_page() && address && g_variant_is_of_type(address, G_VARIANT_TYPE_STRING)) {
+        bytes = self->m_reply_bytes.find(g_variant_get_string(address, nullptr));
+    }
+    const int fd = bytes ? memory_file_of(*bytes) : -1;
+    WebKitUserMessage* answer;
+    if (fd < 0) {
+        // The page then fetches the address, which answers the bytes or the error it always did.
+        answer = webkit_user_message_new(kReplyBytesMessage, g_variant_new_uint64(0));
+    } else {
+        GUnixFDList* files = g_unix_fd_list_new_from_array(&fd, 1);  // takes the file
+        answer = webkit_user_message_new_with_fd_list(kReplyBytesMessage, g_variant_new_uint64(bytes->size()), files);
+        g_object_unref(files);
+        // Taken only once the file holds them: a failure above leaves them for the fetch.
+        const bool large = bytes->size() > kLargeMessageBytes;
+        self->m_reply_bytes.take(g_variant_get_string(address, nullptr));
+        if (large) malloc_trim(0);  // as after any large message: the freed pages go back
+    }
+    webkit_user_message_send_reply(message, answer);
+    return TRUE;
 }
 
 void AppWebView::on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {

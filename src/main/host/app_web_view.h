@@ -52,6 +52,7 @@ private:
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer self);
     static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self);
     static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self);
     static gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer self);
     static gboolean drain_queue(gpointer self);
@@ -66,7 +67,7 @@ private:
     WebKitWebContext* m_context = nullptr;
     WebKitWebView* m_view = nullptr;
     CallQueue<PendingCall> m_queue;
-    ReplyBytes m_reply_bytes;  // long byte replies until the page fetches them
+    ReplyBytes m_reply_bytes;  // long byte replies until the page takes them
     guint m_drain_source = 0;
 };
 

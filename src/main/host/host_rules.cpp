@@ -3,7 +3,9 @@
 #include "main/host_bridge.h"
 
 #include <errno.h>
+#include <sys/mman.h>
 #include <sys/random.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -29,9 +31,10 @@ bool is_navigation_allowed(std::string_view uri) {
 // The page's one bridge global. `invoke` posts {cmd, args} as JSON text and settles with the
 // envelope the host answers: the value on success, the error value (a text or an object)
 // unchanged on failure. A success whose value is a long byte array names instead where its bytes
-// wait ({"ok":true,"bytesAt":<address>}, see ReplyBytes), and the shim fetches them from there as
-// one block: `invoke` answers them as the plain array of numbers the command returns,
-// `invokeBytes` as a Uint8Array. `listen(event, handler)` registers a host event listener and resolves
+// wait ({"ok":true,"bytesAt":<address>}, see ReplyBytes). The shim takes them as one block:
+// handed over as a memory file by the web-process module (`__TOBRISK_BYTES__`, see
+// reply_hand_over.h) when it is loaded, otherwise fetched from the address. `invoke` answers
+// them as the plain array of numbers the command returns, `invokeBytes` as a Uint8Array. `listen(event, handler)` registers a host event listener and resolves
 // with a function that ends it; the host calls `__emit(id, {event, id, payload})` for each
 // event ("window-resized" carries the window's {width, height}).
 const std::string& bridge_shim_script() {
@@ -48,6 +51,13 @@ const std::string& bridge_shim_script() {
       return response.arrayBuffer();
     }).then(function (buffer) { return new Uint8Array(buffer); });
   }
+  function takeBytes(at) {
+    var handOver = window.__TOBRISK_BYTES__;
+    if (typeof handOver !== "function") return fetchBytes(at);
+    // The module fills its buffer through the C API, which pins it: its copy can be transferred.
+    return new Promise(function (resolve, reject) { handOver(at, resolve, reject); })
+      .then(function (buffer) { return new Uint8Array(buffer.slice(0)); }, function () { return fetchBytes(at); });
+  }
   function call(cmd, args, keepBytes) {
     return new Promise(function (resolve, reject) {
       var text = JSON.stringify({ cmd: String(cmd), args: args === undefined ? {} : args });
@@ -55,7 +65,7 @@ const std::string& bridge_shim_script() {
         var env = JSON.parse(reply);
         if (!env.ok) reject(env.error);
         else if (env.bytesAt === undefined) resolve(env.value);
-        else fetchBytes(env.bytesAt).then(function (bytes) { resolve(keepBytes ? bytes : Array.from(bytes)); }, reject);
+        else takeBytes(env.bytesAt).then(function (bytes) { resolve(keepBytes ? bytes : Array.from(bytes)); }, reject);
       }, reject);
     });
   }
@@ -166,6 +176,13 @@ std::string ReplyBytes::hold(std::vector<uint8_t> bytes) {
     return address;
 }
 
+const std::vector<uint8_t>* ReplyBytes::find(std::string_view uri) const {
+    for (const auto& [address, bytes] : m_held) {
+        if (address == uri) return &bytes;
+    }
+    return nullptr;
+}
+
 std::optional<std::vector<uint8_t>> ReplyBytes::take(std::string_view uri) {
     for (auto it = m_held.begin(); it != m_held.end(); ++it) {
         if (it->first != uri) continue;
@@ -180,6 +197,22 @@ std::string bridge_reply_text(OrderedJson& envelope, ReplyBytes& held) {
     std::optional<std::vector<uint8_t>> bytes = take_reply_bytes(envelope);
     if (!bytes) return envelope_text(envelope);
     return OrderedJson{{"ok", true}, {"bytesAt", held.hold(std::move(*bytes))}}.dump();
+}
+
+int memory_file_of(const std::vector<uint8_t>& bytes) {
+    const int fd = ::memfd_create("tobrisk-reply", MFD_CLOEXEC);
+    if (fd < 0) return -1;
+    size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n > 0) {
+            written += static_cast<size_t>(n);
+        } else if (n < 0 && errno != EINTR) {
+            ::close(fd);
+            return -1;
+        }
+    }
+    return fd;
 }
 
 std::string listener_event_script(int64_t listener_id, std::string_view event, const Json& payload) {

@@ -63,6 +63,8 @@ class ReplyBytes {
 public:
     /// Keeps `bytes` and answers the address the page fetches them from.
     std::string hold(std::vector<uint8_t> bytes);
+    /// The bytes held for `uri`, left in place; null for any other address.
+    const std::vector<uint8_t>* find(std::string_view uri) const;
     /// The bytes held for `uri`, taken out: nothing for any other address, nor a second time.
     std::optional<std::vector<uint8_t>> take(std::string_view uri);
     /// Forgets every reply (a new document will fetch none of them).
@@ -79,6 +81,9 @@ private:
 /// for the page to fetch. The page's `invoke` turns them back into the same plain array of
 /// numbers; a shorter binary value is written as its array of numbers.
 std::string bridge_reply_text(OrderedJson& envelope, ReplyBytes& held);
+
+/// A memory file (memfd) holding `bytes`, for the web process to map; -1 when it cannot be made.
+int memory_file_of(const std::vector<uint8_t>& bytes);
 
 /// The JavaScript that hands one event to the page's listener `listener_id`.
 std::string listener_event_script(int64_t listener_id, std::string_view event, const Json& payload);

@@ -6,8 +6,13 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <jsc/jsc.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <vector>
@@ -190,11 +195,32 @@ TEST(ByteReply, EachWaitsAtItsOwnAddressAndOnlyTheNewestAreKept) {
     EXPECT_EQ(held.size(), kMaxHeldReplies);
     EXPECT_FALSE(held.take(at[0]));  // the oldest went first
     EXPECT_FALSE(held.take(at[1]));
+    ASSERT_NE(held.find(at[2]), nullptr);  // looked at, still held
+    EXPECT_EQ(*held.find(at[2]), (std::vector<uint8_t>{2, 2, 2}));
     EXPECT_EQ(held.take(at[2]), (std::vector<uint8_t>{2, 2, 2}));
+    EXPECT_EQ(held.find(at[2]), nullptr);
     for (const char* other : {"", "tobrisk://app/_bridge/bytes/", "tobrisk://app/index.html"}) EXPECT_FALSE(held.take(other)) << other;
     EXPECT_FALSE(held.take(at[3] + "x"));
     held.clear();
     EXPECT_FALSE(held.take(at[3]));
+}
+
+TEST(ByteReply, AMemoryFileHoldsExactlyTheBytes) {
+    for (size_t size : {size_t{1}, size_t{1} << 20}) {
+        std::vector<uint8_t> bytes(size);
+        for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>((i * 31) % 251);
+        const int fd = memory_file_of(bytes);
+        ASSERT_GE(fd, 0);
+        struct stat st;
+        ASSERT_EQ(::fstat(fd, &st), 0);
+        EXPECT_EQ(static_cast<size_t>(st.st_size), size);
+        void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        ASSERT_NE(mapped, MAP_FAILED);
+        EXPECT_EQ(std::memcmp(mapped, bytes.data(), size), 0) << size;
+        ::munmap(mapped, size);
+        EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0) << "no child process inherits it";
+        ::close(fd);
+    }
 }
 
 TEST(CallQueue, RunsCallsOneAtATimeInArrivalOrderAcrossANestedLoop) {
@@ -304,6 +330,26 @@ TEST_F(BridgeShim, BytesAnswerAsThePlainArrayOrAsBytesWhenAskedFor) {
     EXPECT_EQ(Json::parse(eval("fetched.map(function (f) { return [f[0], f[1].cache]; })")),
               Json::parse(R"([["tobrisk://app/_bridge/bytes/a","no-store"],["tobrisk://app/_bridge/bytes/a","no-store"],
                               ["tobrisk://app/_bridge/bytes/a","no-store"]])"));
+}
+
+TEST_F(BridgeShim, TakesBytesFromTheWebProcessModuleAndFetchesWhenItCannot) {
+    // The module's function: hands over what the host holds, refuses what it does not.
+    eval(R"JS(var handed = [];
+              window.__TOBRISK_BYTES__ = function (at, resolve, reject) {
+                handed.push(at);
+                var body = served[at];
+                delete served[at];
+                if (body && at.indexOf("/a") > 0) resolve(body); else reject("the host did not hand the reply over");
+              };
+              var got = {};
+              window.__TOBRISK_IPC__.invokeBytes("bytes", {}).then(function (v) {
+                got.bytes = [v instanceof Uint8Array, Array.from(v)]; });)JS");
+    // Refused (here: already taken), the page fetches the address and gets the fetch's answer.
+    eval(R"JS(window.__TOBRISK_IPC__.invoke("bytes", {}).then(function () { got.again = "resolved"; },
+                                                           function (e) { got.again = e.message; });)JS");
+    EXPECT_EQ(Json::parse(eval("got")), Json::parse(R"J({"bytes":[true,[0,127,255]],
+        "again":"The host's answer could not be read (404)"})J"));
+    EXPECT_EQ(Json::parse(eval("[handed.length, fetched.length]")), Json::parse("[2, 1]"));
 }
 
 TEST_F(BridgeShim, CannotBeReplacedByThePage) {

@@ -1,0 +1,21 @@
+// What the host and its web-process module agree on to hand a long byte reply to the page as a
+// memory file: one copy into the page's heap, where a fetch from the application's scheme comes
+// in 8 KiB pieces through the loader (some 25 MB/s).
+#pragma once
+
+namespace tobrisk::host {
+
+/// The folder beside the program that holds the web-process module (WebKit loads every module
+/// in it into each web process).
+inline constexpr const char* kWebProcessModuleFolder = "web-process";
+
+/// The user message the module sends with a byte reply's address (a string); the host answers
+/// its size (a uint64) with the memory file holding its bytes, or a size of 0 and no file when
+/// it holds no such reply or cannot make the file.
+inline constexpr const char* kReplyBytesMessage = "tobrisk-reply-bytes";
+
+/// The page's function, `(address, resolve, reject)`: `resolve` gets the reply's ArrayBuffer;
+/// `reject` a text when it cannot be handed over this way (the page then fetches the address).
+inline constexpr const char* kHandOverGlobal = "__TOBRISK_BYTES__";
+
+}  // namespace tobrisk::host
