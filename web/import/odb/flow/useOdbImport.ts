@@ -46,14 +46,16 @@ const WORKER_START_WAIT_MS = 1000;
 
 export const ODB_IMPORT_RUNNING = "An ODB++ import is already running; wait for it to finish.";
 
-/**
- * An archive read from its path, carrying the path so the project can store it. `tar`: the TAR
- * inside it, inflated by the host, which the worker then reads in place of the archive.
- */
-export function archiveFileFromPath(path: string, bytes: Uint8Array, tar?: Uint8Array | null): File & { path: string } {
+/** An archive read from its path, carrying the path so the project can store it. */
+export function archiveFileFromPath(path: string, bytes: Uint8Array): File & { path: string } {
   const file = Object.assign(new File([bytes as BlobPart], basename(path)), { path });
-  heldBytes.set(file, tar ? { bytes: tar, tar: true } : { bytes, tar: false });
+  heldBytes.set(file, { bytes, tar: false });
   return file;
+}
+
+/** The TAR inside the archive, inflated by the host: the worker reads it in place of the archive. */
+function holdInflatedTar(file: File, tar: Uint8Array): void {
+  heldBytes.set(file, { bytes: tar, tar: true });
 }
 
 // The bytes of archives read through the file commands: the first request hands them over to the
@@ -200,11 +202,14 @@ export function useOdbImport(inputs: OdbImportInputs): OdbImportHandlers {
         // object still holds the archive itself, for the exports and a later import.
         const inflated =
           archiveKind(basename(path)) === "tgz" && chooser.readInflatedTar ? chooser.readInflatedTar(path).catch(() => null) : null;
-        const bytes = await read;
+        // The file object is made while the host inflates.
+        file = archiveFileFromPath(path, await read);
         markOdbImport("bytes-read");
         const tar = await inflated;
-        if (tar) markOdbImport("tar-read");
-        file = archiveFileFromPath(path, bytes, tar);
+        if (tar) {
+          holdInflatedTar(file, tar);
+          markOdbImport("tar-read");
+        }
       } catch (e) {
         const text = errorText(e);
         latest.current.addLog(`ODB++ process error: ${text}`, "error");
