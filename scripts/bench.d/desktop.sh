@@ -37,6 +37,10 @@ paired desktop-idf-program-memory-over-floor desktop-idf-program-resident-memory
     desktop-floor-program-resident-memory over MB 40
 paired desktop-idf-web-process-memory-over-floor desktop-web-process-resident-memory \
     desktop-floor-web-process-resident-memory over MB
+paired desktop-home-web-process-anonymous-memory-over-floor desktop-home-web-process-anonymous-memory \
+    desktop-floor-web-process-anonymous-memory over MB
+paired desktop-idf-web-process-anonymous-memory-over-floor desktop-web-process-anonymous-memory \
+    desktop-floor-web-process-anonymous-memory over MB
 paired desktop-idf-network-process-memory-over-floor desktop-idf-network-process-resident-memory \
     desktop-floor-network-process-resident-memory over MB
 bench_format <"$records"

@@ -3,6 +3,7 @@
 // prints, as desktop_bench.sh reads them from the real program:
 //   sample desktop-floor-first-paint <s> s         from TOBRISK_BENCH_LAUNCHED_MS to the page's first paint
 //   sample desktop-floor-<process>-resident-memory <MB> MB   each process, once the page has settled
+//   sample desktop-floor-web-process-anonymous-memory <MB> MB  of the web process's, its anonymous pages
 // and "mark desktop-floor <milestone> <ms from the launch>" records for the run logs.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>

@@ -37,7 +37,7 @@ double now_ms() { return static_cast<double>(g_get_real_time()) / 1000.0; }
 /// The pid of the program's web process (a child named WebKitWebProcess), or 0.
 int web_process_pid() { return tobrisk::bench::child_pid(getpid(), "WebKitWebProces"); }
 
-/// A "VmHWM" or "VmRSS" line of the web process's status, in MB; nothing when unreadable.
+/// A "VmHWM", "VmRSS" or "RssAnon" line of the web process's status, in MB; nothing when unreadable.
 std::optional<double> web_process_memory_mb(const std::string& field) {
     return tobrisk::bench::status_mb(web_process_pid(), field);
 }
@@ -73,6 +73,7 @@ std::optional<double> resident_mb() {
 
 std::optional<double> web_process_peak_mb() { return web_process_memory_mb("VmHWM"); }
 std::optional<double> web_process_resident_mb() { return web_process_memory_mb("VmRSS"); }
+std::optional<double> web_process_anonymous_mb() { return web_process_memory_mb("RssAnon"); }
 
 // ---- The scenarios -------------------------------------------------------------------------
 
@@ -217,6 +218,9 @@ const Scenario kScenarios[] = {
     {"desktop-home-program-resident-memory", "MB", 0, From::Action, nullptr, "await bench.sleep(500);", "true",
      resident_mb<0>},
     {"desktop-home-web-process-resident-memory", "MB", 0, From::Action, nullptr, "", "true", resident_mb<1>},
+    // Of that, the anonymous pages (the page's script heap, the allocators, pixel buffers); the
+    // rest is the libraries' file pages, the floor's too.
+    {"desktop-home-web-process-anonymous-memory", "MB", 0, From::Action, nullptr, "", "true", web_process_anonymous_mb},
     {"desktop-home-network-process-resident-memory", "MB", 0, From::Action, nullptr, "", "true", resident_mb<2>},
     {"desktop-idf-import-bench10k", "s", 0.3, From::Accept, "idf/bench10k.emn",
      R"JS(await bench.menu("File", "Import IDF...");)JS", R"JS(/(^|\D)10,?000 components/.test(bench.statusText()))JS",
@@ -238,6 +242,7 @@ const Scenario kScenarios[] = {
      R"JS((await bench.exists(bench.home + "/.tobrisk/bench10k.brevix")) && (await bench.sleep(2000), true))JS",
      web_process_peak_mb},
     {"desktop-web-process-resident-memory", "MB", 200, From::Action, nullptr, "", "true", web_process_resident_mb},
+    {"desktop-web-process-anonymous-memory", "MB", 0, From::Action, nullptr, "", "true", web_process_anonymous_mb},
     {"desktop-idf-program-resident-memory", "MB", 0, From::Action, nullptr, "", "true", resident_mb<0>},
     {"desktop-idf-network-process-resident-memory", "MB", 0, From::Action, nullptr, "", "true", resident_mb<2>},
     // The component list of the IDF board (its part numbers all hold "pn-") scrolled fast: the

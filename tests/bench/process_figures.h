@@ -10,6 +10,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glib.h>
@@ -37,7 +38,7 @@ inline int child_pid(pid_t parent, const std::string& name) {
     return found;
 }
 
-/// A size line ("VmRSS", "VmHWM") of a process's status, in MB; nothing when unreadable.
+/// A size line ("VmRSS", "VmHWM", "RssAnon") of a process's status, in MB; nothing when unreadable.
 inline std::optional<double> status_mb(int pid, const std::string& field) {
     if (pid <= 0) return std::nullopt;
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -73,6 +74,12 @@ inline void print_resident_memory(const std::string& prefix) {
         if (auto mb = status_mb(pid, "VmRSS")) {
             if (role.child) keep_smaps(pid, prefix + "-" + role.figure);
             std::printf("sample %s-%s-resident-memory %.1f MB\n", prefix.c_str(), role.figure, *mb);
+        }
+        // The anonymous part alone: what the process made itself (script heap, allocators,
+        // buffers), without the libraries' file pages, which every run shares.
+        if (role.child && std::string_view(role.figure) == "web-process") {
+            if (auto mb = status_mb(pid, "RssAnon"))
+                std::printf("sample %s-%s-anonymous-memory %.1f MB\n", prefix.c_str(), role.figure, *mb);
         }
     }
     std::fflush(stdout);
