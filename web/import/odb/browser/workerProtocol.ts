@@ -12,6 +12,8 @@ import type { ParseOdbPreviewOptions } from "./preview";
 export interface OdbArchiveBytes {
   name: string;
   bytes: ArrayBuffer;
+  /** The bytes are the TAR inside the named tgz archive, inflated by the host. */
+  tar?: boolean;
 }
 
 export interface OdbPreviewWorkerMessage {
@@ -56,7 +58,7 @@ function asArchiveFile(file: ArchiveFile | OdbArchiveBytes): ArchiveFile {
   const bytes = (file as Partial<OdbArchiveBytes>).bytes;
   if (!(bytes instanceof ArrayBuffer)) return file as ArchiveFile;
   const { name } = file;
-  return { name, arrayBuffer: async () => bytes };
+  return { name, arrayBuffer: async () => bytes, inflatedTar: (file as OdbArchiveBytes).tar === true };
 }
 
 /**
