@@ -4,7 +4,7 @@
 import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 import { toast } from "sonner";
 
-import { errorText } from "@/import/idf/importFlow";
+import { errorText } from "@/shell/errorText";
 import { getMaterials } from "@/library/native";
 import type { MaterialRecord } from "@/library/records";
 import { useWorkspaceStore } from "@/project/store";

@@ -6,6 +6,7 @@ import { toast } from "sonner";
 
 import { exportDiagnosticsJson, type DiagnosticsLog } from "@/export/diagnostics/downloadJson";
 import type { NamedTextFile } from "@/project/store";
+import { errorText } from "@/shell/errorText";
 import type { OdbDiagnosticsMetadata } from "../odb/domain/diagnostics";
 import { buildEmptyDialogData, buildIdfDialogData, buildOdbDialogData, type DiagnosticsDialogData } from "./dialogData";
 import type { OdbDiagnosticsSummary } from "./types";
@@ -19,8 +20,6 @@ export interface DiagnosticsDialogInputs {
   lastOdbDiagnosticsMetadata: OdbDiagnosticsMetadata | null;
   addLog: DiagnosticsLog;
 }
-
-const errorText = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
 export function useDiagnosticsDialog(inputs: DiagnosticsDialogInputs) {
   const [open, setOpen] = useState(false);
