@@ -7,10 +7,14 @@ import { toast } from "sonner";
 
 import { getParts } from "@/library/native";
 import { basename, hostHasWebFileInput, isDesktopHost, pickOdbFile, readBinaryFile } from "@/shell/bridge";
+import { lazyModule, usePreloadAfterPaint } from "@/shell/lazyModule";
 import type { OdbRotationMode } from "../domain/diagnostics";
 import { errorText } from "../browser/workerProtocol";
-import { runOdbImport, type OdbImportDeps } from "./runOdbImport";
+import type { OdbImportDeps } from "./runOdbImport";
 import { markOdbImport, OdbWorkerLostError, previewTimeLimitMs, requestOdbPreview, type OdbLog, type PreviewWorkerLike } from "./requestPreview";
+
+// The project build from the worker's answer loads after Home's first frame (or at the first import).
+const odbFlow = lazyModule(() => import("./runOdbImport"));
 
 /** How the archive is chosen and read in the desktop host; a seam for tests. */
 export interface OdbArchiveChooser {
@@ -79,6 +83,7 @@ export interface OdbImportHandlers {
 export function useOdbImport(inputs: OdbImportInputs): OdbImportHandlers {
   const latest = useRef(inputs);
   latest.current = inputs;
+  usePreloadAfterPaint(odbFlow);
   // The worker protocol has no request id: a second request would receive the first one's replies.
   const running = useRef(false);
 
@@ -126,10 +131,15 @@ export function useOdbImport(inputs: OdbImportInputs): OdbImportHandlers {
     startWorker();
     // A worker loads its scripts through the page's thread: the page stays idle until they have
     // run, and the import's own work on the page then overlaps the worker's parse.
+    // The import's code has loaded once Home has painted; before that it loads beside the worker.
+    const loaded = odbFlow.now();
+    const loading = loaded ? undefined : odbFlow.load();
+    loading?.catch(() => undefined);
     await workerStarted.current;
     const i = latest.current;
     const notify = i.notify ?? TOAST;
     try {
+      const { runOdbImport } = loaded ?? (await loading!);
       await runOdbImport(file, clear, mode, {
         ...i,
         getParts: () => getParts(null),
