@@ -2,9 +2,8 @@
 // page passes no handler of its own: Export IDF, Export ECXML, Export STEP Solid, the Excel export
 // and Diagnostics. Each is imported here from the folder of its own feature as that feature
 // lands; an action that is not installed yet leaves its item needing the page's handler.
-import { useProjectExportActions } from "@/export/projectExportActions";
+import { usePowerListExport, useProjectExportActions } from "@/export/lazyExportActions";
 import { defaultExportStepSolid } from "@/export/step/stepExport";
-import { exportActiveComponentsExcel } from "@/export/workbook/powerList";
 import { useWorkspaceStore } from "@/project/store";
 
 import { lazyModule } from "./lazyModule";
@@ -20,6 +19,7 @@ export function useBuiltInMenuActions(addLog: AddLog): BuiltInActions {
   const includeHoles = useWorkspaceStore((s) => s.includeHoles);
   const setIsProcessing = useWorkspaceStore((s) => s.setIsProcessing);
   const setProgress = useWorkspaceStore((s) => s.setProgress);
+  const exportActiveComponentsExcel = usePowerListExport();
   const exports = useProjectExportActions({ project: pcbProject, importedFileName, includeHoles, setIsProcessing, setProgress, addLog });
   return {
     exportIdf: exports.handleExportIdf,
