@@ -9,9 +9,10 @@ import { getParts } from "@/library/native";
 import { basename, hostHasWebFileInput, isDesktopHost, pickOdbFile, readBinaryFile } from "@/shell/bridge";
 import { lazyModule, usePreloadAfterPaint } from "@/shell/lazyModule";
 import type { OdbRotationMode } from "../domain/diagnostics";
-import { errorText } from "../browser/workerProtocol";
+import { errorText } from "../browser/errorText";
 import type { OdbImportDeps } from "./runOdbImport";
-import { markOdbImport, OdbWorkerLostError, previewTimeLimitMs, requestOdbPreview, type OdbLog, type PreviewWorkerLike } from "./requestPreview";
+import { markOdbImport } from "./importMarks";
+import { OdbWorkerLostError, previewTimeLimitMs, requestOdbPreview, type OdbLog, type PreviewWorkerLike } from "./requestPreview";
 
 // The project build from the worker's answer loads after Home's first frame (or at the first import).
 const odbFlow = lazyModule(() => import("./runOdbImport"));
