@@ -12,10 +12,14 @@ import type { OdbRotationMode } from "../domain/diagnostics";
 import { errorText } from "../browser/errorText";
 import type { OdbImportDeps } from "./runOdbImport";
 import { markOdbImport } from "./importMarks";
-import { OdbWorkerLostError, previewTimeLimitMs, requestOdbPreview, type OdbLog, type PreviewWorkerLike } from "./requestPreview";
+import type { OdbLog, PreviewWorkerLike } from "./requestPreview";
 
-// The project build from the worker's answer loads after Home's first frame (or at the first import).
-const odbFlow = lazyModule(() => import("./runOdbImport"));
+// The worker's protocol and the project build from its answer load after Home's first frame (or
+// at the first import).
+const odbFlow = lazyModule(async () => {
+  const [run, preview] = await Promise.all([import("./runOdbImport"), import("./requestPreview")]);
+  return { ...run, ...preview };
+});
 
 /** How the archive is chosen and read in the desktop host; a seam for tests. */
 export interface OdbArchiveChooser {
@@ -140,7 +144,7 @@ export function useOdbImport(inputs: OdbImportInputs): OdbImportHandlers {
     const i = latest.current;
     const notify = i.notify ?? TOAST;
     try {
-      const { runOdbImport } = loaded ?? (await loading!);
+      const { runOdbImport, requestOdbPreview, previewTimeLimitMs, OdbWorkerLostError } = loaded ?? (await loading!);
       await runOdbImport(file, clear, mode, {
         ...i,
         getParts: () => getParts(null),
