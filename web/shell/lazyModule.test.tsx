@@ -1,6 +1,10 @@
-import { describe, expect, it, vi } from "vitest";
+// @vitest-environment jsdom
+import { cleanup, render, screen } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
 
-import { lazyModule } from "./lazyModule";
+import { lazyComponent, lazyModule } from "./lazyModule";
+
+afterEach(cleanup);
 
 describe("lazyModule", () => {
   it("loads once, however often it is asked, and answers the module at once after that", async () => {
@@ -21,5 +25,16 @@ describe("lazyModule", () => {
     expect(mod.now()).toBeUndefined();
     expect(await mod.load()).toEqual({ value: 2 });
     expect(importer).toHaveBeenCalledTimes(2);
+  });
+
+  it("shows a lazy component once its code has loaded, and in the first render after that", async () => {
+    const Label = ({ text }: { text: string }) => <p>{text}</p>;
+    const Lazy = lazyComponent(lazyModule(async () => Label));
+    render(<Lazy text="first" />);
+    expect(screen.queryByText("first")).toBeNull();
+    expect(await screen.findByText("first")).toBeTruthy();
+    cleanup();
+    render(<Lazy text="second" />);
+    expect(screen.getByText("second")).toBeTruthy();
   });
 });

@@ -4,7 +4,7 @@
 // once the page has painted its first frame, or at the first action if that comes sooner. An
 // action then awaits code that is already there, so it starts as it did when the code was part
 // of the page.
-import { useEffect } from "react";
+import { useEffect, useState, type ComponentType } from "react";
 
 import { afterNextPaint } from "./afterNextPaint";
 
@@ -38,4 +38,25 @@ export function usePreloadAfterPaint(...modules: LazyModule<unknown>[]): void {
     // The modules are module-level constants: one load per page.
     [],
   );
+}
+
+/**
+ * A part of a view shown only after a user's action (a tab, a selection): rendered in the same
+ * render once its code has loaded, and nothing until then.
+ */
+export function lazyComponent<P extends object>(module: LazyModule<ComponentType<P>>): ComponentType<P> {
+  function LazyComponent(props: P) {
+    const [, setLoaded] = useState(false);
+    const Component = module.now();
+    useEffect(() => {
+      if (Component) return;
+      let live = true;
+      void module.load().then(() => live && setLoaded(true));
+      return () => {
+        live = false;
+      };
+    }, [Component]);
+    return Component ? <Component {...props} /> : null;
+  }
+  return LazyComponent;
 }
