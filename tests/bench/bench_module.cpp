@@ -453,7 +453,9 @@ void report_figure(const Scenario& s, const Json& r) {
         }
         std::printf("mark %s (figure-end) %.1f\n", s.name, end - start);
     }
-    if (s.from == From::Action || s.dialog) record(std::string(s.name) + "-cpu", cpu_seconds() - g_cpu_at_start, "s");
+    // From a launch: all the CPU time both processes have spent since they started.
+    if (s.from == From::Launch) record(std::string(s.name) + "-cpu", cpu_seconds(), "s");
+    else if (s.from == From::Action || s.dialog) record(std::string(s.name) + "-cpu", cpu_seconds() - g_cpu_at_start, "s");
     if (s.dialog) record(std::string(s.name) + "-from-menu", (end - action) / 1000.0, "s");
 }
 

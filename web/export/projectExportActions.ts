@@ -3,7 +3,7 @@
 // the hook the Home page and the menu bar use.
 import { toast } from "sonner";
 
-import { errorText } from "@/import/idf/importFlow";
+import { errorText } from "@/shell/errorText";
 import type { MaterialRecord } from "@/library/records";
 import type { PcbProject } from "@/project/types";
 import type { LogLevel } from "@/shell/menuLogger";

@@ -4,7 +4,7 @@
 import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 import { toast } from "sonner";
 
-import { errorText } from "@/import/idf/importFlow";
+import { errorText } from "@/shell/errorText";
 import { getMaterials } from "@/library/native";
 import type { MaterialRecord } from "@/library/records";
 import { useWorkspaceStore } from "@/project/store";
@@ -15,8 +15,7 @@ import type { Stackup } from "@/workspace/stackup";
 
 import { parseDecimal, preselectExportMaterial, type ExportMaterialKind } from "./dialogs/exportMaterials";
 import type { ExportSideFilter } from "./ecxml/components";
-import { useProjectExportActions } from "./projectExportActions";
-import { exportActiveComponentsExcel } from "./workbook/powerList";
+import { usePowerListExport, useProjectExportActions } from "./lazyExportActions";
 
 const ThermalViaExportDialog = lazyDialog(() => import("./dialogs/ExportDialogs").then((m) => m.ThermalViaExportDialog));
 const ThermalPadExportDialog = lazyDialog(() => import("./dialogs/ExportDialogs").then((m) => m.ThermalPadExportDialog));
@@ -50,6 +49,7 @@ export function useHomeExports({ loadedOdbFile, odbStackup, addLog, loadMaterial
   const includeHoles = useWorkspaceStore((s) => s.includeHoles);
   const emnFile = useWorkspaceStore((s) => s.emnFile);
   const { setIsProcessing, setProgress, setUserThicknessMm } = useWorkspaceStore.getState();
+  const exportActiveComponentsExcel = usePowerListExport();
   const actions = useProjectExportActions({ project, importedFileName, includeHoles, loadedOdbFile, setIsProcessing, setProgress, addLog });
 
   const [viaOpen, setViaOpen] = useState(false);

@@ -11,7 +11,8 @@ import { openModelPath } from "./LibraryToasts";
 import type { MaterialChoice } from "./records";
 import { fileNameOf, isLocalAbsolutePath, parseOptionalNumber, partFormToInput, type PartForm } from "./pageModel";
 import { ModalDialog } from "./ModalDialog";
-import { Button, Choice, FormField, IconButton, TextInput } from "./ui";
+import { Button, FormField, IconButton, TextInput } from "./ui";
+import { Choice } from "./choice";
 
 type NumberKey = "power" | "rjb" | "rjc" | "tjLimit" | "tcLimit" | "height";
 type TextKey = "partNumber" | "vendorCode" | "description" | "packageType";

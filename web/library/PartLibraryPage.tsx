@@ -15,7 +15,8 @@ import { deletePart, getMaterials, getParts, importPartRows } from "./native";
 import { PartDialog } from "./PartDialog";
 import { PAGE_SIZE_OPTIONS, isLocalAbsolutePath, pageCount, pageLinks, pageRange, type PartForm } from "./pageModel";
 import type { MaterialChoice, PartRecord } from "./records";
-import { Button, Choice, IconButton, RowActions, TextInput } from "./ui";
+import { Button, IconButton, RowActions, TextInput } from "./ui";
+import { Choice } from "./choice";
 import { buildPartLibraryWorkbook, parseExcelFile, partToExportRow } from "./workbook";
 
 const SEARCH_DELAY_MS = 300;

@@ -8,6 +8,7 @@ import { ModalDialog } from "@/library/ModalDialog";
 
 import { AppShell } from "@/shell/AppShell";
 import { copyFile, deleteFile, moveFile, pathExists } from "@/shell/bridge";
+import { errorText } from "@/shell/errorText";
 import { getDbSettings, setActiveProjectPath } from "@/settings/native";
 
 import {
@@ -29,8 +30,6 @@ import {
 type PendingWorkspaceDelete =
   | { kind: "single"; path: string; exists: boolean; name: string }
   | { kind: "bulk"; paths: string[] };
-
-const errorText = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
 const button =
   "inline-flex h-7 items-center justify-center gap-1 rounded-md px-2.5 text-xs font-medium transition-colors disabled:pointer-events-none disabled:opacity-50";

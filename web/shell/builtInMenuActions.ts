@@ -2,14 +2,16 @@
 // page passes no handler of its own: Export IDF, Export ECXML, Export STEP Solid, the Excel export
 // and Diagnostics. Each is imported here from the folder of its own feature as that feature
 // lands; an action that is not installed yet leaves its item needing the page's handler.
-import { defaultExportDiagnostics } from "@/export/diagnostics/downloadJson";
-import { useProjectExportActions } from "@/export/projectExportActions";
+import { usePowerListExport, useProjectExportActions } from "@/export/lazyExportActions";
 import { defaultExportStepSolid } from "@/export/step/stepExport";
-import { exportActiveComponentsExcel } from "@/export/workbook/powerList";
 import { useWorkspaceStore } from "@/project/store";
 
+import { lazyModule } from "./lazyModule";
 import type { BuiltInActions } from "./menuModel";
 import type { AddLog } from "./menuLogger";
+
+// The diagnostics export reads the IDF files: its code loads when it first runs.
+const diagnosticsExport = lazyModule(() => import("@/export/diagnostics/downloadJson"));
 
 export function useBuiltInMenuActions(addLog: AddLog): BuiltInActions {
   const pcbProject = useWorkspaceStore((s) => s.pcbProject);
@@ -17,12 +19,13 @@ export function useBuiltInMenuActions(addLog: AddLog): BuiltInActions {
   const includeHoles = useWorkspaceStore((s) => s.includeHoles);
   const setIsProcessing = useWorkspaceStore((s) => s.setIsProcessing);
   const setProgress = useWorkspaceStore((s) => s.setProgress);
+  const exportActiveComponentsExcel = usePowerListExport();
   const exports = useProjectExportActions({ project: pcbProject, importedFileName, includeHoles, setIsProcessing, setProgress, addLog });
   return {
     exportIdf: exports.handleExportIdf,
     exportCleanedEcxml: exports.handleExportCleanedEcxml,
     exportStepSolid: () => defaultExportStepSolid(addLog),
     exportExcel: () => exportActiveComponentsExcel(pcbProject, importedFileName ?? undefined, addLog),
-    exportDiagnostics: () => defaultExportDiagnostics(useWorkspaceStore.getState(), addLog),
+    exportDiagnostics: async () => (await diagnosticsExport.load()).defaultExportDiagnostics(useWorkspaceStore.getState(), addLog),
   };
 }

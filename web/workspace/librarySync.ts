@@ -5,6 +5,7 @@ import type { PartRecord, PartRecordInput } from "@/library/records";
 import { copyKeyedRecord, getOwn } from "@/project/keyed";
 import type { WorkspaceStoreState } from "@/project/store";
 import type { PcbProject } from "@/project/types";
+import { errorText } from "@/shell/errorText";
 
 import { applyWriteBackRecord, buildWriteBackInput, matchProjectAndActivate, toLibraryMatchRecord } from "./matching";
 
@@ -23,8 +24,6 @@ export interface LibrarySyncDeps {
   getParts: () => Promise<PartRecord[]>;
   addLog: (message: string, level?: LogLevel) => void;
 }
-
-const errorText = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
 export function librarySyncKey(importedFileName: string, project: PcbProject, libraryRevision: number): string {
   return `${importedFileName}|${Object.keys(project.instances).length}|${libraryRevision}`;

@@ -4,6 +4,7 @@ import { toast } from "sonner";
 
 import { buildIdfDiagnosticsPayloadFromFiles, idfDiagnosticsFileName, type DiagnosticsDialogData } from "@/import/diagnostics/dialogData";
 import type { NamedTextFile } from "@/project/store";
+import { errorText } from "@/shell/errorText";
 
 import { downloadBlob, freeDownloadName, showDownloadToast, type DownloadToastIo } from "../download";
 
@@ -19,8 +20,6 @@ export interface JsonDownloadIo extends Partial<DownloadToastIo> {
 const browserIo: JsonDownloadIo = { save: (blob, fileName) => downloadBlob(blob, fileName), freeName: (name) => freeDownloadName(name) };
 
 const storedName = (io: JsonDownloadIo, fileName: string) => (io.freeName ? io.freeName(fileName) : Promise.resolve(fileName));
-
-const errorText = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
 export function jsonBlob(document: unknown): Blob {
   return new Blob([JSON.stringify(document, null, 2)], { type: "application/json" });

@@ -3,7 +3,8 @@
 import type { ReactNode } from "react";
 
 import { ModalDialog } from "@/library/ModalDialog";
-import { Button, Choice, FormField, TextInput } from "@/library/ui";
+import { Button, FormField, TextInput } from "@/library/ui";
+import { Choice } from "@/library/choice";
 import type { MaterialRecord } from "@/library/records";
 
 import { SIDE_FILTER_LABELS, type ExportSideFilter } from "../ecxml/components";

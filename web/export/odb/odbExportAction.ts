@@ -2,7 +2,7 @@
 // hands the result to the web view.
 import { toast } from "sonner";
 
-import { errorText } from "@/import/idf/importFlow";
+import { errorText } from "@/shell/errorText";
 import type { PcbProject } from "@/project/types";
 import type { LogLevel } from "@/shell/menuLogger";
 import type { Stackup } from "@/workspace/stackup";

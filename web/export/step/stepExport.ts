@@ -3,7 +3,7 @@
 // builds the solids (the progress is a timed estimate, not the command's own).
 import { toast } from "sonner";
 
-import { errorText } from "@/import/idf/importFlow";
+import { errorText } from "@/shell/errorText";
 import { createKeyedRecord } from "@/project/keyed";
 import { isTopBoardSide } from "@/project/placement";
 import { useWorkspaceStore } from "@/project/store";

@@ -3,7 +3,7 @@
 import { saveAs } from "file-saver";
 import { toast } from "sonner";
 
-import { errorText } from "@/import/idf/importFlow";
+import { errorText } from "@/shell/errorText";
 import { loadXlsx } from "@/library/workbook";
 import type { PartDefinition, PcbProject } from "@/project/types";
 import type { LogLevel } from "@/shell/menuLogger";

@@ -7,15 +7,9 @@ import { readZipEntries, writeZipArchive } from "./zip";
 import { isLzwCompressed, uncompressLzw } from "./lzw";
 import { gzip } from "pako";
 
-export type ArchiveKind = "zip" | "tgz";
+import { archiveKind, type ArchiveKind } from "./kind";
 
-/** The container a file name says: ".zip", else ".tgz" or ".tar.gz", in any letter case. */
-export function archiveKind(name: string): ArchiveKind | null {
-  const lower = name.toLowerCase();
-  if (lower.endsWith(".zip")) return "zip";
-  if (lower.endsWith(".tgz") || lower.endsWith(".tar.gz")) return "tgz";
-  return null;
-}
+export { archiveKind, type ArchiveKind };
 
 /** A tgz whose gzip layer does not inflate: damaged, cut short, or not gzip at all. */
 export class GzipFormatError extends Error {}

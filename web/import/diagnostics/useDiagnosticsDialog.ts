@@ -4,11 +4,18 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 
-import { exportDiagnosticsJson, type DiagnosticsLog } from "@/export/diagnostics/downloadJson";
+import type { DiagnosticsLog } from "@/export/diagnostics/downloadJson";
 import type { NamedTextFile } from "@/project/store";
+import { errorText } from "@/shell/errorText";
+import { lazyModule, usePreloadAfterPaint } from "@/shell/lazyModule";
 import type { OdbDiagnosticsMetadata } from "../odb/domain/diagnostics";
-import { buildEmptyDialogData, buildIdfDialogData, buildOdbDialogData, type DiagnosticsDialogData } from "./dialogData";
+import type { DiagnosticsDialogData } from "./dialogData";
 import type { OdbDiagnosticsSummary } from "./types";
+
+// The dialog's data readers (they parse IDF files) and the JSON export load after Home's first
+// frame, or at the first use.
+const dialogDataModule = lazyModule(() => import("./dialogData"));
+const jsonExport = lazyModule(() => import("@/export/diagnostics/downloadJson"));
 
 export interface DiagnosticsDialogInputs {
   emnFile: NamedTextFile | null;
@@ -20,8 +27,6 @@ export interface DiagnosticsDialogInputs {
   addLog: DiagnosticsLog;
 }
 
-const errorText = (e: unknown) => (e instanceof Error ? e.message : String(e));
-
 export function useDiagnosticsDialog(inputs: DiagnosticsDialogInputs) {
   const [open, setOpen] = useState(false);
   const [data, setData] = useState<DiagnosticsDialogData | null>(null);
@@ -29,6 +34,7 @@ export function useDiagnosticsDialog(inputs: DiagnosticsDialogInputs) {
   const latest = useRef(inputs);
   latest.current = inputs;
   const lastAutoRun = useRef<number | null>(null);
+  usePreloadAfterPaint(dialogDataModule, jsonExport);
 
   const show = useCallback((next: DiagnosticsDialogData) => {
     kept.current = next;
@@ -36,8 +42,12 @@ export function useDiagnosticsDialog(inputs: DiagnosticsDialogInputs) {
     setOpen(true);
   }, []);
 
+  // Once its code has loaded (as it has after the first frame), the dialog opens in the same task.
   const showOdbDiagnostics = useCallback(
-    (summary: OdbDiagnosticsSummary | null, name: string, metadata: OdbDiagnosticsMetadata | null) => show(buildOdbDialogData(summary, name, metadata)),
+    async (summary: OdbDiagnosticsSummary | null, name: string, metadata: OdbDiagnosticsMetadata | null) => {
+      const { buildOdbDialogData } = dialogDataModule.now() ?? (await dialogDataModule.load());
+      show(buildOdbDialogData(summary, name, metadata));
+    },
     [show],
   );
 
@@ -50,7 +60,7 @@ export function useDiagnosticsDialog(inputs: DiagnosticsDialogInputs) {
     }
     if (i.lastOdbDiagnostics) {
       try {
-        showOdbDiagnostics(i.lastOdbDiagnostics, i.loadedOdbFile?.name ?? i.importedFileName ?? "odb_import.zip", i.lastOdbDiagnosticsMetadata);
+        await showOdbDiagnostics(i.lastOdbDiagnostics, i.loadedOdbFile?.name ?? i.importedFileName ?? "odb_import.zip", i.lastOdbDiagnosticsMetadata);
       } catch (e) {
         i.addLog(`ODB diagnostics preview error: ${errorText(e)}`, "error");
         toast.error("ODB diagnostics preview failed", { description: errorText(e) });
@@ -59,6 +69,7 @@ export function useDiagnosticsDialog(inputs: DiagnosticsDialogInputs) {
     }
     if (i.emnFile) {
       try {
+        const { buildIdfDialogData } = await dialogDataModule.load();
         show(await buildIdfDialogData(i.emnFile, i.empFile));
       } catch (e) {
         i.addLog(`Diagnostics preview error: ${errorText(e)}`, "error");
@@ -66,6 +77,7 @@ export function useDiagnosticsDialog(inputs: DiagnosticsDialogInputs) {
       }
       return;
     }
+    const { buildEmptyDialogData } = dialogDataModule.now() ?? (await dialogDataModule.load());
     show(buildEmptyDialogData());
   }, [show, showOdbDiagnostics]);
 
@@ -81,10 +93,10 @@ export function useDiagnosticsDialog(inputs: DiagnosticsDialogInputs) {
     const runAt = lastOdbDiagnosticsMetadata?.diagnosticsRunAt;
     if (!loadedOdbFile || !lastOdbDiagnostics || runAt === undefined || runAt === lastAutoRun.current) return;
     lastAutoRun.current = runAt;
-    showOdbDiagnostics(lastOdbDiagnostics, loadedOdbFile.name, lastOdbDiagnosticsMetadata);
+    void showOdbDiagnostics(lastOdbDiagnostics, loadedOdbFile.name, lastOdbDiagnosticsMetadata);
   }, [loadedOdbFile, lastOdbDiagnostics, lastOdbDiagnosticsMetadata, showOdbDiagnostics]);
 
-  const exportJson = useCallback(() => exportDiagnosticsJson(kept.current, latest.current.addLog), []);
+  const exportJson = useCallback(async () => (await jsonExport.load()).exportDiagnosticsJson(kept.current, latest.current.addLog), []);
 
   return { open, setOpen, data, handleDiagnostics, clearDiagnosticsDialogData, exportJson };
 }

@@ -6,6 +6,7 @@ import type { PartRecord } from "@/library/records";
 import type { NamedTextFile } from "@/project/store";
 import type { PcbProject } from "@/project/types";
 import { basename } from "@/shell/bridge";
+import { errorText } from "@/shell/errorText";
 import { DEFAULT_MATCH_CONFIG, matchProjectAndActivate, toLibraryMatchRecord, type MatchOptions } from "@/workspace/matching";
 
 import { decodeIdfText } from "./decode";
@@ -51,10 +52,6 @@ export interface IdfImportDeps {
   addLog: (message: string, level?: ImportLogLevel) => void;
   getParts: () => Promise<PartRecord[]>;
   notify: IdfNotifier;
-}
-
-export function errorText(e: unknown): string {
-  return e instanceof Error ? e.message : String(e);
 }
 
 export function idfTextFile(name: string, content: string): IdfTextFile {

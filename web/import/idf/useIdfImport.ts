@@ -9,9 +9,13 @@ import type { NamedTextFile } from "@/project/store";
 import type { PcbProject } from "@/project/types";
 import { afterNextPaint } from "@/shell/afterNextPaint";
 import { pathExists, pickEmnFile, readBinaryFile } from "@/shell/bridge";
+import { lazyModule, usePreloadAfterPaint } from "@/shell/lazyModule";
 
-import { pickAndOpenIdfFilePair, type IdfFileIo, type IdfImportDeps, type ImportLogLevel } from "./importFlow";
-import { emnThicknessText } from "./project";
+import type { IdfFileIo, IdfImportDeps, ImportLogLevel } from "./importFlow";
+
+// The readers and the project build load after Home's first frame (or at the first import).
+const idfFlow = lazyModule(() => import("./importFlow"));
+const idfProject = lazyModule(() => import("./project"));
 
 export interface IdfImportInputs {
   emnFile: NamedTextFile | null;
@@ -47,6 +51,7 @@ const notify = {
 export function useIdfImport(inputs: IdfImportInputs): { handleImportIdfClick: () => Promise<void> } {
   const latest = useRef(inputs);
   latest.current = inputs;
+  usePreloadAfterPaint(idfFlow, idfProject);
 
   const handleImportIdfClick = useCallback(async () => {
     const i = () => latest.current;
@@ -64,7 +69,11 @@ export function useIdfImport(inputs: IdfImportInputs): { handleImportIdfClick: (
       getParts: () => getParts(null),
       notify,
     };
-    await pickAndOpenIdfFilePair(pickEmnFile, fileIo, deps);
+    // The dialog opens at once; should the flow's code still be loading, it loads meanwhile.
+    const picked = pickEmnFile();
+    picked.catch(() => undefined);
+    const { pickAndOpenIdfFilePair } = await idfFlow.load();
+    await pickAndOpenIdfFilePair(() => picked, fileIo, deps);
   }, []);
 
   // The store's thickness text follows the current board file, in millimetres. An import stores
@@ -83,9 +92,8 @@ export function useIdfImport(inputs: IdfImportInputs): { handleImportIdfClick: (
     let current = true;
     let settled = false;
     const cancel = afterNextPaint(() => {
-      emnFile
-        .text()
-        .then((text) => {
+      Promise.all([emnFile.text(), idfProject.load()])
+        .then(([text, { emnThicknessText }]) => {
           settled = true;
           const thickness = emnThicknessText(text);
           if (current && thickness !== undefined) latest.current.setThickness(thickness);

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { cleanup, renderHook, waitFor } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 
 import { useIdfImport } from "@/import/idf/useIdfImport";
 import { createEmptyPcbProject } from "@/project/create";
@@ -43,6 +43,11 @@ function boardFile(thicknessMm: string): NamedTextFile {
   };
 }
 
+// The board file's reader loads after Home's first frame; here it has loaded, as it has by the
+// time a user imports or comes back.
+beforeAll(async () => {
+  await import("@/import/idf/project");
+});
 beforeEach(() => {
   store.setState(createInitialWorkspaceFields());
   store.getState().setPcbProject(createEmptyPcbProject());

@@ -9,7 +9,11 @@ import { refreshLibraryCount } from "@/library/libraryChanges";
 import { batchGetParts, getParts, upsertPart } from "@/library/native";
 import { useWorkspaceStore } from "@/project/store";
 import type { PcbProject } from "@/project/types";
-import { syncProjectWithLibrary, updatePartLibrary } from "@/workspace/librarySync";
+import { lazyModule, usePreloadAfterPaint } from "@/shell/lazyModule";
+
+// The matching code loads after Home's first frame, or with the first project to match.
+const librarySync = lazyModule(() => import("@/workspace/librarySync"));
+const loadLibrarySync = async () => librarySync.now() ?? (await librarySync.load());
 
 type LogLevel = "info" | "success" | "error";
 
@@ -19,8 +23,10 @@ export function useLibrarySync(
   addLog: (message: string, level?: LogLevel) => void,
 ) {
   const libraryRevision = useWorkspaceStore((s) => s.libraryRevision);
+  usePreloadAfterPaint(librarySync);
   const syncWithLibrary = useCallback(
-    (force: boolean) => syncProjectWithLibrary(force, { store: useWorkspaceStore, getParts: () => getParts(null), addLog }),
+    async (force: boolean) =>
+      (await loadLibrarySync()).syncProjectWithLibrary(force, { store: useWorkspaceStore, getParts: () => getParts(null), addLog }),
     [addLog],
   );
 
@@ -41,7 +47,7 @@ export function useLibrarySync(
   // The answer is applied to the project the store holds when it arrives. The project already
   // holds what was written, so only the count is read again: no sync follows.
   const handleUpdatePartLibrary = useCallback(async (partId: string) => {
-    await updatePartLibrary(partId, { store: useWorkspaceStore, batchGetParts, upsertPart });
+    await (await loadLibrarySync()).updatePartLibrary(partId, { store: useWorkspaceStore, batchGetParts, upsertPart });
     void refreshLibraryCount();
   }, []);
 

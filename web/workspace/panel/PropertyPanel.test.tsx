@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 
 import type { ComponentInstance, PartDefinition } from "@/project/types";
 
@@ -53,6 +53,13 @@ function setup(overrides: Partial<PropertyPanelProps> = {}) {
 const cap = part("pn-cap");
 const three = [instance("C1", "cap", 1), instance("C2", "cap", 1), instance("C3", "cap", 2)];
 
+// As on Home once it has painted: the Part and Thermal tabs' code has loaded.
+beforeAll(async () => {
+  setup({});
+  await new Promise((resolve) => setTimeout(resolve, 20));
+  await vi.dynamicImportSettled();
+  cleanup();
+});
 beforeEach(() => {
   toast.success.mockReset();
   toast.error.mockReset();

@@ -10,6 +10,7 @@ import { getMaterials } from "@/library/native";
 import type { MaterialChoice } from "@/library/records";
 import type { ComponentInstance, PartDefinition } from "@/project/types";
 import { saveThermalModel } from "@/shell/bridge";
+import { lazyComponent, lazyModule, usePreloadAfterPaint } from "@/shell/lazyModule";
 import type { InstanceUpdate, PartPatch, PartThermalPatch } from "@/workspace/editOperations";
 
 import { InstanceTab } from "./InstanceTab";
@@ -24,8 +25,7 @@ import {
   panelFormKey,
   type PanelForm,
 } from "./panelForm";
-import { PartTab, type PartNumberField, type PartTextField } from "./PartTab";
-import { ThermalTab } from "./ThermalTab";
+import type { PartNumberField, PartTextField } from "./PartTab";
 import { readNumber, readText } from "./valueReaders";
 
 export interface PropertyPanelProps {
@@ -50,6 +50,12 @@ const PART_KEYS: Record<PartNumberField | PartTextField, keyof PartDefinition> =
   tcLimit: "tcLimitC",
 };
 
+// The Part and Thermal tabs (and their material pickers) load after the page's first frame.
+const partTab = lazyModule(() => import("./PartTab").then((m) => m.PartTab));
+const thermalTab = lazyModule(() => import("./ThermalTab").then((m) => m.ThermalTab));
+const PartTab = lazyComponent(partTab);
+const ThermalTab = lazyComponent(thermalTab);
+
 type Tab = "instance" | "part" | "thermal";
 const tabClass =
   "rounded px-2.5 py-1 text-xs font-medium text-[var(--muted-foreground)] outline-none data-[active]:bg-[var(--background)] data-[active]:text-[var(--foreground)] data-[active]:shadow-sm";
@@ -65,6 +71,7 @@ export function PropertyPanel({
   onUpdatePartLibrary,
 }: PropertyPanelProps) {
   const idPrefix = useId();
+  usePreloadAfterPaint(partTab, thermalTab);
   const [materials, setMaterials] = useState<MaterialChoice[]>([]);
   const [busy, setBusy] = useState(false);
   const [tab, setTab] = useState<Tab>("instance");

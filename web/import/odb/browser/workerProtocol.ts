@@ -2,6 +2,7 @@
 // protocol carries no request id, so every reply goes to the one outstanding request.
 import type { ArchiveFile } from "@/import/archive";
 import type { OdbPreviewResult, OdbPreviewStage, OdbRotationMode } from "../domain/diagnostics";
+import { errorText } from "./errorText";
 import { packComponents, type PackedComponents } from "./packedComponents";
 import type { ParseOdbPreviewOptions } from "./preview";
 
@@ -83,14 +84,6 @@ export function isOdbPreviewWorkerReply(x: unknown): x is OdbPreviewWorkerReply 
   if (typeof x !== "object" || x === null) return false;
   const t = (x as { type?: unknown }).type;
   return t === "ODB_PREVIEW_STAGE" || t === "ODB_PREVIEW_DONE" || t === "ODB_PREVIEW_ERROR";
-}
-
-export function errorText(e: unknown): string {
-  if (e instanceof Error) return e.message;
-  if (typeof e === "object" && e !== null && typeof (e as { message?: unknown }).message === "string") {
-    return (e as { message: string }).message;
-  }
-  return String(e);
 }
 
 export type PreviewParser = (file: ArchiveFile, options: ParseOdbPreviewOptions) => Promise<OdbPreviewResult>;

@@ -4,6 +4,7 @@
 import type { OdbPreviewResult, OdbRotationMode } from "../domain/diagnostics";
 import { unpackComponents } from "../browser/packedComponents";
 import { isOdbPreviewWorkerReply, type OdbPreviewWorkerMessage } from "../browser/workerProtocol";
+import { markOdbImport } from "./importMarks";
 
 export interface PreviewWorkerLike {
   addEventListener(type: "message" | "error" | "messageerror", listener: (event: Event) => void): void;
@@ -12,16 +13,6 @@ export interface PreviewWorkerLike {
 }
 
 export type OdbLog = (message: string, level?: "info" | "success" | "error") => void;
-
-/**
- * A point of the import's timeline, for the desktop benchmark's breakdown (`performance` marks):
- * now, or at `at` (Unix ms) for what the worker did when it did it.
- */
-export function markOdbImport(name: string, at?: number): void {
-  if (typeof performance === "undefined" || typeof performance.mark !== "function") return;
-  if (at === undefined || !Number.isFinite(at)) performance.mark(`odb:${name}`);
-  else performance.mark(`odb:${name}`, { startTime: Math.max(0, at - performance.timeOrigin) });
-}
 
 /** The worker can serve no further request (it died, or it did not answer in time): replace it. */
 export class OdbWorkerLostError extends Error {}

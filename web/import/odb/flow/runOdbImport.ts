@@ -10,10 +10,11 @@ import type { Stackup } from "@/workspace/stackup";
 import type { ViewMode } from "@/workspace/viewTypes";
 import type { OdbDiagnosticsMetadata, OdbPreviewResult, OdbRotationMode } from "../domain/diagnostics";
 import { EMPTY_ODB_DIAGNOSTICS_SUMMARY } from "../domain/diagnostics";
-import { errorText } from "../browser/workerProtocol";
+import { errorText } from "../browser/errorText";
 import { buildProjectFromOdbPreview, componentSpreadStats, fillPartShapesFromSizes } from "./buildProject";
 import { addHeightCoverageDiagnostic, countHeightCoverage } from "./heightCoverage";
-import { markOdbImport, type OdbLog } from "./requestPreview";
+import { markOdbImport } from "./importMarks";
+import type { OdbLog } from "./requestPreview";
 
 export interface OdbImportDeps {
   requestPreview: (file: File, mode: OdbRotationMode) => Promise<OdbPreviewResult>;

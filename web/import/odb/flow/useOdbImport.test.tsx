@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { act, renderHook } from "@testing-library/react";
-import { describe, expect, it, vi } from "vitest";
+import { beforeAll, describe, expect, it, vi } from "vitest";
 import type { OdbPreviewWorkerMessage } from "../browser/workerProtocol";
 import type { PreviewWorkerLike } from "./requestPreview";
 import { previewTimeLimitMs } from "./requestPreview";
@@ -43,6 +43,14 @@ function inputs(worker: SilentWorker, log: string[], extra: Partial<OdbImportInp
 }
 
 describe("useOdbImport", () => {
+  // As on Home once it has painted: the import's code has loaded before the first import.
+  beforeAll(async () => {
+    const { unmount } = renderHook(() => useOdbImport(inputs(new SilentWorker(), [])));
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    await vi.dynamicImportSettled();
+    unmount();
+  });
+
   it("starts no second request while one is outstanding", async () => {
     const worker = new SilentWorker();
     const log: string[] = [];

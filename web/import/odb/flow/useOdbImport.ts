@@ -6,20 +6,21 @@ import { useCallback, useRef, type ChangeEvent, type RefObject } from "react";
 import { toast } from "sonner";
 
 import { getParts } from "@/library/native";
-import { archiveKind } from "@/import/archive";
+import { archiveKind } from "@/import/archive/kind";
 import { basename, hostHasWebFileInput, isDesktopHost, pickOdbFile, readBinaryFile, readInflatedArchive } from "@/shell/bridge";
+import { lazyModule, usePreloadAfterPaint } from "@/shell/lazyModule";
 import type { OdbRotationMode } from "../domain/diagnostics";
-import { errorText } from "../browser/workerProtocol";
-import { runOdbImport, type OdbImportDeps } from "./runOdbImport";
-import {
-  markOdbImport,
-  OdbWorkerLostError,
-  previewTimeLimitMs,
-  requestOdbPreview,
-  type HeldArchiveBytes,
-  type OdbLog,
-  type PreviewWorkerLike,
-} from "./requestPreview";
+import { errorText } from "../browser/errorText";
+import type { OdbImportDeps } from "./runOdbImport";
+import { markOdbImport } from "./importMarks";
+import type { HeldArchiveBytes, OdbLog, PreviewWorkerLike } from "./requestPreview";
+
+// The worker's protocol and the project build from its answer load after Home's first frame (or
+// at the first import).
+const odbFlow = lazyModule(async () => {
+  const [run, preview] = await Promise.all([import("./runOdbImport"), import("./requestPreview")]);
+  return { ...run, ...preview };
+});
 
 /** How the archive is chosen and read in the desktop host; a seam for tests. */
 export interface OdbArchiveChooser {
@@ -96,6 +97,7 @@ export interface OdbImportHandlers {
 export function useOdbImport(inputs: OdbImportInputs): OdbImportHandlers {
   const latest = useRef(inputs);
   latest.current = inputs;
+  usePreloadAfterPaint(odbFlow);
   // The worker protocol has no request id: a second request would receive the first one's replies.
   const running = useRef(false);
 
@@ -143,10 +145,15 @@ export function useOdbImport(inputs: OdbImportInputs): OdbImportHandlers {
     startWorker();
     // A worker loads its scripts through the page's thread: the page stays idle until they have
     // run, and the import's own work on the page then overlaps the worker's parse.
+    // The import's code has loaded once Home has painted; before that it loads beside the worker.
+    const loaded = odbFlow.now();
+    const loading = loaded ? undefined : odbFlow.load();
+    loading?.catch(() => undefined);
     await workerStarted.current;
     const i = latest.current;
     const notify = i.notify ?? TOAST;
     try {
+      const { runOdbImport, requestOdbPreview, previewTimeLimitMs, OdbWorkerLostError } = loaded ?? (await loading!);
       await runOdbImport(file, clear, mode, {
         ...i,
         getParts: () => getParts(null),
