@@ -7,7 +7,7 @@ import type { BoardOutlinePoint } from "@/project/types";
 import type { OdbRotationMode } from "../domain/diagnostics";
 import { remapRotationCw } from "../domain/rotation";
 import { scorePartNumberHint, betterHint } from "./hints";
-import { isPropertyLine, propertyParts, toeprintXY } from "./lineScan";
+import { isPropertyLine, newLineSpans, propertySpans, spanNumber, toeprintSpans } from "./lineScan";
 import { inchOrMmFactor, isPlainDecimal, type OdbJobUnit } from "./text";
 
 export interface OdbPlacementRecord {
@@ -177,6 +177,19 @@ const KEY = {
   pkgOrPart: keyValuePattern("PKG|PKG_NAME|PART"),
 };
 
+/**
+ * Whether some "=" of the line follows the letter `lower` (in either case) and blanks: what an
+ * "x=" or "y=" key needs. Standard records have none, and skip the key patterns.
+ */
+function keyBeforeEquals(line: string, lower: number): boolean {
+  for (let at = line.indexOf("="); at >= 0; at = line.indexOf("=", at + 1)) {
+    let i = at - 1;
+    while (i >= 0 && isTrimCode(line.charCodeAt(i))) i--;
+    if (i >= 0 && (line.charCodeAt(i) | 0x20) === lower) return true;
+  }
+  return false;
+}
+
 const keyValue = (line: string, re: RegExp) => {
   const m = re.exec(line);
   if (!m) return undefined;
@@ -258,8 +271,14 @@ export function parseOdbPlacementFile(
       const b = text.charCodeAt(end - 1);
       if (a > 0x20 && a < 0x7f && b > 0x20 && b < 0x7f) {
         if (a === 0x23 /* # */) continue;
-        if (current && (a === 0x50 || a === 0x54)) {
-          applyPropertyOrToeprint(current, text, f, score, from, end);
+        const lower = a | 0x20;
+        if (lower === 0x70 /* p */ || lower === 0x74 /* t */) {
+          if (current) applyPropertyOrToeprint(current, text, f, score, from, end);
+          continue;
+        }
+        if (a !== 0x40 /* @ */ && lower !== 0x63 /* c */) {
+          // Without a pending header, only attribute names, records, properties and toeprints
+          // carry anything: the nets, pins and outlines of an eda/data file are passed over here.
           continue;
         }
       }
@@ -298,8 +317,9 @@ export function parseOdbPlacementFile(
       }
     }
     if (isC && CMP_RECORD.test(line)) {
-      const xv = numericKey(line, KEY.x);
-      const yv = numericKey(line, KEY.y);
+      const keyed = keyBeforeEquals(line, 0x78 /* x */) && keyBeforeEquals(line, 0x79 /* y */);
+      const xv = keyed ? numericKey(line, KEY.x) : null;
+      const yv = keyed ? numericKey(line, KEY.y) : null;
       if (xv !== null && yv !== null) {
         const rot = numericKey(line, KEY.rotation) ?? 0;
         const sideText = keyValue(line, KEY.side);
@@ -428,6 +448,58 @@ function trimmed(raw: string): string {
   return a > 0x20 && a < 0x7f && b > 0x20 && b < 0x7f ? raw : raw.trim();
 }
 
+// The property keys a record takes, by the key's length: matched on the line's characters, so
+// the properties it does not take (most of them) cost no string.
+const KEYS_BY_LENGTH = new Map<number, string[]>();
+for (const key of PROPERTY_KEYS) {
+  const list = KEYS_BY_LENGTH.get(key.length);
+  if (list) list.push(key);
+  else KEYS_BY_LENGTH.set(key.length, [key]);
+}
+
+/** The property key that `text[from, to)` (ASCII word characters) spells in any case, or undefined. */
+function keyAt(text: string, from: number, to: number): string | undefined {
+  const keys = KEYS_BY_LENGTH.get(to - from);
+  if (keys === undefined) return undefined;
+  next: for (const key of keys) {
+    for (let i = 0; i < key.length; i++) {
+      let c = text.charCodeAt(from + i);
+      if (c >= 0x61 && c <= 0x7a) c -= 0x20;
+      if (c !== key.charCodeAt(i)) continue next;
+    }
+    return key;
+  }
+  return undefined;
+}
+
+/** What `trim` removes: white space and line terminators. */
+function isTrimCode(c: number): boolean {
+  if (c <= 0x20) return c === 0x20 || (c >= 0x09 && c <= 0x0d);
+  if (c < 0xa0) return false;
+  return (
+    c === 0xa0 || c === 0x1680 || (c >= 0x2000 && c <= 0x200a) || c === 0x2028 || c === 0x2029 ||
+    c === 0x202f || c === 0x205f || c === 0x3000 || c === 0xfeff
+  );
+}
+
+/** `unquote(text.slice(from, to))`, sliced once. */
+function unquoteSpan(text: string, from: number, to: number): string {
+  while (from < to && isTrimCode(text.charCodeAt(from))) from++;
+  while (to > from && isTrimCode(text.charCodeAt(to - 1))) to--;
+  if (to - from >= 2) {
+    const q = text.charCodeAt(from);
+    if ((q === 0x22 || q === 0x27) && text.charCodeAt(to - 1) === q) {
+      from++;
+      to--;
+      while (from < to && isTrimCode(text.charCodeAt(from))) from++;
+      while (to > from && isTrimCode(text.charCodeAt(to - 1))) to--;
+    }
+  }
+  return text.slice(from, to);
+}
+
+const lineSpans = newLineSpans();
+
 /** Applies the property or toeprint line `text[from, to)` (the whole text by default). */
 function applyPropertyOrToeprint(
   rec: OdbPlacementRecord,
@@ -439,58 +511,63 @@ function applyPropertyOrToeprint(
 ): void {
   // A property line starts with "PRP", a toeprint with "TOP": the first letter picks the pattern.
   const first = text.charCodeAt(from) | 0x20;
-  const prp = first === 0x70 /* p */ ? propertyParts(text, from, to) : null;
-  if (prp) {
-    const key = prp[0].toUpperCase();
-    if (!PROPERTY_KEYS.has(key)) return;
-    const value = unquote(prp[1]);
-    if (value === "") return;
-    switch (key) {
-      case "PACKAGE_NAME":
-        rec.packageNameHint = value;
-        rec.footprintHint = value;
-        break;
-      case "CELL_NAME":
-        rec.cellNameHint = value;
-        rec.footprintHint ||= value;
-        break;
-      case "CELL_CLR_TYPE":
-        rec.cellClrTypeHint = value;
-        rec.footprintHint ||= value;
-        break;
-      case "DESCRIPTION":
-        rec.description = value;
-        break;
-      case "PART_LABEL":
-        rec.description ||= value;
-        break;
-      case "MANUFACTURERPN":
-        rec.manufacturerPartNumber = value;
-        rec.partNumberHint = betterHint(rec.partNumberHint, value, score);
-        break;
-      case "PART_NO":
-      case "PART_NUMBER":
-        rec.partNo = value;
-        rec.partNumberHint = betterHint(rec.partNumberHint, value, score);
-        break;
-      case "COMP_DEVICE_TYPE":
-        rec.componentDeviceType = value;
-        break;
-      case "COMP_HEIGHT":
-      case "HEIGHT": {
-        const h = Number(value) * f;
-        if (Number.isFinite(h) && h > 0) rec.height = h;
-        break;
-      }
+  const s = lineSpans;
+  if (first === 0x70 /* p */ && propertySpans(text, from, to, s)) {
+    if (s.slow) {
+      const key = s.slow[0].toUpperCase();
+      if (PROPERTY_KEYS.has(key)) applyProperty(rec, key, unquote(s.slow[1]), f, score);
+    } else {
+      const key = keyAt(text, s.start1, s.end1);
+      if (key !== undefined) applyProperty(rec, key, unquoteSpan(text, s.start2, s.end2), f, score);
     }
     return;
   }
-  if (first !== 0x74 /* t */) return;
-  const top = toeprintXY(text, from, to);
-  if (!top) return;
-  const x = Number(top[0]) * f;
-  const y = Number(top[1]) * f;
+  if (first !== 0x74 /* t */ || !toeprintSpans(text, from, to, s)) return;
+  const x = (s.slow ? Number(s.slow[0]) : spanNumber(text, s.start1, s.end1)) * f;
+  const y = (s.slow ? Number(s.slow[1]) : spanNumber(text, s.start2, s.end2)) * f;
   if (Number.isFinite(x) && Number.isFinite(y)) rec.topPins.push({ x, y });
+}
+
+function applyProperty(rec: OdbPlacementRecord, key: string, value: string, f: number, score: (t: string) => number): void {
+  if (value === "") return;
+  switch (key) {
+    case "PACKAGE_NAME":
+      rec.packageNameHint = value;
+      rec.footprintHint = value;
+      break;
+    case "CELL_NAME":
+      rec.cellNameHint = value;
+      rec.footprintHint ||= value;
+      break;
+    case "CELL_CLR_TYPE":
+      rec.cellClrTypeHint = value;
+      rec.footprintHint ||= value;
+      break;
+    case "DESCRIPTION":
+      rec.description = value;
+      break;
+    case "PART_LABEL":
+      rec.description ||= value;
+      break;
+    case "MANUFACTURERPN":
+      rec.manufacturerPartNumber = value;
+      rec.partNumberHint = betterHint(rec.partNumberHint, value, score);
+      break;
+    case "PART_NO":
+    case "PART_NUMBER":
+      rec.partNo = value;
+      rec.partNumberHint = betterHint(rec.partNumberHint, value, score);
+      break;
+    case "COMP_DEVICE_TYPE":
+      rec.componentDeviceType = value;
+      break;
+    case "COMP_HEIGHT":
+    case "HEIGHT": {
+      const h = Number(value) * f;
+      if (Number.isFinite(h) && h > 0) rec.height = h;
+      break;
+    }
+  }
 }
 
 /**
