@@ -98,7 +98,11 @@ const sideOfValue = (v: string): BoardSide => {
 };
 
 const angle = (value: number, mode: OdbRotationMode) => (mode === "cw" ? remapRotationCw(value) : value);
-const num = (t: string | undefined) => (t !== undefined && t !== "" && Number.isFinite(Number(t)) ? Number(t) : null);
+const num = (t: string | undefined) => {
+  if (t === undefined || t === "") return null;
+  const v = Number(t);
+  return Number.isFinite(v) ? v : null;
+};
 const generatedName = (prefix: string, x: number, y: number) => `${prefix}_${Math.abs(Math.round(x * 1000))}_${Math.abs(Math.round(y * 1000))}`;
 
 export function parseOdbLocationLine(line: string, mode: OdbRotationMode): OdbLocation | null {
@@ -137,7 +141,6 @@ export function readAttributeNames(text: string): Map<string, string> {
 }
 
 // Patterns of the per-line paths live here: a literal in a loop is a new object on each pass.
-const HEIGHT_ITEM = /^\s*(\d+)=([^,;]*)$/;
 const SHORT_RECORD = /^C(\s|$)/i;
 const CMP_RECORD = /^CMP\b/i;
 const DIGITS = /^\d+$/;
@@ -148,12 +151,26 @@ export function readComponentHeight(line: string, names: Map<string, string>, un
   const semi = line.indexOf(";");
   if (semi < 0 || names.size === 0) return undefined;
   let best: { rank: number; value: number } | undefined;
-  for (const item of line.slice(semi + 1).split(/[;,]/)) {
-    const m = HEIGHT_ITEM.exec(item);
-    if (!m) continue;
-    const rank = HEIGHT_ATTRIBUTES.indexOf(names.get(m[1]) ?? "");
+  // The items between ";" and ",": "<n>=<value>" with blanks before the number only. Read by
+  // index: a split and a match for each of ten thousand records cost more than the rest of them.
+  const n = line.length;
+  for (let start = semi + 1; start <= n; ) {
+    let end = start;
+    while (end < n) {
+      const c = line.charCodeAt(end);
+      if (c === 0x3b || c === 0x2c) break;
+      end++;
+    }
+    const from = start;
+    start = end + 1;
+    let i = from;
+    while (i < end && isTrimCode(line.charCodeAt(i))) i++;
+    const digits = i;
+    while (i < end && line.charCodeAt(i) >= 0x30 && line.charCodeAt(i) <= 0x39) i++;
+    if (i === digits || i === end || line.charCodeAt(i) !== 0x3d /* = */) continue;
+    const rank = HEIGHT_ATTRIBUTES.indexOf(names.get(line.slice(digits, i)) ?? "");
     if (rank < 0) continue;
-    const v = Number(m[2].trim()) * unitFactor;
+    const v = Number(line.slice(i + 1, end).trim()) * unitFactor;
     if (!Number.isFinite(v) || v <= 0) continue;
     if (!best || rank < best.rank) best = { rank, value: v };
   }
