@@ -7,6 +7,7 @@ import type { OdbPreviewComponent } from "../domain/diagnostics";
 import { parseOutlineText, pointInPolygon, polygonArea, scaleLoops } from "./contours";
 import { boundsOf } from "./bounds";
 import { betterHint, scorePackageNameHint, scorePartNumberHint } from "./hints";
+import { isTrimCode } from "./lineScan";
 import type { FabLoopsBySide } from "./outline";
 import type { OdbPlacementRecord } from "./placement";
 
@@ -17,16 +18,6 @@ export interface OdbPackageInfo {
 }
 
 const PKG_INDEX = /^#\s*PKG\s+(\d+)\s*$/i;
-
-/** What `trim` removes: white space and line terminators. */
-function isTrimCode(c: number): boolean {
-  if (c <= 0x20) return c === 0x20 || (c >= 0x09 && c <= 0x0d);
-  if (c < 0xa0) return false;
-  return (
-    c === 0xa0 || c === 0x1680 || (c >= 0x2000 && c <= 0x200a) || c === 0x2028 || c === 0x2029 ||
-    c === 0x202f || c === 0x205f || c === 0x3000 || c === 0xfeff
-  );
-}
 
 /** Packages of an eda/data text by package index, in millimetres. */
 export function buildPackageMap(text: string, unitFactor: number): Map<string, OdbPackageInfo> {

@@ -11,6 +11,16 @@ const LINE_BREAK = /[\n\r\u2028\u2029]/;
 
 /** ASCII white space, which is what `\s` matches below 0x80. */
 export const isBlankCode = (c: number) => c === 0x20 || (c >= 0x09 && c <= 0x0d);
+/** What `trim` removes and `\s` matches: white space and line terminators. */
+export function isTrimCode(c: number): boolean {
+  if (c <= 0x20) return c === 0x20 || (c >= 0x09 && c <= 0x0d);
+  if (c < 0xa0) return false;
+  return (
+    c === 0xa0 || c === 0x1680 || (c >= 0x2000 && c <= 0x200a) || c === 0x2028 || c === 0x2029 ||
+    c === 0x202f || c === 0x205f || c === 0x3000 || c === 0xfeff
+  );
+}
+
 const isDigitCode = (c: number) => c >= 0x30 && c <= 0x39;
 const isWordCode = (c: number) => isDigitCode(c) || c === 0x5f || ((c | 0x20) >= 0x61 && (c | 0x20) <= 0x7a);
 const NOT_ASCII = -1;

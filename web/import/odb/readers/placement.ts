@@ -7,7 +7,7 @@ import type { BoardOutlinePoint } from "@/project/types";
 import type { OdbRotationMode } from "../domain/diagnostics";
 import { remapRotationCw } from "../domain/rotation";
 import { scorePartNumberHint, betterHint } from "./hints";
-import { isPropertyLine, newLineSpans, propertySpans, spanNumber, toeprintSpans } from "./lineScan";
+import { isPropertyLine, isTrimCode, newLineSpans, propertySpans, spanNumber, toeprintSpans } from "./lineScan";
 import { inchOrMmFactor, isPlainDecimal, type OdbJobUnit } from "./text";
 
 export interface OdbPlacementRecord {
@@ -487,16 +487,6 @@ function keyAt(text: string, from: number, to: number): string | undefined {
     return key;
   }
   return undefined;
-}
-
-/** What `trim` removes: white space and line terminators. */
-function isTrimCode(c: number): boolean {
-  if (c <= 0x20) return c === 0x20 || (c >= 0x09 && c <= 0x0d);
-  if (c < 0xa0) return false;
-  return (
-    c === 0xa0 || c === 0x1680 || (c >= 0x2000 && c <= 0x200a) || c === 0x2028 || c === 0x2029 ||
-    c === 0x202f || c === 0x205f || c === 0x3000 || c === 0xfeff
-  );
 }
 
 /** `unquote(text.slice(from, to))`, sliced once. */
