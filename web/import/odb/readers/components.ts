@@ -7,6 +7,7 @@ import type { OdbPreviewComponent } from "../domain/diagnostics";
 import { parseOutlineText, pointInPolygon, polygonArea, scaleLoops } from "./contours";
 import { boundsOf } from "./bounds";
 import { betterHint, scorePackageNameHint, scorePartNumberHint } from "./hints";
+import { isTrimCode } from "./lineScan";
 import type { FabLoopsBySide } from "./outline";
 import type { OdbPlacementRecord } from "./placement";
 
@@ -21,14 +22,26 @@ const PKG_INDEX = /^#\s*PKG\s+(\d+)\s*$/i;
 /** Packages of an eda/data text by package index, in millimetres. */
 export function buildPackageMap(text: string, unitFactor: number): Map<string, OdbPackageInfo> {
   const map = new Map<string, OdbPackageInfo>();
-  // Every line is trimmed before use, so a CR before the LF needs no pattern to split on.
-  const lines = text.split("\n");
+  // Lines by index: only "# PKG <n>" and "PKG ..." lines and a package's outline block matter;
+  // the nets that fill most of the file are passed over by their first character, without a
+  // string. Every line used is trimmed, so a CR before the LF needs no pattern to split on.
+  const starts: number[] = [];
+  for (let at = 0; ; ) {
+    starts.push(at);
+    const lf = text.indexOf("\n", at);
+    if (lf < 0) break;
+    at = lf + 1;
+  }
+  const count = starts.length;
+  const lineAt = (k: number) => text.slice(starts[k], k + 1 < count ? starts[k + 1] - 1 : text.length).trim();
   let index: string | null = null;
-  for (let i = 0; i < lines.length; i++) {
-    const line = lines[i].trim();
-    // Only "# PKG <n>" and "PKG ..." lines matter; the nets that fill most of the file do not.
-    const first = line.charCodeAt(0) | 0x20;
+  for (let i = 0; i < count; i++) {
+    const end = i + 1 < count ? starts[i + 1] - 1 : text.length;
+    let at = starts[i];
+    while (at < end && isTrimCode(text.charCodeAt(at))) at++;
+    const first = at < end ? text.charCodeAt(at) | 0x20 : 0;
     if (first !== 0x23 /* # */ && first !== 0x70 /* p */) continue;
+    const line = lineAt(i);
     const idx = PKG_INDEX.exec(line);
     if (idx) {
       index = idx[1];
@@ -47,8 +60,8 @@ export function buildPackageMap(text: string, unitFactor: number): Map<string, O
     }
     const block: string[] = [];
     let j = i + 1;
-    for (; j < lines.length; j++) {
-      const b = lines[j].trim();
+    for (; j < count; j++) {
+      const b = lineAt(j);
       if (PKG_INDEX.test(b) || b === "#" || /^(PKG|PIN)\b/i.test(b)) break;
       block.push(b);
       if (/^CE\b/i.test(b)) break;
@@ -218,7 +231,15 @@ export function combineRecords(records: Iterable<OdbPlacementRecord>): Map<strin
   return byRef;
 }
 
-const firstNonEmpty = (...values: (string | undefined)[]) => values.find((v) => v !== undefined && v !== "") ?? "";
+/** The first of the hints that is neither absent nor empty, else "". */
+function firstNonEmpty(a: string | undefined, b: string | undefined, c: string | undefined, d: string | undefined, e: string | undefined, f: string): string {
+  if (a !== undefined && a !== "") return a;
+  if (b !== undefined && b !== "") return b;
+  if (c !== undefined && c !== "") return c;
+  if (d !== undefined && d !== "") return d;
+  if (e !== undefined && e !== "") return e;
+  return f;
+}
 const positive = (v: number | undefined): v is number => v !== undefined && Number.isFinite(v) && v > 0;
 
 export function buildPreviewComponent(r: OdbPlacementRecord): OdbPreviewComponent {

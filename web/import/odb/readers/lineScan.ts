@@ -11,6 +11,16 @@ const LINE_BREAK = /[\n\r\u2028\u2029]/;
 
 /** ASCII white space, which is what `\s` matches below 0x80. */
 export const isBlankCode = (c: number) => c === 0x20 || (c >= 0x09 && c <= 0x0d);
+/** What `trim` removes and `\s` matches: white space and line terminators. */
+export function isTrimCode(c: number): boolean {
+  if (c <= 0x20) return c === 0x20 || (c >= 0x09 && c <= 0x0d);
+  if (c < 0xa0) return false;
+  return (
+    c === 0xa0 || c === 0x1680 || (c >= 0x2000 && c <= 0x200a) || c === 0x2028 || c === 0x2029 ||
+    c === 0x202f || c === 0x205f || c === 0x3000 || c === 0xfeff
+  );
+}
+
 const isDigitCode = (c: number) => c >= 0x30 && c <= 0x39;
 const isWordCode = (c: number) => isDigitCode(c) || c === 0x5f || ((c | 0x20) >= 0x61 && (c | 0x20) <= 0x7a);
 const NOT_ASCII = -1;
@@ -51,24 +61,63 @@ function numberEnd(line: string, i: number, n: number): number {
   return whole ? i : -2;
 }
 
+/** Where a property or toeprint line's parts lie in its text; `slow` holds them when the pattern had to read the line. */
+export interface LineSpans {
+  start1: number;
+  end1: number;
+  start2: number;
+  end2: number;
+  slow: [string, string] | null;
+}
+
+export const newLineSpans = (): LineSpans => ({ start1: 0, end1: 0, start2: 0, end2: 0, slow: null });
+
+function slowResult(out: LineSpans, parts: [string, string] | null): boolean {
+  out.slow = parts;
+  return parts !== null;
+}
+
+/** Whether `text[from, to)` holds a character that `.` does not match. */
+function hasLineBreak(text: string, from: number, to: number): boolean {
+  for (let i = from; i < to; i++) {
+    const c = text.charCodeAt(i);
+    if (c === 0x0a || c === 0x0d || c === 0x2028 || c === 0x2029) return true;
+  }
+  return false;
+}
+
+/**
+ * Where the key (1) and the value (2) of a "PRP <key> <value>" line `text[from, to)` lie, as the
+ * property pattern reads them: false when it is no property line.
+ */
+export function propertySpans(text: string, from: number, to: number, out: LineSpans): boolean {
+  out.slow = null;
+  if (!startsWithWord(text, from, to, "prp")) return false;
+  const keyStart = blanksEnd(text, from + 3, to);
+  if (keyStart === NOT_ASCII) return slowResult(out, slowProperty(text.slice(from, to)));
+  if (keyStart === from + 3) return false;
+  let i = keyStart;
+  while (i < to && isWordCode(text.charCodeAt(i))) i++;
+  if (i === keyStart) return false;
+  const valueStart = blanksEnd(text, i, to);
+  if (valueStart === NOT_ASCII) return slowResult(out, slowProperty(text.slice(from, to)));
+  if (valueStart === i || hasLineBreak(text, valueStart, to)) return false;
+  out.start1 = keyStart;
+  out.end1 = i;
+  out.start2 = valueStart;
+  out.end2 = to;
+  return true;
+}
+
+const spans = newLineSpans();
+
 /**
  * The key and the value of a "PRP <key> <value>" line, as the property pattern reads them. The
  * line may be given as `text[from, to)`, so a file's lines need no string of their own.
  */
 export function propertyParts(text: string, from = 0, to = text.length): [key: string, value: string] | null {
-  if (!startsWithWord(text, from, to, "prp")) return null;
-  const keyStart = blanksEnd(text, from + 3, to);
-  if (keyStart === NOT_ASCII) return slowProperty(text.slice(from, to));
-  if (keyStart === from + 3) return null;
-  let i = keyStart;
-  while (i < to && isWordCode(text.charCodeAt(i))) i++;
-  if (i === keyStart) return null;
-  const valueStart = blanksEnd(text, i, to);
-  if (valueStart === NOT_ASCII) return slowProperty(text.slice(from, to));
-  if (valueStart === i) return null;
-  const value = text.slice(valueStart, to);
-  if (LINE_BREAK.test(value)) return null;
-  return [text.slice(keyStart, i), value];
+  if (!propertySpans(text, from, to, spans)) return null;
+  return spans.slow ?? [text.slice(spans.start1, spans.end1), text.slice(spans.start2, spans.end2)];
 }
 
 function slowProperty(line: string): [string, string] | null {
@@ -77,34 +126,76 @@ function slowProperty(line: string): [string, string] | null {
 }
 
 /** Whether a line is a property line: the pattern matches. */
-export const isPropertyLine = (line: string) => propertyParts(line) !== null;
+export const isPropertyLine = (line: string) => propertySpans(line, 0, line.length, spans);
 
-/** The x and y texts of a "TOP <pin> <x> <y> ..." toeprint line (or `text[from, to)`), as the toeprint pattern reads them. */
-export function toeprintXY(text: string, from = 0, to = text.length): [x: string, y: string] | null {
-  if (!startsWithWord(text, from, to, "top")) return null;
+/** Where the x (1) and y (2) texts of a "TOP <pin> <x> <y> ..." toeprint line `text[from, to)` lie, as the toeprint pattern reads them. */
+export function toeprintSpans(text: string, from: number, to: number, out: LineSpans): boolean {
+  out.slow = null;
+  if (!startsWithWord(text, from, to, "top")) return false;
   const pinStart = blanksEnd(text, from + 3, to);
-  if (pinStart === NOT_ASCII) return slowToeprint(text.slice(from, to));
-  if (pinStart === from + 3 || pinStart === to) return null;
+  if (pinStart === NOT_ASCII) return slowResult(out, slowToeprint(text.slice(from, to)));
+  if (pinStart === from + 3 || pinStart === to) return false;
   let i = pinStart;
   for (; i < to; i++) {
     const c = text.charCodeAt(i);
-    if (c >= 0x80) return slowToeprint(text.slice(from, to));
+    if (c >= 0x80) return slowResult(out, slowToeprint(text.slice(from, to)));
     if (isBlankCode(c)) break;
   }
   const xStart = blanksEnd(text, i, to);
-  if (xStart === NOT_ASCII) return slowToeprint(text.slice(from, to));
-  if (xStart === i) return null;
+  if (xStart === NOT_ASCII) return slowResult(out, slowToeprint(text.slice(from, to)));
+  if (xStart === i) return false;
   const xEnd = numberEnd(text, xStart, to);
-  if (xEnd < 0) return null;
+  if (xEnd < 0) return false;
   const yStart = blanksEnd(text, xEnd, to);
-  if (yStart === NOT_ASCII) return slowToeprint(text.slice(from, to));
-  if (yStart === xEnd) return null;
+  if (yStart === NOT_ASCII) return slowResult(out, slowToeprint(text.slice(from, to)));
+  if (yStart === xEnd) return false;
   const yEnd = numberEnd(text, yStart, to);
-  if (yEnd < 0) return null;
-  return [text.slice(xStart, xEnd), text.slice(yStart, yEnd)];
+  if (yEnd < 0) return false;
+  out.start1 = xStart;
+  out.end1 = xEnd;
+  out.start2 = yStart;
+  out.end2 = yEnd;
+  return true;
+}
+
+/** The x and y texts of a "TOP <pin> <x> <y> ..." toeprint line (or `text[from, to)`), as the toeprint pattern reads them. */
+export function toeprintXY(text: string, from = 0, to = text.length): [x: string, y: string] | null {
+  if (!toeprintSpans(text, from, to, spans)) return null;
+  return spans.slow ?? [text.slice(spans.start1, spans.end1), text.slice(spans.start2, spans.end2)];
 }
 
 function slowToeprint(line: string): [string, string] | null {
   const m = TOEPRINT.exec(line);
   return m ? [m[1], m[2]] : null;
+}
+
+// Powers of ten up to the largest a double holds exactly.
+const EXACT_TENS = Array.from({ length: 23 }, (_, k) => 10 ** k);
+
+/**
+ * `Number(text.slice(from, to))` of a span `[-+]?(?:\d+(?:\.\d+)?|\.\d+)`, without the string:
+ * up to 15 digits and 22 decimals, the digits as a whole number over a power of ten is one
+ * correctly rounded division, which is exactly what Number gives. Longer spans take Number.
+ */
+export function spanNumber(text: string, from: number, to: number): number {
+  let i = from;
+  let c = text.charCodeAt(i);
+  const negative = c === 0x2d;
+  if (negative || c === 0x2b) i++;
+  let digits = 0;
+  let decimals = -1;
+  let m = 0;
+  for (; i < to; i++) {
+    c = text.charCodeAt(i);
+    if (c === 0x2e) {
+      decimals = 0;
+      continue;
+    }
+    m = m * 10 + (c - 0x30);
+    digits++;
+    if (decimals >= 0) decimals++;
+  }
+  if (digits > 15 || decimals > 22) return Number(text.slice(from, to));
+  const v = decimals > 0 ? m / EXACT_TENS[decimals] : m;
+  return negative ? -v : v;
 }

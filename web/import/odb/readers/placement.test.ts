@@ -87,8 +87,20 @@ describe("placement records", () => {
     { line: "top 0 1 2.", want: { topPins: [{ x: 1, y: 2 }] } },
     { line: "TOP 0 1.x 2", want: { topPins: [] } },
     { line: "TOP\u3000 0 1 2", want: { topPins: [{ x: 1, y: 2 }] } },
+    { line: "PRP Part_Number \" \u00a0'BC 847' \"", want: { partNo: "'BC 847'", topPins: [] } },
+    { line: "PRP PART_NUMBERS 'X1'\nPRP MANUFACTURER 'ACME'", want: { partNo: undefined, topPins: [] } },
+    // Numbers past what a double holds exactly read as Number reads them.
+    { line: "TOP 0 -0.000 0.1000000000000000055511151231257827", want: { topPins: [{ x: -0, y: 0.1 }] } },
+    { line: "TOP 0 9007199254740993 1.12345678901234567890123", want: { topPins: [{ x: 9007199254740992, y: 1.1234567890123457 }] } },
   ])("reads the property or toeprint line $line as its pattern does", ({ line, want }) => {
     expect(one(`UNITS=MM\nCMP 0 1 2 0 N U1 SOIC\n${line}`)[0]).toMatchObject(want);
+  });
+
+  it.each([
+    ["CMP REFDES=U7 PKG=Q x\t= 10 ;Y=20", { refDes: "U7", x: 10, y: 20 }],
+    ["CMP 0 5 6 0 N R1 RES ;0=1,x=2", { refDes: "R1", x: 5, y: 6 }],
+  ])("tells a keyed record from a standard one: %s", (line, want) => {
+    expect(one(line)[0]).toMatchObject(want);
   });
 
   it("reduces a record repeated at one place and side to one", () => {

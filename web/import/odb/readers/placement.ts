@@ -7,7 +7,7 @@ import type { BoardOutlinePoint } from "@/project/types";
 import type { OdbRotationMode } from "../domain/diagnostics";
 import { remapRotationCw } from "../domain/rotation";
 import { scorePartNumberHint, betterHint } from "./hints";
-import { isPropertyLine, propertyParts, toeprintXY } from "./lineScan";
+import { isPropertyLine, isTrimCode, newLineSpans, propertySpans, spanNumber, toeprintSpans } from "./lineScan";
 import { inchOrMmFactor, isPlainDecimal, type OdbJobUnit } from "./text";
 
 export interface OdbPlacementRecord {
@@ -98,7 +98,11 @@ const sideOfValue = (v: string): BoardSide => {
 };
 
 const angle = (value: number, mode: OdbRotationMode) => (mode === "cw" ? remapRotationCw(value) : value);
-const num = (t: string | undefined) => (t !== undefined && t !== "" && Number.isFinite(Number(t)) ? Number(t) : null);
+const num = (t: string | undefined) => {
+  if (t === undefined || t === "") return null;
+  const v = Number(t);
+  return Number.isFinite(v) ? v : null;
+};
 const generatedName = (prefix: string, x: number, y: number) => `${prefix}_${Math.abs(Math.round(x * 1000))}_${Math.abs(Math.round(y * 1000))}`;
 
 export function parseOdbLocationLine(line: string, mode: OdbRotationMode): OdbLocation | null {
@@ -137,7 +141,6 @@ export function readAttributeNames(text: string): Map<string, string> {
 }
 
 // Patterns of the per-line paths live here: a literal in a loop is a new object on each pass.
-const HEIGHT_ITEM = /^\s*(\d+)=([^,;]*)$/;
 const SHORT_RECORD = /^C(\s|$)/i;
 const CMP_RECORD = /^CMP\b/i;
 const DIGITS = /^\d+$/;
@@ -148,12 +151,26 @@ export function readComponentHeight(line: string, names: Map<string, string>, un
   const semi = line.indexOf(";");
   if (semi < 0 || names.size === 0) return undefined;
   let best: { rank: number; value: number } | undefined;
-  for (const item of line.slice(semi + 1).split(/[;,]/)) {
-    const m = HEIGHT_ITEM.exec(item);
-    if (!m) continue;
-    const rank = HEIGHT_ATTRIBUTES.indexOf(names.get(m[1]) ?? "");
+  // The items between ";" and ",": "<n>=<value>" with blanks before the number only. Read by
+  // index: a split and a match for each of ten thousand records cost more than the rest of them.
+  const n = line.length;
+  for (let start = semi + 1; start <= n; ) {
+    let end = start;
+    while (end < n) {
+      const c = line.charCodeAt(end);
+      if (c === 0x3b || c === 0x2c) break;
+      end++;
+    }
+    const from = start;
+    start = end + 1;
+    let i = from;
+    while (i < end && isTrimCode(line.charCodeAt(i))) i++;
+    const digits = i;
+    while (i < end && line.charCodeAt(i) >= 0x30 && line.charCodeAt(i) <= 0x39) i++;
+    if (i === digits || i === end || line.charCodeAt(i) !== 0x3d /* = */) continue;
+    const rank = HEIGHT_ATTRIBUTES.indexOf(names.get(line.slice(digits, i)) ?? "");
     if (rank < 0) continue;
-    const v = Number(m[2].trim()) * unitFactor;
+    const v = Number(line.slice(i + 1, end).trim()) * unitFactor;
     if (!Number.isFinite(v) || v <= 0) continue;
     if (!best || rank < best.rank) best = { rank, value: v };
   }
@@ -176,6 +193,19 @@ const KEY = {
   part: keyValuePattern("PART"),
   pkgOrPart: keyValuePattern("PKG|PKG_NAME|PART"),
 };
+
+/**
+ * Whether some "=" of the line follows the letter `lower` (in either case) and blanks: what an
+ * "x=" or "y=" key needs. Standard records have none, and skip the key patterns.
+ */
+function keyBeforeEquals(line: string, lower: number): boolean {
+  for (let at = line.indexOf("="); at >= 0; at = line.indexOf("=", at + 1)) {
+    let i = at - 1;
+    while (i >= 0 && isTrimCode(line.charCodeAt(i))) i--;
+    if (i >= 0 && (line.charCodeAt(i) | 0x20) === lower) return true;
+  }
+  return false;
+}
 
 const keyValue = (line: string, re: RegExp) => {
   const m = re.exec(line);
@@ -258,8 +288,14 @@ export function parseOdbPlacementFile(
       const b = text.charCodeAt(end - 1);
       if (a > 0x20 && a < 0x7f && b > 0x20 && b < 0x7f) {
         if (a === 0x23 /* # */) continue;
-        if (current && (a === 0x50 || a === 0x54)) {
-          applyPropertyOrToeprint(current, text, f, score, from, end);
+        const lower = a | 0x20;
+        if (lower === 0x70 /* p */ || lower === 0x74 /* t */) {
+          if (current) applyPropertyOrToeprint(current, text, f, score, from, end);
+          continue;
+        }
+        if (a !== 0x40 /* @ */ && lower !== 0x63 /* c */) {
+          // Without a pending header, only attribute names, records, properties and toeprints
+          // carry anything: the nets, pins and outlines of an eda/data file are passed over here.
           continue;
         }
       }
@@ -298,8 +334,9 @@ export function parseOdbPlacementFile(
       }
     }
     if (isC && CMP_RECORD.test(line)) {
-      const xv = numericKey(line, KEY.x);
-      const yv = numericKey(line, KEY.y);
+      const keyed = keyBeforeEquals(line, 0x78 /* x */) && keyBeforeEquals(line, 0x79 /* y */);
+      const xv = keyed ? numericKey(line, KEY.x) : null;
+      const yv = keyed ? numericKey(line, KEY.y) : null;
       if (xv !== null && yv !== null) {
         const rot = numericKey(line, KEY.rotation) ?? 0;
         const sideText = keyValue(line, KEY.side);
@@ -428,6 +465,48 @@ function trimmed(raw: string): string {
   return a > 0x20 && a < 0x7f && b > 0x20 && b < 0x7f ? raw : raw.trim();
 }
 
+// The property keys a record takes, by the key's length: matched on the line's characters, so
+// the properties it does not take (most of them) cost no string.
+const KEYS_BY_LENGTH = new Map<number, string[]>();
+for (const key of PROPERTY_KEYS) {
+  const list = KEYS_BY_LENGTH.get(key.length);
+  if (list) list.push(key);
+  else KEYS_BY_LENGTH.set(key.length, [key]);
+}
+
+/** The property key that `text[from, to)` (ASCII word characters) spells in any case, or undefined. */
+function keyAt(text: string, from: number, to: number): string | undefined {
+  const keys = KEYS_BY_LENGTH.get(to - from);
+  if (keys === undefined) return undefined;
+  next: for (const key of keys) {
+    for (let i = 0; i < key.length; i++) {
+      let c = text.charCodeAt(from + i);
+      if (c >= 0x61 && c <= 0x7a) c -= 0x20;
+      if (c !== key.charCodeAt(i)) continue next;
+    }
+    return key;
+  }
+  return undefined;
+}
+
+/** `unquote(text.slice(from, to))`, sliced once. */
+function unquoteSpan(text: string, from: number, to: number): string {
+  while (from < to && isTrimCode(text.charCodeAt(from))) from++;
+  while (to > from && isTrimCode(text.charCodeAt(to - 1))) to--;
+  if (to - from >= 2) {
+    const q = text.charCodeAt(from);
+    if ((q === 0x22 || q === 0x27) && text.charCodeAt(to - 1) === q) {
+      from++;
+      to--;
+      while (from < to && isTrimCode(text.charCodeAt(from))) from++;
+      while (to > from && isTrimCode(text.charCodeAt(to - 1))) to--;
+    }
+  }
+  return text.slice(from, to);
+}
+
+const lineSpans = newLineSpans();
+
 /** Applies the property or toeprint line `text[from, to)` (the whole text by default). */
 function applyPropertyOrToeprint(
   rec: OdbPlacementRecord,
@@ -439,58 +518,63 @@ function applyPropertyOrToeprint(
 ): void {
   // A property line starts with "PRP", a toeprint with "TOP": the first letter picks the pattern.
   const first = text.charCodeAt(from) | 0x20;
-  const prp = first === 0x70 /* p */ ? propertyParts(text, from, to) : null;
-  if (prp) {
-    const key = prp[0].toUpperCase();
-    if (!PROPERTY_KEYS.has(key)) return;
-    const value = unquote(prp[1]);
-    if (value === "") return;
-    switch (key) {
-      case "PACKAGE_NAME":
-        rec.packageNameHint = value;
-        rec.footprintHint = value;
-        break;
-      case "CELL_NAME":
-        rec.cellNameHint = value;
-        rec.footprintHint ||= value;
-        break;
-      case "CELL_CLR_TYPE":
-        rec.cellClrTypeHint = value;
-        rec.footprintHint ||= value;
-        break;
-      case "DESCRIPTION":
-        rec.description = value;
-        break;
-      case "PART_LABEL":
-        rec.description ||= value;
-        break;
-      case "MANUFACTURERPN":
-        rec.manufacturerPartNumber = value;
-        rec.partNumberHint = betterHint(rec.partNumberHint, value, score);
-        break;
-      case "PART_NO":
-      case "PART_NUMBER":
-        rec.partNo = value;
-        rec.partNumberHint = betterHint(rec.partNumberHint, value, score);
-        break;
-      case "COMP_DEVICE_TYPE":
-        rec.componentDeviceType = value;
-        break;
-      case "COMP_HEIGHT":
-      case "HEIGHT": {
-        const h = Number(value) * f;
-        if (Number.isFinite(h) && h > 0) rec.height = h;
-        break;
-      }
+  const s = lineSpans;
+  if (first === 0x70 /* p */ && propertySpans(text, from, to, s)) {
+    if (s.slow) {
+      const key = s.slow[0].toUpperCase();
+      if (PROPERTY_KEYS.has(key)) applyProperty(rec, key, unquote(s.slow[1]), f, score);
+    } else {
+      const key = keyAt(text, s.start1, s.end1);
+      if (key !== undefined) applyProperty(rec, key, unquoteSpan(text, s.start2, s.end2), f, score);
     }
     return;
   }
-  if (first !== 0x74 /* t */) return;
-  const top = toeprintXY(text, from, to);
-  if (!top) return;
-  const x = Number(top[0]) * f;
-  const y = Number(top[1]) * f;
+  if (first !== 0x74 /* t */ || !toeprintSpans(text, from, to, s)) return;
+  const x = (s.slow ? Number(s.slow[0]) : spanNumber(text, s.start1, s.end1)) * f;
+  const y = (s.slow ? Number(s.slow[1]) : spanNumber(text, s.start2, s.end2)) * f;
   if (Number.isFinite(x) && Number.isFinite(y)) rec.topPins.push({ x, y });
+}
+
+function applyProperty(rec: OdbPlacementRecord, key: string, value: string, f: number, score: (t: string) => number): void {
+  if (value === "") return;
+  switch (key) {
+    case "PACKAGE_NAME":
+      rec.packageNameHint = value;
+      rec.footprintHint = value;
+      break;
+    case "CELL_NAME":
+      rec.cellNameHint = value;
+      rec.footprintHint ||= value;
+      break;
+    case "CELL_CLR_TYPE":
+      rec.cellClrTypeHint = value;
+      rec.footprintHint ||= value;
+      break;
+    case "DESCRIPTION":
+      rec.description = value;
+      break;
+    case "PART_LABEL":
+      rec.description ||= value;
+      break;
+    case "MANUFACTURERPN":
+      rec.manufacturerPartNumber = value;
+      rec.partNumberHint = betterHint(rec.partNumberHint, value, score);
+      break;
+    case "PART_NO":
+    case "PART_NUMBER":
+      rec.partNo = value;
+      rec.partNumberHint = betterHint(rec.partNumberHint, value, score);
+      break;
+    case "COMP_DEVICE_TYPE":
+      rec.componentDeviceType = value;
+      break;
+    case "COMP_HEIGHT":
+    case "HEIGHT": {
+      const h = Number(value) * f;
+      if (Number.isFinite(h) && h > 0) rec.height = h;
+      break;
+    }
+  }
 }
 
 /**
