@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,11 +40,6 @@ public:
     virtual std::optional<std::string> pick_file(const FileDialogRequest& request) = 0;
     /// Opens a file:// or http(s):// address with its program, without waiting and without a shell.
     virtual Status launch_uri(const std::string& uri) = 0;
-    /// Runs `work` and returns when it is done. The desktop host runs it on a thread of its own
-    /// and keeps its main loop turning meanwhile, so the window paints during a long command;
-    /// page requests that arrive meanwhile wait in the bridge's queue, as during a file dialog.
-    /// `work` must not touch GTK. Elsewhere it runs here.
-    virtual void run_blocking(const std::function<void()>& work) { work(); }
 };
 
 /// The profile folder of the process: $HOME, else the password database.

@@ -164,7 +164,7 @@ TEST_F(Dispatch, AcceptsExtraKeysAbsentOptionalsAndCallsWithoutAnObject) {
 
 TEST_F(Dispatch, EveryFileCommandIsInTheTable) {
     const std::vector<std::string> names = {
-        "fs_read_text_file", "fs_read_binary_file", "fs_read_inflated_archive", "fs_write_text_file", "fs_write_binary_file",
+        "fs_read_text_file", "fs_read_binary_file", "fs_write_text_file", "fs_write_binary_file",
         "fs_copy_file", "fs_move_file", "fs_delete_file", "fs_path_exists", "fs_open_path",
         "fs_open_folder", "fs_get_downloads_dir", "fs_append_log", "fs_save_thermal_model",
         "fs_pick_emn_file", "fs_pick_emp_file", "fs_pick_odb_file", "fs_pick_brevix_file", "fs_pick_brevix_save_path",

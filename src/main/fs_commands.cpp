@@ -16,7 +16,6 @@
 #include "common/utf8.h"
 #include "main/command_table.h"
 #include "main/file_ops.h"
-#include "main/gzip_archive.h"
 #include "main/log_file.h"
 #include "common/unicode_text.h"
 #include "settings/paths.h"
@@ -82,23 +81,6 @@ Result<Bytes> fs_read_binary_file(const std::string& path) {
     Result<std::string> bytes = read_file(path);
     if (!bytes) return bytes.error();
     return Bytes(bytes->begin(), bytes->end());
-}
-
-Result<Bytes> fs_read_inflated_archive(Platform& platform, const std::string& path) {
-    std::optional<Result<Bytes>> answer;
-    // The synthetic 10,000-part job inflates from 2.4 MB to 21 MB in about 30 ms.
-    platform.run_blocking([&] {
-        Result<std::string> bytes = read_file(path);
-        if (!bytes) {
-            answer.emplace(bytes.error());
-            return;
-        }
-        const auto* data = reinterpret_cast<const uint8_t*>(bytes->data());
-        Result<Bytes> tar = inflate_gzip_archive({data, bytes->size()});
-        if (tar) answer.emplace(std::move(tar).value());
-        else answer.emplace(make_error("Archive left to the page: " + tar.error().message));
-    });
-    return std::move(*answer);
 }
 
 Status fs_write_text_file(const std::string& path, std::string_view content) {
@@ -204,10 +186,6 @@ std::vector<CommandRow> fs_command_rows() {
          [](const CommandArgs& a, CommandContext&) { return reply_from(fs_read_text_file(a.text("path")), text_json); }},
         {"fs_read_binary_file",
          [](const CommandArgs& a, CommandContext&) { return bytes_reply(fs_read_binary_file(a.text("path")), a); }},
-        {"fs_read_inflated_archive",
-         [](const CommandArgs& a, CommandContext& ctx) {
-             return bytes_reply(fs_read_inflated_archive(ctx.platform, a.text("path")), a);
-         }},
         {"fs_write_text_file",
          [](const CommandArgs& a, CommandContext&) {
              std::string path = a.text("path");

@@ -24,10 +24,6 @@ using Bytes = std::vector<uint8_t>;
 /// Fails with "stream did not contain valid UTF-8" for a file that is not valid UTF-8.
 Result<std::string> fs_read_text_file(const std::string& path);
 Result<Bytes> fs_read_binary_file(const std::string& path);
-/// The TAR inside the gzip archive at `path`, inflated off the main thread (see
-/// inflate_gzip_archive). Fails with the OS text, or "Archive left to the page: <why>" for one the
-/// page must read itself; either way the page then reads the file with fs_read_binary_file.
-Result<Bytes> fs_read_inflated_archive(Platform& platform, const std::string& path);
 /// Both writes create the missing parent folders, then replace the file through a temporary
 /// file and a rename, so a failed write leaves the previous content whole.
 Status fs_write_text_file(const std::string& path, std::string_view content);

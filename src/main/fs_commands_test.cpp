@@ -84,21 +84,6 @@ TEST_F(FileCommands, ReadsWholeFilesAsTextOrBytes) {
     }
 }
 
-TEST_F(FileCommands, AnswersTheTarOfAGzipArchiveOrLeavesTheArchiveToThePage) {
-    // "hi\n" as gzip writes it.
-    const std::string tgz("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xcb\xc8\xe4\x02\x00\x7a\x7a\x6f\xed\x03\x00\x00\x00", 23);
-    write("job.tgz", tgz);
-    write("job.zip", "PK\x03\x04");
-    CommandReply tar = call("fs_read_inflated_archive", Json{{"path", at("job.tgz")}});
-    EXPECT_TRUE(tar.ok);
-    EXPECT_EQ(tar.value, OrderedJson({'h', 'i', '\n'}));
-    CommandReply zip = call("fs_read_inflated_archive", Json{{"path", at("job.zip")}});
-    EXPECT_FALSE(zip.ok);
-    EXPECT_EQ(zip.value, failure_text("Archive left to the page: not gzip data"));
-    EXPECT_EQ(call("fs_read_inflated_archive", Json{{"path", at("missing.tgz")}}).value,
-              failure_text("No such file or directory (os error 2)"));
-}
-
 TEST_F(FileCommands, WritesReplaceTheWholeFileAndCreateMissingFolders) {
     write("a.txt", "a much longer old text");
     EXPECT_TRUE(call("fs_write_text_file", Json{{"path", at("a.txt")}, {"content", "new"}}).ok);

@@ -1,4 +1,4 @@
-import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 
@@ -100,9 +100,6 @@ test("an archive chosen in the open dialog re-exports after a visit to another p
     await expect(page.getByRole("status")).toContainText("303 components");
     const dialogs = await host.dialogs();
     expect(dialogs.at(-1)).toMatchObject({ kind: "open", title: "Select ODB++ Archive", filterName: "ODB++ Archive", extensions: ["zip", "tgz", "tar.gz"] });
-    // The host inflated the archive's gzip layer, and the worker read the TAR.
-    const log = path.join(host.home, ".tobrisk", "tobrisk.log");
-    await expect.poll(() => (existsSync(log) ? readFileSync(log, "utf8") : "")).toContain("Gzip data inflated by the host (2,560,000 bytes).");
 
     // Another page and back: the archive of this session is still there for both exports.
     await menu(page, "Library", "Components Library");
@@ -140,19 +137,4 @@ test("a failed import says why in a toast and keeps the open board", async ({ pa
   await (await chooser).setFiles({ name: "cut.tgz", mimeType: "application/gzip", buffer: Buffer.from([0x1f, 0x8b, 8, 0, 0, 0]) });
   await expect(page.getByText("cut.tgz: Not a readable tgz archive: it is damaged, cut short or not gzip data.")).toBeVisible();
   await expect(page.getByRole("status")).toContainText("303 components");
-
-  // Chosen in the host's dialog, the host leaves the damaged archive to the page, which reads it
-  // and fails in the same words.
-  const folder = mkdtempSync(path.join(tmpdir(), "tobrisk-odb-"));
-  try {
-    writeFileSync(path.join(folder, "cut.tgz"), Buffer.from([0x1f, 0x8b, 8, 0, 0, 0]));
-    await host.answerNextDialog(path.join(folder, "cut.tgz"));
-    await menu(page, "File", "Import ODB++...");
-    const log = path.join(host.home, ".tobrisk", "tobrisk.log");
-    const failures = () => readFileSync(log, "utf8").match(/ODB\+\+ process error: Not a readable tgz archive: it is damaged, cut short or not gzip data/g)?.length ?? 0;
-    await expect.poll(failures, { timeout: 15_000 }).toBe(2);
-    await expect(page.getByRole("status")).toContainText("303 components");
-  } finally {
-    rmSync(folder, { recursive: true, force: true });
-  }
 });

@@ -115,19 +115,6 @@ describe("file command wrappers", () => {
     await expect(invokeNative("fs_read_binary_file", { path: "/f" })).resolves.toEqual([9]);
   });
 
-  it("readInflatedArchive asks for the TAR by path, and answers null when the host leaves the archive to the page", async () => {
-    const tar = new Uint8Array([7, 8]);
-    const invokeBytes = vi.fn(async () => tar);
-    vi.stubGlobal("window", { __TOBRISK_IPC__: { invoke: async () => [7, 8], invokeBytes } });
-    await expect(bridge.readInflatedArchive("/j.tgz")).resolves.toBe(tar);
-    expect(invokeBytes).toHaveBeenCalledWith("fs_read_inflated_archive", { path: "/j.tgz" });
-    invokeBytes.mockRejectedValueOnce("Archive left to the page: not gzip data");
-    await expect(bridge.readInflatedArchive("/j.tgz")).resolves.toBeNull();
-    // A host without byte replies answers the array of numbers.
-    vi.stubGlobal("window", { __TOBRISK_IPC__: { invoke: async () => [7, 8] } });
-    expect([...((await bridge.readInflatedArchive("/j.tgz")) ?? [])]).toEqual([7, 8]);
-  });
-
   it("saveThermalModel sends the file's own name and one number per byte", async () => {
     answer = "/home/u/.tobrisk/thermal-models/model__1_.xml";
     const file = new File([new Uint8Array([0, 127, 255, 10])], "model (1).xml");

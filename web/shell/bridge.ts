@@ -107,20 +107,6 @@ export async function readBinaryFile(path: string): Promise<Uint8Array> {
   return values instanceof Uint8Array ? values : Uint8Array.from(values);
 }
 
-/**
- * The TAR inside the gzip archive at `path`, inflated by the host; null when the host leaves the
- * archive to the page's own reader (damaged, cut short, junk after the data...) or cannot
- * inflate, so the page reads the file's bytes as ever.
- */
-export async function readInflatedArchive(path: string): Promise<Uint8Array | null> {
-  try {
-    const values = await callHost<Uint8Array | number[]>("fs_read_inflated_archive", { path }, true);
-    return values instanceof Uint8Array ? values : Uint8Array.from(values);
-  } catch {
-    return null;
-  }
-}
-
 export async function writeTextFile(path: string, content: string): Promise<null> {
   return invokeNative<null>("fs_write_text_file", { path, content });
 }

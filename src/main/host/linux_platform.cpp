@@ -2,10 +2,6 @@
 
 #include <gio/gio.h>
 
-#include <atomic>
-#include <exception>
-#include <thread>
-
 #include "main/host/host_rules.h"
 
 namespace tobrisk::host {
@@ -64,26 +60,6 @@ Status LinuxPlatform::launch_uri(const std::string& uri) {
         return make_error(std::move(text));
     }
     return ok_status();
-}
-
-void LinuxPlatform::run_blocking(const std::function<void()>& work) {
-    std::atomic<bool> done = false;
-    std::exception_ptr failure;
-    GMainContext* context = g_main_context_default();
-    std::thread worker([&] {
-        // The dispatcher answers an exception as the command's error: it goes back to this thread.
-        try {
-            work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        done = true;
-        // Wakes the loop below, even when it has not started to wait yet.
-        g_main_context_wakeup(context);
-    });
-    while (!done) g_main_context_iteration(context, TRUE);
-    worker.join();
-    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace tobrisk::host

@@ -15,7 +15,6 @@ public:
 
     std::optional<std::string> pick_file(const FileDialogRequest& request) override;
     Status launch_uri(const std::string& uri) override;
-    void run_blocking(const std::function<void()>& work) override;
 
 private:
     GtkWindow* m_parent = nullptr;

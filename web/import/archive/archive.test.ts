@@ -99,15 +99,6 @@ describe("archive limits", () => {
     expect((await readArchive(fileOf(name, zipped), { limits: { maxInflatedBytes: 8 * 1024 * 1024 } }))[0].data.length).toBe(4 * 1024 * 1024);
   });
 
-  it("applies a lowered cap to the TAR of a tgz that the host inflated, in the same words", async () => {
-    const tar = buildUstarArchive(bomb);
-    const inflated = { name: "bomb.tgz", arrayBuffer: async () => tar.slice().buffer, inflatedTar: true };
-    const limits = { maxInflatedBytes: 1024 * 1024 };
-    const fromGzip = await readArchive(fileOf("bomb.tgz", await writeArchive(bomb, "bomb.tgz")), { limits }).catch((e: Error) => e.message);
-    await expect(readArchive(inflated, { limits })).rejects.toThrow(fromGzip as string);
-    expect((await readArchive(inflated))[0].data.length).toBe(4 * 1024 * 1024);
-  });
-
   it.each(["many.tgz", "many.zip"])("refuses %s past a lowered member cap", async (name) => {
     const entries = Array.from({ length: 5 }, (_, i) => ({ path: `m${i}`, data: encodeText("x") }));
     const bytes = await writeArchive(entries, name);

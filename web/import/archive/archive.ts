@@ -7,9 +7,14 @@ import { readZipEntries, writeZipArchive } from "./zip";
 import { isLzwCompressed, uncompressLzw } from "./lzw";
 import { gzip } from "pako";
 
-import { archiveKind, type ArchiveKind } from "./kind";
+type ArchiveKind = "zip" | "tgz";
 
-export { archiveKind, type ArchiveKind };
+function archiveKind(name: string): ArchiveKind | null {
+  const lower = name.toLowerCase();
+  if (lower.endsWith(".zip")) return "zip";
+  if (lower.endsWith(".tgz") || lower.endsWith(".tar.gz")) return "tgz";
+  return null;
+}
 
 /** A tgz whose gzip layer does not inflate: damaged, cut short, or not gzip at all. */
 export class GzipFormatError extends Error {}
@@ -21,27 +26,18 @@ export function readTgzEntries(
     limits: ArchiveLimits;
     select?: (path: string) => boolean;
     onWarning?: (message: string) => void;
-    /** `bytes` are the TAR, inflated by the host (see ArchiveFile.inflatedTar). */
-    inflated?: boolean;
   },
 ): ArchiveEntry[] {
   const { onStage } = options;
   onStage?.("tgz-start", "Inflating TGZ archive...", 12);
   const tooLarge = tooLargeError(options.limits);
   let tar: Uint8Array;
-  if (options.inflated) {
-    // The host's limit is the default one; a caller may have asked for less.
-    if (bytes.length > options.limits.maxInflatedBytes) throw tooLarge;
-    onStage?.("gzip-done", `Gzip data inflated by the host (${bytes.length.toLocaleString()} bytes).`, 35);
-    tar = bytes;
-  } else {
-    try {
-      tar = gunzipWithStages(bytes, { ...options, tooLarge });
-    } catch (e) {
-      if (e === tooLarge) throw e;
-      const detail = e instanceof Error ? e.message : String(e);
-      throw new GzipFormatError(`Not a readable tgz archive: it is damaged, cut short or not gzip data (${detail}).`);
-    }
+  try {
+    tar = gunzipWithStages(bytes, { ...options, tooLarge });
+  } catch (e) {
+    if (e === tooLarge) throw e;
+    const detail = e instanceof Error ? e.message : String(e);
+    throw new GzipFormatError(`Not a readable tgz archive: it is damaged, cut short or not gzip data (${detail}).`);
   }
   const entries = scanTarEntries(tar, options);
   onStage?.("tgz-done", `TGZ entries loaded (${entries.length.toLocaleString()}).`, 56);
@@ -62,9 +58,7 @@ export async function readArchive(file: ArchiveFile, options: ReadArchiveOptions
   if (kind === null) throw new Error(`Unsupported archive format: ${file.name}`);
   const onWarning = options.onWarning;
   const entries =
-    kind === "zip"
-      ? await readZipEntries(bytes, { onStage, limits, select })
-      : readTgzEntries(bytes, { onStage, limits, select, onWarning, inflated: file.inflatedTar === true });
+    kind === "zip" ? await readZipEntries(bytes, { onStage, limits, select }) : readTgzEntries(bytes, { onStage, limits, select, onWarning });
   return uncompress ? expandCompressedMembers(entries, uncompress, limits) : entries;
 }
 

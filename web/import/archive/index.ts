@@ -1,8 +1,7 @@
 // ODB++ job archives: reading, writing, text and line tokens.
-export type { ArchiveKind } from "./archive";
 export type { ArchiveEntry, ArchiveFile, ArchiveLimits, ArchiveStageCallback, ReadArchiveOptions } from "./types";
 export { DEFAULT_ARCHIVE_LIMITS, normalizeEntryPath, UNREAD_MEMBER } from "./types";
-export { archiveKind, expandCompressedMembers, plainMemberPath, readArchive, readTgzEntries, writeArchive } from "./archive";
+export { expandCompressedMembers, plainMemberPath, readArchive, readTgzEntries, writeArchive } from "./archive";
 export { gunzipWithStages } from "./gzip";
 export { buildUstarArchive, readTarNumber, safeArchivePath, scanTarEntries } from "./tar";
 export { readZipEntries } from "./zip";

@@ -53,11 +53,6 @@ export const UNREAD_MEMBER = new Uint8Array(0);
 export interface ArchiveFile {
   name: string;
   arrayBuffer(): Promise<ArrayBuffer>;
-  /**
-   * A tgz file's bytes are the TAR inside it, inflated by the host, which does so only when this
-   * reader would inflate the file under the same limit without an error or a warning.
-   */
-  inflatedTar?: boolean;
 }
 
 export function resolveLimits(limits: Partial<ArchiveLimits> | undefined): ArchiveLimits {

@@ -1,7 +1,4 @@
-import { gunzipSync } from "node:zlib";
 import { describe, expect, it, vi } from "vitest";
-import { encodeText, writeArchive } from "@/import/archive";
-import { syntheticOdbJob } from "../bench/syntheticJob";
 import { odbArchive } from "../__fixtures__/archive";
 import type { OdbPreviewResult } from "../domain/diagnostics";
 import { requestOdbPreview, type PreviewWorkerLike } from "../flow/requestPreview";
@@ -65,23 +62,6 @@ describe("the worker entry", () => {
     await handlePreviewMessage(message, (r) => replies.push(r), parseOdbPreview);
     const done = replies.at(-1)!;
     expect(done.type === "ODB_PREVIEW_DONE" && unpackComponents(done.packedComponents!).map((c) => c.refDes)).toEqual(["R1"]);
-  });
-
-  it("reads the TAR that the host inflated from a tgz into the same preview as the tgz itself", async () => {
-    const entries = Object.entries(syntheticOdbJob({ components: 300 })).map(([p, text]) => ({ path: p, data: encodeText(text) }));
-    const tgz = await writeArchive(entries, "job.tgz");
-    const tar = gunzipSync(tgz);
-    const answer = async (file: unknown) => {
-      const replies: OdbPreviewWorkerReply[] = [];
-      await handlePreviewMessage({ type: "PARSE_ODB_PREVIEW", file, rotationMode: "auto" }, (r) => replies.push(r), parseOdbPreview);
-      const done = replies.at(-1)!;
-      if (done.type !== "ODB_PREVIEW_DONE") throw new Error(JSON.stringify(done));
-      return { ...done.data, components: unpackComponents(done.packedComponents!) };
-    };
-    const fromTgz = await answer({ name: "job.tgz", bytes: tgz.slice().buffer });
-    const fromTar = await answer({ name: "job.tgz", bytes: tar.buffer.slice(tar.byteOffset, tar.byteOffset + tar.length), tar: true });
-    expect(fromTgz.count).toBe(300);
-    expect(fromTar).toEqual(fromTgz);
   });
 
   it("turns a thrown value without a message into text", async () => {

@@ -13,8 +13,6 @@ import type { ParseOdbPreviewOptions } from "./preview";
 export interface OdbArchiveBytes {
   name: string;
   bytes: ArrayBuffer;
-  /** The bytes are the TAR inside the named tgz archive, inflated by the host. */
-  tar?: boolean;
 }
 
 export interface OdbPreviewWorkerMessage {
@@ -59,7 +57,7 @@ function asArchiveFile(file: ArchiveFile | OdbArchiveBytes): ArchiveFile {
   const bytes = (file as Partial<OdbArchiveBytes>).bytes;
   if (!(bytes instanceof ArrayBuffer)) return file as ArchiveFile;
   const { name } = file;
-  return { name, arrayBuffer: async () => bytes, inflatedTar: (file as OdbArchiveBytes).tar === true };
+  return { name, arrayBuffer: async () => bytes };
 }
 
 /**

@@ -27,15 +27,6 @@ export function previewTimeLimitMs(archiveBytes: number): number {
   return 60_000 + Math.ceil(Math.max(0, archiveBytes) / MIB) * 1000;
 }
 
-/**
- * An archive's bytes the page holds already: the file's own, or the TAR inside a tgz file that
- * the host inflated (`tar`).
- */
-export interface HeldArchiveBytes {
-  bytes: Uint8Array;
-  tar: boolean;
-}
-
 export function requestOdbPreview(
   worker: PreviewWorkerLike | null | undefined,
   file: File,
@@ -44,7 +35,7 @@ export function requestOdbPreview(
   timeLimitMs: number = previewTimeLimitMs(file.size),
   /** The archive's bytes when the page holds them already; handed over to the worker, which
    *  leaves them unusable in the page. */
-  held?: HeldArchiveBytes,
+  bytes?: Uint8Array,
 ): Promise<OdbPreviewResult> {
   if (!worker) return Promise.reject(new Error("ODB preview worker not initialized"));
   return new Promise((resolve, reject) => {
@@ -95,13 +86,11 @@ export function requestOdbPreview(
     worker.addEventListener("error", onError);
     worker.addEventListener("messageerror", onMessageError);
     markOdbImport("request-posted");
-    if (held) {
+    if (bytes) {
       // Handed over, not cloned: the page gives up its bytes (the file object keeps its own).
-      const { bytes } = held;
       const whole = bytes.byteOffset === 0 && bytes.byteLength === bytes.buffer.byteLength && bytes.buffer instanceof ArrayBuffer;
       const buffer = whole ? (bytes.buffer as ArrayBuffer) : bytes.slice().buffer;
-      const sent = held.tar ? { name: file.name, bytes: buffer, tar: true } : { name: file.name, bytes: buffer };
-      worker.postMessage({ type: "PARSE_ODB_PREVIEW", file: sent, rotationMode }, [buffer]);
+      worker.postMessage({ type: "PARSE_ODB_PREVIEW", file: { name: file.name, bytes: buffer }, rotationMode }, [buffer]);
     } else {
       worker.postMessage({ type: "PARSE_ODB_PREVIEW", file, rotationMode });
     }

@@ -164,24 +164,6 @@ describe("useOdbImport", () => {
   });
 
   it.each([
-    ["the TAR the host inflated for a tgz", "/jobs/board.TAR.GZ", [9, 9], true, [9, 9]],
-    ["the archive itself when the host leaves a tgz to the page", "/jobs/board.tgz", null, true, [1, 2, 3]],
-    ["the archive itself for a zip, without asking the host to inflate it", "/jobs/board.zip", [9, 9], false, [1, 2, 3]],
-  ])("hands the worker %s; the file object keeps the archive", async (_name, answer, tar, asked, sent) => {
-    const worker = new SilentWorker();
-    const readInflatedTar = vi.fn(async () => (tar ? new Uint8Array(tar) : null));
-    const chooser = { pickPath: async () => answer, readBytes: async () => new Uint8Array([1, 2, 3]), readInflatedTar, webFileInputFallback: () => false };
-    const { result } = renderHook(() => useOdbImport(inputs(worker, [], { chooser })));
-    await act(async () => {
-      void result.current.handleImportOdbClick();
-      await new Promise((r) => setTimeout(r, 0));
-    });
-    expect(readInflatedTar).toHaveBeenCalledTimes(asked ? 1 : 0);
-    const message = worker.posted[0] as { file: { name: string; bytes: ArrayBuffer; tar?: boolean } };
-    expect([[...new Uint8Array(message.file.bytes)], message.file.tar === true]).toEqual([sent, tar !== null && asked]);
-  });
-
-  it.each([
     ["an archive chosen", "/jobs/board.tgz"],
     ["a cancelled dialog", null],
   ])("starts its worker before the dialog opens and ends it after %s", async (_name, answer) => {

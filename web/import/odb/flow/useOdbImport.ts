@@ -6,14 +6,13 @@ import { useCallback, useRef, type ChangeEvent, type RefObject } from "react";
 import { toast } from "sonner";
 
 import { getParts } from "@/library/native";
-import { archiveKind } from "@/import/archive/kind";
-import { basename, hostHasWebFileInput, isDesktopHost, pickOdbFile, readBinaryFile, readInflatedArchive } from "@/shell/bridge";
+import { basename, hostHasWebFileInput, isDesktopHost, pickOdbFile, readBinaryFile } from "@/shell/bridge";
 import { lazyModule, usePreloadAfterPaint } from "@/shell/lazyModule";
 import type { OdbRotationMode } from "../domain/diagnostics";
 import { errorText } from "../browser/errorText";
 import type { OdbImportDeps } from "./runOdbImport";
 import { markOdbImport } from "./importMarks";
-import type { HeldArchiveBytes, OdbLog, PreviewWorkerLike } from "./requestPreview";
+import type { OdbLog, PreviewWorkerLike } from "./requestPreview";
 
 // The worker's protocol and the project build from its answer load after Home's first frame (or
 // at the first import).
@@ -27,8 +26,6 @@ export interface OdbArchiveChooser {
   /** The chosen archive's path; null when cancelled; absent outside the desktop host. */
   pickPath?: () => Promise<string | null>;
   readBytes: (path: string) => Promise<Uint8Array>;
-  /** The TAR inside a tgz archive, inflated by the host; null when the page must inflate it. */
-  readInflatedTar?: (path: string) => Promise<Uint8Array | null>;
   /** Whether a cancelled dialog falls back to the page's file input (the test host). */
   webFileInputFallback: () => boolean;
 }
@@ -38,7 +35,6 @@ const HOST_CHOOSER: OdbArchiveChooser = {
     return isDesktopHost() ? pickOdbFile : undefined;
   },
   readBytes: readBinaryFile,
-  readInflatedTar: readInflatedArchive,
   webFileInputFallback: hostHasWebFileInput,
 };
 
@@ -50,21 +46,16 @@ export const ODB_IMPORT_RUNNING = "An ODB++ import is already running; wait for 
 /** An archive read from its path, carrying the path so the project can store it. */
 export function archiveFileFromPath(path: string, bytes: Uint8Array): File & { path: string } {
   const file = Object.assign(new File([bytes as BlobPart], basename(path)), { path });
-  heldBytes.set(file, { bytes, tar: false });
+  heldBytes.set(file, bytes);
   return file;
-}
-
-/** The TAR inside the archive, inflated by the host: the worker reads it in place of the archive. */
-function holdInflatedTar(file: File, tar: Uint8Array): void {
-  heldBytes.set(file, { bytes: tar, tar: true });
 }
 
 // The bytes of archives read through the file commands: the first request hands them over to the
 // worker (a file object would pass through the web view's file storage, and reading it back in the
 // worker took a tenth of the import of a 10,000-part job); a later one reads the file object.
-const heldBytes = new WeakMap<File, HeldArchiveBytes>();
+const heldBytes = new WeakMap<File, Uint8Array>();
 
-function takeHeldBytes(file: File): HeldArchiveBytes | undefined {
+function takeHeldBytes(file: File): Uint8Array | undefined {
   const bytes = heldBytes.get(file);
   heldBytes.delete(file);
   return bytes;
@@ -204,19 +195,8 @@ export function useOdbImport(inputs: OdbImportInputs): OdbImportHandlers {
           return;
         }
         markOdbImport("dialog-answered");
-        const read = chooser.readBytes(path);
-        // The host inflates a tgz archive several times faster than the worker could. The file
-        // object still holds the archive itself, for the exports and a later import.
-        const inflated =
-          archiveKind(basename(path)) === "tgz" && chooser.readInflatedTar ? chooser.readInflatedTar(path).catch(() => null) : null;
-        // The file object is made while the host inflates.
-        file = archiveFileFromPath(path, await read);
+        file = archiveFileFromPath(path, await chooser.readBytes(path));
         markOdbImport("bytes-read");
-        const tar = await inflated;
-        if (tar) {
-          holdInflatedTar(file, tar);
-          markOdbImport("tar-read");
-        }
       } catch (e) {
         const text = errorText(e);
         latest.current.addLog(`ODB++ process error: ${text}`, "error");
