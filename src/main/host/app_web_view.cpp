@@ -252,6 +252,7 @@ gboolean AppWebView::on_user_message(WebKitWebView*, WebKitUserMessage* message,
         bytes = self->m_reply_bytes.find(g_variant_get_string(address, nullptr));
     }
     const int fd = bytes ? memory_file_of(*bytes) : -1;
+    bool large = false;
     WebKitUserMessage* answer;
     if (fd < 0) {
         // The page then fetches the address, which answers the bytes or the error it always did.
@@ -261,11 +262,12 @@ gboolean AppWebView::on_user_message(WebKitWebView*, WebKitUserMessage* message,
         answer = webkit_user_message_new_with_fd_list(kReplyBytesMessage, g_variant_new_uint64(bytes->size()), files);
         g_object_unref(files);
         // Taken only once the file holds them: a failure above leaves them for the fetch.
-        const bool large = bytes->size() > kLargeMessageBytes;
+        large = bytes->size() > kLargeMessageBytes;
         self->m_reply_bytes.take(g_variant_get_string(address, nullptr));
-        if (large) malloc_trim(0);  // as after any large message: the freed pages go back
     }
     webkit_user_message_send_reply(message, answer);
+    // As after any large message, the freed pages go back to the system: once the page has its answer.
+    if (large) malloc_trim(0);
     return TRUE;
 }
 

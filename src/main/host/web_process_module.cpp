@@ -35,7 +35,8 @@ void settle(Pending* pending, JSCValue* buffer, const char* failure) {
 // The memory file's bytes copied into a new ArrayBuffer of the page: JavaScriptCore keeps
 // array buffers in its own caged heap, so one outside it cannot be lent to the page.
 JSCValue* array_buffer_from(JSCContext* context, int fd, guint64 size) {
-    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    // Mapped in one go: page by page, the faults cost more than the copy.
+    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
     if (mapped == MAP_FAILED) return nullptr;
     JSCValue* constructor = jsc_context_get_value(context, "ArrayBuffer");
     JSCValue* buffer = jsc_value_constructor_call(constructor, G_TYPE_DOUBLE, static_cast<double>(size), G_TYPE_NONE);
