@@ -6,24 +6,21 @@
 // it stays mounted, keeping its state and its closing animation.
 import { useEffect, useState, type ComponentType } from "react";
 
+import { lazyModule } from "./lazyModule";
+
 const SETTLE_MS = 1000;
 
 export function lazyDialog<P extends { open: boolean }>(load: () => Promise<ComponentType<P>>): ComponentType<P> {
-  let loaded: ComponentType<P> | null = null;
-  let loading: Promise<unknown> | null = null;
-  const preload = () =>
-    (loading ??= load().then((component) => {
-      loaded = component;
-    }));
+  const code = lazyModule(load);
 
   function LazyDialog(props: P) {
     const [opened, setOpened] = useState(props.open);
     const [, setShown] = useState(false);
     if (props.open && !opened) setOpened(true);
     useEffect(() => {
-      if (loaded) return;
+      if (code.now()) return;
       let live = true;
-      const fetchCode = () => void preload().then(() => live && setShown(true));
+      const fetchCode = () => void code.load().then(() => live && setShown(true));
       if (opened) {
         fetchCode();
         return () => {
@@ -36,7 +33,7 @@ export function lazyDialog<P extends { open: boolean }>(load: () => Promise<Comp
         clearTimeout(timer);
       };
     }, [opened]);
-    const Dialog = loaded;
+    const Dialog = code.now();
     return opened && Dialog ? <Dialog {...props} /> : null;
   }
   return LazyDialog;

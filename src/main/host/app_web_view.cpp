@@ -28,6 +28,12 @@ bool path_taken(const std::string& path) {
 
 constexpr size_t kLargeMessageBytes = 1 << 20;
 
+// After a large message (a project saved, a file read) the pages of its copies lie free in the
+// allocator's heap, where they would stay for the rest of the session: they go back.
+void give_back_after(size_t message_bytes) {
+    if (message_bytes > kLargeMessageBytes) malloc_trim(0);
+}
+
 OrderedJson failure_envelope(const std::string& text) {
     OrderedJson env = OrderedJson::object();
     env["ok"] = false;
@@ -58,10 +64,9 @@ void serve_reply_bytes(WebKitURISchemeRequest* request, std::vector<uint8_t> byt
     auto* held = new std::vector<uint8_t>(std::move(bytes));
     GBytes* body = g_bytes_new_with_free_func(held->data(), held->size(), [](gpointer data) {
         auto* done = static_cast<std::vector<uint8_t>*>(data);
-        const bool large = done->size() > kLargeMessageBytes;
+        const size_t size = done->size();
         delete done;
-        // As after any large message: the freed pages go back to the system.
-        if (large) malloc_trim(0);
+        give_back_after(size);
     }, held);
     finish_scheme_request(request, body, 200, "application/octet-stream", {{"Cache-Control", "no-store"}});
 }
@@ -205,12 +210,8 @@ void AppWebView::answer(PendingCall& call) {
     }
     webkit_script_message_reply_unref(call.reply);
     g_object_unref(call.context);
-    // A large request or answer (a project saved, a file read) leaves the pages of its copies
-    // free in the allocator's heap, where they would stay for the rest of the session.
-    if (sent > kLargeMessageBytes) {
-        call.message = std::string();
-        malloc_trim(0);
-    }
+    call.message = std::string();
+    give_back_after(sent);
 }
 
 gboolean AppWebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -252,7 +253,7 @@ gboolean AppWebView::on_user_message(WebKitWebView*, WebKitUserMessage* message,
         bytes = self->m_reply_bytes.find(g_variant_get_string(address, nullptr));
     }
     const int fd = bytes ? memory_file_of(*bytes) : -1;
-    bool large = false;
+    size_t handed = 0;
     WebKitUserMessage* answer;
     if (fd < 0) {
         // The page then fetches the address, which answers the bytes or the error it always did.
@@ -262,12 +263,11 @@ gboolean AppWebView::on_user_message(WebKitWebView*, WebKitUserMessage* message,
         answer = webkit_user_message_new_with_fd_list(kReplyBytesMessage, g_variant_new_uint64(bytes->size()), files);
         g_object_unref(files);
         // Taken only once the file holds them: a failure above leaves them for the fetch.
-        large = bytes->size() > kLargeMessageBytes;
+        handed = bytes->size();
         self->m_reply_bytes.take(g_variant_get_string(address, nullptr));
     }
     webkit_user_message_send_reply(message, answer);
-    // As after any large message, the freed pages go back to the system: once the page has its answer.
-    if (large) malloc_trim(0);
+    give_back_after(handed);  // once the page has its answer
     return TRUE;
 }
 
