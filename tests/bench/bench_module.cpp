@@ -7,7 +7,8 @@
 //   TOBRISK_BENCH_LAUNCHED_MS  wall-clock time (Unix ms) at which the program was started
 //   TOBRISK_FIXTURES           the fixtures folder; dialog answers are relative to it
 //   BENCH_SMAPS                a folder for a copy of the web process's mappings at each memory
-//                              figure (<figure>.smaps): where its memory is
+//                              figure (<figure>.smaps): where its memory is (smaps_summary.mjs
+//                              sums a file up by library and region size, against the floor's)
 #include "page_driver.h"
 #include "process_figures.h"
 

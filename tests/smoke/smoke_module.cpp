@@ -199,6 +199,44 @@ void queue_checks() {
                                 return r.is_object() && r.value("chars", 0) >= 2 && r.value("distinct", false) &&
                                        r.value("boxes", -1) == 0 && r.value("fullWidth", false);
                             }));
+    // WebGL draws, and what it draws reaches the window (the 3D view relies on both, whatever
+    // way the web view renders): a square cleared to magenta, read back from the screen.
+    g_steps.push_back([h](Next next) {
+        js(h + R"JS(var c = document.createElement("canvas");
+                    c.id = "smoke-webgl";
+                    c.width = c.height = 64;
+                    c.style.cssText = "position:fixed;left:40px;top:120px;width:64px;height:64px;z-index:99999";
+                    document.body.appendChild(c);
+                    var gl = c.getContext("webgl", { preserveDrawingBuffer: true });
+                    if (!gl) return { context: false };
+                    gl.clearColor(1, 0, 1, 1);
+                    gl.clear(gl.COLOR_BUFFER_BIT);
+                    var px = new Uint8Array(4);
+                    gl.readPixels(32, 32, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, px);
+                    for (var i = 0; i < 10; i++) await new Promise(function (r) { requestAnimationFrame(r); });
+                    return { context: true, read: Array.from(px) };)JS",
+           [next](std::optional<Json> r, std::string error) {
+               after_ms(300, [next, r, error] {
+                   // The window's own pixels as the display shows them, at the square's centre
+                   // (the page's CSS pixels are the window's at the default zoom).
+                   GtkWidget* web = GTK_WIDGET(view());
+                   GtkWidget* top = gtk_widget_get_toplevel(web);
+                   int x = 0, y = 0;
+                   gtk_widget_translate_coordinates(web, top, 40 + 32, 120 + 32, &x, &y);
+                   Json shown = "unreadable";
+                   if (GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(top), x, y, 1, 1)) {
+                       const guchar* p = gdk_pixbuf_get_pixels(shot);
+                       shown = {p[0], p[1], p[2]};
+                       g_object_unref(shot);
+                   }
+                   report("WebGL draws and its pixels reach the window",
+                          r && *r == Json{{"context", true}, {"read", {255, 0, 255, 255}}} && shown == Json{255, 0, 255},
+                          (r ? r->dump() : "script failed: " + error) + ", on screen " + shown.dump());
+                   js("document.getElementById(\"smoke-webgl\").remove(); return true;",
+                      [next](std::optional<Json>, std::string) { next(); });
+               });
+           });
+    });
     // A download from the page lands in Downloads under a free name.
     g_steps.push_back([downloads](Next next) {
         js(R"JS(var a = document.createElement("a");

@@ -108,6 +108,13 @@ AppWebView::AppWebView(const AssetTable& assets, Platform& platform, RequestHand
                                           "user-content-manager", content, nullptr));
     g_object_unref(content);
     g_object_ref_sink(m_view);
+    // The rendering is WebKit's default, with or without a GPU. Without one, no choice that
+    // WebKitGTK 2.50 offers (acceleration policy "never", compositing or the DMA-BUF renderer
+    // off, Skia's CPU rendering or a CPU-drawn 2D canvas) keeps Mesa's software driver and its
+    // LLVM out of the web process, which sets up its EGL display at start whatever the policy.
+    // None lowered the web process's memory by more than a run's spread, and both CPU ones
+    // slowed the 3D view's frames.
+
     // Until the page paints, the view shows this instead of white.
     const GdkRGBA background{m_background.red, m_background.green, m_background.blue, 1};
     webkit_web_view_set_background_color(m_view, &background);
