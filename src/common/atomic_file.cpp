@@ -125,19 +125,29 @@ Status write_file_atomic(const std::string& path, std::string_view bytes) {
     return ok_status();
 }
 
-Result<std::string> read_whole_file(const std::string& path) {
+namespace {
+
+// Reads straight into the result, sized from the file first: every byte is written once, into
+// memory touched once (for a large file, fresh pages cost more than the copy). A file that
+// grows or shrinks while it is read is read as far as it goes.
+template <class Container>
+Result<Container> read_whole(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return make_error(os_error_text(errno));
     struct stat st{};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    const bool stated = ::fstat(fd, &st) == 0;
+    if (stated && S_ISDIR(st.st_mode)) {
         ::close(fd);
         return make_error(os_error_text(EISDIR));
     }
-    std::string out;
-    if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
-    char buf[65536];
+    Container out;
+    if (stated && S_ISREG(st.st_mode) && st.st_size > 0) out.resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    char spill[65536];
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        const bool room = got < out.size();
+        ssize_t n = room ? ::read(fd, reinterpret_cast<char*>(out.data()) + got, out.size() - got)
+                         : ::read(fd, spill, sizeof spill);
         if (n < 0) {
             if (errno == EINTR) continue;
             int err = errno;
@@ -145,10 +155,20 @@ Result<std::string> read_whole_file(const std::string& path) {
             return make_error(os_error_text(err));
         }
         if (n == 0) break;
-        out.append(buf, static_cast<size_t>(n));
+        if (!room) out.insert(out.end(), spill, spill + n);
+        got += static_cast<size_t>(n);
     }
     ::close(fd);
+    out.resize(got);
     return out;
+}
+
+}  // namespace
+
+Result<std::string> read_whole_file(const std::string& path) { return read_whole<std::string>(path); }
+
+Result<std::vector<uint8_t>> read_whole_file_bytes(const std::string& path) {
+    return read_whole<std::vector<uint8_t>>(path);
 }
 
 int64_t unix_millis_now() {

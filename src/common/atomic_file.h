@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/result.h"
 
@@ -22,6 +23,7 @@ std::string atomic_temp_prefix(const std::string& path);
 
 /// Reads a whole file. Fails with the operating system's error text.
 Result<std::string> read_whole_file(const std::string& path);
+Result<std::vector<uint8_t>> read_whole_file_bytes(const std::string& path);
 
 /// Current time as Unix milliseconds.
 int64_t unix_millis_now();

@@ -83,5 +83,22 @@ TEST_F(AtomicFile, ReadingAMissingFileGivesTheSystemText) {
     EXPECT_EQ(r.error().message, "No such file or directory (os error 2)");
 }
 
+// A file whose size the system does not know in advance (a pipe, /proc) is read to its end, in
+// both forms, and a large one arrives whole.
+TEST_F(AtomicFile, ReadsWholeFilesOfUnstatedAndLargeSizes) {
+    const std::string big = (m_dir / "big.bin").string();
+    std::string pattern(3 * 65536 + 17, '\0');
+    for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<char>(i * 7);
+    ASSERT_TRUE(write_file_atomic(big, pattern).ok());
+    EXPECT_EQ(read_whole_file(big).value(), pattern);
+    const std::vector<uint8_t> bytes = read_whole_file_bytes(big).value();
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), pattern);
+
+    const std::string status = read_whole_file("/proc/self/status").value();
+    EXPECT_NE(status.find("Name:"), std::string::npos);
+    EXPECT_FALSE(read_whole_file_bytes("/proc/self/status").value().empty());
+    EXPECT_EQ(read_whole_file_bytes(m_dir.string()).error().message, "Is a directory (os error 21)");
+}
+
 }  // namespace
 }  // namespace tobrisk

@@ -121,9 +121,9 @@ CommandReply reply_from(const Result<T>& r, F to_json) {
 /// A byte result: the array of numbers every caller sees, or, for a host whose transport encodes
 /// bytes itself (CommandCall::binary_bytes), the same bytes as a binary value, which saves
 /// building one JSON number per byte.
-inline CommandReply bytes_reply(const Result<std::vector<uint8_t>>& r, const CommandArgs& a) {
+inline CommandReply bytes_reply(Result<std::vector<uint8_t>> r, const CommandArgs& a) {
     if (!r) return CommandReply::failure(r.error());
-    if (a.binary_bytes()) return CommandReply::success(OrderedJson::binary(r.value()));
+    if (a.binary_bytes()) return CommandReply::success(OrderedJson::binary(std::move(r.value())));
     OrderedJson out = OrderedJson::array();
     out.get_ref<OrderedJson::array_t&>().reserve(r.value().size());
     for (uint8_t b : r.value()) out.push_back(b);

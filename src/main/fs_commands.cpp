@@ -78,9 +78,8 @@ Result<std::string> fs_read_text_file(const std::string& path) {
 }
 
 Result<Bytes> fs_read_binary_file(const std::string& path) {
-    Result<std::string> bytes = read_file(path);
-    if (!bytes) return bytes.error();
-    return Bytes(bytes->begin(), bytes->end());
+    if (has_nul(path)) return os_error(EINVAL);
+    return read_whole_file_bytes(path);
 }
 
 Status fs_write_text_file(const std::string& path, std::string_view content) {

@@ -101,6 +101,10 @@ export async function readTextFile(path: string): Promise<string> {
   return invokeNative<string>("fs_read_text_file", { path });
 }
 
+/**
+ * A file's bytes. The desktop host hands them over in a buffer that cannot be transferred: a
+ * caller that gives them to a worker sends a copy.
+ */
 export async function readBinaryFile(path: string): Promise<Uint8Array> {
   // The desktop host hands a file over as bytes; other hosts answer the array of numbers.
   const values = await callHost<Uint8Array | number[]>("fs_read_binary_file", { path }, true);

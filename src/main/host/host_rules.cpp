@@ -34,7 +34,8 @@ bool is_navigation_allowed(std::string_view uri) {
 // wait ({"ok":true,"bytesAt":<address>}, see ReplyBytes). The shim takes them as one block:
 // handed over as a memory file by the web-process module (`__TOBRISK_BYTES__`, see
 // reply_hand_over.h) when it is loaded, otherwise fetched from the address. `invoke` answers
-// them as the plain array of numbers the command returns, `invokeBytes` as a Uint8Array.
+// them as the plain array of numbers the command returns, `invokeBytes` as a Uint8Array (whose
+// buffer may not be transferable).
 // `listen(event, handler)` registers a host event listener and resolves with a function that
 // ends it; the host calls `__emit(id, {event, id, payload})` for each
 // event ("window-resized" carries the window's {width, height}).
@@ -52,14 +53,13 @@ const std::string& bridge_shim_script() {
       return response.arrayBuffer();
     }).then(function (buffer) { return new Uint8Array(buffer); });
   }
-  function takeBytes(at, keepBytes) {
+  function takeBytes(at) {
     var handOver = window.__TOBRISK_BYTES__;
     if (typeof handOver !== "function") return fetchBytes(at);
-    // The module fills its buffer through the C API, which pins it: bytes the caller keeps are
-    // a copy, which it can transfer to a worker.
+    // The module fills its buffer through the C API, which pins it: it cannot be transferred,
+    // so a caller that hands the bytes to a worker sends a copy.
     return new Promise(function (resolve, reject) { handOver(at, resolve, reject); })
-      .then(function (buffer) { return new Uint8Array(keepBytes ? buffer.slice(0) : buffer); },
-            function () { return fetchBytes(at); });
+      .then(function (buffer) { return new Uint8Array(buffer); }, function () { return fetchBytes(at); });
   }
   function call(cmd, args, keepBytes) {
     return new Promise(function (resolve, reject) {
@@ -68,7 +68,7 @@ const std::string& bridge_shim_script() {
         var env = JSON.parse(reply);
         if (!env.ok) reject(env.error);
         else if (env.bytesAt === undefined) resolve(env.value);
-        else takeBytes(env.bytesAt, keepBytes).then(function (bytes) { resolve(keepBytes ? bytes : Array.from(bytes)); }, reject);
+        else takeBytes(env.bytesAt).then(function (bytes) { resolve(keepBytes ? bytes : Array.from(bytes)); }, reject);
       }, reject);
     });
   }

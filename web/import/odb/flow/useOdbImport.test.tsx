@@ -4,7 +4,7 @@ import { beforeAll, describe, expect, it, vi } from "vitest";
 import type { OdbPreviewWorkerMessage } from "../browser/workerProtocol";
 import type { PreviewWorkerLike } from "./requestPreview";
 import { previewTimeLimitMs } from "./requestPreview";
-import { ODB_IMPORT_RUNNING, useOdbImport, type OdbImportInputs } from "./useOdbImport";
+import { archiveFileFromPath, ODB_IMPORT_RUNNING, useOdbImport, type OdbImportInputs } from "./useOdbImport";
 
 vi.mock("@/library/native", () => ({ getParts: async () => [] }));
 
@@ -156,10 +156,13 @@ describe("useOdbImport", () => {
       // The bytes read through the file commands go to the worker as they are.
       const sent = worker.posted[0].file as { name: string; bytes: ArrayBuffer };
       expect([sent.name, [...new Uint8Array(sent.bytes)]]).toEqual(["board.tgz", [1, 2, 3]]);
-      // Handed over, not copied.
-      expect(sent.bytes).toBe(archive.buffer);
-      expect(worker.transferred[0]).toEqual([archive.buffer]);
+      // The worker is handed a copy; the archive the session keeps answers the bytes itself,
+      // with its path, without a file object made of them.
+      expect(sent.bytes).not.toBe(archive.buffer);
+      expect(worker.transferred[0]).toEqual([sent.bytes]);
       expect(read).toHaveBeenCalledWith("/jobs/board.tgz");
+      const kept = archiveFileFromPath("/jobs/board.tgz", archive);
+      expect([kept.name, kept.path, kept.size, [...new Uint8Array(await kept.arrayBuffer())]]).toEqual(["board.tgz", "/jobs/board.tgz", 3, [1, 2, 3]]);
     }
   });
 

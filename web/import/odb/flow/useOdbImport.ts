@@ -43,22 +43,51 @@ const WORKER_START_WAIT_MS = 1000;
 
 export const ODB_IMPORT_RUNNING = "An ODB++ import is already running; wait for it to finish.";
 
-/** An archive read from its path, carrying the path so the project can store it. */
+type HeldArchive = File & { path: string; readonly held: Uint8Array };
+let HeldArchiveFile: (new (path: string, bytes: Uint8Array) => HeldArchive) | undefined;
+
+/**
+ * An archive read from its path, carrying the path so the project can store it. It keeps the
+ * bytes the host handed over and answers them itself: a file object made of them would copy them
+ * into the web view's file storage (tens of milliseconds for a large job) before the import
+ * could start. Each request sends the worker a copy, so the session keeps its archive.
+ */
 export function archiveFileFromPath(path: string, bytes: Uint8Array): File & { path: string } {
-  const file = Object.assign(new File([bytes as BlobPart], basename(path)), { path });
-  heldBytes.set(file, bytes);
-  return file;
+  // Made at the first call: the class extends the page's File, which a prerender may not have.
+  HeldArchiveFile ??= class extends File {
+    constructor(readonly path: string, readonly held: Uint8Array) {
+      super([], basename(path));
+    }
+    override get size(): number {
+      return this.held.byteLength;
+    }
+    override arrayBuffer(): Promise<ArrayBuffer> {
+      return Promise.resolve(this.held.slice().buffer);
+    }
+    override bytes(): Promise<Uint8Array<ArrayBuffer>> {
+      return Promise.resolve(this.held.slice());
+    }
+    // The rest of a file's reading, through a real one made when first asked for.
+    private whole?: Blob;
+    private asBlob(): Blob {
+      return (this.whole ??= new Blob([this.held as BlobPart]));
+    }
+    override slice(start?: number, end?: number, contentType?: string): Blob {
+      return this.asBlob().slice(start, end, contentType);
+    }
+    override stream(): ReadableStream<Uint8Array<ArrayBuffer>> {
+      return this.asBlob().stream();
+    }
+    override text(): Promise<string> {
+      return this.asBlob().text();
+    }
+  };
+  return new HeldArchiveFile(path, bytes);
 }
 
-// The bytes of archives read through the file commands: the first request hands them over to the
-// worker (a file object would pass through the web view's file storage, and reading it back in the
-// worker took a tenth of the import of a 10,000-part job); a later one reads the file object.
-const heldBytes = new WeakMap<File, Uint8Array>();
-
-function takeHeldBytes(file: File): Uint8Array | undefined {
-  const bytes = heldBytes.get(file);
-  heldBytes.delete(file);
-  return bytes;
+/** The bytes an archive read through the file commands keeps, or nothing for a picked file. */
+function heldBytesOf(file: File): Uint8Array | undefined {
+  return HeldArchiveFile !== undefined && file instanceof HeldArchiveFile ? file.held : undefined;
 }
 
 export type OdbImportInputs = Omit<OdbImportDeps, "requestPreview" | "getParts" | "now"> & {
@@ -152,7 +181,7 @@ export function useOdbImport(inputs: OdbImportInputs): OdbImportHandlers {
         requestPreview: async (f, m) => {
           try {
             const log: OdbLog = (msg, level) => latest.current.addLog(msg, level);
-            return await requestOdbPreview(latest.current.odbPreviewWorkerRef.current, f, m, log, previewTimeLimitMs(f.size), takeHeldBytes(f));
+            return await requestOdbPreview(latest.current.odbPreviewWorkerRef.current, f, m, log, previewTimeLimitMs(f.size), heldBytesOf(f)?.slice());
           } catch (e) {
             // A worker that crashed, or is still stuck in the archive, cannot serve the next
             // import: end it; the next import starts a fresh one.
