@@ -88,7 +88,9 @@ export async function runOdbImport(file: File, clear: boolean, mode: OdbRotation
       deps.setOdbExplicitThicknessMm(null);
       deps.setLastOdbDiagnostics(null);
       deps.setLastOdbDiagnosticsMetadata(null);
-      await deps.resetProjectLifecycleState();
+      // Not awaited: the binding is dropped at once, and the settings' write of it needs no wait
+      // before the imported board (a new, unsaved project) is built.
+      deps.resetProjectLifecycleState().catch((e) => console.error(e));
     }
     deps.clearDiagnosticsDialogData();
     const debug = result.debug;
@@ -127,7 +129,8 @@ export async function runOdbImport(file: File, clear: boolean, mode: OdbRotation
       const matchStarted = now();
       const parts = await partsRead;
       deps.setLibraryCount(parts.length);
-      const outcome = matchIdfProjectToLibrary(project, parts);
+      // The project was built here and nothing else holds it yet.
+      const outcome = matchIdfProjectToLibrary(project, parts, { inPlace: true });
       project = outcome.project;
       markOdbImport("matched");
       addLog(`[ODB] Thermal matching finished in ${Math.round(now() - matchStarted)} ms; active by PN: ${outcome.active}`, "success");
