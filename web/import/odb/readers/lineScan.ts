@@ -47,7 +47,7 @@ function blanksEnd(line: string, i: number, n: number): number {
  * The end of the longest `[-+]?(?:\d+(?:\.\d+)?|\.\d+)` from `i`, or -2 without one. Any shorter
  * match ends before a digit or a ".", so it is never followed by white space either.
  */
-function numberEnd(line: string, i: number, n: number): number {
+export function plainDecimalEnd(line: string, i: number, n: number): number {
   let c = line.charCodeAt(i);
   if (i < n && (c === 0x2b || c === 0x2d)) c = line.charCodeAt(++i);
   const start = i;
@@ -144,12 +144,12 @@ export function toeprintSpans(text: string, from: number, to: number, out: LineS
   const xStart = blanksEnd(text, i, to);
   if (xStart === NOT_ASCII) return slowResult(out, slowToeprint(text.slice(from, to)));
   if (xStart === i) return false;
-  const xEnd = numberEnd(text, xStart, to);
+  const xEnd = plainDecimalEnd(text, xStart, to);
   if (xEnd < 0) return false;
   const yStart = blanksEnd(text, xEnd, to);
   if (yStart === NOT_ASCII) return slowResult(out, slowToeprint(text.slice(from, to)));
   if (yStart === xEnd) return false;
-  const yEnd = numberEnd(text, yStart, to);
+  const yEnd = plainDecimalEnd(text, yStart, to);
   if (yEnd < 0) return false;
   out.start1 = xStart;
   out.end1 = xEnd;
