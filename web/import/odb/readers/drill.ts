@@ -285,6 +285,26 @@ function padHoles(text: string, table: ToolTable, jobUnit: OdbJobUnit, report: (
   return holes;
 }
 
+const SIX_DECIMALS = /^\d+\.\d{6}$/;
+
+/**
+ * A key that two numbers share exactly when their `toFixed(6)` texts are the same: the value in
+ * millionths, rounded as `toFixed` rounds, and negative for a text with a minus sign. Where the
+ * product's own rounding could tip the result (a half millionth, or too many digits) the text
+ * itself decides. A hole's position is compared so: the text costs more than the whole pad.
+ */
+export function sixDecimalsKey(v: number): number | string {
+  const a = Math.abs(v) * 1e6;
+  let n: number;
+  if (a < 1e12 && Math.abs(a - Math.floor(a) - 0.5) > 1e-3) n = Math.round(a);
+  else {
+    const text = Math.abs(v).toFixed(6);
+    if (text.length > 16 || !SIX_DECIMALS.test(text)) return v.toFixed(6);
+    n = Number(text.replace(".", ""));
+  }
+  return v < 0 ? -n - 1 : n;
+}
+
 export function isMechanicalHole(hole: BoardHole): boolean {
   if (hole.type === "VIA") return false;
   if (hole.type === "MTG") return hole.dia >= 1;
@@ -342,7 +362,7 @@ export function parseOdbDrillHoles(
     const table = tables.get(key);
     if (!table) continue;
     for (const hole of padHoles(entryText(entry), table, jobUnit, report)) {
-      const k = [hole.dia.toFixed(6), hole.x.toFixed(6), hole.y.toFixed(6), hole.plating, hole.assoc.trim().toUpperCase()].join("|");
+      const k = `${sixDecimalsKey(hole.dia)}|${sixDecimalsKey(hole.x)}|${sixDecimalsKey(hole.y)}|${hole.plating}|${hole.assoc.trim().toUpperCase()}`;
       if (seen.has(k)) continue;
       seen.add(k);
       all.push(hole);
