@@ -123,11 +123,13 @@ export async function runOdbImport(file: File, clear: boolean, mode: OdbRotation
       if (spread) project.board.stats = spread;
     }
     if (positive(result.pcbStats?.thickness)) deps.setThickness(String(result.pcbStats.thickness));
+    markOdbImport("shapes-filled");
 
     try {
       addLog("[ODB] Loading thermal library for matching...", "info");
       const matchStarted = now();
       const parts = await partsRead;
+      markOdbImport("parts-in-hand");
       deps.setLibraryCount(parts.length);
       // The project was built here and nothing else holds it yet.
       const outcome = matchIdfProjectToLibrary(project, parts, { inPlace: true });
