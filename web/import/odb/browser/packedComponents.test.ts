@@ -82,7 +82,8 @@ describe("the preview's components in columns", () => {
     const { packed } = packComponents([component({ geometry: [[{ x: 0, y: 0 }]] })])!;
     expect(() => unpackComponents({ ...packed, count: 2 })).toThrow("could not be read");
     expect(() => unpackComponents({ ...packed, outline: Int32Array.of(3) })).toThrow("could not be read");
-    expect(() => unpackComponents({ ...packed, texts: Int32Array.of(0, 1, packed.strings.length, 3, 3) })).toThrow("could not be read");
-    expect(() => unpackComponents({ ...packed, texts: Int32Array.of(0, 1, -1, 3, 3) })).toThrow("could not be read");
+    expect(() => unpackComponents({ ...packed, texts: Int32Array.of(0, packed.strings.length, 0, 0) })).toThrow("could not be read");
+    expect(() => unpackComponents({ ...packed, texts: Int32Array.of(0, -1, 0, 0) })).toThrow("could not be read");
+    expect(() => unpackComponents({ ...packed, refDes: [7 as unknown as string] })).toThrow("could not be read");
   });
 });
