@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { entriesOf } from "../__fixtures__/archive";
-import { isDrillLayerName, matrixDrillLayers, parseOdbDrillHoles, parseToolTable, sixDecimalsKey } from "./drill";
+import { isDrillLayerName, matrixDrillLayers, parseOdbDrillHoles, parseToolTable, readPad, sixDecimalsKey } from "./drill";
 import { extractThicknessFromEntries, findThicknessInText } from "./thickness";
 
 describe("drill layers and tools", () => {
@@ -54,6 +54,18 @@ describe("the hole key", () => {
       const b = (base + (next() - 0.5) * 1e-3) / 1e6;
       if ((sixDecimalsKey(a) === sixDecimalsKey(b)) !== (a.toFixed(6) === b.toFixed(6))) throw new Error(`${a} ${b}`);
     }
+  });
+});
+
+describe("pad lines", () => {
+  // Read in place or through the tokenizer, a pad line gives the same position and tool.
+  it.each([
+    "P 1 2 0 P 1 0", "p\t-.5 +2 3 n 7 0", "P 1 2 0 P 1 0;0=1", "P 1 2 0 P 1 0 ;0=1", "P 1 2 0", "P 1 2 0 P",
+    "P 1 2 x Q 5 6", "P 1 2 x P x 6", "P 1 2 0 N 00012 0", "P 1e3 0x10 0 P 1 0", "P 1 y 0 P 1 0", "P 1 2 0 P 99999999999999999999 0",
+    "P 1 2 3 4 5 6 7 8 9 10 11 12 13 14", "P 1 2 0 P 1 0 a b c d e f", "P 1 2 0 P '1' 0", "P 1 2 r\u00e9 P 1 0", "P 1 Infinity 0 P 1 0",
+  ])("reads %j", (line) => {
+    const semi = line.indexOf(";");
+    expect(readPad(line, semi)).toEqual(readPad(line, semi, true));
   });
 });
 

@@ -7,7 +7,7 @@ import type { BoardOutlinePoint } from "@/project/types";
 import type { OdbRotationMode } from "../domain/diagnostics";
 import { remapRotationCw } from "../domain/rotation";
 import { scorePartNumberHint, betterHint } from "./hints";
-import { isBlankCode, isPropertyLine, isTrimCode, newLineSpans, plainDecimalEnd, propertySpans, spanNumber, toeprintSpans } from "./lineScan";
+import { isBlankCode, isPropertyLine, isTrimCode, newLineSpans, propertySpans, recordTokenSpans, spanNumber, spanValue, toeprintSpans } from "./lineScan";
 import { inchOrMmFactor, isPlainDecimal, type OdbJobUnit } from "./text";
 
 export interface OdbPlacementRecord {
@@ -219,42 +219,11 @@ function keyBeforeEqualsIn(text: string, from: number, to: number, lower: number
 
 // The token spans of a standard record line: start and end of each of the first eight tokens
 // after "CMP". Reused: every component of a file passes here.
-const TOKEN_SPANS = 8;
-const tokenSpans = new Int32Array(TOKEN_SPANS * 2);
+const tokenSpans = new Int32Array(16);
 
-/**
- * How many of the first eight tokens after "CMP" of `text[from, to)` `tokenSpans` holds, as
- * `tokenizeLine` would cut them before the first ";"; -1 when a quote or a character past ASCII
- * comes first, which the tokenizer's general rules read.
- */
-function recordTokenSpans(text: string, from: number, to: number): number {
-  let i = from + 3;
-  let n = 0;
-  while (n < TOKEN_SPANS) {
-    while (i < to && isBlankCode(text.charCodeAt(i))) i++;
-    if (i >= to) break;
-    const start = i;
-    let c = 0;
-    for (; i < to; i++) {
-      c = text.charCodeAt(i);
-      if (c === 0x3b /* ; */ || isBlankCode(c)) break;
-      if (c === 0x22 || c === 0x27 || c >= 0x80) return -1;
-    }
-    if (i === start) break;
-    tokenSpans[2 * n] = start;
-    tokenSpans[2 * n + 1] = i;
-    n++;
-    if (c === 0x3b) break;
-  }
-  return n;
-}
-
-/** `num` of the token span `k`: a plain decimal is read in place, anything else by Number. */
+/** `num` of the token span `k`. */
 function spanNum(text: string, k: number): number | null {
-  const s = tokenSpans[2 * k];
-  const e = tokenSpans[2 * k + 1];
-  if (plainDecimalEnd(text, s, e) === e) return spanNumber(text, s, e);
-  const v = Number(text.slice(s, e));
+  const v = spanValue(text, tokenSpans, k);
   return Number.isFinite(v) ? v : null;
 }
 
@@ -300,8 +269,10 @@ const spanText = (text: string, k: number) => text.slice(tokenSpans[2 * k], toke
 function standardRecord(text: string, from: number, to: number, defaultSide: BoardSide, mode: OdbRotationMode): Omit<OdbPlacementRecord, "topPins" | "height"> | null {
   if (to - from < 4 || !startsWithWordAt(text, from, "cmp") || !isBlankCode(text.charCodeAt(from + 3))) return null;
   if (keyBeforeEqualsIn(text, from, to, 0x78 /* x */) && keyBeforeEqualsIn(text, from, to, 0x79 /* y */)) return null;
-  const n = recordTokenSpans(text, from, to);
-  if (n < 3) return null;
+  const read = recordTokenSpans(text, from + 3, to, tokenSpans);
+  if (read < 3) return null;
+  // Tokens past the eighth play no part.
+  const n = Math.min(read, 8);
   const x = spanNum(text, 1);
   const y = spanNum(text, 2);
   if (x === null || y === null) return null;
