@@ -63,6 +63,8 @@ describe("the preview's components in columns", () => {
     expect(back).toStrictEqual(cs);
     expect(Object.is(back[1].sizeX, -0) && Object.is(back[2].rotation, -0) && Object.is(back[1].geometry![0][2].x, -0)).toBe(true);
     expect(back[2].geometry).toBe(back[1].geometry);
+    // Each distinct text crosses once.
+    expect(new Set(packComponents(cs)!.packed.strings).size).toBe(packComponents(cs)!.packed.strings.length);
   });
 
   it.each([
@@ -80,5 +82,8 @@ describe("the preview's components in columns", () => {
     const { packed } = packComponents([component({ geometry: [[{ x: 0, y: 0 }]] })])!;
     expect(() => unpackComponents({ ...packed, count: 2 })).toThrow("could not be read");
     expect(() => unpackComponents({ ...packed, outline: Int32Array.of(3) })).toThrow("could not be read");
+    expect(() => unpackComponents({ ...packed, texts: Int32Array.of(0, packed.strings.length, 0, 0) })).toThrow("could not be read");
+    expect(() => unpackComponents({ ...packed, texts: Int32Array.of(0, -1, 0, 0) })).toThrow("could not be read");
+    expect(() => unpackComponents({ ...packed, refDes: [7 as unknown as string] })).toThrow("could not be read");
   });
 });

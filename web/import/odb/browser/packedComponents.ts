@@ -1,9 +1,11 @@
 // The preview's components as they cross from the worker to the page: columns of numbers in
-// typed arrays (handed over, not copied), texts in arrays, and each distinct outline once with its
-// points as numbers. A message of 10,000 component objects and their outline points makes the
-// page rebuild every object one property at a time on its own thread; from columns the page builds
-// the same objects itself, outlines shared where the worker's were shared. Components of any other
-// shape (a field this format does not know) cross as they are.
+// typed arrays (handed over, not copied), each distinct part number, package, footprint and
+// description once (most parts of a board share them), the reference designators as they are,
+// and each distinct outline once with its points as numbers. A message of 10,000 component
+// objects and their outline points makes the page rebuild every object one property at a time on
+// its own thread; from columns the page builds the same objects itself, outlines shared where the
+// worker's were shared. Components of any other shape (a field this format does not know) cross
+// as they are.
 import type { BoardSide, GeoPoint } from "@/project/types";
 import type { OdbPreviewComponent } from "../domain/diagnostics";
 
@@ -13,8 +15,12 @@ export interface PackedComponents {
   numbers: Float64Array;
   /** Per component: which optional fields it has, its side and shape hint (FLAG_*). */
   flags: Uint8Array;
-  /** Per component: packageType, partNumber, refDes, footprint ("" when null), description ("" when absent). */
-  texts: string[];
+  /** Per component: the indices in `strings` of packageType, partNumber, footprint ("" when null), description ("" when absent). */
+  texts: Int32Array;
+  /** Each distinct text once, in the order of first use. */
+  strings: string[];
+  /** Per component: its refDes, as it is: no two components share one, so a table would only cost. */
+  refDes: string[];
   /** Per component: its outline's index in the outline table, -1 for none. */
   outline: Int32Array;
   /** Per outline: its loop count, then each loop's point count. */
@@ -26,7 +32,7 @@ export interface PackedComponents {
 }
 
 const NUMBERS = 6;
-const TEXTS = 5;
+const TEXTS = 4;
 const HAS_HEIGHT = 1, HAS_SIZE_X = 2, HAS_SIZE_Y = 4, HAS_DESCRIPTION = 8, HAS_FOOTPRINT = 16, BOTTOM = 32, CIRCLE = 64, HAS_SHAPE = 128;
 const COMPONENT_KEYS = new Set([
   "packageType", "partNumber", "refDes", "x", "y", "rotation", "side", "height", "footprint", "description",
@@ -75,7 +81,19 @@ export function packComponents(components: readonly OdbPreviewComponent[]): { pa
   const count = components.length;
   const numbers = new Float64Array(count * NUMBERS);
   const flags = new Uint8Array(count);
-  const texts: string[] = new Array(count * TEXTS);
+  const texts = new Int32Array(count * TEXTS);
+  const strings: string[] = [];
+  const refDes: string[] = new Array(count);
+  const stringIndex = new Map<string, number>();
+  const textIndex = (t: string) => {
+    let k = stringIndex.get(t);
+    if (k === undefined) {
+      k = strings.length;
+      strings.push(t);
+      stringIndex.set(t, k);
+    }
+    return k;
+  };
   const outline = new Int32Array(count);
   const outlines = new Map<GeoPoint[][], number>();
   const loops: number[] = [];
@@ -97,11 +115,11 @@ export function packComponents(components: readonly OdbPreviewComponent[]): { pa
     if (c.shapeHint !== undefined) f |= HAS_SHAPE | (c.shapeHint === "circle" ? CIRCLE : 0);
     flags[i] = f;
     const t = i * TEXTS;
-    texts[t] = c.packageType;
-    texts[t + 1] = c.partNumber;
-    texts[t + 2] = c.refDes;
-    texts[t + 3] = c.footprint ?? "";
-    texts[t + 4] = c.description ?? "";
+    texts[t] = textIndex(c.packageType);
+    texts[t + 1] = textIndex(c.partNumber);
+    texts[t + 2] = textIndex(c.footprint ?? "");
+    texts[t + 3] = textIndex(c.description ?? "");
+    refDes[i] = c.refDes;
     const g = c.geometry;
     if (g === null) {
       outline[i] = -1;
@@ -137,12 +155,14 @@ export function packComponents(components: readonly OdbPreviewComponent[]): { pa
     numbers,
     flags,
     texts,
+    strings,
+    refDes,
     outline,
     loops: Int32Array.from(loops),
     pointFlags: Uint8Array.from(pointFlags),
     pointValues: Float64Array.from(pointValues),
   };
-  const transfer = [packed.numbers, packed.flags, packed.outline, packed.loops, packed.pointFlags, packed.pointValues].map(
+  const transfer = [packed.numbers, packed.flags, packed.texts, packed.outline, packed.loops, packed.pointFlags, packed.pointValues].map(
     (a) => a.buffer as ArrayBuffer,
   );
   return { packed, transfer };
@@ -182,10 +202,23 @@ function wellFormed(p: PackedComponents): boolean {
   const n = p.count;
   return (
     Number.isInteger(n) && n >= 0 && p.numbers instanceof Float64Array && p.numbers.length === n * NUMBERS &&
-    p.flags instanceof Uint8Array && p.flags.length === n && Array.isArray(p.texts) && p.texts.length === n * TEXTS &&
+    p.flags instanceof Uint8Array && p.flags.length === n && p.texts instanceof Int32Array && p.texts.length === n * TEXTS && Array.isArray(p.strings) &&
+    Array.isArray(p.refDes) && p.refDes.length === n &&
     p.outline instanceof Int32Array && p.outline.length === n && p.loops instanceof Int32Array &&
     p.pointFlags instanceof Uint8Array && p.pointValues instanceof Float64Array
   );
+}
+
+function textAt(p: PackedComponents, at: number): string {
+  const t = p.strings[p.texts[at]];
+  if (typeof t !== "string") throw new Error("ODB preview worker sent components that could not be read");
+  return t;
+}
+
+function refDesAt(p: PackedComponents, i: number): string {
+  const t = p.refDes[i];
+  if (typeof t !== "string") throw new Error("ODB preview worker sent components that could not be read");
+  return t;
 }
 
 function outlineAt(outlines: GeoPoint[][][], index: number): GeoPoint[][] {
@@ -205,20 +238,20 @@ export function unpackComponents(p: PackedComponents): OdbPreviewComponent[] {
     const f = p.flags[i];
     const index = p.outline[i];
     const c: OdbPreviewComponent = {
-      packageType: p.texts[t],
-      partNumber: p.texts[t + 1],
-      refDes: p.texts[t + 2],
+      packageType: textAt(p, t),
+      partNumber: textAt(p, t + 1),
+      refDes: refDesAt(p, i),
       x: p.numbers[n],
       y: p.numbers[n + 1],
       rotation: p.numbers[n + 2],
       side: (f & BOTTOM ? "BOTTOM" : "TOP") as BoardSide,
-      footprint: f & HAS_FOOTPRINT ? p.texts[t + 3] : null,
+      footprint: f & HAS_FOOTPRINT ? textAt(p, t + 2) : null,
       geometry: index < 0 ? null : outlineAt(outlines, index),
       active: true,
       visible: true,
     };
     if (f & HAS_HEIGHT) c.height = p.numbers[n + 3];
-    if (f & HAS_DESCRIPTION) c.description = p.texts[t + 4];
+    if (f & HAS_DESCRIPTION) c.description = textAt(p, t + 3);
     if (f & HAS_SIZE_X) c.sizeX = p.numbers[n + 4];
     if (f & HAS_SIZE_Y) c.sizeY = p.numbers[n + 5];
     if (f & HAS_SHAPE) c.shapeHint = f & CIRCLE ? "circle" : "rect";

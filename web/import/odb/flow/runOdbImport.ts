@@ -88,7 +88,9 @@ export async function runOdbImport(file: File, clear: boolean, mode: OdbRotation
       deps.setOdbExplicitThicknessMm(null);
       deps.setLastOdbDiagnostics(null);
       deps.setLastOdbDiagnosticsMetadata(null);
-      await deps.resetProjectLifecycleState();
+      // Not awaited: the binding is dropped at once, and the settings' write of it needs no wait
+      // before the imported board (a new, unsaved project) is built.
+      deps.resetProjectLifecycleState().catch((e) => console.error(e));
     }
     deps.clearDiagnosticsDialogData();
     const debug = result.debug;
@@ -121,13 +123,16 @@ export async function runOdbImport(file: File, clear: boolean, mode: OdbRotation
       if (spread) project.board.stats = spread;
     }
     if (positive(result.pcbStats?.thickness)) deps.setThickness(String(result.pcbStats.thickness));
+    markOdbImport("shapes-filled");
 
     try {
       addLog("[ODB] Loading thermal library for matching...", "info");
       const matchStarted = now();
       const parts = await partsRead;
+      markOdbImport("parts-in-hand");
       deps.setLibraryCount(parts.length);
-      const outcome = matchIdfProjectToLibrary(project, parts);
+      // The project was built here and nothing else holds it yet.
+      const outcome = matchIdfProjectToLibrary(project, parts, { inPlace: true });
       project = outcome.project;
       markOdbImport("matched");
       addLog(`[ODB] Thermal matching finished in ${Math.round(now() - matchStarted)} ms; active by PN: ${outcome.active}`, "success");

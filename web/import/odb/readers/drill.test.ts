@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { entriesOf } from "../__fixtures__/archive";
-import { isDrillLayerName, matrixDrillLayers, parseOdbDrillHoles, parseToolTable } from "./drill";
+import { isDrillLayerName, matrixDrillLayers, parseOdbDrillHoles, parseToolTable, readPad, sixDecimalsKey } from "./drill";
 import { extractThicknessFromEntries, findThicknessInText } from "./thickness";
 
 describe("drill layers and tools", () => {
@@ -30,6 +30,42 @@ describe("drill layers and tools", () => {
   ])("reads a tool table %j in a job in %s with %s as %d mm", (units, job, size, mm) => {
     const table = parseToolTable(`${units}\nTOOLS {\nNUM=1\nTYPE=PLATED\n${size}\n}\n`, job as "INCH" | "MM");
     expect(table.tools.get(1)!.diameterMm).toBeCloseTo(mm, 9);
+  });
+});
+
+describe("the hole key", () => {
+  // Pairs whose six-decimal texts are the same or differ by the least they can.
+  it.each([
+    [1, 1.0000004], [1, 1.0000006], [0.0000005, 0.000001], [0.0000015, 0.000002], [0.0000025, 0.000003],
+    [2.5e-7, 0], [-2.5e-7, 0], [-0, 0], [-1e-9, 1e-9], [-1.0000004, -1], [-1.0000006, -1],
+    [123.4565, 123.456501], [123.4565, 123.4564999], [999999.9999995, 1000000], [999999.999999, 999999.9999994],
+    [1e12, 1e12 + 1e-4], [1e15, 1e15 + 0.125], [1e21, 1e21 + 1e6], [NaN, NaN], [Infinity, -Infinity], [5e-324, 0],
+  ])("keys %d and %d alike exactly when toFixed(6) does", (a, b) => {
+    expect(sixDecimalsKey(a) === sixDecimalsKey(b)).toBe(a.toFixed(6) === b.toFixed(6));
+    expect(sixDecimalsKey(a) === sixDecimalsKey(-a)).toBe(a.toFixed(6) === (-a).toFixed(6));
+  });
+
+  it("keys random values near half a millionth as toFixed(6) does", () => {
+    let seed = 7;
+    const next = () => (seed = (seed * 16807) % 2147483647) / 2147483647;
+    for (let i = 0; i < 20000; i++) {
+      const base = Math.floor(next() * 1e9) + 0.5;
+      const a = (base + (next() - 0.5) * 1e-3) / 1e6;
+      const b = (base + (next() - 0.5) * 1e-3) / 1e6;
+      if ((sixDecimalsKey(a) === sixDecimalsKey(b)) !== (a.toFixed(6) === b.toFixed(6))) throw new Error(`${a} ${b}`);
+    }
+  });
+});
+
+describe("pad lines", () => {
+  // Read in place or through the tokenizer, a pad line gives the same position and tool.
+  it.each([
+    "P 1 2 0 P 1 0", "p\t-.5 +2 3 n 7 0", "P 1 2 0 P 1 0;0=1", "P 1 2 0 P 1 0 ;0=1", "P 1 2 0", "P 1 2 0 P",
+    "P 1 2 x Q 5 6", "P 1 2 x P x 6", "P 1 2 0 N 00012 0", "P 1e3 0x10 0 P 1 0", "P 1 y 0 P 1 0", "P 1 2 0 P 99999999999999999999 0",
+    "P 1 2 3 4 5 6 7 8 9 10 11 12 13 14", "P 1 2 0 P 1 0 a b c d e f", "P 1 2 0 P '1' 0", "P 1 2 r\u00e9 P 1 0", "P 1 Infinity 0 P 1 0",
+  ])("reads %j", (line) => {
+    const semi = line.indexOf(";");
+    expect(readPad(line, semi)).toEqual(readPad(line, semi, true));
   });
 });
 

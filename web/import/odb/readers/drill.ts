@@ -4,6 +4,7 @@ import type { ArchiveEntry } from "@/import/archive";
 import { entryText, tokenizeLine } from "@/import/archive";
 import type { BoardHole, HolePlating } from "@/project/types";
 import { linearUnitToMmScale } from "@/project/units";
+import { isBlankCode, recordTokenSpans, spanValue } from "./lineScan";
 import { findEntryByTail } from "./paths";
 import { matrixLayerRecords } from "./stackup";
 import { fileUnitWord, recordLines, type OdbJobUnit } from "./text";
@@ -197,6 +198,86 @@ function isDigits(t: string): boolean {
   return true;
 }
 
+interface PadRecord {
+  x: number;
+  y: number;
+  toolNum: number | undefined;
+  /** The texts of the symbol, x and y tokens. */
+  symbol: string;
+  xText: string;
+  yText: string;
+}
+
+// Token spans of a pad line: a pad has six, some writers add a few.
+const padSpans = new Int32Array(24);
+
+/** A pad line's tokens after "P", by index: from spans of the line or from the tokenizer. */
+interface PadTokens {
+  polarity: (k: number) => boolean;
+  digits: (k: number) => boolean;
+  text: (k: number) => string;
+}
+
+// The line whose spans `spanTokens` reads: one pad at a time, with no objects made for it.
+let spanLine = "";
+const spanTokens: PadTokens = {
+  polarity: (k) => spanIsPolarity(spanLine, k),
+  digits: (k) => spanIsDigits(spanLine, k),
+  text: (k) => spanLine.slice(padSpans[2 * k], padSpans[2 * k + 1]),
+};
+
+/** The number after the first polarity word, else the last whole number, of `n` tokens. */
+function toolNumberOf(n: number, t: PadTokens): number | undefined {
+  for (let i = 2; i < n - 1; i++) if (t.polarity(i) && t.digits(i + 1)) return parseInt(t.text(i + 1), 10);
+  for (let i = n - 1; i >= 2; i--) if (t.digits(i)) return parseInt(t.text(i), 10);
+  return undefined;
+}
+
+/**
+ * The position and tool number of a pad line "P <x> <y> <symbol> <polarity> <dcode> ..." cut at
+ * its first ";" (`semi`, or -1); null without four tokens and a finite position. A plain line is
+ * read from its token spans in place; one with quotes, characters past ASCII or many tokens (or
+ * any, with `general`) through the tokenizer.
+ */
+export function readPad(line: string, semi: number, general = false): PadRecord | null {
+  const to = semi >= 0 ? semi : line.length;
+  const n = !general && isBlankCode(line.charCodeAt(1)) ? recordTokenSpans(line, 1, to, padSpans) : -1;
+  if (n >= 0 && n <= padSpans.length >> 1) {
+    if (n < 4) return null;
+    const x = spanValue(line, padSpans, 0);
+    const y = spanValue(line, padSpans, 1);
+    if (!Number.isFinite(x) || !Number.isFinite(y)) return null;
+    spanLine = line;
+    const t = spanTokens;
+    return { x, y, toolNum: toolNumberOf(n, t), symbol: t.text(2), xText: t.text(0), yText: t.text(1) };
+  }
+  const tokens = tokenizeLine(line.slice(0, to)).slice(1);
+  if (tokens.length < 4) return null;
+  const x = Number(tokens[0]);
+  const y = Number(tokens[1]);
+  if (!Number.isFinite(x) || !Number.isFinite(y)) return null;
+  const t: PadTokens = { polarity: (k) => isPolarityWord(tokens[k]), digits: (k) => isDigits(tokens[k]), text: (k) => tokens[k] };
+  return { x, y, toolNum: toolNumberOf(tokens.length, t), symbol: tokens[2], xText: tokens[0], yText: tokens[1] };
+}
+
+function spanIsPolarity(line: string, k: number): boolean {
+  const s = padSpans[2 * k];
+  if (padSpans[2 * k + 1] - s !== 1) return false;
+  const c = line.charCodeAt(s) | 0x20;
+  return c === 0x70 || c === 0x6e;
+}
+
+function spanIsDigits(line: string, k: number): boolean {
+  const s = padSpans[2 * k];
+  const e = padSpans[2 * k + 1];
+  if (e === s) return false;
+  for (let i = s; i < e; i++) {
+    const c = line.charCodeAt(i);
+    if (c < 0x30 || c > 0x39) return false;
+  }
+  return true;
+}
+
 /** A drill this large is no via: layout tools draw plated mounting holes as vias. */
 const MOUNTING_VIA_MM = 2.5;
 
@@ -228,32 +309,14 @@ function padHoles(text: string, table: ToolTable, jobUnit: OdbJobUnit, report: (
     }
     if ((first | 0x20) !== 0x70 /* p */ || !PAD_RECORD.test(line)) continue;
     const semi = line.indexOf(";");
-    const record = semi >= 0 ? line.slice(0, semi) : line;
+    const pad = readPad(line, semi);
+    if (pad === null) continue;
     const attrPart = semi >= 0 ? line.slice(semi + 1) : "";
-    const tokens = tokenizeLine(record).slice(1);
-    if (tokens.length < 4) continue;
-    const x = Number(tokens[0]);
-    const y = Number(tokens[1]);
-    if (!Number.isFinite(x) || !Number.isFinite(y)) continue;
-    let toolNum: number | undefined;
-    for (let i = 2; i < tokens.length - 1; i++) {
-      if (isPolarityWord(tokens[i]) && isDigits(tokens[i + 1])) {
-        toolNum = parseInt(tokens[i + 1], 10);
-        break;
-      }
-    }
-    if (toolNum === undefined) {
-      for (let i = tokens.length - 1; i >= 2; i--) {
-        if (isDigits(tokens[i])) {
-          toolNum = parseInt(tokens[i], 10);
-          break;
-        }
-      }
-    }
+    const { x, y, toolNum } = pad;
     let tool = toolNum === undefined ? undefined : table.tools.get(toolNum);
     // Writers that leave the D-code 0 tie a pad to its tool only through its round symbol's
     // size: take the tool of that diameter.
-    if (!tool) tool = toolForSymbol(symbols.get(tokens[2]), table);
+    if (!tool) tool = toolForSymbol(symbols.get(pad.symbol), table);
     if (!tool || !(tool.diameterMm > 0)) continue;
     // The attributes matter only for a pad that is a hole: read them last.
     let flags = flagsOf.get(attrPart);
@@ -269,7 +332,7 @@ function padHoles(text: string, table: ToolTable, jobUnit: OdbJobUnit, report: (
     const hx = x * table.coordinateScaleToMm;
     const hy = y * table.coordinateScaleToMm;
     if (!Number.isFinite(hx) || !Number.isFinite(hy)) {
-      report(`Drill hole at ${tokens[0]} ${tokens[1]} was dropped: its position is not a finite number in millimetres.`);
+      report(`Drill hole at ${pad.xText} ${pad.yText} was dropped: its position is not a finite number in millimetres.`);
       continue;
     }
     holes.push({
@@ -283,6 +346,26 @@ function padHoles(text: string, table: ToolTable, jobUnit: OdbJobUnit, report: (
     });
   }
   return holes;
+}
+
+const SIX_DECIMALS = /^\d+\.\d{6}$/;
+
+/**
+ * A key that two numbers share exactly when their `toFixed(6)` texts are the same: the value in
+ * millionths, rounded as `toFixed` rounds, and negative for a text with a minus sign. Where the
+ * product's own rounding could tip the result (a half millionth, or too many digits) the text
+ * itself decides. A hole's position is compared so: the text costs more than the whole pad.
+ */
+export function sixDecimalsKey(v: number): number | string {
+  const a = Math.abs(v) * 1e6;
+  let n: number;
+  if (a < 1e12 && Math.abs(a - Math.floor(a) - 0.5) > 1e-3) n = Math.round(a);
+  else {
+    const text = Math.abs(v).toFixed(6);
+    if (text.length > 16 || !SIX_DECIMALS.test(text)) return v.toFixed(6);
+    n = Number(text.replace(".", ""));
+  }
+  return v < 0 ? -n - 1 : n;
 }
 
 export function isMechanicalHole(hole: BoardHole): boolean {
@@ -342,7 +425,7 @@ export function parseOdbDrillHoles(
     const table = tables.get(key);
     if (!table) continue;
     for (const hole of padHoles(entryText(entry), table, jobUnit, report)) {
-      const k = [hole.dia.toFixed(6), hole.x.toFixed(6), hole.y.toFixed(6), hole.plating, hole.assoc.trim().toUpperCase()].join("|");
+      const k = `${sixDecimalsKey(hole.dia)}|${sixDecimalsKey(hole.x)}|${sixDecimalsKey(hole.y)}|${hole.plating}|${hole.assoc.trim().toUpperCase()}`;
       if (seen.has(k)) continue;
       seen.add(k);
       all.push(hole);

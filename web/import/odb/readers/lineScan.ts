@@ -47,7 +47,7 @@ function blanksEnd(line: string, i: number, n: number): number {
  * The end of the longest `[-+]?(?:\d+(?:\.\d+)?|\.\d+)` from `i`, or -2 without one. Any shorter
  * match ends before a digit or a ".", so it is never followed by white space either.
  */
-function numberEnd(line: string, i: number, n: number): number {
+export function plainDecimalEnd(line: string, i: number, n: number): number {
   let c = line.charCodeAt(i);
   if (i < n && (c === 0x2b || c === 0x2d)) c = line.charCodeAt(++i);
   const start = i;
@@ -144,12 +144,12 @@ export function toeprintSpans(text: string, from: number, to: number, out: LineS
   const xStart = blanksEnd(text, i, to);
   if (xStart === NOT_ASCII) return slowResult(out, slowToeprint(text.slice(from, to)));
   if (xStart === i) return false;
-  const xEnd = numberEnd(text, xStart, to);
+  const xEnd = plainDecimalEnd(text, xStart, to);
   if (xEnd < 0) return false;
   const yStart = blanksEnd(text, xEnd, to);
   if (yStart === NOT_ASCII) return slowResult(out, slowToeprint(text.slice(from, to)));
   if (yStart === xEnd) return false;
-  const yEnd = numberEnd(text, yStart, to);
+  const yEnd = plainDecimalEnd(text, yStart, to);
   if (yEnd < 0) return false;
   out.start1 = xStart;
   out.end1 = xEnd;
@@ -198,4 +198,39 @@ export function spanNumber(text: string, from: number, to: number): number {
   if (digits > 15 || decimals > 22) return Number(text.slice(from, to));
   const v = decimals > 0 ? m / EXACT_TENS[decimals] : m;
   return negative ? -v : v;
+}
+
+/**
+ * The blank-separated tokens of `text[from, to)` before its first ";", as `tokenizeLine` cuts
+ * them, into `spans` (start, end, ...): how many there are, one more than `spans` holds when
+ * further tokens follow, or -1 when a quote or a character past ASCII comes first in the tokens
+ * read, which the tokenizer's general rules handle.
+ */
+export function recordTokenSpans(text: string, from: number, to: number, spans: Int32Array): number {
+  const capacity = spans.length >> 1;
+  let i = from;
+  let n = 0;
+  for (;;) {
+    while (i < to && isBlankCode(text.charCodeAt(i))) i++;
+    if (i >= to || text.charCodeAt(i) === 0x3b /* ; */) return n;
+    if (n === capacity) return n + 1;
+    const start = i;
+    let c = 0;
+    for (; i < to; i++) {
+      c = text.charCodeAt(i);
+      if (c === 0x3b || isBlankCode(c)) break;
+      if (c === 0x22 || c === 0x27 || c >= 0x80) return -1;
+    }
+    spans[2 * n] = start;
+    spans[2 * n + 1] = i;
+    n++;
+    if (c === 0x3b) return n;
+  }
+}
+
+/** `Number` of the token span `k`: a plain decimal is read in place, anything else through its text. */
+export function spanValue(text: string, spans: Int32Array, k: number): number {
+  const s = spans[2 * k];
+  const e = spans[2 * k + 1];
+  return plainDecimalEnd(text, s, e) === e ? spanNumber(text, s, e) : Number(text.slice(s, e));
 }

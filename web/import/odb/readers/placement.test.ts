@@ -26,6 +26,36 @@ describe("placement records", () => {
     expect(one(text)[0]).toMatchObject(want);
   });
 
+  // A line that ends in a no-break space is trimmed and read by the general rules; every other
+  // standard record is read in place. Both readings must give the same record.
+  it.each([
+    "CMP 3 1.5 2.5 90 N R1 RES_0603 ;0=1.2,1=0",
+    "cmp\t0 -.5 +2 45.5 M U2 QFN32",
+    "CMP 0 5 6 0 N B PKG1 U9",
+    "CMP 0 5 6 0 N bottom PKG1",
+    "CMP 0 5 6 0 N T",
+    "CMP U3 5 6 270 N TOP SOIC8",
+    "CMP U3 5 6 270 N bot",
+    "CMP U3 5 6 270 N 1 SOIC8 ;0=2",
+    "CMP 7 5 6",
+    "CMP 7 5",
+    "CMP 7 1e3 0x10 1. N R1 P",
+    "CMP 7 5 6 x N R1 P",
+    "CMP 7 five 6 0 N R1 P",
+    "CMP 7 5 6 0 N \"R 1\" P",
+    "CMP 7 5 6 0 N R1'x P",
+    "CMP 7 5 6 0 N R\u00e91 P",
+    "CMP 7 5 6 0 N R1;P",
+    "CMP 7 5 6 0 N R1 P X=1 Y=2",
+    "CMP 7 5 6 0 N R1 P ;x =1,y= 2",
+    "CMP 1 2 3 4 5 6 7 8 9 10",
+    "CMPX 7 5 6 0 N R1 P",
+    "CMP 0 Infinity 6 0 N R1 P",
+  ])("reads %j in place as the general rules do", (line) => {
+    const text = `@0 .comp_height\n${line}\nPRP PART_NUMBER 'PN1'\nTOP 0 1 2 0 N 1 0 1`;
+    expect(one(text)).toEqual(one(text.replace(line, `${line}\u00a0`)));
+  });
+
   it.each([
     { units: "", job: "INCH", x: 25.4 },
     { units: "", job: "MM", x: 1 },

@@ -7,7 +7,7 @@ import type { BoardOutlinePoint } from "@/project/types";
 import type { OdbRotationMode } from "../domain/diagnostics";
 import { remapRotationCw } from "../domain/rotation";
 import { scorePartNumberHint, betterHint } from "./hints";
-import { isPropertyLine, isTrimCode, newLineSpans, propertySpans, spanNumber, toeprintSpans } from "./lineScan";
+import { isBlankCode, isPropertyLine, isTrimCode, newLineSpans, propertySpans, recordTokenSpans, spanNumber, spanValue, toeprintSpans } from "./lineScan";
 import { inchOrMmFactor, isPlainDecimal, type OdbJobUnit } from "./text";
 
 export interface OdbPlacementRecord {
@@ -39,7 +39,7 @@ export interface OdbPlacementRecord {
  * A record with every field present from the start: records of ten thousand components stay
  * one object shape, which keeps the readers' property access fast.
  */
-function makeRecord(r: Omit<OdbPlacementRecord, "topPins">, f: number): OdbPlacementRecord {
+function makeRecord(r: Omit<OdbPlacementRecord, "topPins" | "height">, height: number | undefined, f: number): OdbPlacementRecord {
   return {
     refDes: r.refDes,
     pkg: r.pkg,
@@ -49,7 +49,7 @@ function makeRecord(r: Omit<OdbPlacementRecord, "topPins">, f: number): OdbPlace
     y: r.y * f,
     rotation: r.rotation,
     side: r.side,
-    height: r.height,
+    height,
     packageNameHint: undefined,
     footprintHint: undefined,
     cellNameHint: undefined,
@@ -207,6 +207,108 @@ function keyBeforeEquals(line: string, lower: number): boolean {
   return false;
 }
 
+/** `keyBeforeEquals` of the line `text[from, to)`. */
+function keyBeforeEqualsIn(text: string, from: number, to: number, lower: number): boolean {
+  for (let at = text.indexOf("=", from); at >= 0 && at < to; at = text.indexOf("=", at + 1)) {
+    let i = at - 1;
+    while (i >= from && isTrimCode(text.charCodeAt(i))) i--;
+    if (i >= from && (text.charCodeAt(i) | 0x20) === lower) return true;
+  }
+  return false;
+}
+
+// The token spans of a standard record line: start and end of each of the first eight tokens
+// after "CMP". Reused: every component of a file passes here.
+const tokenSpans = new Int32Array(16);
+
+/** `num` of the token span `k`. */
+function spanNum(text: string, k: number): number | null {
+  const v = spanValue(text, tokenSpans, k);
+  return Number.isFinite(v) ? v : null;
+}
+
+/** Whether the token span `k` spells `word` (lower case) in any case. */
+function spanIs(text: string, k: number, word: string): boolean {
+  const s = tokenSpans[2 * k];
+  return tokenSpans[2 * k + 1] - s === word.length && startsWithWordAt(text, s, word);
+}
+
+function startsWithWordAt(text: string, at: number, word: string): boolean {
+  for (let i = 0; i < word.length; i++) if ((text.charCodeAt(at + i) | 0x20) !== word.charCodeAt(i)) return false;
+  return true;
+}
+
+/** `isSideWord` of the token span `k` (ASCII). */
+const spanIsSideWord = (text: string, k: number) =>
+  spanIs(text, k, "top") || spanIs(text, k, "bottom") || spanIs(text, k, "t") || spanIs(text, k, "b") || spanIs(text, k, "0") || spanIs(text, k, "1");
+
+/** `sideOfValue` of the token span `k` (ASCII). */
+function spanSide(text: string, k: number): BoardSide {
+  const s = tokenSpans[2 * k];
+  const bottom = (tokenSpans[2 * k + 1] - s >= 3 && startsWithWordAt(text, s, "bot")) || spanIs(text, k, "b") || spanIs(text, k, "1");
+  return bottom ? "BOTTOM" : "TOP";
+}
+
+function spanIsDigits(text: string, k: number): boolean {
+  const e = tokenSpans[2 * k + 1];
+  for (let i = tokenSpans[2 * k]; i < e; i++) {
+    const c = text.charCodeAt(i);
+    if (c < 0x30 || c > 0x39) return false;
+  }
+  return true;
+}
+
+const spanText = (text: string, k: number) => text.slice(tokenSpans[2 * k], tokenSpans[2 * k + 1]);
+
+/**
+ * The positional "CMP" record of the line `text[from, to)` (printable at both ends), read in
+ * place: what `positionalRecord` gives for its tokens, without the token strings it does not
+ * keep. Null when the line needs the general reading: keys, quotes, characters past ASCII, or
+ * no position.
+ */
+function standardRecord(text: string, from: number, to: number, defaultSide: BoardSide, mode: OdbRotationMode): Omit<OdbPlacementRecord, "topPins" | "height"> | null {
+  if (to - from < 4 || !startsWithWordAt(text, from, "cmp") || !isBlankCode(text.charCodeAt(from + 3))) return null;
+  if (keyBeforeEqualsIn(text, from, to, 0x78 /* x */) && keyBeforeEqualsIn(text, from, to, 0x79 /* y */)) return null;
+  const read = recordTokenSpans(text, from + 3, to, tokenSpans);
+  if (read < 3) return null;
+  // Tokens past the eighth play no part.
+  const n = Math.min(read, 8);
+  const x = spanNum(text, 1);
+  const y = spanNum(text, 2);
+  if (x === null || y === null) return null;
+  let cmpPkgIndex: string | undefined;
+  let side = defaultSide;
+  let refDes: string | undefined;
+  let pkg: string | undefined;
+  if (spanIsDigits(text, 0)) {
+    cmpPkgIndex = spanText(text, 0);
+    if (n > 5 && spanIsSideWord(text, 5)) {
+      side = spanSide(text, 5);
+      pkg = n > 6 ? spanText(text, 6) : undefined;
+      refDes = n > 7 ? spanText(text, 7) : pkg;
+    } else {
+      refDes = n > 5 ? spanText(text, 5) : undefined;
+      pkg = n > 6 ? spanText(text, 6) : undefined;
+    }
+  } else {
+    refDes = spanText(text, 0);
+    if (n > 5) side = spanSide(text, 5);
+    pkg = n > 6 ? spanText(text, 6) : undefined;
+  }
+  const rot = n > 3 ? (spanNum(text, 3) ?? 0) : 0;
+  const name = refDes || pkg || generatedName("CMP", x, y);
+  return {
+    refDes: name,
+    pkg: pkg || refDes || name,
+    partNumberHint: pkg || refDes || name,
+    cmpPkgIndex,
+    x,
+    y,
+    rotation: angle(rot, mode),
+    side,
+  };
+}
+
 const keyValue = (line: string, re: RegExp) => {
   const m = re.exec(line);
   if (!m) return undefined;
@@ -255,10 +357,10 @@ export function parseOdbPlacementFile(
     return v;
   };
 
-  const add = (r: Omit<OdbPlacementRecord, "topPins">) => {
+  const add = (r: Omit<OdbPlacementRecord, "topPins">, height = r.height) => {
     pending = null;
-    pendingLines = [];
-    const rec = makeRecord(r, f);
+    if (pendingLines.length > 0) pendingLines = [];
+    const rec = makeRecord(r, height, f);
     if (!Number.isFinite(rec.x) || !Number.isFinite(rec.y)) {
       report(`Component ${r.refDes} was dropped: its position is not a finite number in millimetres.`);
       current = null;
@@ -293,7 +395,13 @@ export function parseOdbPlacementFile(
           if (current) applyPropertyOrToeprint(current, text, f, score, from, end);
           continue;
         }
-        if (a !== 0x40 /* @ */ && lower !== 0x63 /* c */) {
+        if (lower === 0x63 /* c */) {
+          const r = standardRecord(text, from, end, defaultSide, mode);
+          if (r !== null) {
+            add(r, readComponentHeight(text.slice(from, end), names, f));
+            continue;
+          }
+        } else if (a !== 0x40 /* @ */) {
           // Without a pending header, only attribute names, records, properties and toeprints
           // carry anything: the nets, pins and outlines of an eda/data file are passed over here.
           continue;
