@@ -161,11 +161,14 @@ export interface IdfProjectBuild {
 export function buildIdfProjectFromTexts(emnText: string, empText: string | null): IdfProjectBuild {
   const emn = parseEmn(emnText);
   mark("idf-emn-parsed");
-  const data = empText === null ? null : collectEmpPartData(empText);
-  mark("idf-emp-parsed");
   const project = buildProjectFromIdf(emn);
-  if (data !== null) applyEmpPartData(project, data);
-  return { project, outlineCount: data?.outlines.size ?? 0 };
+  mark("idf-project-built");
+  if (empText === null) return { project, outlineCount: 0 };
+  // Only the outlines of the board's own parts are read into points.
+  const data = collectEmpPartData(empText, (key) => Object.hasOwn(project.parts, key));
+  mark("idf-emp-parsed");
+  applyEmpPartData(project, data);
+  return { project, outlineCount: data.outlineCount };
 }
 
 export interface LibraryMatchOutcome {
