@@ -484,4 +484,12 @@ describe("starting the import from the menu", () => {
     await pickAndOpenIdfFilePair(async () => "/in/a.emn", io, deps);
     expect(events).toEqual(["read /in/a.emn", "read /in/a.emp", "parts asked", "parse"]);
   });
+
+  it("takes the library's parts asked before the dialog, and asks no more", async () => {
+    const getParts = vi.fn(async () => library);
+    const { deps, logs } = fakeDeps({ getParts });
+    await pickAndOpenIdfFilePair(async () => "/in/a.emn", sampleIo(["/in/a.emn", "/in/a.emp"]), deps, Promise.resolve(library));
+    expect(getParts).not.toHaveBeenCalled();
+    expect(logs).toContainEqual(["Library match: 1/11 matched; active by PN: 1", "success"]);
+  });
 });
