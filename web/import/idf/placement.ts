@@ -104,6 +104,12 @@ function statusAt(line: string, from: number): PlacementStatus | undefined {
 
 const POWERS_OF_TEN = [1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15];
 
+/**
+ * The field from `from` up to `to` as `decimalField` reads it. Up to 15 digits, with at most one
+ * point and a leading minus, the digits are an exact integer and the power of ten an exact
+ * double, so their one correctly rounded quotient is the number Number() gives; any other field
+ * is read by `decimalField`.
+ */
 function plainDecimalAt(line: string, from: number, to: number): number | undefined {
   let i = from;
   let negative = false;
