@@ -17,6 +17,14 @@ export interface StatusBarInputs {
 const hasSeparator = (s: string) => s.includes("/") || s.includes("\\");
 const formatCount = (n: number) => n.toLocaleString();
 
+/**
+ * Formats one count, so the engine's number formats are loaded (10-20 ms the first time in a
+ * session) while the page is idle rather than in the frame that first shows a board's count.
+ */
+export function warmCountFormat(): void {
+  formatCount(0);
+}
+
 export function effectiveThicknessMm(project: PcbProject | null, userThicknessMm: number | null): number {
   if (userThicknessMm !== null && userThicknessMm > 0) return userThicknessMm;
   if (!project) return 0;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { parseEmp, parseEmpDefinitionLine, parseEmpDetailed, parseEmpPartGeometry } from "./emp";
+import { hasEmpPartGeometry, parseEmp, parseEmpDefinitionLine, parseEmpDetailed, parseEmpPartGeometry } from "./emp";
 
 const file = (...lines: string[]) => lines.join("\n");
 
@@ -206,5 +206,16 @@ describe("part outline", () => {
 
   it("orders loops by label", () => {
     expect(parseEmpPartGeometry(["3 0 0 0", "1 1 1 0"]).map((loop) => loop[0].id)).toEqual([1, 3]);
+  });
+
+  // The check that spares reading an outline into points must agree with reading it.
+  it.each([
+    [["-1 0 0 0", "0 1", "x 1 1 0", "0 y 1 0", "  "]],
+    [["-1 0 0 0", "0 1 2 abc"]],
+    [["0 1mm 2 0"]],
+    [["0\t1\t2"]],
+    [[]],
+  ])("tells whether %j give an outline as reading them does", (lines) => {
+    expect(hasEmpPartGeometry(lines)).toBe(parseEmpPartGeometry(lines).length > 0);
   });
 });

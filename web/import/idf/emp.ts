@@ -216,41 +216,56 @@ export function parseEmp(text: string): EmpDefinition[] {
 
 const DIGITS = /^\d+$/;
 
+/** One outline point as a geometry line gives it: loop label, x, y and angle. */
+interface OutlinePointRecord {
+  label: number;
+  x: number;
+  y: number;
+  angle: number;
+}
+
+/** Reads one geometry line; nothing for a line that is no outline point. */
+function readOutlinePoint(raw: string): OutlinePointRecord | undefined {
+  // An outline point as nearly every tool writes it: loop label, x, y and angle one space
+  // apart, read by the positions of the spaces. The pieces are the line's fields exactly when
+  // each reads this way; any other line goes through the field reader, which reads this one
+  // the same.
+  const a = raw.indexOf(" ");
+  const b = raw.indexOf(" ", a + 1);
+  const c = raw.indexOf(" ", b + 1);
+  if (a > 0 && b > 0 && c > 0 && raw.indexOf(" ", c + 1) < 0) {
+    const labelText = raw.slice(0, a);
+    if (DIGITS.test(labelText)) {
+      const x = decimalField(raw.slice(a + 1, b));
+      const y = decimalField(raw.slice(b + 1, c));
+      const angle = decimalField(raw.slice(c + 1));
+      if (x !== undefined && y !== undefined && angle !== undefined) return { label: Number(labelText), x, y, angle };
+    }
+  }
+  const f = splitFields(raw);
+  if (f.length < 3) return undefined;
+  const label = leadingInteger(f[0]);
+  const x = leadingNumber(f[1]);
+  const y = leadingNumber(f[2]);
+  if (label === undefined || label < 0 || x === undefined || y === undefined) return undefined;
+  return { label, x, y, angle: leadingNumber(f[3]) ?? 0 };
+}
+
+/** Whether the lines give a part outline at all: at least one of them is an outline point. */
+export function hasEmpPartGeometry(geometryLines: readonly string[] | undefined | null): boolean {
+  const lines = geometryLines ?? [];
+  for (let i = 0; i < lines.length; i++) if (readOutlinePoint(lines[i]) !== undefined) return true;
+  return false;
+}
+
 /** Part outline loops in the definition's unit, ordered by label, with the centre of every arc. */
 export function parseEmpPartGeometry(geometryLines: readonly string[] | undefined | null): GeoPoint[][] {
   const loops = new Map<number, GeoPoint[]>();
   const lines = geometryLines ?? [];
   for (let i = 0; i < lines.length; i++) {
-    const raw = lines[i];
-    let label: number | undefined;
-    let x: number | undefined;
-    let y: number | undefined;
-    let angle: number | undefined;
-    // An outline point as nearly every tool writes it: loop label, x, y and angle one space
-    // apart, read by the positions of the spaces. The pieces are the line's fields exactly when
-    // each reads this way; any other line goes through the field reader, which reads this one
-    // the same.
-    const a = raw.indexOf(" ");
-    const b = raw.indexOf(" ", a + 1);
-    const c = raw.indexOf(" ", b + 1);
-    if (a > 0 && b > 0 && c > 0 && raw.indexOf(" ", c + 1) < 0) {
-      const labelText = raw.slice(0, a);
-      if (DIGITS.test(labelText)) {
-        label = Number(labelText);
-        x = decimalField(raw.slice(a + 1, b));
-        y = decimalField(raw.slice(b + 1, c));
-        angle = decimalField(raw.slice(c + 1));
-      }
-    }
-    if (label === undefined || x === undefined || y === undefined || angle === undefined) {
-      const f = splitFields(raw);
-      if (f.length < 3) continue;
-      label = leadingInteger(f[0]);
-      x = leadingNumber(f[1]);
-      y = leadingNumber(f[2]);
-      if (label === undefined || label < 0 || x === undefined || y === undefined) continue;
-      angle = leadingNumber(f[3]) ?? 0;
-    }
+    const read = readOutlinePoint(lines[i]);
+    if (read === undefined) continue;
+    const { label, x, y, angle } = read;
     const id = label === 0 ? 0 : label;
     const point: GeoPoint = { x, y, angle, id };
     let loop = loops.get(id);

@@ -23,7 +23,7 @@ import {
   type IdfImportDeps,
   type IdfTextFile,
 } from "./importFlow";
-import { emnThicknessText, idfPartKey } from "./project";
+import { collectEmpPartData, emnThicknessText, idfPartKey } from "./project";
 
 const fixtures = process.env.TOBRISK_FIXTURES ?? path.resolve(import.meta.dirname, "../../../../shared/fixtures");
 const fixtureBytes = (name: string) => new Uint8Array(readFileSync(path.join(fixtures, "idf", name)));
@@ -190,6 +190,19 @@ describe("files that quote every string", () => {
     expect(project.parts["BC847::SOT23"]).toMatchObject({ lengthMm: 3, widthMm: expect.closeTo(1.4, 12), heightMm: 1.1 });
     expect(project.parts["R-10K::0603"].geometry).toBeUndefined();
     expect(outlineCount).toBe(1);
+  });
+});
+
+describe("a library file's part data", () => {
+  it("reads only the wanted outlines into points and counts every part id with an outline", () => {
+    const text = fixtureText("bench10k.emp");
+    const all = collectEmpPartData(text);
+    const wanted = new Set([...all.outlines.keys()].filter((_, i) => i % 7 === 0));
+    const some = collectEmpPartData(text, (key) => wanted.has(key));
+    expect([...some.outlines.keys()]).toEqual([...wanted]);
+    expect([...some.outlines]).toEqual([...all.outlines].filter(([key]) => wanted.has(key)));
+    expect(some.heights).toEqual(all.heights);
+    expect([some.outlineCount, all.outlineCount]).toEqual([all.outlines.size, all.outlines.size]);
   });
 });
 
@@ -470,5 +483,13 @@ describe("starting the import from the menu", () => {
     };
     await pickAndOpenIdfFilePair(async () => "/in/a.emn", io, deps);
     expect(events).toEqual(["read /in/a.emn", "read /in/a.emp", "parts asked", "parse"]);
+  });
+
+  it("takes the library's parts asked before the dialog, and asks no more", async () => {
+    const getParts = vi.fn(async () => library);
+    const { deps, logs } = fakeDeps({ getParts });
+    await pickAndOpenIdfFilePair(async () => "/in/a.emn", sampleIo(["/in/a.emn", "/in/a.emp"]), deps, Promise.resolve(library));
+    expect(getParts).not.toHaveBeenCalled();
+    expect(logs).toContainEqual(["Library match: 1/11 matched; active by PN: 1", "success"]);
   });
 });

@@ -161,11 +161,14 @@ export interface IdfProjectBuild {
 export function buildIdfProjectFromTexts(emnText: string, empText: string | null): IdfProjectBuild {
   const emn = parseEmn(emnText);
   mark("idf-emn-parsed");
-  const data = empText === null ? null : collectEmpPartData(empText);
-  mark("idf-emp-parsed");
   const project = buildProjectFromIdf(emn);
-  if (data !== null) applyEmpPartData(project, data);
-  return { project, outlineCount: data?.outlines.size ?? 0 };
+  mark("idf-project-built");
+  if (empText === null) return { project, outlineCount: 0 };
+  // Only the outlines of the board's own parts are read into points.
+  const data = collectEmpPartData(empText, (key) => Object.hasOwn(project.parts, key));
+  mark("idf-emp-parsed");
+  applyEmpPartData(project, data);
+  return { project, outlineCount: data.outlineCount };
 }
 
 export interface LibraryMatchOutcome {
@@ -251,11 +254,14 @@ function partsAtHand(read: WatchedRead<PartRecord[]>): PartRecord[] | undefined 
   return outcome.value;
 }
 
-/** Asks the library for its parts; the answer is watched so it can be taken without a wait. */
-export function requestParts(deps: IdfImportDeps): WatchedRead<PartRecord[]> {
+/**
+ * Asks the library for its parts (or takes the answer to a request already made); the answer is
+ * watched so it can be taken without a wait.
+ */
+export function requestParts(deps: IdfImportDeps, asked?: Promise<PartRecord[]>): WatchedRead<PartRecord[]> {
   return watchRead(
     (async () => {
-      const parts = await deps.getParts();
+      const parts = await (asked ?? deps.getParts());
       mark("idf-parts-answered");
       return parts;
     })(),
@@ -363,25 +369,31 @@ export async function openIdfFilePair(
   await runIdfImport(emnFile, empFile, deps, partsRead);
 }
 
-/** The "Import IDF..." action: the open dialog, then the pair beside the chosen board file. */
+/**
+ * The "Import IDF..." action: the open dialog, then the pair beside the chosen board file.
+ * `partsAsked` is the library's parts when the caller asked for them before the dialog opened.
+ */
 export async function pickAndOpenIdfFilePair(
   pickEmnFile: () => Promise<string | null>,
   io: IdfFileIo,
   deps: IdfImportDeps,
+  partsAsked?: Promise<PartRecord[]>,
 ): Promise<void> {
   let pair: IdfFilePair;
-  let partsRead: WatchedRead<PartRecord[]> | undefined;
+  // Watched from here, so an answer that came while the dialog was open is taken without a wait.
+  let partsRead = partsAsked === undefined ? undefined : requestParts(deps, partsAsked);
   try {
     const path = await pickEmnFile();
     if (!path) return;
     mark("idf-path-picked");
     pair = await loadIdfFilePairFromEmnPath(path, io);
     mark("idf-files-read");
-    // The library is asked once the files are in: the host runs one request at a time, and
-    // asked with them its answer went out ahead of the files' bytes. The host makes it while the
-    // page parses. A command goes out a microtask after it is called, so one turn lets it leave
+    // Asked before the dialog opened, the answer came while the dialog was open. Otherwise the
+    // library is asked once the files are in: the host runs one request at a time, and asked
+    // with them its answer went out ahead of the files' bytes. The host makes it while the page
+    // parses. A command goes out a microtask after it is called, so one turn lets it leave
     // before the parse holds the page.
-    if (BOARD_EXTENSION.test(path)) {
+    if (partsRead === undefined && BOARD_EXTENSION.test(path)) {
       partsRead = requestParts(deps);
       await Promise.resolve();
     }

@@ -30,6 +30,9 @@ describe("location record", () => {
     "  1  2  3  4  TOP  ECAD  ",
     "0 0 0 0 BOTTOM UNPLACED",
     "1e3 .5 5. +3 TOP PLACED",
+    "0.1 0.2 -0.0 359.999999999999 TOP PLACED",
+    "123456.789012345 1234567890123456 9007199254740993 0.30000000000000004 BOTTOM PLACED",
+    ". - 0x10 1..2 TOP PLACED",
   ])("reads the plain record %j as the field reader does", (line) => {
     const read = parseEmnLocationLine(line);
     expect(read).toEqual(parseEmnLocationLine(line.replaceAll(" ", "\t")));

@@ -79,16 +79,62 @@ function readPlainLocation(line: string): IdfLocationRecord | undefined {
   const d = line.indexOf(" ", c + 1);
   const e = line.indexOf(" ", d + 1);
   if (a < 0 || b < 0 || c < 0 || d < 0 || e < 0 || line.indexOf(" ", e + 1) >= 0) return undefined;
-  const side = line.slice(d + 1, e);
-  if (side !== "TOP" && side !== "BOTTOM") return undefined;
-  const status = line.slice(e + 1);
-  if (status !== "PLACED" && status !== "UNPLACED" && status !== "MCAD" && status !== "ECAD") return undefined;
-  const x = decimalField(line.slice(0, a));
-  const y = decimalField(line.slice(a + 1, b));
-  const z = decimalField(line.slice(b + 1, c));
-  const rotation = decimalField(line.slice(c + 1, d));
+  let side: BoardSide;
+  if (e - d === 4 && line.startsWith("TOP", d + 1)) side = "TOP";
+  else if (e - d === 7 && line.startsWith("BOTTOM", d + 1)) side = "BOTTOM";
+  else return undefined;
+  const status = statusAt(line, e + 1);
+  if (status === undefined) return undefined;
+  const x = plainDecimalAt(line, 0, a);
+  const y = plainDecimalAt(line, a + 1, b);
+  const z = plainDecimalAt(line, b + 1, c);
+  const rotation = plainDecimalAt(line, c + 1, d);
   if (x === undefined || y === undefined || z === undefined || rotation === undefined) return undefined;
   return { x, y, z, rotation, side, status, hasValidCoordinates: true, hasValidSide: true };
+}
+
+function statusAt(line: string, from: number): PlacementStatus | undefined {
+  const n = line.length - from;
+  if (n === 6 && line.startsWith("PLACED", from)) return "PLACED";
+  if (n === 8 && line.startsWith("UNPLACED", from)) return "UNPLACED";
+  if (n === 4 && line.startsWith("MCAD", from)) return "MCAD";
+  if (n === 4 && line.startsWith("ECAD", from)) return "ECAD";
+  return undefined;
+}
+
+const POWERS_OF_TEN = [1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15];
+
+/**
+ * The field from `from` up to `to` as `decimalField` reads it. Up to 15 digits, with at most one
+ * point and a leading minus, the digits are an exact integer and the power of ten an exact
+ * double, so their one correctly rounded quotient is the number Number() gives; any other field
+ * is read by `decimalField`.
+ */
+function plainDecimalAt(line: string, from: number, to: number): number | undefined {
+  let i = from;
+  let negative = false;
+  let ch = line.charCodeAt(i);
+  if (ch === 0x2d) {
+    negative = true;
+    i++;
+  }
+  let mantissa = 0;
+  let digits = 0;
+  let fraction = -1;
+  for (; i < to; i++) {
+    ch = line.charCodeAt(i);
+    if (ch >= 0x30 && ch <= 0x39) {
+      mantissa = mantissa * 10 + (ch - 0x30);
+      digits++;
+    } else if (ch === 0x2e && fraction < 0) {
+      fraction = i;
+    } else {
+      return decimalField(line.slice(from, to));
+    }
+  }
+  if (digits === 0 || digits > 15) return decimalField(line.slice(from, to));
+  const value = fraction < 0 ? mantissa : mantissa / POWERS_OF_TEN[to - fraction - 1];
+  return negative ? -value : value;
 }
 
 /** Reads a location record; the side word decides which of the fields before it are offset and rotation. */

@@ -8,7 +8,7 @@ import { linearUnitToMmScale, scalePcbProjectToMm } from "@/project/units";
 import type { BoardSection, BoardSectionKind, GeoPoint, IdfOwner, PcbProject, PlacementStatus } from "@/project/types";
 import { buildDefaultStackup } from "@/workspace/stackup";
 
-import { parseEmpPartGeometry, readEmpBlocks } from "./emp";
+import { hasEmpPartGeometry, parseEmpPartGeometry, readEmpBlocks } from "./emp";
 import { scanEmnSections } from "./emn";
 import { leadingInteger, leadingNumber, splitIdfLines, tokenizeIdfRecord } from "./fields";
 import { readIdfUnitWord, readIdfVersion } from "./header";
@@ -149,18 +149,31 @@ export function buildProjectFromIdf(emn: EmnParseResult): PcbProject {
 
 /** Part outlines and heights of a library file, in millimetres, by part id. */
 export interface EmpPartData {
-  /** In the order the keys were first stored. */
+  /** In the order the keys were first stored; with `wanted`, only the wanted ones. */
   outlines: Map<string, GeoPoint[][]>;
   heights: Map<string, number>;
+  /** How many part ids have an outline, wanted or not. */
+  outlineCount: number;
 }
 
-export function collectEmpPartData(empText: string): EmpPartData {
+/**
+ * The part data of a library file. With `wanted`, only the outlines of the part ids it accepts
+ * are read into points (a library file often defines many more parts than the board places);
+ * the others are only checked for having an outline at all.
+ */
+export function collectEmpPartData(empText: string, wanted?: (key: string) => boolean): EmpPartData {
   const outlines = new Map<string, GeoPoint[][]>();
   const heights = new Map<string, number>();
+  const unreadOutlines = new Set<string>();
   const { components, units } = readEmpBlocks(empText);
   for (let i = 0; i < components.length; i++) {
     const definition = components[i];
     const key = idfPartKey(definition.partNumber, definition.packageType);
+    if (definition.heightMm !== undefined && definition.heightMm > 0) heights.set(key, definition.heightMm);
+    if (wanted !== undefined && !wanted(key)) {
+      if (!unreadOutlines.has(key) && hasEmpPartGeometry(definition.geometryLines)) unreadOutlines.add(key);
+      continue;
+    }
     const outline = parseEmpPartGeometry(definition.geometryLines);
     if (units[i] === "THOU") {
       for (const loop of outline) {
@@ -174,9 +187,8 @@ export function collectEmpPartData(empText: string): EmpPartData {
     }
     // A Map keeps a key's first position when a later definition replaces its value.
     if (outline.length > 0) outlines.set(key, outline);
-    if (definition.heightMm !== undefined && definition.heightMm > 0) heights.set(key, definition.heightMm);
   }
-  return { outlines, heights };
+  return { outlines, heights, outlineCount: outlines.size + unreadOutlines.size };
 }
 
 /** Gives the project's parts their library outlines, planar sizes and heights, in place. */

@@ -69,11 +69,17 @@ export function useIdfImport(inputs: IdfImportInputs): { handleImportIdfClick: (
       getParts: () => getParts(null),
       notify,
     };
+    // The library is asked before the dialog opens: the host answers at once, and the answer is
+    // in hand when the import needs it instead of arriving while the page parses (where it waited
+    // behind the parse and a render of the import's progress). The dialog holds the page modal,
+    // so the library cannot change in between from here.
+    const partsAsked = deps.getParts();
+    partsAsked.catch(() => undefined);
     // The dialog opens at once; should the flow's code still be loading, it loads meanwhile.
     const picked = pickEmnFile();
     picked.catch(() => undefined);
     const { pickAndOpenIdfFilePair } = await idfFlow.load();
-    await pickAndOpenIdfFilePair(() => picked, fileIo, deps);
+    await pickAndOpenIdfFilePair(() => picked, fileIo, deps, partsAsked);
   }, []);
 
   // The store's thickness text follows the current board file, in millimetres. An import stores
