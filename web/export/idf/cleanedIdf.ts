@@ -2,7 +2,8 @@
 // keep-out and region sections, de-duplicated holes and the active components' placement,
 // and the library file with one outline and thermal properties per distinct part, both in
 // millimetres and packed into one zip.
-import { encodeText, writeArchive } from "@/import/archive";
+import { encodeText } from "@/import/archive";
+import { writeArchive } from "@/import/archive/write";
 import { formatDrilledHoleLine, normalizeDrilledHoleLines } from "@/import/idf/holes";
 import { formatIdfNumber, quoteIdfString } from "@/import/idf/fields";
 import { outlineLoopsToIdfLines } from "@/import/idf/outline";

@@ -6,7 +6,8 @@ import { inflateSync } from "node:zlib";
 import { readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
 
-import { encodeText, readArchive, writeArchive } from "@/import/archive";
+import { encodeText, readArchive } from "@/import/archive";
+import { writeArchive } from "@/import/archive/write";
 import { parseOdbPreview } from "@/import/odb/browser/preview";
 import { buildProjectFromOdbPreview } from "@/import/odb/flow/buildProject";
 import { createEmptyPcbProject } from "@/project/create";

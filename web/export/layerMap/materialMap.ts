@@ -1,6 +1,7 @@
 // The layer material map: per stack-up layer a PNG raster of where the layer holds material
 // over the board, plus two CSV tables, in one zip named after the board.
-import { encodeText, writeArchive, type ArchiveEntry, type ArchiveFile } from "@/import/archive";
+import { encodeText, type ArchiveEntry, type ArchiveFile } from "@/import/archive";
+import { writeArchive } from "@/import/archive/write";
 import type { PcbProject } from "@/project/types";
 import { defaultLayerMaterial } from "@/workspace/stackup";
 

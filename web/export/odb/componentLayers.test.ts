@@ -3,7 +3,8 @@ import path from "node:path";
 
 import { describe, expect, it } from "vitest";
 
-import { encodeText, entryText, readArchive, writeArchive, type ArchiveEntry } from "@/import/archive";
+import { encodeText, entryText, readArchive, type ArchiveEntry } from "@/import/archive";
+import { writeArchive } from "@/import/archive/write";
 import { decodeLatin1 } from "@/import/archive/text";
 import { parseOdbPreview } from "@/import/odb/browser/preview";
 import { parseOdbPlacementFile } from "@/import/odb/readers/placement";

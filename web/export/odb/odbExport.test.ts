@@ -2,7 +2,8 @@ import { readFileSync } from "node:fs";
 import path from "node:path";
 import { describe, expect, it } from "vitest";
 
-import { encodeText, entryText, readArchive, writeArchive } from "@/import/archive";
+import { encodeText, entryText, readArchive } from "@/import/archive";
+import { writeArchive } from "@/import/archive/write";
 import type { PartRecord } from "@/library/records";
 import { parseOdbStackup } from "@/import/odb/readers/stackup";
 import type { Stackup } from "@/workspace/stackup";

@@ -1,7 +1,8 @@
 // The ODB++ archive re-packed for a CFD tool's EDA bridge: only what a thermal model needs, a
 // stack-up file when the job has none, and the library's thermal resistances on every kept
 // component record.
-import { encodeText, readArchive, writeArchive, type ArchiveEntry, type ArchiveFile } from "@/import/archive";
+import { encodeText, readArchive, type ArchiveEntry, type ArchiveFile } from "@/import/archive";
+import { writeArchive } from "@/import/archive/write";
 import { decodeLatin1 } from "@/import/archive/text";
 import { batchGetParts } from "@/library/native";
 import type { PartRecord } from "@/library/records";

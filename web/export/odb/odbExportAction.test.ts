@@ -4,7 +4,8 @@ vi.mock("sonner", () => ({ toast: { error: vi.fn(), success: vi.fn() } }));
 // A desktop host in which no saved archive exists any more.
 vi.mock("@/shell/bridge", async (original) => ({ ...(await original<object>()), isDesktopHost: () => true, pathExists: async () => false }));
 
-import { encodeText, writeArchive } from "@/import/archive";
+import { encodeText } from "@/import/archive";
+import { writeArchive } from "@/import/archive/write";
 import { createEmptyPcbProject } from "@/project/create";
 
 import { toast } from "sonner";

@@ -4,8 +4,8 @@ import path from "node:path";
 import { deflate, gzip } from "pako";
 import JSZip from "jszip";
 import { describe, expect, it } from "vitest";
-import { readArchive, writeArchive } from "./archive";
-import { buildUstarArchive } from "./tar";
+import { readArchive } from "./archive";
+import { buildUstarArchive, writeArchive } from "./write";
 import { encodeText, entryText } from "./text";
 import type { ArchiveEntry } from "./types";
 

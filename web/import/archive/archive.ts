@@ -1,15 +1,14 @@
-// Reading and writing ODB++ job archives: zip, or TAR inside gzip, chosen by the file name.
+// Reading ODB++ job archives: zip, or TAR inside gzip, chosen by the file name.
 import { gunzipWithStages } from "./gzip";
-import { buildUstarArchive, scanTarEntries } from "./tar";
+import { scanTarEntries } from "./tar";
 import type { ArchiveEntry, ArchiveFile, ArchiveLimits, ArchiveStageCallback, ReadArchiveOptions } from "./types";
 import { resolveLimits, tooLargeError } from "./types";
-import { readZipEntries, writeZipArchive } from "./zip";
+import { readZipEntries } from "./zip";
 import { isLzwCompressed, uncompressLzw } from "./lzw";
-import { gzip } from "pako";
 
 type ArchiveKind = "zip" | "tgz";
 
-function archiveKind(name: string): ArchiveKind | null {
+export function archiveKind(name: string): ArchiveKind | null {
   const lower = name.toLowerCase();
   if (lower.endsWith(".zip")) return "zip";
   if (lower.endsWith(".tgz") || lower.endsWith(".tar.gz")) return "tgz";
@@ -96,10 +95,4 @@ export function expandCompressedMembers(
     budget -= data.length - entry.data.length;
     return { ...entry, path, data };
   });
-}
-
-/** A new archive of the entries: a stored zip for a ".zip" name, else gzip-compressed TAR. */
-export async function writeArchive(entries: readonly ArchiveEntry[], fileName: string): Promise<Uint8Array> {
-  if (archiveKind(fileName) === "zip") return writeZipArchive(entries);
-  return gzip(buildUstarArchive(entries), { level: 6 });
 }

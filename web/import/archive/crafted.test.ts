@@ -4,9 +4,9 @@ import { Deflate, gzip } from "pako";
 import { describe, expect, it } from "vitest";
 import { readArchive } from "./archive";
 import { inflateBounded } from "./gzip";
-import { buildUstarArchive } from "./tar";
+import { buildUstarArchive } from "./write";
 import { encodeText, entryText } from "./text";
-import type { ArchiveEntry } from "./types";
+import type { ArchiveEntry, ArchiveLimits } from "./types";
 
 const member = (path: string, text: string): ArchiveEntry => ({ path, data: encodeText(text), mode: 420, mtime: 1 });
 /** Duplicate paths and names that look like numbers: a map keyed by name would lose both. */
@@ -73,6 +73,7 @@ interface Row {
   /** The members as [path, text], or the message reading fails with. */
   gives: string[][] | RegExp;
   warnings?: RegExp[];
+  limits?: Partial<ArchiveLimits>;
 }
 
 const rows: Row[] = [
@@ -105,12 +106,19 @@ const rows: Row[] = [
   { name: "zip that is text", file: "t.zip", bytes: encodeText("not a zip"), gives: /^Not a readable zip archive/ },
   { name: "tgz cut short", file: "t.tgz", bytes: tgz.subarray(0, tgz.length - 40), gives: /^Not a readable tgz archive: it is damaged, cut short or not gzip data/ },
   { name: "tgz that is a zip", file: "t.tgz", bytes: rawZip(tree), gives: /^Not a readable tgz archive.*\(incorrect header check\)/ },
+  {
+    name: "tgz that unpacks past the size limit",
+    file: "t.tgz",
+    bytes: gzip(new Uint8Array(4 << 20)),
+    limits: { maxInflatedBytes: 1 << 20 },
+    gives: /^Archive is too large: it unpacks to more than 1,048,576 bytes\.$/,
+  },
 ];
 
 describe("crafted archives", () => {
-  it.each(rows)("$name", async ({ file, bytes, gives, warnings = [] }) => {
+  it.each(rows)("$name", async ({ file, bytes, gives, warnings = [], limits }) => {
     const seen: string[] = [];
-    const reading = readArchive(new File([bytes as BlobPart], file), { onWarning: (m) => seen.push(m) });
+    const reading = readArchive(new File([bytes as BlobPart], file), { onWarning: (m) => seen.push(m), limits });
     if (gives instanceof RegExp) {
       await expect(reading).rejects.toThrow(gives);
       return;

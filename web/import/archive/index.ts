@@ -1,8 +1,9 @@
-// ODB++ job archives: reading, writing, text and line tokens.
+// ODB++ job archives: reading, text and line tokens. The writers are in ./write, which the
+// preview worker never loads.
 export type { ArchiveEntry, ArchiveFile, ArchiveLimits, ArchiveStageCallback, ReadArchiveOptions } from "./types";
 export { DEFAULT_ARCHIVE_LIMITS, normalizeEntryPath, UNREAD_MEMBER } from "./types";
-export { expandCompressedMembers, plainMemberPath, readArchive, readTgzEntries, writeArchive } from "./archive";
+export { expandCompressedMembers, plainMemberPath, readArchive, readTgzEntries } from "./archive";
 export { gunzipWithStages } from "./gzip";
-export { buildUstarArchive, readTarNumber, safeArchivePath, scanTarEntries } from "./tar";
+export { readTarNumber, scanTarEntries } from "./tar";
 export { readZipEntries } from "./zip";
 export { decodeMemberName, encodeText, entryText, tokenizeLine } from "./text";

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { buildUstarArchive, readTarNumber, safeArchivePath, scanTarEntries } from "./tar";
+import { readTarNumber, scanTarEntries } from "./tar";
+import { buildUstarArchive, safeArchivePath } from "./write";
 import { encodeText } from "./text";
 import type { ArchiveEntry } from "./types";
 import { DEFAULT_ARCHIVE_LIMITS } from "./types";

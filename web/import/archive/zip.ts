@@ -1,8 +1,7 @@
-// The zip container: reading its file table with caps on member count and inflated size, and
-// writing stored (uncompressed) records through JSZip with a folder record for every parent folder.
+// The zip container: reading its file table with caps on member count and inflated size (the
+// writer is in write.ts).
 import { crc32 } from "./crc32";
 import { inflateBounded, RAW_DEFLATE_WINDOW_BITS } from "./gzip";
-import { safeArchivePath } from "./tar";
 import { decodeMemberName } from "./text";
 import type { ArchiveEntry, ArchiveLimits, ArchiveStageCallback } from "./types";
 import { normalizeEntryPath, tooLargeError, tooManyEntriesError, UNREAD_MEMBER } from "./types";
@@ -170,25 +169,4 @@ export async function readZipEntries(
   }
   onStage?.("zip-done", `ZIP entries loaded (${entries.length.toLocaleString()}).`, 55);
   return entries;
-}
-
-export async function writeZipArchive(entries: readonly ArchiveEntry[]): Promise<Uint8Array> {
-  // Only the exports write zips: JSZip loads with the first one rather than with every page.
-  const { default: JSZip } = await import("jszip");
-  const zip = new JSZip();
-  const date = new Date();
-  const folders = new Set<string>();
-  for (const entry of entries) {
-    const path = safeArchivePath(entry.path);
-    if (path === "") continue;
-    const segments = path.split("/");
-    for (let i = 1; i < segments.length; i++) {
-      const folder = segments.slice(0, i).join("/");
-      if (folders.has(folder)) continue;
-      folders.add(folder);
-      zip.file(`${folder}/`, null, { dir: true, date, createFolders: false });
-    }
-    zip.file(path, entry.data, { binary: true, date, createFolders: false });
-  }
-  return zip.generateAsync({ type: "uint8array", compression: "STORE" });
 }

@@ -1,5 +1,6 @@
 // Hand-made ODB++ jobs for tests, packed with the program's own archive writer.
-import { encodeText, writeArchive, type ArchiveEntry } from "@/import/archive";
+import { encodeText, type ArchiveEntry } from "@/import/archive";
+import { writeArchive } from "@/import/archive/write";
 
 export function entriesOf(files: Record<string, string>): ArchiveEntry[] {
   return Object.entries(files).map(([path, text]) => ({ path, data: encodeText(text) }));

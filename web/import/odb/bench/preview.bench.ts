@@ -3,7 +3,8 @@
 // on its own: npx vitest bench --run import/odb/bench/preview.bench.ts
 import { bench, describe } from "vitest";
 
-import { encodeText, writeArchive } from "@/import/archive";
+import { encodeText } from "@/import/archive";
+import { writeArchive } from "@/import/archive/write";
 import { parseOdbPreview } from "../browser/preview";
 import { syntheticOdbJob } from "./syntheticJob";
 
