@@ -1,6 +1,6 @@
 // Reading ODB++ job archives: zip, or TAR inside gzip, chosen by the file name.
-import { gunzipWithStages } from "./gzip";
-import { scanTarEntries } from "./tar";
+import { GZIP_START_STAGE, gunzipStream, gunzipWithStages, gzipDoneStage } from "./gzip";
+import { PiecewiseTar, scanTarEntries, scanTarPieces } from "./tar";
 import type { ArchiveEntry, ArchiveFile, ArchiveLimits, ArchiveStageCallback, ReadArchiveOptions } from "./types";
 import { resolveLimits, tooLargeError } from "./types";
 import { readZipEntries } from "./zip";
@@ -30,15 +30,31 @@ export function readTgzEntries(
   const { onStage } = options;
   onStage?.("tgz-start", "Inflating TGZ archive...", 12);
   const tooLarge = tooLargeError(options.limits);
-  let tar: Uint8Array;
-  try {
-    tar = gunzipWithStages(bytes, { ...options, tooLarge });
-  } catch (e) {
-    if (e === tooLarge) throw e;
+  const gzipFailure = (e: unknown) => {
+    if (e === tooLarge) return e;
     const detail = e instanceof Error ? e.message : String(e);
-    throw new GzipFormatError(`Not a readable tgz archive: it is damaged, cut short or not gzip data (${detail}).`);
+    return new GzipFormatError(`Not a readable tgz archive: it is damaged, cut short or not gzip data (${detail}).`);
+  };
+  let entries: ArchiveEntry[];
+  if (options.select) {
+    // Only the selected members are kept, so the stream is read in pieces written over each
+    // other, and the members passed over take no memory at all.
+    onStage?.(...GZIP_START_STAGE);
+    const source = new PiecewiseTar(gunzipStream(bytes, { ...options, tooLarge }));
+    try {
+      entries = scanTarPieces(source, options, (length) => onStage?.(...gzipDoneStage(length)));
+    } catch (e) {
+      throw e === source.failure ? gzipFailure(e) : e;
+    }
+  } else {
+    let tar: Uint8Array;
+    try {
+      tar = gunzipWithStages(bytes, { ...options, tooLarge });
+    } catch (e) {
+      throw gzipFailure(e);
+    }
+    entries = scanTarEntries(tar, options);
   }
-  const entries = scanTarEntries(tar, options);
   onStage?.("tgz-done", `TGZ entries loaded (${entries.length.toLocaleString()}).`, 56);
   return entries;
 }

@@ -115,17 +115,60 @@ const rows: Row[] = [
   },
 ];
 
+/** Members past one piece of a streamed inflate, a long pax name, and a directory between. */
+const large = (n: number, seed: number) => Uint8Array.from({ length: n }, (_, i) => (i * seed + (i >> 9)) & 0xff);
+const bigTree: ArchiveEntry[] = [
+  { path: "job/steps/pcb/layers/top/features", data: large(700_000, 7), mode: 420, mtime: 1 },
+  { path: `job/${"deep/".repeat(40)}components`, data: large(300_001, 13), mode: 420, mtime: 1 },
+  { path: "job/misc/info", data: encodeText("UNITS=MM\n"), mode: 420, mtime: 1 },
+];
+const bigTgz = gzip(buildUstarArchive(bigTree));
+rows.push(
+  { name: "tgz of members larger than a piece of the stream", file: "t.tgz", bytes: bigTgz, gives: bigTree.map((e) => [e.path, entryText(e)]) },
+  {
+    name: "tgz with too many members and a damaged trailer: the damage is told",
+    file: "t.tgz",
+    bytes: withTrailer(tgz, 0x12345678, 8),
+    limits: { maxEntries: 2 },
+    gives: /^Not a readable tgz archive.*\(incorrect data check\)/,
+  },
+  { name: "tgz with too many members", file: "t.tgz", bytes: tgz, limits: { maxEntries: 2 }, gives: /entries|members/i },
+);
+
 describe("crafted archives", () => {
+  // Read whole, and read as the preview reads (members chosen, the stream in pieces): the same
+  // members, stages, warnings and messages.
   it.each(rows)("$name", async ({ file, bytes, gives, warnings = [], limits }) => {
-    const seen: string[] = [];
-    const reading = readArchive(new File([bytes as BlobPart], file), { onWarning: (m) => seen.push(m), limits });
-    if (gives instanceof RegExp) {
-      await expect(reading).rejects.toThrow(gives);
-      return;
-    }
-    expect((await reading).map((e) => [e.path, entryText(e)])).toEqual(gives);
-    expect(seen).toHaveLength(warnings.length);
-    warnings.forEach((w, i) => expect(seen[i]).toMatch(w));
+    const runs = [undefined, () => true].map(async (select) => {
+      const seen: string[] = [];
+      const stages: string[] = [];
+      const reading = readArchive(new File([bytes as BlobPart], file), {
+        onWarning: (m) => seen.push(m),
+        onStage: (stage, message, percent) => stages.push(`${stage} ${message} ${percent}`),
+        limits,
+        select,
+      });
+      if (gives instanceof RegExp) {
+        await expect(reading).rejects.toThrow(gives);
+        return { stages };
+      }
+      expect((await reading).map((e) => [e.path, entryText(e)])).toEqual(gives);
+      expect(seen).toHaveLength(warnings.length);
+      warnings.forEach((w, i) => expect(seen[i]).toMatch(w));
+      return { stages };
+    });
+    const [whole, chosen] = await Promise.all(runs);
+    expect(chosen.stages).toEqual(whole.stages);
+  });
+
+  it("keeps only the chosen members of a streamed tgz", async () => {
+    const read = await readArchive(new File([bigTgz as BlobPart], "t.tgz"), { select: (path) => !path.endsWith("/features") });
+    expect(read.map((e) => [e.path, e.data.length])).toEqual([
+      [bigTree[0].path, 0],
+      [bigTree[1].path, 300_001],
+      [bigTree[2].path, 9],
+    ]);
+    expect(read[1].data).toEqual(bigTree[1].data);
   });
 
   it("sizes the gzip buffer by what the data can expand to, not by a size the container claims", () => {

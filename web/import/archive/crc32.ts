@@ -21,10 +21,10 @@ const TABLE = (() => {
   return t;
 })();
 
-/** The CRC-32 of `bytes[from, to)`, unsigned. */
-export function crc32(bytes: Uint8Array, from = 0, to = bytes.length): number {
+/** The CRC-32 of `bytes[from, to)`, unsigned; `after` continues the CRC of the bytes before them. */
+export function crc32(bytes: Uint8Array, from = 0, to = bytes.length, after = 0): number {
   const t = TABLE;
-  let crc = -1;
+  let crc = ~after;
   let i = from;
   for (const end8 = to - 8; i <= end8; i += 8) {
     const lo = crc ^ (bytes[i] | (bytes[i + 1] << 8) | (bytes[i + 2] << 16) | (bytes[i + 3] << 24));

@@ -59,11 +59,11 @@ function checksTrailerHere(bytes: Uint8Array, at: number, windowBits: number): b
 
 const u32le = (b: Uint8Array, at: number) => (b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (b[at + 3] << 24)) >>> 0;
 
-/** A gzip member's trailer (CRC-32, then size mod 2^32, before `end`) against its output. */
-function checkGzipTrailer(bytes: Uint8Array, end: number, out: Uint8Array, from: number, to: number): void {
+/** A gzip member's trailer (CRC-32, then size mod 2^32, before `end`) against its output's. */
+function checkGzipTrailer(bytes: Uint8Array, end: number, crc: number, length: number): void {
   // The zlib port's own words, so a damaged archive reads the same either way.
-  if (crc32(out, from, to) !== u32le(bytes, end - 8)) throw new Error("incorrect data check");
-  if ((to - from) >>> 0 !== u32le(bytes, end - 4)) throw new Error("incorrect length check");
+  if (crc !== u32le(bytes, end - 8)) throw new Error("incorrect data check");
+  if (length >>> 0 !== u32le(bytes, end - 4)) throw new Error("incorrect length check");
 }
 
 function allZero(bytes: Uint8Array, from: number): boolean {
@@ -71,20 +71,30 @@ function allZero(bytes: Uint8Array, from: number): boolean {
   return true;
 }
 
-/** Inflates `bytes` in one pass into a buffer that grows as data arrives, within `cap`. */
-export function inflateBounded(bytes: Uint8Array, options: InflateOptions): Uint8Array {
+/** Where the next output goes, given how much has come out so far: a buffer and an offset in it. */
+type OutputRoom = (produced: number) => { out: Uint8Array; at: number };
+
+/** The largest output `bytes` can expand to, within `cap` (one byte past it, to tell it apart). */
+function outputCeiling(bytes: Uint8Array, cap: number): number {
+  return Math.min(bytes.length * MAX_DEFLATE_RATIO + 1024, cap + 1);
+}
+
+/**
+ * The inflated stream of `bytes` in pieces, each a view of the room `room` gave for it (valid
+ * until the next piece is asked for), within `options.cap`; returns the whole length.
+ */
+function* inflatePieces(bytes: Uint8Array, options: InflateOptions, room: OutputRoom): Generator<Uint8Array, number> {
   const { cap } = options;
-  const ceiling = Math.min(bytes.length * MAX_DEFLATE_RATIO + 1024, cap + 1);
-  const first = options.declaredSize && options.declaredSize > 0 ? options.declaredSize : SMALLEST_BUFFER;
-  let out = new Uint8Array(Math.max(1, Math.min(first, ceiling)));
-  let length = 0;
+  let produced = 0;
   const strm = new ZStream();
   if (zlib.inflateInit2(strm, options.windowBits) !== Z_OK) throw new Error(strm.msg || "inflate initialisation failed");
   const wrap = strm.state!.wrap;
-  let memberStart = 0;
+  let memberCrc = 0;
+  let memberLength = 0;
   let checkHere = false;
   const startMember = (at: number) => {
-    memberStart = length;
+    memberCrc = 0;
+    memberLength = 0;
     checkHere = checksTrailerHere(bytes, at, options.windowBits);
     strm.state!.wrap = checkHere ? wrap & ~WRAP_CHECK : wrap;
   };
@@ -95,34 +105,33 @@ export function inflateBounded(bytes: Uint8Array, options: InflateOptions): Uint
   strm.avail_in = inputEnd;
   try {
     for (;;) {
-      if (length === out.length) {
-        // Back-references of the deflate stream are offsets into the output: a larger buffer
-        // must keep everything written so far where it is.
-        if (out.length > cap) throw options.tooLarge();
-        const grown = new Uint8Array(Math.min(Math.max(out.length * 2, SMALLEST_BUFFER), cap + 1));
-        grown.set(out);
-        out = grown;
-      }
+      const { out, at } = room(produced);
       strm.output = out;
-      strm.next_out = length;
-      strm.avail_out = out.length - length;
+      strm.next_out = at;
+      strm.avail_out = out.length - at;
       const last = inputEnd === bytes.length;
       const status = zlib.inflate(strm, last ? Z_FINISH : Z_NO_FLUSH);
-      length = strm.next_out;
-      if (length > cap) throw options.tooLarge();
+      const count = strm.next_out - at;
+      produced += count;
+      if (produced > cap) throw options.tooLarge();
+      if (count > 0) {
+        if (checkHere) memberCrc = crc32(out, at, at + count, memberCrc);
+        memberLength += count;
+        yield out.subarray(at, at + count);
+      }
       if (status === Z_STREAM_END) {
-        const at = strm.next_in;
-        if (checkHere) checkGzipTrailer(bytes, at, out, memberStart, length);
-        if (!options.series || at >= bytes.length || allZero(bytes, at)) break;
+        const end = strm.next_in;
+        if (checkHere) checkGzipTrailer(bytes, end, memberCrc, memberLength);
+        if (!options.series || end >= bytes.length || allZero(bytes, end)) break;
         // Some tools append a further gzip member (`cat a.gz b.gz`); others pad or append junk.
-        if (bytes[at] !== GZIP_MAGIC_0 || bytes[at + 1] !== GZIP_MAGIC_1) {
-          options.onTrailing?.(bytes.length - at);
+        if (bytes[end] !== GZIP_MAGIC_0 || bytes[end + 1] !== GZIP_MAGIC_1) {
+          options.onTrailing?.(bytes.length - end);
           break;
         }
         zlib.inflateReset(strm);
-        startMember(at);
-        inputEnd = Math.min(at + INPUT_SLICE, bytes.length);
-        strm.avail_in = inputEnd - at;
+        startMember(end);
+        inputEnd = Math.min(end + INPUT_SLICE, bytes.length);
+        strm.avail_in = inputEnd - end;
         continue;
       }
       if (status !== Z_OK && status !== Z_BUF_ERROR) throw new Error(strm.msg || "invalid compressed data");
@@ -137,7 +146,44 @@ export function inflateBounded(bytes: Uint8Array, options: InflateOptions): Uint
   } finally {
     zlib.inflateEnd(strm);
   }
+  return produced;
+}
+
+/** Inflates `bytes` in one pass into a buffer that grows as data arrives, within `cap`. */
+export function inflateBounded(bytes: Uint8Array, options: InflateOptions): Uint8Array {
+  const { cap } = options;
+  const ceiling = outputCeiling(bytes, cap);
+  const first = options.declaredSize && options.declaredSize > 0 ? options.declaredSize : SMALLEST_BUFFER;
+  let out = new Uint8Array(Math.max(1, Math.min(first, ceiling)));
+  const room: OutputRoom = (produced) => {
+    if (produced === out.length) {
+      // Back-references of the deflate stream are offsets into the output: a larger buffer
+      // must keep everything written so far where it is.
+      if (out.length > cap) throw options.tooLarge();
+      const grown = new Uint8Array(Math.min(Math.max(out.length * 2, SMALLEST_BUFFER), cap + 1));
+      grown.set(out);
+      out = grown;
+    }
+    return { out, at: produced };
+  };
+  const pieces = inflatePieces(bytes, options, room);
+  let step = pieces.next();
+  while (!step.done) step = pieces.next();
+  const length = step.value;
   return length === out.length ? out : out.subarray(0, length);
+}
+
+/** What one piece of a streamed inflate holds at most: it is written over for the next. */
+const STREAM_PIECE = 256 * 1024;
+
+/**
+ * The inflated stream of `bytes` in pieces written over one small buffer: a reader that keeps
+ * only some of the stream pays for no memory of the rest (fresh memory costs a large archive's
+ * inflate more than the inflate itself).
+ */
+export function inflateStream(bytes: Uint8Array, options: InflateOptions): Generator<Uint8Array, number> {
+  const buffer = new Uint8Array(Math.max(1, Math.min(STREAM_PIECE, outputCeiling(bytes, options.cap))));
+  return inflatePieces(bytes, options, () => ({ out: buffer, at: 0 }));
 }
 
 /** The size the gzip trailer declares (mod 2^32): of the last member only, so a hint. */
@@ -147,23 +193,42 @@ function declaredGzipSize(bytes: Uint8Array): number {
   return (bytes[n - 4] | (bytes[n - 3] << 8) | (bytes[n - 2] << 16) | (bytes[n - 1] << 24)) >>> 0;
 }
 
-/** Inflates a gzip (or zlib) file, failing past `limits.maxInflatedBytes`. */
-export function gunzipWithStages(
-  bytes: Uint8Array,
-  options: { onStage?: ArchiveStageCallback; limits: ArchiveLimits; onWarning?: (message: string) => void; tooLarge?: Error },
-): Uint8Array {
-  const { onStage, limits } = options;
-  onStage?.("gzip-start", "Starting gzip decompression...", 15);
-  const tooLarge = options.tooLarge ?? tooLargeError(limits);
-  const result = inflateBounded(bytes, {
+interface GunzipOptions {
+  limits: ArchiveLimits;
+  onWarning?: (message: string) => void;
+  tooLarge?: Error;
+}
+
+/** How a gzip file is inflated: its members in series, within `limits.maxInflatedBytes`. */
+function gunzipOptions(bytes: Uint8Array, options: GunzipOptions): InflateOptions {
+  const tooLarge = options.tooLarge ?? tooLargeError(options.limits);
+  return {
     windowBits: AUTO_HEADER_WINDOW_BITS,
-    cap: limits.maxInflatedBytes,
+    cap: options.limits.maxInflatedBytes,
     tooLarge: () => tooLarge,
     declaredSize: declaredGzipSize(bytes),
     series: true,
     onTrailing: (count) =>
       options.onWarning?.(`${count.toLocaleString()} byte(s) after the end of the gzip data are not gzip data and were ignored.`),
-  });
-  onStage?.("gzip-done", `Gzip decompression finished (${result.length.toLocaleString()} bytes).`, 35);
+  };
+}
+
+export const GZIP_START_STAGE = ["gzip-start", "Starting gzip decompression...", 15] as const;
+
+export function gzipDoneStage(length: number): [string, string, number] {
+  return ["gzip-done", `Gzip decompression finished (${length.toLocaleString()} bytes).`, 35];
+}
+
+/** Inflates a gzip (or zlib) file, failing past `limits.maxInflatedBytes`. */
+export function gunzipWithStages(bytes: Uint8Array, options: GunzipOptions & { onStage?: ArchiveStageCallback }): Uint8Array {
+  const { onStage } = options;
+  onStage?.(...GZIP_START_STAGE);
+  const result = inflateBounded(bytes, gunzipOptions(bytes, options));
+  onStage?.(...gzipDoneStage(result.length));
   return result;
+}
+
+/** A gzip (or zlib) file's inflated stream in pieces (see `inflateStream`); the caller tells its stages. */
+export function gunzipStream(bytes: Uint8Array, options: GunzipOptions): Generator<Uint8Array, number> {
+  return inflateStream(bytes, gunzipOptions(bytes, options));
 }

@@ -37,8 +37,8 @@ export function readTarNumber(header: Uint8Array, start: number, width: number):
   return digits ? parseInt(digits[0], 8) : null;
 }
 
-function isZeroBlock(bytes: Uint8Array, p: number): boolean {
-  for (let i = p; i < p + BLOCK; i++) if (bytes[i] !== 0) return false;
+function isZeroBlock(block: Uint8Array): boolean {
+  for (let i = 0; i < BLOCK; i++) if (block[i] !== 0) return false;
   return true;
 }
 
@@ -66,44 +66,188 @@ export interface TarScanOptions {
   select?: (path: string) => boolean;
 }
 
+/** A TAR stream read front to back. */
+interface TarSource {
+  /** Bytes read or passed over so far. */
+  readonly position: number;
+  /** The next `count` bytes, fewer at the end of the stream. */
+  take(count: number): Uint8Array;
+  /** Passes over the next `count` bytes. */
+  skip(count: number): void;
+}
+
+/** A whole TAR stream in memory: members are views of it. */
+class WholeTar implements TarSource {
+  position = 0;
+  constructor(private readonly bytes: Uint8Array) {}
+  take(count: number): Uint8Array {
+    const from = Math.min(this.position, this.bytes.length);
+    this.position += count;
+    // A view, not a copy: the inflated stream is already the member's own memory, and a fresh
+    // copy of each megabyte costs its page faults again.
+    return this.bytes.subarray(from, Math.min(this.position, this.bytes.length));
+  }
+  skip(count: number): void {
+    this.position += count;
+  }
+}
+
+/** Largest first buffer of a member read from pieces; a larger one grows as its data arrives. */
+const FIRST_MEMBER_BUFFER = 4 * 1024 * 1024;
+
+/**
+ * A TAR stream arriving in pieces that are written over (`inflateStream`): what is taken is
+ * copied out, what is passed over is never kept.
+ */
+export class PiecewiseTar implements TarSource {
+  position = 0;
+  private piece: Uint8Array = new Uint8Array(0);
+  private at = 0;
+  private ended = false;
+  /** The stream's length, once it has ended. */
+  length = 0;
+  constructor(private readonly pieces: Iterator<Uint8Array, number>) {}
+
+  /** What the stream's source threw, if it failed: the stream ends there. */
+  failure: unknown = undefined;
+
+  /** Whether bytes are at hand, asking for the next piece when this one is used up. */
+  private fill(): boolean {
+    while (this.at === this.piece.length) {
+      if (this.ended) return false;
+      let next: IteratorResult<Uint8Array, number>;
+      try {
+        next = this.pieces.next();
+      } catch (e) {
+        this.failure = e;
+        this.ended = true;
+        throw e;
+      }
+      if (next.done) {
+        this.ended = true;
+        this.length = next.value;
+        return false;
+      }
+      this.piece = next.value;
+      this.at = 0;
+    }
+    return true;
+  }
+  take(count: number): Uint8Array {
+    let out = new Uint8Array(Math.min(count, FIRST_MEMBER_BUFFER));
+    let got = 0;
+    while (got < count && this.fill()) {
+      const n = Math.min(count - got, this.piece.length - this.at);
+      if (got + n > out.length) {
+        const grown = new Uint8Array(Math.min(count, Math.max(out.length * 2, got + n)));
+        grown.set(out.subarray(0, got));
+        out = grown;
+      }
+      out.set(this.piece.subarray(this.at, this.at + n), got);
+      got += n;
+      this.at += n;
+    }
+    this.position += got;
+    return got === out.length ? out : out.subarray(0, got);
+  }
+  skip(count: number): void {
+    let left = count;
+    while (left > 0 && this.fill()) {
+      const n = Math.min(left, this.piece.length - this.at);
+      this.at += n;
+      left -= n;
+    }
+    this.position += count - left;
+  }
+  /** Reads the rest of the stream, so that whatever is wrong further on is found; its length. */
+  drain(): number {
+    if (this.failure !== undefined) throw this.failure;
+    while (this.fill()) this.at = this.piece.length;
+    return this.length;
+  }
+}
+
 /** Lists the regular files of a TAR stream in header order. */
 export function scanTarEntries(bytes: Uint8Array, options: TarScanOptions): ArchiveEntry[] {
+  const { onStage } = options;
+  onStage?.("tar-start", `Starting TAR scan (${bytes.length.toLocaleString()} bytes).`, 38);
+  return scanTar(new WholeTar(bytes), bytes.length, options);
+}
+
+/**
+ * Lists the regular files of a TAR stream arriving in pieces. The stream's length is known only
+ * at its end, so the scan's stages are told then, as `scanTarEntries` tells them; `beforeStages`
+ * runs first (the stage of the layer the stream came from).
+ */
+export function scanTarPieces(source: PiecewiseTar, options: TarScanOptions, beforeStages?: (length: number) => void): ArchiveEntry[] {
+  const told: [string, (length: number) => string, (length: number) => number][] = [];
+  let entries: ArchiveEntry[] = [];
+  let failed = false;
+  let failure: unknown;
+  try {
+    entries = scanTar(source, undefined, { ...options, onStage: undefined }, options.onStage && told);
+  } catch (e) {
+    failed = true;
+    failure = e;
+  }
+  // The stream is read to its end first: a fault of the stream itself, anywhere in it, is the
+  // one reported, as when the whole stream was in hand before the scan.
+  const length = source.drain();
+  beforeStages?.(length);
+  options.onStage?.("tar-start", `Starting TAR scan (${length.toLocaleString()} bytes).`, 38);
+  for (const [stage, message, percent] of told) options.onStage?.(stage, message(length), percent(length));
+  if (failed) throw failure;
+  return entries;
+}
+
+function scanTar(
+  source: TarSource,
+  total: number | undefined,
+  options: TarScanOptions,
+  toldLater?: [string, (length: number) => string, (length: number) => number][],
+): ArchiveEntry[] {
   const { onStage, limits } = options;
   const now = options.nowSeconds ?? Math.floor(Date.now() / 1000);
-  const total = bytes.length;
-  onStage?.("tar-start", `Starting TAR scan (${total.toLocaleString()} bytes).`, 38);
   const entries: ArchiveEntry[] = [];
   let headers = 0;
   let nextMark = 0;
   // A GNU long name or a pax header names (and sizes) the member that follows it.
   let pendingPath: string | null = null;
   let pendingSize: number | null = null;
-  let p = 0;
-  while (p + BLOCK <= total) {
+  for (;;) {
+    const p = source.position;
+    const header = source.take(BLOCK);
+    if (header.length < BLOCK) break;
     if (p >= nextMark) {
-      const percent = Math.min(55, 38 + Math.round((p / total) * 17));
-      onStage?.("tar-progress", `Scanning TAR archive at ${p.toLocaleString()} bytes...`, percent);
+      if (toldLater) {
+        toldLater.push([
+          "tar-progress",
+          () => `Scanning TAR archive at ${p.toLocaleString()} bytes...`,
+          (length) => Math.min(55, 38 + Math.round((p / length) * 17)),
+        ]);
+      } else {
+        onStage?.("tar-progress", `Scanning TAR archive at ${p.toLocaleString()} bytes...`, Math.min(55, 38 + Math.round((p / total!) * 17)));
+      }
       nextMark = p + PROGRESS_STEP;
     }
-    if (isZeroBlock(bytes, p)) break;
+    if (isZeroBlock(header)) break;
     if (++headers > limits.maxEntries) throw tooManyEntriesError(limits);
-    const header = bytes.subarray(p, p + BLOCK);
     const type = String.fromCharCode(header[156]);
     let size = readTarNumber(header, 124, 12);
     if (size === null) break;
-    p += BLOCK;
-    const dataEnd = Math.min(p + size, total);
 
     if (type === "L") {
-      pendingPath = decodeMemberName(cString(bytes, p, dataEnd - p));
+      const data = source.take(size);
+      pendingPath = decodeMemberName(cString(data, 0, data.length));
     } else if (type === "x") {
-      const records = parsePaxRecords(bytes.subarray(p, dataEnd));
+      const records = parsePaxRecords(source.take(size));
       const path = records.get("path");
       if (path !== undefined) pendingPath = path;
       const paxSize = records.get("size");
       if (paxSize !== undefined && /^\d+$/.test(paxSize)) pendingSize = parseInt(paxSize, 10);
     } else if (type === "K" || type === "g") {
       // A GNU long link name or a pax global header says nothing about the next member's path.
+      source.skip(size);
     } else {
       if (pendingSize !== null) size = pendingSize;
       const isFile = type === "0" || type === "\0" || type === "7";
@@ -114,24 +258,27 @@ export function scanTarEntries(bytes: Uint8Array, options: TarScanOptions): Arch
           const prefix = decodeMemberName(cString(header, 345, 155));
           path = prefix !== "" ? `${prefix}/${name}` : name;
         }
-        const end = Math.min(p + size, total);
         const mode = readTarNumber(header, 100, 8);
         const mtime = readTarNumber(header, 136, 12);
         const entryPath = normalizeEntryPath(path);
+        const wanted = !options.select || options.select(entryPath);
+        if (!wanted) source.skip(size);
         entries.push({
           path: entryPath,
-          // A view, not a copy: the inflated stream is already the member's own memory, and a
-          // fresh copy of each megabyte costs its page faults again.
-          data: options.select && !options.select(entryPath) ? UNREAD_MEMBER : bytes.subarray(p, end),
+          data: wanted ? source.take(size) : UNREAD_MEMBER,
           mode: mode ? mode : 420,
           mtime: mtime ? mtime : now,
         });
+      } else {
+        source.skip(size);
       }
       pendingPath = null;
       pendingSize = null;
     }
-    p += BLOCK * Math.ceil(size / BLOCK);
+    source.skip(BLOCK * Math.ceil(size / BLOCK) - size);
   }
-  onStage?.("tar-done", `TAR scan finished (${entries.length.toLocaleString()} entries).`, 55);
+  const done = `TAR scan finished (${entries.length.toLocaleString()} entries).`;
+  if (toldLater) toldLater.push(["tar-done", () => done, () => 55]);
+  else onStage?.("tar-done", done, 55);
   return entries;
 }

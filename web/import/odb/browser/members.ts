@@ -58,11 +58,9 @@ export async function readPreviewMembers(file: ArchiveFile, options: Pick<ReadAr
   const read = new Map<string, ArchiveEntry[]>();
   for (const e of again) {
     if (e.data === UNREAD_MEMBER || !missing.has(e.path)) continue;
-    // A copy, so the second pass's inflated stream is not kept for these few members.
-    const copy = { ...e, data: e.data.slice() };
     const list = read.get(e.path);
-    if (list) list.push(copy);
-    else read.set(e.path, [copy]);
+    if (list) list.push(e);
+    else read.set(e.path, [e]);
   }
   return entries.map((e) => (e.data === UNREAD_MEMBER ? (read.get(plainMemberPath(e.path))?.shift() ?? e) : e));
 }

@@ -169,6 +169,13 @@ export function useOdbImport(inputs: OdbImportInputs): OdbImportHandlers {
     const loaded = odbFlow.now();
     const loading = loaded ? undefined : odbFlow.load();
     loading?.catch(() => undefined);
+    // The worker's copy of the bytes is made while its script loads, not after.
+    let early = heldBytesOf(file)?.slice();
+    const bytesToSend = (f: File) => {
+      const ready = f === file ? early : undefined;
+      early = undefined;
+      return ready ?? heldBytesOf(f)?.slice();
+    };
     await workerStarted.current;
     const i = latest.current;
     const notify = i.notify ?? TOAST;
@@ -181,7 +188,7 @@ export function useOdbImport(inputs: OdbImportInputs): OdbImportHandlers {
         requestPreview: async (f, m) => {
           try {
             const log: OdbLog = (msg, level) => latest.current.addLog(msg, level);
-            return await requestOdbPreview(latest.current.odbPreviewWorkerRef.current, f, m, log, previewTimeLimitMs(f.size), heldBytesOf(f)?.slice());
+            return await requestOdbPreview(latest.current.odbPreviewWorkerRef.current, f, m, log, previewTimeLimitMs(f.size), bytesToSend(f));
           } catch (e) {
             // A worker that crashed, or is still stuck in the archive, cannot serve the next
             // import: end it; the next import starts a fresh one.
