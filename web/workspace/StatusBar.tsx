@@ -5,9 +5,8 @@ import { Fragment, useEffect, useRef, useState, type ReactNode } from "react";
 
 import { refreshLibraryCount } from "@/library/libraryChanges";
 import { useWorkspaceStore } from "@/project/store";
-import { afterNextPaint } from "@/shell/afterNextPaint";
 
-import { effectiveThicknessMm, statusBarItems, warmCountFormat } from "./statusBarModel";
+import { effectiveThicknessMm, statusBarItems } from "./statusBarModel";
 
 const formatThickness = (t: number) => (t > 0 ? t.toFixed(3) : "");
 
@@ -43,7 +42,6 @@ export function StatusBar() {
 
   useEffect(() => {
     void refreshLibraryCount();
-    return afterNextPaint(warmCountFormat);
   }, []);
 
   const commit = () => {

@@ -10,6 +10,7 @@ import type { PcbProject } from "@/project/types";
 import { afterNextPaint } from "@/shell/afterNextPaint";
 import { pathExists, pickEmnFile, readBinaryFile } from "@/shell/bridge";
 import { lazyModule, usePreloadAfterPaint } from "@/shell/lazyModule";
+import { warmCountFormat } from "@/workspace/statusBarModel";
 
 import type { IdfFileIo, IdfImportDeps, ImportLogLevel } from "./importFlow";
 
@@ -78,6 +79,7 @@ export function useIdfImport(inputs: IdfImportInputs): { handleImportIdfClick: (
     // The dialog opens at once; should the flow's code still be loading, it loads meanwhile.
     const picked = pickEmnFile();
     picked.catch(() => undefined);
+    setTimeout(warmCountFormat, 0);
     const { pickAndOpenIdfFilePair } = await idfFlow.load();
     await pickAndOpenIdfFilePair(() => picked, fileIo, deps, partsAsked);
   }, []);

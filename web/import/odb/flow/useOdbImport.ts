@@ -8,6 +8,7 @@ import { toast } from "sonner";
 import { getParts } from "@/library/native";
 import { basename, hostHasWebFileInput, isDesktopHost, pickOdbFile, readBinaryFile } from "@/shell/bridge";
 import { lazyModule, usePreloadAfterPaint } from "@/shell/lazyModule";
+import { warmCountFormat } from "@/workspace/statusBarModel";
 import type { OdbRotationMode } from "../domain/diagnostics";
 import { errorText } from "../browser/errorText";
 import type { OdbImportDeps } from "./runOdbImport";
@@ -188,7 +189,10 @@ export function useOdbImport(inputs: OdbImportInputs): OdbImportHandlers {
         requestPreview: async (f, m) => {
           try {
             const log: OdbLog = (msg, level) => latest.current.addLog(msg, level);
-            return await requestOdbPreview(latest.current.odbPreviewWorkerRef.current, f, m, log, previewTimeLimitMs(f.size), bytesToSend(f));
+            const answer = requestOdbPreview(latest.current.odbPreviewWorkerRef.current, f, m, log, previewTimeLimitMs(f.size), bytesToSend(f));
+            // While the worker parses, the page is idle.
+            setTimeout(warmCountFormat, 0);
+            return await answer;
           } catch (e) {
             // A worker that crashed, or is still stuck in the archive, cannot serve the next
             // import: end it; the next import starts a fresh one.
