@@ -167,11 +167,22 @@ export class PiecewiseTar implements TarSource {
   }
 }
 
+/** A stage of the scan, told once the stream's length is known. */
+type ToldStage = [stage: string, message: (length: number) => string, percent: (length: number) => number];
+
+function tellStages(onStage: ArchiveStageCallback | undefined, told: readonly ToldStage[], length: number): void {
+  onStage?.("tar-start", `Starting TAR scan (${length.toLocaleString()} bytes).`, 38);
+  for (const [stage, message, percent] of told) onStage?.(stage, message(length), percent(length));
+}
+
 /** Lists the regular files of a TAR stream in header order. */
 export function scanTarEntries(bytes: Uint8Array, options: TarScanOptions): ArchiveEntry[] {
-  const { onStage } = options;
-  onStage?.("tar-start", `Starting TAR scan (${bytes.length.toLocaleString()} bytes).`, 38);
-  return scanTar(new WholeTar(bytes), bytes.length, options);
+  const told: ToldStage[] = [];
+  try {
+    return scanTar(new WholeTar(bytes), options, told);
+  } finally {
+    tellStages(options.onStage, told, bytes.length);
+  }
 }
 
 /**
@@ -180,12 +191,12 @@ export function scanTarEntries(bytes: Uint8Array, options: TarScanOptions): Arch
  * runs first (the stage of the layer the stream came from).
  */
 export function scanTarPieces(source: PiecewiseTar, options: TarScanOptions, beforeStages?: (length: number) => void): ArchiveEntry[] {
-  const told: [string, (length: number) => string, (length: number) => number][] = [];
+  const told: ToldStage[] = [];
   let entries: ArchiveEntry[] = [];
   let failed = false;
   let failure: unknown;
   try {
-    entries = scanTar(source, undefined, { ...options, onStage: undefined }, options.onStage && told);
+    entries = scanTar(source, options, told);
   } catch (e) {
     failed = true;
     failure = e;
@@ -194,19 +205,14 @@ export function scanTarPieces(source: PiecewiseTar, options: TarScanOptions, bef
   // one reported, as when the whole stream was in hand before the scan.
   const length = source.drain();
   beforeStages?.(length);
-  options.onStage?.("tar-start", `Starting TAR scan (${length.toLocaleString()} bytes).`, 38);
-  for (const [stage, message, percent] of told) options.onStage?.(stage, message(length), percent(length));
+  tellStages(options.onStage, told, length);
   if (failed) throw failure;
   return entries;
 }
 
-function scanTar(
-  source: TarSource,
-  total: number | undefined,
-  options: TarScanOptions,
-  toldLater?: [string, (length: number) => string, (length: number) => number][],
-): ArchiveEntry[] {
-  const { onStage, limits } = options;
+/** Scans the stream, leaving its stages in `told` for when its length is known. */
+function scanTar(source: TarSource, options: TarScanOptions, told: ToldStage[]): ArchiveEntry[] {
+  const { limits } = options;
   const now = options.nowSeconds ?? Math.floor(Date.now() / 1000);
   const entries: ArchiveEntry[] = [];
   let headers = 0;
@@ -219,15 +225,11 @@ function scanTar(
     const header = source.take(BLOCK);
     if (header.length < BLOCK) break;
     if (p >= nextMark) {
-      if (toldLater) {
-        toldLater.push([
-          "tar-progress",
-          () => `Scanning TAR archive at ${p.toLocaleString()} bytes...`,
-          (length) => Math.min(55, 38 + Math.round((p / length) * 17)),
-        ]);
-      } else {
-        onStage?.("tar-progress", `Scanning TAR archive at ${p.toLocaleString()} bytes...`, Math.min(55, 38 + Math.round((p / total!) * 17)));
-      }
+      told.push([
+        "tar-progress",
+        () => `Scanning TAR archive at ${p.toLocaleString()} bytes...`,
+        (length) => Math.min(55, 38 + Math.round((p / length) * 17)),
+      ]);
       nextMark = p + PROGRESS_STEP;
     }
     if (isZeroBlock(header)) break;
@@ -278,7 +280,6 @@ function scanTar(
     source.skip(BLOCK * Math.ceil(size / BLOCK) - size);
   }
   const done = `TAR scan finished (${entries.length.toLocaleString()} entries).`;
-  if (toldLater) toldLater.push(["tar-done", () => done, () => 55]);
-  else onStage?.("tar-done", done, 55);
+  told.push(["tar-done", () => done, () => 55]);
   return entries;
 }
