@@ -324,31 +324,8 @@ constexpr double kScenarioTimeoutMs = 60'000;
 
 // ---- Answering file dialogs ------------------------------------------------------------------
 
-std::string g_dialog_answer;  // the file for the next file dialog; empty: leave dialogs alone
-double g_accepted_at = 0;     // when the harness accepted it (Unix ms)
-double g_cpu_at_start = 0;    // cpu_seconds() when the running scenario started
-
-struct PendingAnswer {
-    GtkFileChooserDialog* dialog;
-    std::string path;
-    int polls = 0;
-};
-
-// An open dialog selects its file only once the folder has loaded: accept when it has.
-gboolean accept_when_selected(gpointer data) {
-    auto* pending = static_cast<PendingAnswer*>(data);
-    GtkFileChooser* chooser = GTK_FILE_CHOOSER(pending->dialog);
-    char* chosen = gtk_file_chooser_get_filename(chooser);
-    const bool ready = chosen && pending->path == chosen;
-    g_free(chosen);
-    if (!ready && ++pending->polls < 5000) return G_SOURCE_CONTINUE;
-    g_accepted_at = now_ms();
-    g_cpu_at_start = cpu_seconds();
-    gtk_dialog_response(GTK_DIALOG(pending->dialog), GTK_RESPONSE_ACCEPT);
-    g_object_unref(pending->dialog);
-    delete pending;
-    return G_SOURCE_REMOVE;
-}
+double g_accepted_at = 0;   // when the harness accepted the last file dialog (Unix ms)
+double g_cpu_at_start = 0;  // cpu_seconds() when the running scenario started
 
 // Injected into the program's web view before its first page loads: notes (Unix ms) the first
 // frame in which the menu bar's items carry React's props, i.e. Home has hydrated and its menus
@@ -385,21 +362,6 @@ void watch_home_ready(WebKitWebView* web) {
 gboolean on_widget_mapped(GSignalInvocationHint*, guint, const GValue* params, gpointer) {
     GObject* widget = static_cast<GObject*>(g_value_get_object(&params[0]));
     if (WEBKIT_IS_WEB_VIEW(widget)) watch_home_ready(WEBKIT_WEB_VIEW(widget));
-    if (!GTK_IS_FILE_CHOOSER_DIALOG(widget) || g_dialog_answer.empty()) return TRUE;
-    GtkFileChooser* chooser = GTK_FILE_CHOOSER(widget);
-    auto* pending = new PendingAnswer{GTK_FILE_CHOOSER_DIALOG(g_object_ref(widget)), g_dialog_answer};
-    g_dialog_answer.clear();
-    if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE) {
-        char* folder = g_path_get_dirname(pending->path.c_str());
-        char* name = g_path_get_basename(pending->path.c_str());
-        gtk_file_chooser_set_current_folder(chooser, folder);
-        gtk_file_chooser_set_current_name(chooser, name);
-        g_free(folder);
-        g_free(name);
-    } else {
-        gtk_file_chooser_set_filename(chooser, pending->path.c_str());
-    }
-    g_timeout_add(1, accept_when_selected, pending);
     return TRUE;
 }
 
@@ -466,9 +428,13 @@ Step scenario_step(const Scenario& s) {
         if (s.dialog || s.from != From::Accept) g_accepted_at = 0;
         g_cpu_at_start = cpu_seconds();
         // "$NAME" answers with the file an environment variable names (a generated input).
-        g_dialog_answer = !s.dialog           ? ""
-                          : s.dialog[0] == '$' ? env(s.dialog + 1)
-                                               : env("TOBRISK_FIXTURES") + "/" + s.dialog;
+        answer_next_file_dialog(!s.dialog           ? ""
+                                : s.dialog[0] == '$' ? env(s.dialog + 1)
+                                                     : env("TOBRISK_FIXTURES") + "/" + s.dialog,
+                                [] {
+                                    g_accepted_at = now_ms();
+                                    g_cpu_at_start = cpu_seconds();
+                                });
         js(scenario_script(s), [&s, next](std::optional<Json> r, std::string error) {
             if (!r) std::printf("bench-module: %s failed: %s\n", s.name, error.c_str());
             else report_figure(s, *r);

@@ -53,7 +53,67 @@ gboolean poll_page(gpointer data) {
     return G_SOURCE_CONTINUE;
 }
 
+// ---- Answering file dialogs ------------------------------------------------------------------
+
+struct DialogAnswer {
+    std::string path;
+    std::function<void()> accepted;
+};
+DialogAnswer g_answer;  // for the next file dialog; an empty path leaves dialogs alone
+
+struct PendingAnswer {
+    GtkFileChooserDialog* dialog;
+    DialogAnswer answer;
+    int polls = 0;
+};
+
+// An open dialog selects its file only once the folder has loaded: accept when it has.
+gboolean accept_when_selected(gpointer data) {
+    auto* pending = static_cast<PendingAnswer*>(data);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(pending->dialog);
+    char* chosen = gtk_file_chooser_get_filename(chooser);
+    const bool ready = chosen && pending->answer.path == chosen;
+    g_free(chosen);
+    if (!ready && ++pending->polls < 5000) return G_SOURCE_CONTINUE;
+    if (pending->answer.accepted) pending->answer.accepted();
+    gtk_dialog_response(GTK_DIALOG(pending->dialog), GTK_RESPONSE_ACCEPT);
+    g_object_unref(pending->dialog);
+    delete pending;
+    return G_SOURCE_REMOVE;
+}
+
+gboolean on_dialog_mapped(GSignalInvocationHint*, guint, const GValue* params, gpointer) {
+    GObject* widget = static_cast<GObject*>(g_value_get_object(&params[0]));
+    if (!GTK_IS_FILE_CHOOSER_DIALOG(widget) || g_answer.path.empty()) return TRUE;
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(widget);
+    auto* pending = new PendingAnswer{GTK_FILE_CHOOSER_DIALOG(g_object_ref(widget)), std::exchange(g_answer, {})};
+    const std::string& path = pending->answer.path;
+    if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE) {
+        char* folder = g_path_get_dirname(path.c_str());
+        char* name = g_path_get_basename(path.c_str());
+        gtk_file_chooser_set_current_folder(chooser, folder);
+        gtk_file_chooser_set_current_name(chooser, name);
+        g_free(folder);
+        g_free(name);
+    } else {
+        gtk_file_chooser_set_filename(chooser, path.c_str());
+    }
+    g_timeout_add(1, accept_when_selected, pending);
+    return TRUE;
+}
+
 }  // namespace
+
+void answer_next_file_dialog(std::string path, std::function<void()> accepted) {
+    static bool hooked = false;
+    if (!hooked) {
+        hooked = true;
+        // The widget class registers its signals when first used.
+        g_type_class_unref(g_type_class_ref(GTK_TYPE_WIDGET));
+        g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, on_dialog_mapped, nullptr, nullptr);
+    }
+    g_answer = {std::move(path), std::move(accepted)};
+}
 
 WebKitWebView* view() { return g_view; }
 

@@ -39,6 +39,11 @@ void after_ms(guint ms, Next next);
 using JsDone = std::function<void(std::optional<Json>, std::string)>;
 void js(const std::string& body, JsDone done);
 
+/// Answers the next file dialog that opens with `path` as a user would: an open dialog selects
+/// the file, a save dialog takes its folder and name; it is accepted as soon as it shows them,
+/// and `accepted` runs just before. An empty path leaves dialogs alone.
+void answer_next_file_dialog(std::string path, std::function<void()> accepted = {});
+
 /// Asks the page's bridge to close the main window (the program then ends).
 void close_main_window();
 

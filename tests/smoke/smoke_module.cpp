@@ -105,6 +105,34 @@ void queue_checks() {
                                                                          function (why) { resolve(typeof why); });
                                               }) };)JS",
                             [](const Json& r) { return r == Json{{"plain", true}, {"bytes", true}, {"handedOver", "string"}}; }));
+    // The board file an import's open dialog chose, and the library file beside it, are read
+    // ahead: the page takes both from the web-process module without asking the host.
+    g_steps.push_back([home, h](Next next) {
+        const auto write = [](const std::string& path, int step, int size) {
+            std::ofstream out(path, std::ios::binary);
+            for (int i = 0; i < size; ++i) out.put(static_cast<char>((i * step) % 256));
+        };
+        write(home + "/smoke-board.emn", 13, 3000);
+        write(home + "/smoke-board.emp", 7, 2000);
+        answer_next_file_dialog(home + "/smoke-board.emn");
+        check("an import's chosen file and its library file are read ahead",
+              h + "var lib = " + Json(home + "/smoke-board.emp").dump() + R"JS(;
+                   var path = await ipc.invoke("fs_pick_emn_file");
+                   var ahead = window.__TOBRISK_READ_AHEAD__;
+                   var held = [ahead(path, true), ahead(lib, true)];
+                   var board = await ipc.invokeBytes("fs_read_binary_file", { path: path });
+                   var library = await ipc.invokeBytes("fs_read_binary_file", { path: lib });
+                   var same = function (a, n, step) {
+                     return a instanceof Uint8Array && a.length === n && a.every(function (v, i) { return v === (i * step) % 256; });
+                   };
+                   try { window.__TOBRISK_READ_AHEAD__ = null; } catch (e) {}
+                   return { chosen: path.slice(-15), held: held, taken: [ahead(path, true), ahead(lib, true)],
+                            bytes: [same(board, 3000, 13), same(library, 2000, 7)], kept: typeof window.__TOBRISK_READ_AHEAD__ };)JS",
+              [](const Json& r) {
+                  return r == Json{{"chosen", "smoke-board.emn"}, {"held", {true, true}}, {"taken", {false, false}},
+                                   {"bytes", {true, true}}, {"kept", "function"}};
+              })(next);
+    });
     g_steps.push_back(check("refused operation rejects with the ACL text",
                             h + R"JS(try { await ipc.invoke("plugin:window|maximize", { label: "main" }); return "resolved"; }
                                      catch (e) { return e; })JS",

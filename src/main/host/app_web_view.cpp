@@ -208,6 +208,8 @@ void AppWebView::answer(PendingCall& call) {
                 // A command never throws across the bridge: whatever escaped becomes its failure.
                 envelope = failure_envelope(e.what());
             }
+            // Sent ahead of the answer: the page takes them as soon as the answer comes.
+            read_ahead(parsed->cmd, envelope, call.own_page);
         }
         const std::string text = bridge_reply_text(envelope, m_reply_bytes);
         sent += text.size();
@@ -219,6 +221,21 @@ void AppWebView::answer(PendingCall& call) {
     g_object_unref(call.context);
     call.message = std::string();
     give_back_after(sent);
+}
+
+void AppWebView::read_ahead(const std::string& cmd, const OrderedJson& envelope, bool own_page) {
+    if (!own_page) return;
+    for (const std::string& path : read_ahead_paths(cmd, envelope)) {
+        // The file itself goes, read-only: the module reads it straight into the page's buffer,
+        // with no copy made here first.
+        const ReadAheadFile file = open_read_ahead(path);
+        if (file.fd < 0) continue;  // the page's own read answers whatever is wrong with it
+        GUnixFDList* files = g_unix_fd_list_new_from_array(&file.fd, 1);  // takes the file
+        WebKitUserMessage* message = webkit_user_message_new_with_fd_list(
+            kReadAheadMessage, g_variant_new("(st)", path.c_str(), static_cast<guint64>(file.size)), files);
+        g_object_unref(files);
+        webkit_web_view_send_message_to_page(m_view, message, nullptr, nullptr, nullptr);
+    }
 }
 
 gboolean AppWebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,

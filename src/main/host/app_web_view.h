@@ -58,6 +58,8 @@ private:
     static gboolean drain_queue(gpointer self);
 
     void answer(PendingCall& call);
+    /// Sends the page the files it reads next after `cmd` answered `envelope` (read_ahead_paths).
+    void read_ahead(const std::string& cmd, const OrderedJson& envelope, bool own_page);
 
     const AssetTable& m_assets;
     Platform& m_platform;

@@ -3,6 +3,8 @@
 #include "main/host_bridge.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/mman.h>
 #include <sys/random.h>
 #include <unistd.h>
@@ -61,7 +63,22 @@ const std::string& bridge_shim_script() {
     return new Promise(function (resolve, reject) { handOver(at, resolve, reject); })
       .then(function (buffer) { return new Uint8Array(buffer); }, function () { return fetchBytes(at); });
   }
+  // A file the host read ahead as an import's open dialog closed: reading it, or asking whether
+  // it exists, is answered by the web-process module (`__TOBRISK_READ_AHEAD__`) at once. A round
+  // trip through the host just then waits behind the page's first frame after the dialog.
+  function answeredAhead(cmd, args, keepBytes) {
+    var ahead = window.__TOBRISK_READ_AHEAD__;
+    if (typeof ahead !== "function" || args === null || typeof args !== "object" || typeof args.path !== "string") return undefined;
+    if (cmd === "fs_path_exists") return ahead(args.path, true) ? true : undefined;
+    if (cmd !== "fs_read_binary_file") return undefined;
+    var buffer = ahead(args.path, false);
+    if (!buffer) return undefined;
+    var bytes = new Uint8Array(buffer);
+    return keepBytes ? bytes : Array.from(bytes);
+  }
   function call(cmd, args, keepBytes) {
+    var ahead = answeredAhead(cmd, args, keepBytes);
+    if (ahead !== undefined) return Promise.resolve(ahead);
     return new Promise(function (resolve, reject) {
       var text = JSON.stringify({ cmd: String(cmd), args: args === undefined ? {} : args });
       channel.postMessage(text).then(function (reply) {
@@ -200,6 +217,41 @@ std::string bridge_reply_text(OrderedJson& envelope, ReplyBytes& held) {
     std::optional<std::vector<uint8_t>> bytes = take_reply_bytes(envelope);
     if (!bytes) return envelope_text(envelope);
     return OrderedJson{{"ok", true}, {"bytesAt", held.hold(std::move(*bytes))}}.dump();
+}
+
+std::string usual_library_file(std::string_view board_path) {
+    std::string path(board_path);
+    const size_t slash = path.find_last_of("/\\");
+    const size_t name = slash == std::string::npos ? 0 : slash + 1;
+    if (path.size() - name >= 4) {
+        std::string ext = path.substr(path.size() - 4);
+        for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (ext == ".emn") path.resize(path.size() - 4);
+    }
+    return path + ".emp";
+}
+
+std::vector<std::string> read_ahead_paths(std::string_view cmd, const OrderedJson& envelope) {
+    if (cmd != "fs_pick_emn_file" && cmd != "fs_pick_odb_file") return {};
+    if (!envelope.is_object() || envelope.value("ok", false) != true) return {};
+    auto value = envelope.find("value");
+    if (value == envelope.end() || !value->is_string() || value->get_ref<const std::string&>().empty()) return {};
+    const std::string& chosen = value->get_ref<const std::string&>();
+    if (cmd == "fs_pick_odb_file") return {chosen};
+    return {chosen, usual_library_file(chosen)};
+}
+
+ReadAheadFile open_read_ahead(const std::string& path) {
+    if (path.empty() || path.find('\0') != std::string::npos) return {};
+    // Non-blocking: a FIFO under the name must not hold the host; it is refused below.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return {};
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return {};
+    }
+    return {fd, static_cast<uint64_t>(st.st_size)};
 }
 
 int memory_file_of(const std::vector<uint8_t>& bytes) {

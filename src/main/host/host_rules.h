@@ -82,6 +82,23 @@ private:
 /// numbers; a shorter binary value is written as its array of numbers.
 std::string bridge_reply_text(OrderedJson& envelope, ReplyBytes& held);
 
+/// The files the page reads as soon as `cmd` has answered `envelope`, so the host reads them
+/// ahead (see kReadAheadMessage): the archive or board file an import's open dialog chose and,
+/// for an IDF board file, the library file beside it under its usual name. Empty otherwise.
+std::vector<std::string> read_ahead_paths(std::string_view cmd, const OrderedJson& envelope);
+
+/// The IDF library file a board file names first: its stem with ".emp" ("b.EMN" -> "b.emp").
+std::string usual_library_file(std::string_view board_path);
+
+/// A regular file opened to be read ahead, read-only and close-on-exec, with its size; an fd of
+/// -1 for anything else (no such file, a folder or device, a path holding NUL), which the page's
+/// own read then answers with its error.
+struct ReadAheadFile {
+    int fd = -1;
+    uint64_t size = 0;
+};
+ReadAheadFile open_read_ahead(const std::string& path);
+
 /// A memory file (memfd) holding `bytes`, for the web process to map; -1 when it cannot be made.
 int memory_file_of(const std::vector<uint8_t>& bytes);
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <vector>
@@ -223,6 +224,50 @@ TEST(ByteReply, AMemoryFileHoldsExactlyTheBytes) {
     }
 }
 
+TEST(ReadAhead, AnImportsChosenFileAndItsUsualLibraryFileAreReadAhead) {
+    const OrderedJson chosen_emn = OrderedJson::parse(R"({"ok":true,"value":"/boards/Main Board.EMN"})");
+    const OrderedJson chosen_tgz = OrderedJson::parse(R"({"ok":true,"value":"/jobs/board.tgz"})");
+    EXPECT_EQ(read_ahead_paths("fs_pick_emn_file", chosen_emn),
+              (std::vector<std::string>{"/boards/Main Board.EMN", "/boards/Main Board.emp"}));
+    EXPECT_EQ(read_ahead_paths("fs_pick_odb_file", chosen_tgz), (std::vector<std::string>{"/jobs/board.tgz"}));
+    // Cancelled, failed, or a command whose file the page does not read next: nothing.
+    const char* nothing[] = {R"({"ok":true,"value":null})", R"({"ok":true,"value":""})",
+                             R"({"ok":false,"error":"/jobs/board.tgz"})", R"({"ok":true,"value":["/a.emn"]})"};
+    for (const char* envelope : nothing) {
+        EXPECT_TRUE(read_ahead_paths("fs_pick_emn_file", OrderedJson::parse(envelope)).empty()) << envelope;
+    }
+    EXPECT_TRUE(read_ahead_paths("fs_pick_save_path", chosen_tgz).empty());
+    EXPECT_TRUE(read_ahead_paths("fs_read_binary_file", chosen_tgz).empty());
+
+    // The name the import looks for first: the stem of a board file in any letter case, with ".emp".
+    const std::pair<const char*, const char*> names[] = {
+        {"/b/board.emn", "/b/board.emp"}, {"/b/board.EmN", "/b/board.emp"}, {"/b/.emn", "/b/.emp"},
+        {"/b/board", "/b/board.emp"},     {"/b.emn/x", "/b.emn/x.emp"},     {"board.emn.emn", "board.emn.emp"},
+        {"/b/mn", "/b/mn.emp"},
+    };
+    for (const auto& [board, library] : names) EXPECT_EQ(usual_library_file(board), library) << board;
+}
+
+TEST(ReadAhead, OnlyARegularFileIsOpenedAndNeverInherited) {
+    const std::string dir = ::testing::TempDir() + "/read-ahead";
+    ::mkdir(dir.c_str(), 0755);
+    const std::string file = dir + "/board.tgz", fifo = dir + "/pipe";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << std::string(1000, 'x');
+    }
+    ::mkfifo(fifo.c_str(), 0600);
+    const ReadAheadFile opened = open_read_ahead(file);
+    ASSERT_GE(opened.fd, 0);
+    EXPECT_EQ(opened.size, 1000u);
+    EXPECT_NE(::fcntl(opened.fd, F_GETFD) & FD_CLOEXEC, 0) << "no child process inherits it";
+    EXPECT_EQ(::fcntl(opened.fd, F_GETFL) & O_ACCMODE, O_RDONLY);
+    ::close(opened.fd);
+    for (const std::string& refused : {dir, fifo, dir + "/missing", std::string(), file + std::string(1, '\0') + "x"}) {
+        EXPECT_EQ(open_read_ahead(refused).fd, -1) << refused;
+    }
+}
+
 TEST(CallQueue, RunsCallsOneAtATimeInArrivalOrderAcrossANestedLoop) {
     CallQueue<int> queue;
     std::vector<int> ran;
@@ -350,6 +395,30 @@ TEST_F(BridgeShim, TakesBytesFromTheWebProcessModuleAndFetchesWhenItCannot) {
     EXPECT_EQ(Json::parse(eval("got")), Json::parse(R"J({"bytes":[true,[0,127,255]],
         "again":"The host's answer could not be read (404)"})J"));
     EXPECT_EQ(Json::parse(eval("[handed.length, fetched.length]")), Json::parse("[2, 1]"));
+}
+
+TEST_F(BridgeShim, AFileReadAheadIsAnsweredWithoutAskingTheHost) {
+    // The module's function: the one file the host sent ahead, taken once.
+    eval(R"JS(var ahead = { "/b/board.emn": new Uint8Array([9, 8, 7]).buffer };
+              window.__TOBRISK_READ_AHEAD__ = function (path, peek) {
+                if (peek) return path in ahead;
+                var body = ahead[path] || null;
+                delete ahead[path];
+                return body;
+              };
+              answers.fs_path_exists = '{"ok":true,"value":false}';
+              answers.fs_read_binary_file = '{"ok":false,"error":"No such file or directory (os error 2)"}';
+              var got = {};
+              window.__TOBRISK_IPC__.invoke("fs_path_exists", { path: "/b/board.emn" }).then(function (v) { got.exists = v; });
+              window.__TOBRISK_IPC__.invokeBytes("fs_read_binary_file", { path: "/b/board.emn" }).then(function (v) {
+                got.bytes = [v instanceof Uint8Array, Array.from(v)]; });)JS");
+    EXPECT_EQ(Json::parse(eval("[got, posted.length]")), Json::parse(R"([{"exists":true,"bytes":[true,[9,8,7]]},0])"));
+    // Taken, or never sent ahead: the host answers, as it would have.
+    eval(R"JS(window.__TOBRISK_IPC__.invoke("fs_read_binary_file", { path: "/b/board.emn" }).then(null, function (e) { got.again = e; });
+              window.__TOBRISK_IPC__.invoke("fs_path_exists", { path: "/b/other.emp" }).then(function (v) { got.other = v; });
+              window.__TOBRISK_IPC__.invoke("fs_read_text_file", { path: "/b/board.emn" });)JS");
+    EXPECT_EQ(Json::parse(eval("[got.again, got.other, posted.map(function (p) { return p.cmd; })]")),
+              Json::parse(R"J(["No such file or directory (os error 2)",false,["fs_read_binary_file","fs_path_exists","fs_read_text_file"]])J"));
 }
 
 TEST_F(BridgeShim, CannotBeReplacedByThePage) {

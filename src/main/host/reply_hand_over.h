@@ -18,4 +18,13 @@ inline constexpr const char* kReplyBytesMessage = "tobrisk-reply-bytes";
 /// `reject` a text when it cannot be handed over this way (the page then fetches the address).
 inline constexpr const char* kHandOverGlobal = "__TOBRISK_BYTES__";
 
+/// The user message the host sends the page ahead of a command's answer with a file the page is
+/// about to read (read_ahead_paths): its path (a string) and size (a uint64), and the file itself
+/// opened read-only, which the module keeps until the page reads it or leaves.
+inline constexpr const char* kReadAheadMessage = "tobrisk-read-ahead";
+
+/// The page's function, `(path, peek)`: with `peek`, whether a read-ahead of `path` is held;
+/// otherwise its bytes as an ArrayBuffer, taken (each once), or null when none is held.
+inline constexpr const char* kReadAheadGlobal = "__TOBRISK_READ_AHEAD__";
+
 }  // namespace tobrisk::host

@@ -1,18 +1,24 @@
 // Runs in the web process (WebKit loads it from the folder named in reply_hand_over.h): gives
 // the main frame the function that takes a long byte reply from the host as a memory file and
-// answers it as an ArrayBuffer.
+// answers it as an ArrayBuffer, and the one that answers the files the host read ahead.
+#include <errno.h>
 #include <gio/gunixfdlist.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "main/host/reply_hand_over.h"
 
 namespace {
 
 using tobrisk::host::kHandOverGlobal;
+using tobrisk::host::kReadAheadGlobal;
+using tobrisk::host::kReadAheadMessage;
 using tobrisk::host::kReplyBytesMessage;
 
 // One hand-over on its way: the page's callbacks, held until the host answers.
@@ -86,6 +92,91 @@ void hand_over(const char* address, JSCValue* resolve, JSCValue* reject, gpointe
     g_object_unref(page);
 }
 
+// ---- Files read ahead by the host -----------------------------------------------------------
+
+struct ReadAhead {
+    std::string path;
+    int fd;
+    guint64 size;
+};
+
+// The few files the host sent ahead of the page's reads, oldest first; a page that never reads
+// one loses it to newer ones or when it leaves.
+constexpr size_t kMaxReadAheads = 4;
+std::vector<ReadAhead> g_read_aheads;
+
+void forget_read_aheads() {
+    for (const ReadAhead& held : g_read_aheads) close(held.fd);
+    g_read_aheads.clear();
+}
+
+gboolean on_page_message(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
+    if (g_strcmp0(webkit_user_message_get_name(message), kReadAheadMessage) != 0) return FALSE;
+    GVariant* params = webkit_user_message_get_parameters(message);
+    GUnixFDList* files = webkit_user_message_get_fd_list(message);
+    if (params && g_variant_is_of_type(params, G_VARIANT_TYPE("(st)")) && files && g_unix_fd_list_get_length(files) == 1) {
+        const char* path = nullptr;
+        guint64 size = 0;
+        g_variant_get(params, "(&st)", &path, &size);
+        const int fd = g_unix_fd_list_get(files, 0, nullptr);  // a duplicate, ours to close
+        if (fd >= 0) {
+            std::erase_if(g_read_aheads, [path](const ReadAhead& held) {
+                if (held.path != path) return false;
+                close(held.fd);
+                return true;
+            });
+            if (g_read_aheads.size() >= kMaxReadAheads) {
+                close(g_read_aheads.front().fd);
+                g_read_aheads.erase(g_read_aheads.begin());
+            }
+            g_read_aheads.push_back({path, fd, size});
+        }
+    }
+    webkit_user_message_send_reply(message, webkit_user_message_new(kReadAheadMessage, nullptr));
+    return TRUE;
+}
+
+// The whole file read into a new ArrayBuffer of the page, or null when it is not the size the
+// host saw (changed since, or unreadable): the page's own read then answers it as it is now.
+JSCValue* array_buffer_read_from(JSCContext* context, int fd, guint64 size) {
+    JSCValue* constructor = jsc_context_get_value(context, "ArrayBuffer");
+    JSCValue* buffer = jsc_value_constructor_call(constructor, G_TYPE_DOUBLE, static_cast<double>(size), G_TYPE_NONE);
+    g_object_unref(constructor);
+    gsize length = 0;
+    auto* data = static_cast<uint8_t*>(jsc_value_is_array_buffer(buffer) ? jsc_value_array_buffer_get_data(buffer, &length) : nullptr);
+    if (!data || length != size) {
+        jsc_context_clear_exception(context);
+        g_clear_object(&buffer);
+        return nullptr;
+    }
+    guint64 got = 0;
+    while (got < size) {
+        const ssize_t n = pread(fd, data + got, size - got, static_cast<off_t>(got));
+        if (n > 0) got += static_cast<guint64>(n);
+        else if (n == 0 || errno != EINTR) break;
+    }
+    uint8_t more = 0;
+    if (got != size || pread(fd, &more, 1, static_cast<off_t>(size)) != 0) g_clear_object(&buffer);
+    return buffer;
+}
+
+JSCValue* read_ahead(const char* path, gboolean peek, gpointer) {
+    JSCContext* context = jsc_context_get_current();
+    auto held = std::find_if(g_read_aheads.begin(), g_read_aheads.end(),
+                             [path](const ReadAhead& r) { return path && r.path == path; });
+    if (peek) return jsc_value_new_boolean(context, held != g_read_aheads.end());
+    if (held == g_read_aheads.end()) return jsc_value_new_null(context);
+    const ReadAhead taken = *held;
+    g_read_aheads.erase(held);
+    JSCValue* buffer = array_buffer_read_from(context, taken.fd, taken.size);
+    close(taken.fd);
+    return buffer ? buffer : jsc_value_new_null(context);
+}
+
+void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+    g_signal_connect(page, "user-message-received", G_CALLBACK(on_page_message), nullptr);
+}
+
 void free_page_ref(gpointer data) {
     auto* page_ref = static_cast<GWeakRef*>(data);
     g_weak_ref_clear(page_ref);
@@ -100,17 +191,24 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
     JSCValue* function = jsc_value_new_function(context, kHandOverGlobal, G_CALLBACK(hand_over), page_ref,
                                                 free_page_ref, G_TYPE_NONE, 3, G_TYPE_STRING, JSC_TYPE_VALUE,
                                                 JSC_TYPE_VALUE);
+    // A new document reads none of the files sent ahead for the old one.
+    forget_read_aheads();
+    JSCValue* ahead = jsc_value_new_function(context, kReadAheadGlobal, G_CALLBACK(read_ahead), nullptr, nullptr,
+                                             JSC_TYPE_VALUE, 2, G_TYPE_STRING, G_TYPE_BOOLEAN);
     JSCValue* global = jsc_context_get_global_object(context);
     // Neither writable nor configurable: no script of the page can put another in its place.
     jsc_value_object_define_property_data(global, kHandOverGlobal, static_cast<JSCValuePropertyFlags>(0), function);
+    jsc_value_object_define_property_data(global, kReadAheadGlobal, static_cast<JSCValuePropertyFlags>(0), ahead);
     g_object_unref(global);
+    g_object_unref(ahead);
     g_object_unref(function);
     g_object_unref(context);
 }
 
 }  // namespace
 
-extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension*) {
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
+    g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
     g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                      G_CALLBACK(on_window_object_cleared), nullptr);
 }
