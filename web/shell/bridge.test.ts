@@ -89,6 +89,20 @@ describe("file command wrappers", () => {
     expect(calls[0][1]).toStrictEqual(args);
   });
 
+  it.each([
+    ["pickEmnFile", () => bridge.pickEmnFile()],
+    ["pickOdbFile", () => bridge.pickOdbFile()],
+  ])("%s opens its dialog only once the page has painted its next frame", async (_name, run) => {
+    const frames: FrameRequestCallback[] = [];
+    vi.stubGlobal("requestAnimationFrame", (callback: FrameRequestCallback) => frames.push(callback));
+    const picked = run();
+    await new Promise((r) => setTimeout(r, 0));
+    expect([calls.length, frames.length]).toEqual([0, 1]);
+    frames[0](0);
+    await picked;
+    expect(calls).toHaveLength(1);
+  });
+
   it("sends writeBinaryFile's plain array as the very array it was given", async () => {
     const data = [1, 2, 3];
     await bridge.writeBinaryFile("/a", data);

@@ -1,6 +1,8 @@
 // The web application's one road to the native side.
 import { useSyncExternalStore } from "react";
 
+import { afterNextPaint } from "./afterNextPaint";
+
 /** The global the desktop host (and the test host) injects into every page it shows. */
 /** One event the host delivers to a page listener. */
 export interface HostEvent {
@@ -132,12 +134,23 @@ export async function deleteFile(path: string): Promise<null> {
   return invokeNative<null>("fs_delete_file", { path });
 }
 
+/**
+ * Settles once the page has painted what it last changed. An import's open dialog waits for it:
+ * while a modal dialog is up the page draws no frame, so the closing of the menu that asked for
+ * it would be drawn only once the dialog closes, ahead of the import the answer starts.
+ */
+function afterPaint(): Promise<void> {
+  return new Promise((resolve) => afterNextPaint(resolve));
+}
+
 export async function pickEmnFile(): Promise<string | null> {
+  await afterPaint();
   return invokeNative<string | null>("fs_pick_emn_file");
 }
 
 /** The native open dialog for an ODB++ archive (zip, tgz, tar.gz); null when cancelled. */
 export async function pickOdbFile(): Promise<string | null> {
+  await afterPaint();
   return invokeNative<string | null>("fs_pick_odb_file");
 }
 
