@@ -38,23 +38,29 @@ void settle(Pending* pending, JSCValue* buffer, const char* failure) {
     delete pending;
 }
 
-// The memory file's bytes copied into a new ArrayBuffer of the page: JavaScriptCore keeps
-// array buffers in its own caged heap, so one outside it cannot be lent to the page.
-JSCValue* array_buffer_from(JSCContext* context, int fd, guint64 size) {
-    // Mapped in one go: page by page, the faults cost more than the copy.
-    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    if (mapped == MAP_FAILED) return nullptr;
+// A new ArrayBuffer of the page of `size` bytes, and where its bytes are; null when the page
+// cannot hold it (it then takes the bytes another way). JavaScriptCore keeps array buffers in its
+// own caged heap, so memory outside it cannot be lent to the page: the bytes are copied in.
+JSCValue* new_page_buffer(JSCContext* context, guint64 size, uint8_t** data) {
     JSCValue* constructor = jsc_context_get_value(context, "ArrayBuffer");
     JSCValue* buffer = jsc_value_constructor_call(constructor, G_TYPE_DOUBLE, static_cast<double>(size), G_TYPE_NONE);
     g_object_unref(constructor);
     gsize length = 0;
-    void* data = jsc_value_is_array_buffer(buffer) ? jsc_value_array_buffer_get_data(buffer, &length) : nullptr;
-    if (data && length == size) {
-        std::memcpy(data, mapped, size);
-    } else {
-        jsc_context_clear_exception(context);  // too large for the page: it falls back to a fetch
-        g_clear_object(&buffer);
-    }
+    *data = static_cast<uint8_t*>(jsc_value_is_array_buffer(buffer) ? jsc_value_array_buffer_get_data(buffer, &length) : nullptr);
+    if (*data && length == size) return buffer;
+    jsc_context_clear_exception(context);
+    g_clear_object(&buffer);
+    return nullptr;
+}
+
+// The memory file's bytes copied into a new ArrayBuffer of the page.
+JSCValue* array_buffer_from(JSCContext* context, int fd, guint64 size) {
+    // Mapped in one go: page by page, the faults cost more than the copy.
+    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    uint8_t* data = nullptr;
+    JSCValue* buffer = new_page_buffer(context, size, &data);
+    if (buffer) std::memcpy(data, mapped, size);
     munmap(mapped, size);
     return buffer;
 }
@@ -139,16 +145,9 @@ gboolean on_page_message(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
 // The whole file read into a new ArrayBuffer of the page, or null when it is not the size the
 // host saw (changed since, or unreadable): the page's own read then answers it as it is now.
 JSCValue* array_buffer_read_from(JSCContext* context, int fd, guint64 size) {
-    JSCValue* constructor = jsc_context_get_value(context, "ArrayBuffer");
-    JSCValue* buffer = jsc_value_constructor_call(constructor, G_TYPE_DOUBLE, static_cast<double>(size), G_TYPE_NONE);
-    g_object_unref(constructor);
-    gsize length = 0;
-    auto* data = static_cast<uint8_t*>(jsc_value_is_array_buffer(buffer) ? jsc_value_array_buffer_get_data(buffer, &length) : nullptr);
-    if (!data || length != size) {
-        jsc_context_clear_exception(context);
-        g_clear_object(&buffer);
-        return nullptr;
-    }
+    uint8_t* data = nullptr;
+    JSCValue* buffer = new_page_buffer(context, size, &data);
+    if (!buffer) return nullptr;
     guint64 got = 0;
     while (got < size) {
         const ssize_t n = pread(fd, data + got, size - got, static_cast<off_t>(got));
