@@ -322,7 +322,7 @@ const char* kPageHelpers = R"JS(
 
 constexpr double kScenarioTimeoutMs = 60'000;
 
-// ---- Answering file dialogs ------------------------------------------------------------------
+// ---- Where a figure's clock starts ------------------------------------------------------------
 
 double g_accepted_at = 0;   // when the harness accepted the last file dialog (Unix ms)
 double g_cpu_at_start = 0;  // cpu_seconds() when the running scenario started
