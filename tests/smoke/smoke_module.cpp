@@ -133,6 +133,19 @@ void queue_checks() {
                                    {"bytes", {true, true}}, {"kept", "function"}};
               })(next);
     });
+    // One the page leaves unread answers no later read: the file may have been replaced since.
+    g_steps.push_back([home, h](Next next) {
+        answer_next_file_dialog(home + "/smoke-board.emn");
+        check("a file read ahead and left unread is dropped after a few seconds",
+              h + R"JS(var path = await ipc.invoke("fs_pick_emn_file");
+                       var ahead = window.__TOBRISK_READ_AHEAD__;
+                       var held = ahead(path, true);
+                       await sleep(5500);
+                       var later = ahead(path, true);
+                       var bytes = await ipc.invokeBytes("fs_read_binary_file", { path: path });
+                       return { held: held, later: later, read: bytes.length };)JS",
+              [](const Json& r) { return r == Json{{"held", true}, {"later", false}, {"read", 3000}}; })(next);
+    });
     g_steps.push_back(check("refused operation rejects with the ACL text",
                             h + R"JS(try { await ipc.invoke("plugin:window|maximize", { label: "main" }); return "resolved"; }
                                      catch (e) { return e; })JS",

@@ -104,16 +104,29 @@ struct ReadAhead {
     std::string path;
     int fd;
     guint64 size;
+    gint64 sent_at;  // monotonic µs
 };
 
 // The few files the host sent ahead of the page's reads, oldest first; a page that never reads
-// one loses it to newer ones or when it leaves.
+// one loses it to newer ones, when it leaves, or after a few seconds.
 constexpr size_t kMaxReadAheads = 4;
+// The page reads them within milliseconds of the dialog's answer. One left over must not answer
+// a later read: the fd would still read the file as it was if it has been replaced since.
+constexpr gint64 kReadAheadLifetimeUs = 5 * G_USEC_PER_SEC;
 std::vector<ReadAhead> g_read_aheads;
 
 void forget_read_aheads() {
     for (const ReadAhead& held : g_read_aheads) close(held.fd);
     g_read_aheads.clear();
+}
+
+void forget_old_read_aheads() {
+    const gint64 now = g_get_monotonic_time();
+    std::erase_if(g_read_aheads, [now](const ReadAhead& held) {
+        if (now - held.sent_at <= kReadAheadLifetimeUs) return false;
+        close(held.fd);
+        return true;
+    });
 }
 
 gboolean on_page_message(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
@@ -135,7 +148,7 @@ gboolean on_page_message(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
                 close(g_read_aheads.front().fd);
                 g_read_aheads.erase(g_read_aheads.begin());
             }
-            g_read_aheads.push_back({path, fd, size});
+            g_read_aheads.push_back({path, fd, size, g_get_monotonic_time()});
         }
     }
     webkit_user_message_send_reply(message, webkit_user_message_new(kReadAheadMessage, nullptr));
@@ -161,6 +174,7 @@ JSCValue* array_buffer_read_from(JSCContext* context, int fd, guint64 size) {
 
 JSCValue* read_ahead(const char* path, gboolean peek, gpointer) {
     JSCContext* context = jsc_context_get_current();
+    forget_old_read_aheads();
     auto held = std::find_if(g_read_aheads.begin(), g_read_aheads.end(),
                              [path](const ReadAhead& r) { return path && r.path == path; });
     if (peek) return jsc_value_new_boolean(context, held != g_read_aheads.end());
