@@ -20,7 +20,8 @@ inline constexpr const char* kHandOverGlobal = "__TOBRISK_BYTES__";
 
 /// The user message the host sends the page ahead of a command's answer with a file the page is
 /// about to read (read_ahead_paths): its path (a string) and size (a uint64), and the file itself
-/// opened read-only, which the module keeps until the page reads it or leaves.
+/// opened read-only, which the module keeps until the page reads it, leaves, or lets a few
+/// seconds pass.
 inline constexpr const char* kReadAheadMessage = "tobrisk-read-ahead";
 
 /// The page's function, `(path, peek)`: with `peek`, whether a read-ahead of `path` is held;

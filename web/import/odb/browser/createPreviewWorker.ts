@@ -2,7 +2,7 @@
 // into public/workers/ ahead of the static export.
 
 /** Where the export serves the bundled worker, from the site's root. */
-export const ODB_PREVIEW_WORKER_PATH = "/workers/odb-preview-worker.js";
+const ODB_PREVIEW_WORKER_PATH = "/workers/odb-preview-worker.js";
 
 export function createOdbPreviewWorker(): Worker | null {
   if (typeof Worker === "undefined") return null;
