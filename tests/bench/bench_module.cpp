@@ -330,7 +330,15 @@ double g_cpu_at_start = 0;  // cpu_seconds() when the running scenario started
 // Injected into the program's web view before its first page loads: notes (Unix ms) the first
 // frame in which the menu bar's items carry React's props, i.e. Home has hydrated and its menus
 // answer a click; and leaves the page load's milestones as marks for the run logs (BENCH_MARKS).
+// The scripts' milestones tell fetching from running: WebKit keeps no resource timing for the
+// application's scheme, but a script's load event follows its run. The load event of the last of
+// the page's own scripts comes after the bundler has also evaluated the application's modules,
+// which that script's run sets off.
 const char* const kHomeReadyWatch = R"JS((function () {
+  var scriptRuns = [];
+  document.addEventListener("load", function (e) {
+    if (e.target && e.target.tagName === "SCRIPT" && e.target.src) scriptRuns.push(performance.now());
+  }, true);
   function check() {
     var item = document.querySelector('[role="menubar"] [role="menuitem"]');
     if (item && Object.keys(item).some(function (k) { return k.indexOf("__reactProps$") === 0; })) {
@@ -341,6 +349,10 @@ const char* const kHomeReadyWatch = R"JS((function () {
       ["responseEnd", "domInteractive", "domContentLoadedEventEnd"].forEach(function (k) { at("page-" + k, nav[k]); });
       var paint = performance.getEntriesByName("first-contentful-paint")[0];
       if (paint) at("first-contentful-paint", paint.startTime);
+      // Of the scripts the page names itself (the bundler's later chunks load after Home is up).
+      var own = document.querySelectorAll("script[src][async]").length;
+      if (scriptRuns.length > 0) at("page-first-script-run", scriptRuns[0]);
+      if (own > 0 && scriptRuns.length >= own) at("page-last-script-run", scriptRuns[own - 1]);
       performance.mark("menus-hydrated");
       return;
     }
