@@ -136,7 +136,22 @@ AppWebView::~AppWebView() {
     g_object_unref(m_context);
 }
 
-void AppWebView::load_start_page() { webkit_web_view_load_uri(m_view, kStartPage); }
+void AppWebView::load_start_page() {
+    // The start page goes to the web process with the load itself, so its parse starts without a
+    // request back to this process, whose main loop is drawing the new window just then. Its
+    // address is the application's own, as if it had come through the scheme; its files do.
+    AssetResponse page = serve_asset_request(m_assets, kStartPage, kAppOrigin);
+    if (page.status != 200 || page.mime_type != "text/html") {
+        webkit_web_view_load_uri(m_view, kStartPage);
+        return;
+    }
+    auto* held = new std::vector<uint8_t>(std::move(page.body));
+    GBytes* html = g_bytes_new_with_free_func(held->data(), held->size(), [](gpointer data) {
+        delete static_cast<std::vector<uint8_t>*>(data);
+    }, held);
+    webkit_web_view_load_bytes(m_view, html, "text/html", "UTF-8", kStartPage);
+    g_bytes_unref(html);
+}
 
 void AppWebView::run_script(const std::string& script) {
     webkit_web_view_evaluate_javascript(m_view, script.c_str(), static_cast<gssize>(script.size()),
