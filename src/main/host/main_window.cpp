@@ -41,12 +41,16 @@ const char* cursor_name(Edge edge) {
 
 Result<Json> nothing() { return Json(nullptr); }
 
+// How long the start page waits for the window's first frame before it loads anyway.
+constexpr guint kFirstFrameWaitMs = 100;
+
 }  // namespace
 
 MainWindow::~MainWindow() {
-    for (guint* source : {&m_expectation_source, &m_resized_source}) {
+    for (guint* source : {&m_expectation_source, &m_resized_source, &m_load_fallback_source}) {
         if (*source) g_source_remove(*source);
     }
+    if (m_frame_clock) g_signal_handlers_disconnect_by_data(m_frame_clock, this);
     if (m_window) {
         g_signal_handlers_disconnect_by_data(m_window, this);
         if (m_web) g_signal_handlers_disconnect_by_data(m_web->widget(), this);
@@ -101,8 +105,39 @@ Status MainWindow::open(const AppContext& context, Platform& platform, HostBridg
     }), this);
 
     gtk_widget_show_all(m_window);
-    m_web->load_start_page();
+    // The load starts the web process. Until that process has drawn its first frame, each
+    // redraw of the view waits for it, up to half a second in which this main loop answers
+    // nothing, and the process itself waits on this loop to start: the window stayed blank and
+    // the page came half a second late in one start of seven. Drawn before the process exists,
+    // the first frame shows the page's background at once and waits for nothing.
+    m_frame_clock = gtk_widget_get_frame_clock(m_window);
+    if (m_frame_clock) {
+        g_signal_connect(m_frame_clock, "after-paint", G_CALLBACK(&MainWindow::on_first_frame), this);
+        m_load_fallback_source = g_timeout_add(kFirstFrameWaitMs, &MainWindow::load_start_page, this);
+    } else {
+        m_web->load_start_page();
+    }
     return ok_status();
+}
+
+void MainWindow::on_first_frame(GdkFrameClock* clock, gpointer data) {
+    auto* self = static_cast<MainWindow*>(data);
+    g_signal_handlers_disconnect_by_data(clock, self);
+    self->m_frame_clock = nullptr;
+    // After the frame clock's own dispatch, so the frame is out before the load's work starts.
+    if (self->m_load_fallback_source) g_source_remove(self->m_load_fallback_source);
+    self->m_load_fallback_source = g_idle_add_full(G_PRIORITY_HIGH, &MainWindow::load_start_page, self, nullptr);
+}
+
+gboolean MainWindow::load_start_page(gpointer data) {
+    auto* self = static_cast<MainWindow*>(data);
+    self->m_load_fallback_source = 0;  // this source, which ends here
+    if (self->m_frame_clock) {
+        g_signal_handlers_disconnect_by_data(self->m_frame_clock, self);
+        self->m_frame_clock = nullptr;
+    }
+    self->m_web->load_start_page();
+    return G_SOURCE_REMOVE;
 }
 
 bool MainWindow::is_maximized() const {

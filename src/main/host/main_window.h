@@ -46,6 +46,8 @@ private:
     static void on_size_allocate(GtkWidget*, GdkRectangle* allocation, gpointer self);
     static gboolean emit_resized(gpointer self);
     static gboolean forget_expected_state(gpointer self);
+    static void on_first_frame(GdkFrameClock*, gpointer self);
+    static gboolean load_start_page(gpointer self);
 
     bool is_maximized() const;
     bool edge_resizing_on() const;
@@ -62,6 +64,10 @@ private:
     std::optional<bool> m_expected_maximized;
     guint m_expectation_source = 0;
     guint m_resized_source = 0;
+    // The start page loads once the window has drawn its first frame, or after a while if it
+    // draws none (mapped on another desktop, say): the pending load, as a timeout or an idle.
+    guint m_load_fallback_source = 0;
+    GdkFrameClock* m_frame_clock = nullptr;
     // Listener id -> event name; a new document starts with none.
     std::map<int64_t, std::string> m_listeners;
     int64_t m_next_listener = 1;
