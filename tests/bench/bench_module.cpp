@@ -72,6 +72,23 @@ std::optional<double> resident_mb() {
     return tobrisk::bench::status_mb(role.child ? tobrisk::bench::child_pid(getpid(), role.child) : getpid(), "VmRSS");
 }
 
+// The longest time the program's main loop went without running, from its first turn until the
+// figure below reads it (Home ready): while it stalls, the page's requests and commands wait.
+double g_loop_last_turn_ms = 0, g_loop_longest_stall_ms = 0;
+bool g_loop_watched = true;
+
+gboolean watch_main_loop(gpointer) {
+    const double now = now_ms();
+    if (g_loop_last_turn_ms > 0) g_loop_longest_stall_ms = std::max(g_loop_longest_stall_ms, now - g_loop_last_turn_ms);
+    g_loop_last_turn_ms = now;
+    return g_loop_watched ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+}
+
+std::optional<double> longest_main_loop_stall_ms() {
+    g_loop_watched = false;
+    return g_loop_longest_stall_ms;
+}
+
 std::optional<double> web_process_peak_mb() { return web_process_memory_mb("VmHWM"); }
 std::optional<double> web_process_resident_mb() { return web_process_memory_mb("VmRSS"); }
 std::optional<double> web_process_anonymous_mb() { return web_process_memory_mb("RssAnon"); }
@@ -215,6 +232,7 @@ const Scenario kScenarios[] = {
     {"desktop-launch-to-home-paint", "s", 1.5, From::Launch, nullptr, "", "bench.firstPaint()", nullptr},
     // Home is usable once its menu bar has hydrated (kHomeReadyWatch records when).
     {"desktop-launch-to-home-ready", "s", 0, From::Launch, nullptr, "", "window.__benchHomeReadyAt || false", nullptr},
+    {"desktop-launch-longest-main-loop-stall", "ms", 0, From::Action, nullptr, "", "true", longest_main_loop_stall_ms},
     // Each process on the empty Home, half a second after it is usable (as the floor is read).
     {"desktop-home-program-resident-memory", "MB", 0, From::Action, nullptr, "await bench.sleep(500);", "true",
      resident_mb<0>},
@@ -486,8 +504,10 @@ extern "C" {
 G_MODULE_EXPORT void gtk_module_init(gint*, gchar***) {
     // GTK loads its modules at the end of its initialisation (in WebKit's helper processes too).
     const double launched = std::atof(env("TOBRISK_BENCH_LAUNCHED_MS").c_str());
-    if (launched > 0 && std::strncmp(program_invocation_short_name, "WebKit", 6) != 0)
+    if (launched > 0 && std::strncmp(program_invocation_short_name, "WebKit", 6) != 0) {
         std::printf("mark desktop-launch-to-home-paint gtk-initialised %.1f\n", now_ms() - launched);
+        g_timeout_add_full(G_PRIORITY_HIGH, 5, watch_main_loop, nullptr, nullptr);
+    }
     // The widget class registers its signals when first used; the module loads before that.
     g_type_class_unref(g_type_class_ref(GTK_TYPE_WIDGET));
     g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, on_widget_mapped, nullptr, nullptr);
