@@ -140,15 +140,12 @@ void AppWebView::load_start_page() {
     // The start page goes to the web process with the load itself, so its parse starts without a
     // request back to this process, whose main loop is drawing the new window just then. Its
     // address is the application's own, as if it had come through the scheme; its files do.
-    AssetResponse page = serve_asset_request(m_assets, kStartPage, kAppOrigin);
-    if (page.status != 200 || page.mime_type != "text/html") {
+    const AssetResponse page = serve_asset_request(m_assets, kStartPage, kAppOrigin);
+    if (page.mime_type != "text/html") {
         webkit_web_view_load_uri(m_view, kStartPage);
         return;
     }
-    auto* held = new std::vector<uint8_t>(std::move(page.body));
-    GBytes* html = g_bytes_new_with_free_func(held->data(), held->size(), [](gpointer data) {
-        delete static_cast<std::vector<uint8_t>*>(data);
-    }, held);
+    GBytes* html = g_bytes_new(page.body.data(), page.body.size());
     webkit_web_view_load_bytes(m_view, html, "text/html", "UTF-8", kStartPage);
     g_bytes_unref(html);
 }
