@@ -6,14 +6,26 @@
 # each program run, and the ratio of our import to it is printed pair by pair. Each run of the
 # program follows one of the floor, a bare web view of the same libraries on a one-line page:
 # the launch figures are printed as ratios to the floor's first paint of the same run, and the
-# memory on Home and after the import beside the floor's.
+# memory on Home and after the import beside the floor's. The framework floor, the least page of
+# the web application's own framework (web/bench/framework-floor), runs after the floor: how
+# long it takes to hydrate and what its web process holds are printed, and what Home and the
+# imported board hold beyond it.
 . "$(dirname "${BASH_SOURCE[0]}")/lib/bench-lib.sh"
 records="$(mktemp /tmp/tobrisk-desktop-bench.XXXXXX)"
 odb="$(mktemp -d /tmp/tobrisk-desktop-odb.XXXXXX)"
 trap 'rm -rf "$records" "$odb"' EXIT
 # The ODB++ scenario imports the synthetic job of web/import/odb/bench, written here.
 (cd "$bench_top/web" && TOBRISK_ODB_BENCH_OUT="$odb/odb10k.tgz" npx vitest bench --run import/odb/bench/preview.bench.ts -t odb-preview-bench10k-zip) >/dev/null 2>&1
-TOBRISK_BENCH_ODB_ARCHIVE="$odb/odb10k.tgz" bash "$bench_top/tests/bench/desktop_bench.sh" >"$records"
+# The framework floor: the least page of the web application's framework, built as its pages are.
+framework_floor=""
+if (cd "$bench_top/web" && npx next build bench/framework-floor) >"$records" 2>&1; then
+    framework_floor="$bench_top/web/bench/framework-floor/out"
+else
+    echo "desktop bench: the framework floor did not build:" >&2
+    tail -20 "$records" >&2
+fi
+TOBRISK_BENCH_ODB_ARCHIVE="$odb/odb10k.tgz" TOBRISK_BENCH_FRAMEWORK_FLOOR="$framework_floor" \
+    bash "$bench_top/tests/bench/desktop_bench.sh" >"$records"
 # paired NAME OURS THEIRS ratio|over UNIT [TARGET]: run i of OURS against run i of THEIRS, as
 # OURS / THEIRS or OURS - THEIRS.
 paired() {
@@ -43,4 +55,11 @@ paired desktop-idf-web-process-anonymous-memory-over-floor desktop-web-process-a
     desktop-floor-web-process-anonymous-memory over MB
 paired desktop-idf-network-process-memory-over-floor desktop-idf-network-process-resident-memory \
     desktop-floor-network-process-resident-memory over MB
+# Against the framework floor: what Home and the imported board add to the framework's own page.
+paired desktop-framework-floor-ready-vs-floor desktop-framework-floor-ready desktop-floor-first-paint ratio x
+paired desktop-launch-to-home-ready-vs-framework-floor desktop-launch-to-home-ready desktop-framework-floor-ready ratio x
+paired desktop-home-web-process-memory-over-framework-floor desktop-home-web-process-resident-memory \
+    desktop-framework-floor-web-process-resident-memory over MB
+paired desktop-idf-web-process-memory-over-framework-floor desktop-web-process-resident-memory \
+    desktop-framework-floor-web-process-resident-memory over MB
 bench_format <"$records"

@@ -5,7 +5,9 @@
 # this script passes on to standard output (scripts/bench.d/desktop.sh formats them). Whatever
 # else the program prints goes to standard error when a run fails. Just before each run of the
 # program, the floor (bare_web_view.cpp, a bare web view of the same libraries) starts the same
-# way and prints its own "desktop-floor-..." records, so run N of each can be paired. When
+# way and prints its own "desktop-floor-..." records, so run N of each can be paired; so does the
+# framework floor ("desktop-framework-floor-...", the least page of the same framework) when it
+# has been built. When
 # KiCad's idf2vrml is on the PATH, each run that imported the bench10k pair is followed by one
 # idf2vrml read of a copy of the same pair ("sample idf2vrml-bench10k"): ours, theirs, ours,
 # theirs..., so a change in the machine's load falls on both sides of each pair.
@@ -25,6 +27,10 @@ for f in "$BUILD_DIR/tobrisk" "$module" "$floor"; do
     [ -f "$f" ] || { echo "desktop bench: $f is missing" >&2; exit 1; }
 done
 desktop_start_display "$work" || { echo "desktop bench: no display: $desktop_error" >&2; exit 1; }
+# TOBRISK_BENCH_FRAMEWORK_FLOOR: the framework floor's built pages (scripts/bench.d/desktop.sh
+# builds web/bench/framework-floor); it then starts after the floor, the same way.
+framework_floor=""
+if [ -f "${TOBRISK_BENCH_FRAMEWORK_FLOOR:-}/index.html" ]; then framework_floor="$TOBRISK_BENCH_FRAMEWORK_FLOOR"; fi
 idf2vrml="$(command -v idf2vrml || true)"
 if [ -n "$idf2vrml" ]; then
     # idf2vrml writes its model beside the board file: it reads a copy.
@@ -40,6 +46,16 @@ for ((run = 1; run <= runs; run++)); do
     wait "$desktop_app" 2>/dev/null
     grep -E '^sample ' "$work/floor-$run.log" || { echo "desktop bench: floor run $run printed:" >&2; tail -20 "$work/floor-$run.log" >&2; }
     [ -z "${BENCH_MARKS:-}" ] || grep -E '^mark ' "$work/floor-$run.log" >&2
+    if [ -n "$framework_floor" ]; then
+        mkdir -p "$work/framework-floor-home-$run"
+        desktop_program="$floor" desktop_run "$work/framework-floor-home-$run" "$work/framework-floor-$run.log" \
+            TOBRISK_BENCH_SERVE="$framework_floor" TOBRISK_BENCH_LAUNCHED_MS="$(($(date +%s%N) / 1000000))"
+        wait_for 600 sh -c "! kill -0 $desktop_app 2>/dev/null" || kill "$desktop_app" 2>/dev/null
+        wait "$desktop_app" 2>/dev/null
+        grep -E '^sample ' "$work/framework-floor-$run.log" ||
+            { echo "desktop bench: framework floor run $run printed:" >&2; tail -20 "$work/framework-floor-$run.log" >&2; }
+        [ -z "${BENCH_MARKS:-}" ] || grep -E '^mark ' "$work/framework-floor-$run.log" >&2
+    fi
 
     home="$work/home-$run"
     mkdir -p "$home"
