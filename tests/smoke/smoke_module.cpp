@@ -146,6 +146,16 @@ void queue_checks() {
                        return { held: held, later: later, read: bytes.length };)JS",
               [](const Json& r) { return r == Json{{"held", true}, {"later", false}, {"read", 3000}}; })(next);
     });
+    // After a large message (a project saved) the web-process module has the page's script
+    // engine collect its copies, a second later: the page goes on as it was.
+    g_steps.push_back(check("the page goes on after a large message and the collection after it",
+                            h + "var path = " + Json(home + "/smoke-large.txt").dump() + R"JS(;
+                                 window.__smokeKept = { kept: true };
+                                 await ipc.invoke("fs_write_text_file", { path: path, content: "x".repeat(1500000) });
+                                 await sleep(1500);
+                                 var back = await ipc.invoke("fs_read_text_file", { path: path });
+                                 return { kept: window.__smokeKept.kept, length: back.length };)JS",
+                            [](const Json& r) { return r == Json{{"kept", true}, {"length", 1500000}}; }));
     g_steps.push_back(check("refused operation rejects with the ACL text",
                             h + R"JS(try { await ipc.invoke("plugin:window|maximize", { label: "main" }); return "resolved"; }
                                      catch (e) { return e; })JS",

@@ -29,9 +29,14 @@ bool path_taken(const std::string& path) {
 constexpr size_t kLargeMessageBytes = 1 << 20;
 
 // After a large message (a project saved, a file read) the pages of its copies lie free in the
-// allocator's heap, where they would stay for the rest of the session: they go back.
-void give_back_after(size_t message_bytes) {
-    if (message_bytes > kLargeMessageBytes) malloc_trim(0);
+// allocator's heap, where they would stay for the rest of the session: they go back. The page's
+// own copies are its script engine's garbage: the web-process module has it collected.
+void give_back_after(size_t message_bytes, WebKitWebView* view) {
+    if (message_bytes <= kLargeMessageBytes) return;
+    malloc_trim(0);
+    if (!view) return;
+    WebKitUserMessage* collect = webkit_user_message_new(kCollectGarbageMessage, nullptr);
+    webkit_web_view_send_message_to_page(view, collect, nullptr, nullptr, nullptr);
 }
 
 OrderedJson failure_envelope(const std::string& text) {
@@ -61,12 +66,20 @@ void finish_scheme_request(WebKitURISchemeRequest* request, GBytes* body, guint 
 // Answers the page's fetch of a byte reply with the bytes themselves, handed to the stream
 // without a copy.
 void serve_reply_bytes(WebKitURISchemeRequest* request, std::vector<uint8_t> bytes) {
-    auto* held = new std::vector<uint8_t>(std::move(bytes));
-    GBytes* body = g_bytes_new_with_free_func(held->data(), held->size(), [](gpointer data) {
-        auto* done = static_cast<std::vector<uint8_t>*>(data);
-        const size_t size = done->size();
+    struct Held {
+        std::vector<uint8_t> bytes;
+        GWeakRef view;  // the page may be gone by the time the loader lets the bytes go
+    };
+    auto* held = new Held{std::move(bytes), {}};
+    g_weak_ref_init(&held->view, webkit_uri_scheme_request_get_web_view(request));
+    GBytes* body = g_bytes_new_with_free_func(held->bytes.data(), held->bytes.size(), [](gpointer data) {
+        auto* done = static_cast<Held*>(data);
+        const size_t size = done->bytes.size();
+        auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&done->view));
+        g_weak_ref_clear(&done->view);
         delete done;
-        give_back_after(size);
+        give_back_after(size, view);
+        if (view) g_object_unref(view);
     }, held);
     finish_scheme_request(request, body, 200, "application/octet-stream", {{"Cache-Control", "no-store"}});
 }
@@ -232,7 +245,7 @@ void AppWebView::answer(PendingCall& call) {
     webkit_script_message_reply_unref(call.reply);
     g_object_unref(call.context);
     call.message = std::string();
-    give_back_after(sent);
+    give_back_after(sent, m_view);
 }
 
 void AppWebView::read_ahead(const std::string& cmd, const OrderedJson& envelope, bool own_page) {
@@ -303,7 +316,7 @@ gboolean AppWebView::on_user_message(WebKitWebView*, WebKitUserMessage* message,
         self->m_reply_bytes.take(g_variant_get_string(address, nullptr));
     }
     webkit_user_message_send_reply(message, answer);
-    give_back_after(handed);  // once the page has its answer
+    give_back_after(handed, self->m_view);  // once the page has its answer
     return TRUE;
 }
 

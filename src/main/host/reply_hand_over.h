@@ -28,4 +28,9 @@ inline constexpr const char* kReadAheadMessage = "tobrisk-read-ahead";
 /// otherwise its bytes as an ArrayBuffer, taken (each once), or null when none is held.
 inline constexpr const char* kReadAheadGlobal = "__TOBRISK_READ_AHEAD__";
 
+/// The user message the host sends the page after a large message either way (a project saved,
+/// a long reply): the page's copies of it are garbage now, and the module asks the page's script
+/// engine to collect once the page has been quiet for a moment. No parameters; the answer is empty.
+inline constexpr const char* kCollectGarbageMessage = "tobrisk-collect-garbage";
+
 }  // namespace tobrisk::host

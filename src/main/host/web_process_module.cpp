@@ -1,10 +1,13 @@
 // Runs in the web process (WebKit loads it from the folder named in reply_hand_over.h): gives
 // the main frame the function that takes a long byte reply from the host as a memory file and
-// answers it as an ArrayBuffer, and the one that answers the files the host read ahead.
+// answers it as an ArrayBuffer, and the one that answers the files the host read ahead; and asks
+// the page's script engine to collect after the host has seen a large message go by.
+#include <dlfcn.h>
 #include <errno.h>
 #include <gio/gunixfdlist.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <JavaScriptCore/JavaScript.h>
 #include <webkit2/webkit-web-extension.h>
 
 #include <algorithm>
@@ -16,6 +19,7 @@
 
 namespace {
 
+using tobrisk::host::kCollectGarbageMessage;
 using tobrisk::host::kHandOverGlobal;
 using tobrisk::host::kReadAheadGlobal;
 using tobrisk::host::kReadAheadMessage;
@@ -129,7 +133,54 @@ void forget_old_read_aheads() {
     });
 }
 
-gboolean on_page_message(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
+// ---- Garbage of large messages --------------------------------------------------------------
+
+// The script engine collects its old objects only as the page goes on allocating. A page that
+// goes quiet after an import and its save keeps their garbage, tens of MB, for the rest of the
+// session. Measured: the full collection takes some 20 ms once, where the garbage stays.
+constexpr guint kQuietBeforeCollectMs = 1000;
+guint g_collect_source = 0;
+GWeakRef g_collect_page;
+
+using CollectGarbage = void (*)(JSContextRef);
+
+// The engine's public JSGarbageCollect only hints that garbage is there: the collection it
+// hastens still waits for the page to allocate. The full collection run at once is exported
+// beside it without a header; the hint serves where an engine lacks it.
+CollectGarbage full_collection() {
+    static const CollectGarbage found = [] {
+        void* now = dlsym(RTLD_DEFAULT, "JSSynchronousGarbageCollectForDebugging");
+        return now ? reinterpret_cast<CollectGarbage>(now) : &JSGarbageCollect;
+    }();
+    return found;
+}
+
+gboolean collect_garbage(gpointer) {
+    g_collect_source = 0;
+    auto* page = static_cast<WebKitWebPage*>(g_weak_ref_get(&g_collect_page));
+    if (!page) return G_SOURCE_REMOVE;
+    // The engine's C interface takes the frame's context only in its deprecated form.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    JSGlobalContextRef context = webkit_frame_get_javascript_global_context(webkit_web_page_get_main_frame(page));
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    if (context) full_collection()(context);
+    g_object_unref(page);
+    return G_SOURCE_REMOVE;
+}
+
+// Once the page has been quiet for a moment: a save and its answer, or a burst of them, make one.
+void collect_when_quiet(WebKitWebPage* page) {
+    g_weak_ref_set(&g_collect_page, page);
+    if (g_collect_source) g_source_remove(g_collect_source);
+    g_collect_source = g_timeout_add(kQuietBeforeCollectMs, collect_garbage, nullptr);
+}
+
+gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+    if (g_strcmp0(webkit_user_message_get_name(message), kCollectGarbageMessage) == 0) {
+        collect_when_quiet(page);
+        webkit_user_message_send_reply(message, webkit_user_message_new(kCollectGarbageMessage, nullptr));
+        return TRUE;
+    }
     if (g_strcmp0(webkit_user_message_get_name(message), kReadAheadMessage) != 0) return FALSE;
     GVariant* params = webkit_user_message_get_parameters(message);
     GUnixFDList* files = webkit_user_message_get_fd_list(message);
