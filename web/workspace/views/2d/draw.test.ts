@@ -32,6 +32,41 @@ function blankCanvases() {
 }
 const blankCanvas = blankCanvases().factory;
 
+/** A blank context that also counts the calls of each of its methods. */
+function countingContext(calls: Map<string, number>): CanvasRenderingContext2D {
+  const blank = blankContext();
+  return new Proxy(blank, {
+    get: (target, name) => {
+      const member = target[name as keyof CanvasRenderingContext2D];
+      if (typeof member !== "function" || typeof name !== "string") return member;
+      return (...args: unknown[]) => {
+        calls.set(name, (calls.get(name) ?? 0) + 1);
+        return (member as (...a: unknown[]) => unknown)(...args);
+      };
+    },
+    set: () => true,
+  });
+}
+
+function sceneOf(components: ReturnType<typeof makeComponent>[]): BoardScene {
+  const stats = computeHeatmapStats(components, "all");
+  return {
+    components,
+    shapes: footprintLoopsByPart(components),
+    outline: [],
+    holes: [],
+    selected: new Set(),
+    sideFilter: "all",
+    sourceFormat: undefined,
+    fill: {
+      mode: "side",
+      stats,
+      power: effectiveBounds(NO_OVERRIDE, stats.powerMin, stats.powerMax),
+      density: effectiveBounds(NO_OVERRIDE, stats.densityMin, stats.densityMax),
+    },
+  };
+}
+
 describe("footprint sprites", () => {
   it("keeps a part's sprite while its loops stay and makes a new one for new loops", () => {
     const cache = new Map();
@@ -48,23 +83,7 @@ describe("footprint sprites", () => {
   it("makes a board's sprites on one sheet canvas and gives its pixels up after the draw", () => {
     // Parts 110 × 45 mm (sprites 1110 × 460 px): one to a row and two rows to a sheet, so three
     // parts take two sheets.
-    const components = [0, 1, 2].map((i) => makeComponent(`U${i}`, { x: i * 10 }, { lengthMm: 110, widthMm: 45 }));
-    const stats = computeHeatmapStats(components, "all");
-    const scene: BoardScene = {
-      components,
-      shapes: footprintLoopsByPart(components),
-      outline: [],
-      holes: [],
-      selected: new Set(),
-      sideFilter: "all",
-      sourceFormat: undefined,
-      fill: {
-        mode: "side",
-        stats,
-        power: effectiveBounds(NO_OVERRIDE, stats.powerMin, stats.powerMax),
-        density: effectiveBounds(NO_OVERRIDE, stats.densityMin, stats.densityMax),
-      },
-    };
+    const scene = sceneOf([0, 1, 2].map((i) => makeComponent(`U${i}`, { x: i * 10 }, { lengthMm: 110, widthMm: 45 })));
     const caches = createDrawCaches();
     const { made, reads, factory } = blankCanvases();
     drawBoard(blankContext(), scene, { cx: 20, cy: 0, zoom: 2 }, { width: 200, height: 100 }, caches, factory);
@@ -73,5 +92,27 @@ describe("footprint sprites", () => {
     expect(made).toHaveLength(1);
     expect(made[0].width).toBe(2048);
     expect(made[0].canvas.width * made[0].canvas.height).toBe(0);
+  });
+});
+
+describe("the zoomed-out pixel buffer", () => {
+  it("is not made for a scene without parts, and goes when the parts do", () => {
+    const view = { cx: 0, cy: 0, zoom: 2 };
+    const size = { width: 200, height: 100 };
+    const caches = createDrawCaches();
+    const calls = new Map<string, number>();
+    const ctx = countingContext(calls);
+
+    drawBoard(ctx, sceneOf([]), view, size, caches, blankCanvas);
+    expect(caches.layer).toBeNull();
+    expect([calls.get("createImageData"), calls.get("putImageData"), calls.get("clearRect")]).toEqual([undefined, undefined, 1]);
+
+    drawBoard(ctx, sceneOf([makeComponent("U1", { x: 0 })]), view, size, caches, blankCanvas);
+    expect(caches.layer).not.toBeNull();
+    expect(calls.get("putImageData")).toBe(1);
+
+    drawBoard(ctx, sceneOf([]), view, size, caches, blankCanvas);
+    expect([caches.layer, caches.frame, caches.spareFrame]).toEqual([null, null, null]);
+    expect(calls.get("putImageData")).toBe(1);
   });
 });

@@ -467,16 +467,27 @@ export function drawBoard(
 
   // Zoomed out: footprints go into one pixel buffer, which then replaces the canvas; the grid,
   // outline and holes are painted behind it, the labels over it.
+  const k = zoom / SPRITE_PX_PER_MM;
+  const placements = drawnComponents(scene, view, size, caches);
+  // Edited parts and heat-map colours leave sprites behind; past a bound they are all made anew.
+  if (caches.sprites.size > SPRITE_CACHE_FACTOR * placements.length + SPRITE_CACHE_FLOOR) caches.sprites.clear();
+  if (scene.components.length === 0) {
+    // No parts (Home before a board, a board without any): the buffer would be clear, so the
+    // canvas is cleared instead, the same pixels without a buffer of the canvas's size.
+    caches.layer = null;
+    caches.frame = caches.spareFrame = null;
+    ctx.clearRect(0, 0, size.width, size.height);
+    ctx.globalCompositeOperation = "destination-over";
+    drawBackground(ctx, scene, view, size, true);
+    ctx.globalCompositeOperation = "source-over";
+    return;
+  }
   let layer = caches.layer;
   if (!layer || layer.width !== size.width || layer.height !== size.height) {
     layer = createPixelLayer(size.width, size.height, ctx.createImageData(size.width, size.height));
     caches.layer = layer;
     caches.frame = caches.spareFrame = null;
   }
-  const k = zoom / SPRITE_PX_PER_MM;
-  const placements = drawnComponents(scene, view, size, caches);
-  // Edited parts and heat-map colours leave sprites behind; past a bound they are all made anew.
-  if (caches.sprites.size > SPRITE_CACHE_FACTOR * placements.length + SPRITE_CACHE_FLOOR) caches.sprites.clear();
   // The sprites this draw lacks (a new board's first draw lacks them all) are made together.
   const missing = new Map<string, SpriteRequest>();
   for (const p of placements) {
