@@ -38,24 +38,24 @@ if [ -n "$idf2vrml" ]; then
     cp "$TOBRISK_FIXTURES/idf/bench10k.emn" "$TOBRISK_FIXTURES/idf/bench10k.emp" "$work/idf2vrml/"
 fi
 
-for ((run = 1; run <= runs; run++)); do
-    mkdir -p "$work/floor-home-$run"
-    desktop_program="$floor" desktop_run "$work/floor-home-$run" "$work/floor-$run.log" \
+# run_floor NAME RUN [VAR=VALUE...]: one start of the bare web view as NAME ("floor",
+# "framework-floor"), with a fresh HOME; its records go to standard output.
+run_floor() {
+    local name=$1 run=$2
+    shift 2
+    mkdir -p "$work/$name-home-$run"
+    desktop_program="$floor" desktop_run "$work/$name-home-$run" "$work/$name-$run.log" "$@" \
         TOBRISK_BENCH_LAUNCHED_MS="$(($(date +%s%N) / 1000000))"
     wait_for 600 sh -c "! kill -0 $desktop_app 2>/dev/null" || kill "$desktop_app" 2>/dev/null
     wait "$desktop_app" 2>/dev/null
-    grep -E '^sample ' "$work/floor-$run.log" || { echo "desktop bench: floor run $run printed:" >&2; tail -20 "$work/floor-$run.log" >&2; }
-    [ -z "${BENCH_MARKS:-}" ] || grep -E '^mark ' "$work/floor-$run.log" >&2
-    if [ -n "$framework_floor" ]; then
-        mkdir -p "$work/framework-floor-home-$run"
-        desktop_program="$floor" desktop_run "$work/framework-floor-home-$run" "$work/framework-floor-$run.log" \
-            TOBRISK_BENCH_SERVE="$framework_floor" TOBRISK_BENCH_LAUNCHED_MS="$(($(date +%s%N) / 1000000))"
-        wait_for 600 sh -c "! kill -0 $desktop_app 2>/dev/null" || kill "$desktop_app" 2>/dev/null
-        wait "$desktop_app" 2>/dev/null
-        grep -E '^sample ' "$work/framework-floor-$run.log" ||
-            { echo "desktop bench: framework floor run $run printed:" >&2; tail -20 "$work/framework-floor-$run.log" >&2; }
-        [ -z "${BENCH_MARKS:-}" ] || grep -E '^mark ' "$work/framework-floor-$run.log" >&2
-    fi
+    grep -E '^sample ' "$work/$name-$run.log" ||
+        { echo "desktop bench: $name run $run printed:" >&2; tail -20 "$work/$name-$run.log" >&2; }
+    [ -z "${BENCH_MARKS:-}" ] || grep -E '^mark ' "$work/$name-$run.log" >&2
+}
+
+for ((run = 1; run <= runs; run++)); do
+    run_floor floor "$run"
+    [ -z "$framework_floor" ] || run_floor framework-floor "$run" TOBRISK_BENCH_SERVE="$framework_floor"
 
     home="$work/home-$run"
     mkdir -p "$home"

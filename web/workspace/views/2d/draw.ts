@@ -467,7 +467,6 @@ export function drawBoard(
 
   // Zoomed out: footprints go into one pixel buffer, which then replaces the canvas; the grid,
   // outline and holes are painted behind it, the labels over it.
-  const k = zoom / SPRITE_PX_PER_MM;
   const placements = drawnComponents(scene, view, size, caches);
   // Edited parts and heat-map colours leave sprites behind; past a bound they are all made anew.
   if (caches.sprites.size > SPRITE_CACHE_FACTOR * placements.length + SPRITE_CACHE_FLOOR) caches.sprites.clear();
@@ -488,6 +487,7 @@ export function drawBoard(
     caches.layer = layer;
     caches.frame = caches.spareFrame = null;
   }
+  const k = zoom / SPRITE_PX_PER_MM;
   // The sprites this draw lacks (a new board's first draw lacks them all) are made together.
   const missing = new Map<string, SpriteRequest>();
   for (const p of placements) {
