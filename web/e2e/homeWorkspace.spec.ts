@@ -69,3 +69,40 @@ test("the row menu hides the others, and the stack-up editor sets the board thic
     rmSync(folder, { recursive: true, force: true });
   }
 });
+
+test("the grips resize Home's panes by drag and by key, within their limits", async ({ page, host }) => {
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await page.goto(host.url + "/");
+  // The list and panel split lies inside the left column, so its grip comes first.
+  const [column, columns] = await page.getByRole("separator").all();
+  const list = page.getByRole("region", { name: "Component list" });
+  const width = async () => (await list.boundingBox())!.width;
+  const start = await width();
+  // The left column starts at 30 % of the room the grip leaves.
+  expect(start / (1280 - 4)).toBeCloseTo(0.3, 2);
+
+  const grip = (await columns.boundingBox())!;
+  const y = grip.y + grip.height / 3;
+  await page.mouse.move(grip.x + 2, y);
+  await page.mouse.down();
+  await page.mouse.move(grip.x + 102, y, { steps: 4 });
+  await page.mouse.up();
+  expect(await width()).toBeCloseTo(start + 100, 0);
+  // Dragged far right it stops at 45 %; by key it goes back to its least, 20 %.
+  await page.mouse.move(grip.x + 102, y);
+  await page.mouse.down();
+  await page.mouse.move(1200, y, { steps: 4 });
+  await page.mouse.up();
+  expect((await width()) / (1280 - 4)).toBeCloseTo(0.45, 2);
+  await columns.focus();
+  await page.keyboard.press("Home");
+  expect((await width()) / (1280 - 4)).toBeCloseTo(0.2, 2);
+
+  // The list over the panel: dragged all the way up, the list keeps its 35 px.
+  const row = (await column.boundingBox())!;
+  await page.mouse.move(row.x + 40, row.y + 2);
+  await page.mouse.down();
+  await page.mouse.move(row.x + 40, 0, { steps: 4 });
+  await page.mouse.up();
+  expect((await list.boundingBox())!.height).toBeCloseTo(35, 0);
+});

@@ -1,8 +1,7 @@
 // Handing a generated file to the web view as a download, and the toast that follows it. The
 // host stores the file in the user's Downloads folder; the page learns nothing of the outcome.
-import { toast } from "sonner";
-
 import { getDownloadsDirectory, openFolder, pathExists } from "@/shell/bridge";
+import { toast } from "@/shell/toast";
 
 export function downloadBlob(blob: Blob, fileName: string): void {
   const url = URL.createObjectURL(blob);

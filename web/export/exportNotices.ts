@@ -1,8 +1,7 @@
 // What an export tells the user when it has nothing, or only the board, to write: one text
 // per reason, shared by every export entry.
-import { toast } from "sonner";
-
 import type { PcbProject } from "@/project/types";
+import { toast } from "@/shell/toast";
 
 export const NO_BOARD_LOADED = "No board is loaded. Import an IDF or ODB++ board first.";
 export const ACTIVATE_COMPONENTS_HINT =

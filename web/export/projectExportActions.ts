@@ -1,12 +1,11 @@
 // The export actions on the project: each checks its precondition, runs its writer, hands the
 // file to the web view and reports through the log and a toast. `useProjectExportActions` is
 // the hook the Home page and the menu bar use.
-import { toast } from "sonner";
-
 import { errorText } from "@/shell/errorText";
 import type { MaterialRecord } from "@/library/records";
 import type { PcbProject } from "@/project/types";
 import type { LogLevel } from "@/shell/menuLogger";
+import { toast } from "@/shell/toast";
 
 import { downloadBlob, freeDownloadName, showDownloadToast } from "./download";
 import { collectActiveComponents, filterComponentsBySide, type ExportSideFilter } from "./ecxml/components";

@@ -4,7 +4,7 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 const toastError = vi.hoisted(() => vi.fn());
-vi.mock("sonner", () => ({ toast: { error: toastError, success: vi.fn() } }));
+vi.mock("@/shell/toast", () => ({ toast: { error: toastError, success: vi.fn() } }));
 const saved = vi.hoisted(() => [] as string[]);
 vi.mock("./download", async (original) => ({
   ...(await original<typeof import("./download")>()),

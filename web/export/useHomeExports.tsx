@@ -2,7 +2,6 @@
 // The Home page's export entries: which menu items it enables, the two option dialogs with
 // their state and material pre-selection, and the actions behind them.
 import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
-import { toast } from "sonner";
 
 import { errorText } from "@/shell/errorText";
 import { getMaterials } from "@/library/native";
@@ -11,6 +10,7 @@ import { useWorkspaceStore } from "@/project/store";
 import { lazyDialog } from "@/shell/lazyDialog";
 import type { AppMenubarProps } from "@/shell/menuModel";
 import type { LogLevel } from "@/shell/menuLogger";
+import { toast } from "@/shell/toast";
 import type { Stackup } from "@/workspace/stackup";
 
 import { parseDecimal, preselectExportMaterial, type ExportMaterialKind } from "./dialogs/exportMaterials";

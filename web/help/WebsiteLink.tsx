@@ -1,8 +1,8 @@
 "use client";
 import type { MouseEvent, ReactNode } from "react";
-import { toast } from "sonner";
 
 import { isDesktopHost, openPath } from "@/shell/bridge";
+import { toast } from "@/shell/toast";
 
 /**
  * A link to a web address outside the application. The desktop host refuses to navigate away

@@ -1,9 +1,9 @@
 "use client";
 // Toasts of the library pages, and the two actions offered on a written workbook.
 import { FileSpreadsheet, FolderOpen } from "lucide-react";
-import { toast } from "sonner";
 
 import { openFolder, openPath } from "@/shell/bridge";
+import { toast } from "@/shell/toast";
 
 import { isLocalAbsolutePath, parentFolderOf } from "./pageModel";
 

@@ -4,10 +4,10 @@
 import { Download, FileDown, FileSpreadsheet, FileUp, Plus, Search, X } from "lucide-react";
 import { useRouter } from "next/navigation";
 import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
-import { toast } from "sonner";
 
 import { AppShell } from "@/shell/AppShell";
 import { pickExcelSavePath, writeBinaryFile } from "@/shell/bridge";
+import { toast } from "@/shell/toast";
 
 import { openModelPath, showWrittenFileToast } from "./LibraryToasts";
 import { noteLibraryChanged } from "./libraryChanges";

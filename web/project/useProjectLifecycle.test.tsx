@@ -15,7 +15,7 @@ vi.mock("@/settings/native", () => ({
   setActiveProjectPath: (p: string | null) => setActiveProjectPath(p),
 }));
 const toastError = vi.fn();
-vi.mock("sonner", () => ({ toast: { error: (...a: unknown[]) => toastError(...a), success: vi.fn() } }));
+vi.mock("@/shell/toast", () => ({ toast: { error: (...a: unknown[]) => toastError(...a), success: vi.fn() } }));
 
 import { createEmptyPcbProject } from "./create";
 import { createInitialWorkspaceFields, useWorkspaceStore } from "./store";

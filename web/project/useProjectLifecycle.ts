@@ -4,10 +4,10 @@
 // The page is bound to a file only while the store holds the project read from (or last saved
 // to) that file, so a project is never written over a file it did not come from.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { toast } from "sonner";
 
 import { basename, pickBrevixFile } from "@/shell/bridge";
 import { getDbSettings, setActiveProjectPath } from "@/settings/native";
+import { toast } from "@/shell/toast";
 
 import { openBrevixFile, saveBrevixFile } from "./brevix";
 import type { Stackup } from "@/workspace/stackup";

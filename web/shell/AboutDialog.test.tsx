@@ -4,7 +4,7 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 const toasts = vi.hoisted(() => ({ error: vi.fn() }));
-vi.mock("sonner", () => ({ toast: { error: toasts.error } }));
+vi.mock("@/shell/toast", () => ({ toast: { error: toasts.error } }));
 
 import { AboutDialog } from "./AboutDialog";
 import { EDITION } from "./edition";

@@ -3,12 +3,12 @@ import { Dialog } from "@base-ui/react/dialog";
 import { Tooltip } from "@base-ui/react/tooltip";
 import { ExternalLink, User } from "lucide-react";
 import type { MouseEvent } from "react";
-import { toast } from "sonner";
 
 import { isDesktopHost, openPath } from "./bridge";
 import { APP_VERSION, EDITION } from "./edition";
 import { BarTooltip } from "./WindowControls";
 import { DialogCornerClose } from "./DialogCornerClose";
+import { toast } from "./toast";
 
 export interface AboutDialogProps {
   open: boolean;

@@ -1,33 +1,24 @@
 "use client";
-import { CircleCheck, Info, LoaderCircle, OctagonX, TriangleAlert } from "lucide-react";
-import { useTheme } from "next-themes";
-import type { CSSProperties } from "react";
-import { Toaster as Sonner, type ToasterProps } from "sonner";
+import { lazy, Suspense, useSyncExternalStore, type ComponentType } from "react";
+import type { ToasterProps } from "sonner";
 
-/** The application's one toast host; pages raise toasts through sonner's global `toast`. */
+import { subscribeToastHost, toastHostRequested } from "./toast";
+
+// sonner comes in a chunk of its own with the first toast; a chunk that fails to load costs the
+// toasts, never the page.
+const SonnerToaster = lazy<ComponentType<ToasterProps>>(() => import("./SonnerToaster").catch(() => ({ default: () => null })));
+
+/**
+ * The application's one toast host; pages raise toasts through `toast` of ./toast. Nothing until
+ * the first toast asks for it.
+ */
 export function Toaster(props: ToasterProps) {
-  const { theme = "system" } = useTheme();
+  const requested = useSyncExternalStore(subscribeToastHost, toastHostRequested, () => false);
+  if (!requested) return null;
+  // A boundary of its own: the loading host must not suspend the page around it.
   return (
-    <Sonner
-      theme={theme as ToasterProps["theme"]}
-      className="toaster group"
-      icons={{
-        success: <CircleCheck className="size-4" />,
-        info: <Info className="size-4" />,
-        warning: <TriangleAlert className="size-4" />,
-        error: <OctagonX className="size-4" />,
-        loading: <LoaderCircle className="size-4 animate-spin" />,
-      }}
-      style={
-        {
-          "--normal-bg": "var(--popover)",
-          "--normal-text": "var(--popover-foreground)",
-          "--normal-border": "var(--border)",
-          "--border-radius": "var(--radius)",
-        } as CSSProperties
-      }
-      toastOptions={{ classNames: { toast: "cn-toast" } }}
-      {...props}
-    />
+    <Suspense fallback={null}>
+      <SonnerToaster {...props} />
+    </Suspense>
   );
 }

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 const toasts = vi.hoisted(() => ({ info: vi.fn() }));
-vi.mock("sonner", () => ({ toast: { info: toasts.info } }));
+vi.mock("@/shell/toast", () => ({ toast: { info: toasts.info } }));
 
 import { AUTOMATIC_CHECK_DELAY_MS, scheduleAutomaticUpdateCheck } from "./automaticCheck";
 

@@ -1,9 +1,8 @@
 // The quiet check every menu bar schedules inside the desktop host: one check 8 seconds after
 // the bar mounts, and a toast only when a newer release exists.
-import { toast } from "sonner";
-
 import { isDesktopHost } from "@/shell/bridge";
 import { EDITION } from "@/shell/edition";
+import { toast } from "@/shell/toast";
 
 import { checkLatestRelease } from "./native";
 

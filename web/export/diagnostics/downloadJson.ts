@@ -1,10 +1,9 @@
 // Import diagnostics as JSON files in the Downloads folder: the dialog's "Export JSON" and the
 // menu bar's own Diagnostics action on pages without the dialog.
-import { toast } from "sonner";
-
 import { buildIdfDiagnosticsPayloadFromFiles, idfDiagnosticsFileName, type DiagnosticsDialogData } from "@/import/diagnostics/dialogData";
 import type { NamedTextFile } from "@/project/store";
 import { errorText } from "@/shell/errorText";
+import { toast } from "@/shell/toast";
 
 import { downloadBlob, freeDownloadName, showDownloadToast, type DownloadToastIo } from "../download";
 

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 
-vi.mock("sonner", () => ({ toast: { error: vi.fn(), success: vi.fn() } }));
+vi.mock("@/shell/toast", () => ({ toast: { error: vi.fn(), success: vi.fn() } }));
 // A desktop host in which no saved archive exists any more.
 vi.mock("@/shell/bridge", async (original) => ({ ...(await original<object>()), isDesktopHost: () => true, pathExists: async () => false }));
 
@@ -8,7 +8,7 @@ import { encodeText } from "@/import/archive";
 import { writeArchive } from "@/import/archive/write";
 import { createEmptyPcbProject } from "@/project/create";
 
-import { toast } from "sonner";
+import { toast } from "@/shell/toast";
 import { exportMaterialMapFromCanonicalProject } from "../layerMap/materialMap";
 import { resolveOdbArchiveForExport, type OdbArchiveHost } from "../layerMap/odbArchive";
 import { handleExportOdb, type OdbExportActionInput } from "./odbExportAction";

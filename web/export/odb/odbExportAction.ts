@@ -1,10 +1,9 @@
 // "Export ODB++" on the Home page: finds the archive the board came from, re-packs it and
 // hands the result to the web view.
-import { toast } from "sonner";
-
 import { errorText } from "@/shell/errorText";
 import type { PcbProject } from "@/project/types";
 import type { LogLevel } from "@/shell/menuLogger";
+import { toast } from "@/shell/toast";
 import type { Stackup } from "@/workspace/stackup";
 
 import { downloadBlob, downloadUnderFreeName, showDownloadToast } from "../download";

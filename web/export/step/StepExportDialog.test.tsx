@@ -6,7 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 vi.mock("next/navigation", () => ({ usePathname: () => "/", useRouter: () => ({ push: vi.fn() }) }));
 vi.mock("@/shell/backgroundUpdateCheck", () => ({ scheduleBackgroundUpdateCheck: () => () => {} }));
 const toasts = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn() }));
-vi.mock("sonner", () => ({ toast: toasts }));
+vi.mock("@/shell/toast", () => ({ toast: toasts }));
 
 import { createEmptyPcbProject } from "@/project/create";
 import { useWorkspaceStore } from "@/project/store";

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 const toasts = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn() }));
-vi.mock("sonner", () => ({ toast: toasts }));
+vi.mock("@/shell/toast", () => ({ toast: toasts }));
 
 import { createEmptyPcbProject } from "@/project/create";
 import type { ComponentInstance, PcbProject } from "@/project/types";

@@ -1,8 +1,6 @@
 // The web half of the STEP solid export: which components go, where the file goes, and the
 // progress, log lines and toasts around the native command, which holds the window while it
 // builds the solids (the progress is a timed estimate, not the command's own).
-import { toast } from "sonner";
-
 import { errorText } from "@/shell/errorText";
 import { createKeyedRecord } from "@/project/keyed";
 import { isTopBoardSide } from "@/project/placement";
@@ -10,6 +8,7 @@ import { useWorkspaceStore } from "@/project/store";
 import type { ComponentInstance, PcbProject } from "@/project/types";
 import { openFolder, pickStepSavePath } from "@/shell/bridge";
 import type { AddLog } from "@/shell/menuLogger";
+import { toast } from "@/shell/toast";
 import type { ViewMode, ViewSideFilter } from "@/workspace/viewTypes";
 
 import { NO_BOARD_LOADED, showExportRefused } from "../exportNotices";

@@ -1,12 +1,12 @@
 // The solver's power-list workbook: the active components with their thermal model identifier,
 // resistances, temperature limits and power, in the sheet layout FloEFD's EDA Bridge reads.
 import { saveAs } from "file-saver";
-import { toast } from "sonner";
 
 import { errorText } from "@/shell/errorText";
 import { loadXlsx } from "@/library/workbook";
 import type { PartDefinition, PcbProject } from "@/project/types";
 import type { LogLevel } from "@/shell/menuLogger";
+import { toast } from "@/shell/toast";
 
 type AddLog = (message: string, level: LogLevel) => void;
 

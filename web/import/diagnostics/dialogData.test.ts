@@ -4,7 +4,7 @@ import { buildEmptyDialogData, buildIdfDialogData, buildOdbDialogData, odbDiagno
 import { describeDiagnostics } from "./DiagnosticsDialog";
 import { buildOdbDiagnosticsExportPayload } from "./odbPayload";
 
-vi.mock("sonner", () => ({ toast: { success: vi.fn(), error: vi.fn() } }));
+vi.mock("@/shell/toast", () => ({ toast: { success: vi.fn(), error: vi.fn() } }));
 
 const textFile = (name: string, text: string) => ({ name, text: async () => text });
 const EMN = [

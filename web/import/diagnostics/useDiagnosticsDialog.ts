@@ -2,12 +2,12 @@
 // The Home page's diagnostics dialog: its open flag, the kept data, the menu action's order of
 // sources, the automatic opening after each ODB++ import, and the JSON export.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { toast } from "sonner";
 
 import type { DiagnosticsLog } from "@/export/diagnostics/downloadJson";
 import type { NamedTextFile } from "@/project/store";
 import { errorText } from "@/shell/errorText";
 import { lazyModule, usePreloadAfterPaint } from "@/shell/lazyModule";
+import { toast } from "@/shell/toast";
 import type { OdbDiagnosticsMetadata } from "../odb/domain/diagnostics";
 import type { DiagnosticsDialogData } from "./dialogData";
 import type { OdbDiagnosticsSummary } from "./types";

@@ -2,7 +2,6 @@
 // The Home page's IDF import: the menu action, and the thickness text that follows the store's
 // current board file.
 import { useCallback, useEffect, useRef } from "react";
-import { toast } from "sonner";
 
 import { getParts } from "@/library/native";
 import type { NamedTextFile } from "@/project/store";
@@ -10,6 +9,7 @@ import type { PcbProject } from "@/project/types";
 import { afterNextPaint } from "@/shell/afterNextPaint";
 import { pathExists, pickEmnFile, readBinaryFile } from "@/shell/bridge";
 import { lazyModule, usePreloadAfterPaint } from "@/shell/lazyModule";
+import { toast } from "@/shell/toast";
 import { warmCountFormat } from "@/workspace/statusBarModel";
 
 import type { IdfFileIo, IdfImportDeps, ImportLogLevel } from "./importFlow";

@@ -1,13 +1,11 @@
 "use client";
 // The Home page's left column: the component list above the property panel, in a split the
 // user can drag until the list is 35 px or the panel 20 px high.
-import { Group, Panel } from "react-resizable-panels";
-
 import type { InstanceUpdate } from "@/workspace/editOperations";
 import { ComponentList, type ComponentListProps } from "@/workspace/list/ComponentList";
 import { PropertyPanel, type PropertyPanelProps } from "@/workspace/panel/PropertyPanel";
 
-import { SplitGrip } from "./SplitGrip";
+import { SplitPanes } from "./SplitPanes";
 
 export type LeftPanelProps = Omit<ComponentListProps, "onUpdateInstances"> &
   PropertyPanelProps & {
@@ -18,8 +16,15 @@ export type LeftPanelProps = Omit<ComponentListProps, "onUpdateInstances"> &
 export function LeftPanel(props: LeftPanelProps) {
   const { components, primaryRefDes, selectedRefDes, showActiveOnly, onShowActiveOnlyChange, onSelectRefDes, onSelectRefDesList } = props;
   return (
-    <Group orientation="vertical" className="h-full">
-      <Panel defaultSize="68" minSize={35} className="min-h-0">
+    <SplitPanes
+      orientation="vertical"
+      defaultShare={68}
+      minFirst={35}
+      minSecond={20}
+      className="h-full"
+      firstClassName="min-h-0"
+      secondClassName="min-h-0"
+      first={
         <ComponentList
           components={components}
           primaryRefDes={primaryRefDes}
@@ -30,9 +35,8 @@ export function LeftPanel(props: LeftPanelProps) {
           onSelectRefDesList={onSelectRefDesList}
           onUpdateInstances={props.onUpdateInstancesFromTable}
         />
-      </Panel>
-      <SplitGrip direction="vertical" />
-      <Panel defaultSize="32" minSize={20} className="min-h-0">
+      }
+      second={
         <PropertyPanel
           selectedInstances={props.selectedInstances}
           primaryInstance={props.primaryInstance}
@@ -43,7 +47,7 @@ export function LeftPanel(props: LeftPanelProps) {
           onUpdatePartThermal={props.onUpdatePartThermal}
           onUpdatePartLibrary={props.onUpdatePartLibrary}
         />
-      </Panel>
-    </Group>
+      }
+    />
   );
 }

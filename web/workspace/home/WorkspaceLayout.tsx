@@ -2,9 +2,8 @@
 // The workspace area of the Home page: the progress bar while something runs, then the left
 // column and the views side by side, split 30/70 with a grip (the left between 20 % and 45 %).
 import type { ReactNode } from "react";
-import { Group, Panel } from "react-resizable-panels";
 
-import { SplitGrip } from "./SplitGrip";
+import { SplitPanes } from "./SplitPanes";
 
 function ProgressBar({ progress }: { progress: number }) {
   return (
@@ -35,15 +34,17 @@ export function WorkspaceLayout({
   return (
     <div className="flex h-full flex-col">
       {isProcessing && <ProgressBar progress={progress} />}
-      <Group orientation="horizontal" className="min-h-0 flex-1">
-        <Panel defaultSize="30" minSize="20" maxSize="45" className="min-w-0">
-          {left}
-        </Panel>
-        <SplitGrip direction="horizontal" />
-        <Panel defaultSize="70" className="flex min-w-0 flex-col">
-          {right}
-        </Panel>
-      </Group>
+      <SplitPanes
+        orientation="horizontal"
+        defaultShare={30}
+        minFirst="20"
+        maxFirst="45"
+        className="min-h-0 flex-1"
+        firstClassName="min-w-0"
+        secondClassName="flex min-w-0 flex-col"
+        first={left}
+        second={right}
+      />
     </div>
   );
 }

@@ -3,13 +3,13 @@
 // once per imported file, instance count and library revision, "Refresh From Library", and the
 // panel's write-back.
 import { useCallback, useEffect } from "react";
-import { toast } from "sonner";
 
 import { refreshLibraryCount } from "@/library/libraryChanges";
 import { batchGetParts, getParts, upsertPart } from "@/library/native";
 import { useWorkspaceStore } from "@/project/store";
 import type { PcbProject } from "@/project/types";
 import { lazyModule, usePreloadAfterPaint } from "@/shell/lazyModule";
+import { toast } from "@/shell/toast";
 
 // The matching code loads after Home's first frame, or with the first project to match.
 const librarySync = lazyModule(() => import("@/workspace/librarySync"));

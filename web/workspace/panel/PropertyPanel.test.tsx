@@ -6,7 +6,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vite
 import type { ComponentInstance, PartDefinition } from "@/project/types";
 
 const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn() }));
-vi.mock("sonner", () => ({ toast }));
+vi.mock("@/shell/toast", () => ({ toast }));
 vi.mock("@/library/native", () => ({ getMaterials: vi.fn(async () => [{ id: 1, name: "FR4" }]) }));
 const saveThermalModel = vi.hoisted(() => vi.fn());
 vi.mock("@/shell/bridge", () => ({ saveThermalModel }));

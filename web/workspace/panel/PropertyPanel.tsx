@@ -4,13 +4,13 @@
 // visible while the project holds 1.
 import { Tabs } from "@base-ui/react/tabs";
 import { useEffect, useId, useState } from "react";
-import { toast } from "sonner";
 
 import { getMaterials } from "@/library/native";
 import type { MaterialChoice } from "@/library/records";
 import type { ComponentInstance, PartDefinition } from "@/project/types";
 import { saveThermalModel } from "@/shell/bridge";
 import { lazyComponent, lazyModule, usePreloadAfterPaint } from "@/shell/lazyModule";
+import { toast } from "@/shell/toast";
 import type { InstanceUpdate, PartPatch, PartThermalPatch } from "@/workspace/editOperations";
 
 import { InstanceTab } from "./InstanceTab";

@@ -3,11 +3,11 @@
 // else the hidden archive input), the chosen file goes to the page's worker, and one import runs
 // at a time.
 import { useCallback, useRef, type ChangeEvent, type RefObject } from "react";
-import { toast } from "sonner";
 
 import { getParts } from "@/library/native";
 import { basename, hostHasWebFileInput, isDesktopHost, pickOdbFile, readBinaryFile } from "@/shell/bridge";
 import { lazyModule, usePreloadAfterPaint } from "@/shell/lazyModule";
+import { toast } from "@/shell/toast";
 import { warmCountFormat } from "@/workspace/statusBarModel";
 import type { OdbRotationMode } from "../domain/diagnostics";
 import { errorText } from "../browser/errorText";

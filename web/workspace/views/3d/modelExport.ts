@@ -1,12 +1,12 @@
 // The 3D view's scene as a mesh file: every board solid and every component instance baked into
 // plain meshes in world coordinates, written as ASCII STL or OBJ and handed over as a download.
 import { saveAs } from "file-saver";
-import { toast } from "sonner";
 import { Group, InstancedMesh, Matrix4, Mesh, type BufferGeometry, type Object3D } from "three";
 import { OBJExporter } from "three/examples/jsm/exporters/OBJExporter.js";
 import { STLExporter } from "three/examples/jsm/exporters/STLExporter.js";
 
 import { getDownloadsDirectory, openFolder } from "@/shell/bridge";
+import { toast } from "@/shell/toast";
 
 /** A mirroring matrix turns triangles inside out; swap two corners so normals face outwards again. */
 function keepOutwardWinding(geometry: BufferGeometry, matrix: Matrix4): BufferGeometry {
