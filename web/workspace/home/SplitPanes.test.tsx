@@ -45,6 +45,13 @@ describe("SplitPanes", () => {
     expect(firstShare()).toBeCloseTo(share);
   });
 
+  it("goes back to where it started on a double click", () => {
+    const { grip, firstShare } = split();
+    fireEvent.keyDown(grip, { key: "End" });
+    fireEvent.doubleClick(grip);
+    expect(firstShare()).toBe(30);
+  });
+
   it("takes no drag from another button than the main one", () => {
     const { grip, firstShare } = split();
     fireEvent.pointerDown(grip, { button: 2, pointerId: 1, clientX: 300 });

@@ -1,8 +1,9 @@
 "use client";
 // Two panes side by side or one above the other with a grip between them that the user drags,
-// or moves with the arrow keys once focused (Home and End go to the limits). The split is the
-// first pane's share of the room the grip leaves, so it keeps its proportion as the window is
-// resized; limits in pixels also hold then, as the panes' minimum sizes.
+// or moves with the arrow keys once focused (Home and End go to the limits); a double click puts
+// it back where it started. The split is the first pane's share of the room the grip leaves, so
+// it keeps its proportion as the window is resized; limits in pixels also hold then, as the
+// panes' minimum sizes.
 import { GripHorizontal, GripVertical } from "lucide-react";
 import { useEffect, useId, useRef, useState, type CSSProperties, type KeyboardEvent, type PointerEvent, type ReactNode } from "react";
 
@@ -150,6 +151,7 @@ export function SplitPanes({
         onPointerUp={endDrag}
         onPointerCancel={endDrag}
         onKeyDown={onKeyDown}
+        onDoubleClick={() => setShare(clampShare(defaultShare, limits, room()))}
         onFocus={() => setFocused(true)}
         onBlur={() => setFocused(false)}
         style={{ touchAction: "none", cursor: horizontal ? "col-resize" : "row-resize" }}
