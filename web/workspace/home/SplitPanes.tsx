@@ -150,6 +150,7 @@ export function SplitPanes({
         onPointerMove={onPointerMove}
         onPointerUp={endDrag}
         onPointerCancel={endDrag}
+        onLostPointerCapture={endDrag}
         onKeyDown={onKeyDown}
         onDoubleClick={() => setShare(clampShare(defaultShare, limits, room()))}
         onFocus={() => setFocused(true)}
