@@ -64,7 +64,6 @@ export function SplitPanes({
   const horizontal = orientation === "horizontal";
   const [share, setShare] = useState(defaultShare);
   const [dragging, setDragging] = useState(false);
-  const [focused, setFocused] = useState(false);
   const group = useRef<HTMLDivElement>(null);
   const grip = useRef<HTMLDivElement>(null);
   const drag = useRef<{ from: number; share: number } | null>(null);
@@ -109,18 +108,13 @@ export function SplitPanes({
     if (e.currentTarget.hasPointerCapture?.(e.pointerId)) e.currentTarget.releasePointerCapture(e.pointerId);
   };
   const onKeyDown = (e: KeyboardEvent<HTMLDivElement>) => {
-    const r = room();
-    const { min, max } = shareLimits(limits, r);
-    const back = horizontal ? "ArrowLeft" : "ArrowUp";
-    const forth = horizontal ? "ArrowRight" : "ArrowDown";
-    let next: number;
-    if (e.key === back) next = share - KEY_STEP;
-    else if (e.key === forth) next = share + KEY_STEP;
-    else if (e.key === "Home") next = min;
-    else if (e.key === "End") next = max;
-    else return;
+    // Home and End go as far as the limits let them.
+    const step: Record<string, number> = horizontal
+      ? { ArrowLeft: -KEY_STEP, ArrowRight: KEY_STEP, Home: -Infinity, End: Infinity }
+      : { ArrowUp: -KEY_STEP, ArrowDown: KEY_STEP, Home: -Infinity, End: Infinity };
+    if (!(e.key in step)) return;
     e.preventDefault();
-    setShare(clampShare(next, limits, r));
+    setShare(clampShare(share + step[e.key], limits, room()));
   };
 
   const { min, max } = shareLimits(limits, measuredRoom);
@@ -145,7 +139,7 @@ export function SplitPanes({
         aria-valuenow={Math.round(share)}
         aria-valuemin={Math.round(min)}
         aria-valuemax={Math.round(max)}
-        data-separator={dragging ? "active" : focused ? "focus" : "inactive"}
+        data-separator={dragging ? "active" : "inactive"}
         onPointerDown={onPointerDown}
         onPointerMove={onPointerMove}
         onPointerUp={endDrag}
@@ -153,8 +147,6 @@ export function SplitPanes({
         onLostPointerCapture={endDrag}
         onKeyDown={onKeyDown}
         onDoubleClick={() => setShare(clampShare(defaultShare, limits, room()))}
-        onFocus={() => setFocused(true)}
-        onBlur={() => setFocused(false)}
         style={{ touchAction: "none", cursor: horizontal ? "col-resize" : "row-resize" }}
         className={cn(
           "group relative z-10 flex shrink-0 items-center justify-center bg-[var(--border)] transition-colors hover:bg-[var(--primary)] data-[separator=active]:bg-[var(--primary)]",
