@@ -218,4 +218,11 @@ describe("part outline", () => {
   ])("tells whether %j give an outline as reading them does", (lines) => {
     expect(hasEmpPartGeometry(lines)).toBe(parseEmpPartGeometry(lines).length > 0);
   });
+
+  it("reads a label too long to be a finite number as the field reader does: no point", () => {
+    // One space apart, the line took the fast reading, which kept Infinity as the loop label.
+    const label = "9".repeat(400);
+    expect(parseEmpPartGeometry([`${label} 1 2 0`, "0 3 4 0"])).toEqual(parseEmpPartGeometry([`${label}\t1\t2\t0`, "0 3 4 0"]));
+    expect(parseEmpPartGeometry([`${label} 1 2 0`, "0 3 4 0"])).toEqual([[{ x: 3, y: 4, angle: 0, id: 0 }]]);
+  });
 });

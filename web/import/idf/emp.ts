@@ -235,11 +235,13 @@ function readOutlinePoint(raw: string): OutlinePointRecord | undefined {
   const c = raw.indexOf(" ", b + 1);
   if (a > 0 && b > 0 && c > 0 && raw.indexOf(" ", c + 1) < 0) {
     const labelText = raw.slice(0, a);
-    if (DIGITS.test(labelText)) {
+    // A label of hundreds of digits reads as Infinity; the field reader refuses it, so it goes there.
+    const label = DIGITS.test(labelText) ? Number(labelText) : Infinity;
+    if (Number.isFinite(label)) {
       const x = decimalField(raw.slice(a + 1, b));
       const y = decimalField(raw.slice(b + 1, c));
       const angle = decimalField(raw.slice(c + 1));
-      if (x !== undefined && y !== undefined && angle !== undefined) return { label: Number(labelText), x, y, angle };
+      if (x !== undefined && y !== undefined && angle !== undefined) return { label, x, y, angle };
     }
   }
   const f = splitFields(raw);
