@@ -193,6 +193,32 @@ describe("files that quote every string", () => {
   });
 });
 
+describe("values that overflow on the way to millimetres", () => {
+  const board = (unit: string, outline: string[], placement: string) =>
+    [".HEADER", "BOARD_FILE 3.0 Tool 2026/01/01.00:00:00 1", `B ${unit}`, ".END_HEADER", ".BOARD_OUTLINE", "1.6", ...outline,
+      ".END_BOARD_OUTLINE", ".PLACEMENT", "SOT23 BC847 Q1", placement, ".END_PLACEMENT"].join("\n");
+  const square = ["0 0 0 0", "0 50 0 0", "0 50 40 0", "0 0 40 0"];
+  const library = (points: string[]) => [".ELECTRICAL", "SOT23 BC847 MM 1.1", ...points, ".END_ELECTRICAL"].join("\n");
+
+  // Every number reads as finite; the overflow comes with the unit's scale or an extent.
+  it.each([
+    ["a position scaled from inches", board("INCH", square, "1e307 0 0 0 TOP PLACED"), null, "project.instances.Q1.x"],
+    ["a board extent", board("MM", ["0 -1e308 0 0", "0 1e308 0 0", "0 0 40 0"], "10 20 0 0 TOP PLACED"), null, "project.board.stats.width"],
+    ["a part extent", board("MM", square, "10 20 0 0 TOP PLACED"), library(["0 -1e308 0 0", "0 1e308 0 0", "0 0 1 0"]), "project.parts"],
+  ])("refuse the import with an error naming %s", (_, emn, emp, where) => {
+    expect(() => buildIdfProjectFromTexts(emn, emp)).toThrow(
+      new RegExp(`^The IDF files hold a value that is not a finite number in millimetres \\(${where.replaceAll(".", "\\.")}.*\\); nothing was imported\\.$`),
+    );
+  });
+
+  it("end the import with that error in the log, storing nothing", async () => {
+    const { deps, logs, stored } = fakeDeps();
+    await runIdfImport(idfTextFile("big.emn", board("INCH", square, "1e307 0 0 0 TOP PLACED")), null, deps);
+    expect(logs.at(-1)?.[0]).toMatch(/^Processing Error: The IDF files hold a value that is not a finite number/);
+    expect(stored.project).toBeUndefined();
+  });
+});
+
 describe("a library file's part data", () => {
   it("reads only the wanted outlines into points and counts every part id with an outline", () => {
     const text = fixtureText("bench10k.emp");

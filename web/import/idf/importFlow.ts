@@ -3,6 +3,7 @@
 // touches outside itself comes in through `IdfImportDeps`, so it runs the same under test.
 
 import type { PartRecord } from "@/library/records";
+import { findNonFiniteNumber } from "@/project/brevix";
 import type { NamedTextFile } from "@/project/store";
 import type { PcbProject } from "@/project/types";
 import { basename } from "@/shell/bridge";
@@ -157,18 +158,28 @@ export interface IdfProjectBuild {
   outlineCount: number;
 }
 
-/** The project of a board file and its library file (or none), before any library matching. */
+/**
+ * The project of a board file and its library file (or none), before any library matching.
+ * Throws when a value does not come out as a finite number of millimetres.
+ */
 export function buildIdfProjectFromTexts(emnText: string, empText: string | null): IdfProjectBuild {
   const emn = parseEmn(emnText);
   mark("idf-emn-parsed");
   const project = buildProjectFromIdf(emn);
   mark("idf-project-built");
-  if (empText === null) return { project, outlineCount: 0 };
-  // Only the outlines of the board's own parts are read into points.
-  const data = collectEmpPartData(empText, (key) => Object.hasOwn(project.parts, key));
-  mark("idf-emp-parsed");
-  applyEmpPartData(project, data);
-  return { project, outlineCount: data.outlineCount };
+  let outlineCount = 0;
+  if (empText !== null) {
+    // Only the outlines of the board's own parts are read into points.
+    const data = collectEmpPartData(empText, (key) => Object.hasOwn(project.parts, key));
+    mark("idf-emp-parsed");
+    applyEmpPartData(project, data);
+    outlineCount = data.outlineCount;
+  }
+  // Each number read is finite, but one near the largest a double holds overflows once it is
+  // scaled to millimetres or spanned by an extent; the project could then never be saved.
+  const bad = findNonFiniteNumber(project);
+  if (bad) throw new Error(`The IDF files hold a value that is not a finite number in millimetres (${bad}); nothing was imported.`);
+  return { project, outlineCount };
 }
 
 export interface LibraryMatchOutcome {
