@@ -76,6 +76,13 @@ describe("parseBrevixText", () => {
     ["objects nested past the limit", nested(MAX_BREVIX_NESTING, '{"a":', "}", "0"), TOO_DEEP],
     ["deep nesting ahead of broken JSON", nested(5_000).slice(0, -3), TOO_DEEP],
     ["a bad section owner", mutate((d) => (d.project.board.sections = [{ kind: "placeKeepout", owner: "X", lines: [] }])), INVALID_STRUCTURE],
+    // Read as text or numbers by the saves, exports and the library write-back.
+    ["a source file name as a number", mutate((d) => (d.project.metadata.sourceFileName = 5)), INVALID_STRUCTURE],
+    ["an archive path as a list", mutate((d) => (d.project.metadata.odbSourcePath = ["/a"])), INVALID_STRUCTURE],
+    ["a null unit", mutate((d) => (d.project.metadata.units = null)), INVALID_STRUCTURE],
+    ["a package as a number", mutate((d) => (d.project.parts.P1.packageType = 603)), INVALID_STRUCTURE],
+    ["a description as an object", mutate((d) => (d.project.parts.P1.description = { text: "x" })), INVALID_STRUCTURE],
+    ["a part power as text", mutate((d) => (d.project.parts.P1.defaultPowerW = "0.5")), INVALID_STRUCTURE],
   ])("refuses %s", (_name, input, expected) => {
     if (expected instanceof RegExp) expect(() => parseBrevixText(input)).toThrow(expected);
     else expect(() => parseBrevixText(input)).toThrow(new Error(expected));

@@ -142,9 +142,16 @@ const isValidStackup = (v: unknown) =>
   listOf(isValidStackupLayer)(v.layers) &&
   listOf(isText)(v.warnings);
 
+// Optional members that the workspace, the exports and the library write-back read as text or
+// as numbers; a value of another kind failed there, long after the file was opened.
+const PART_TEXTS = ["packageType", "description", "footprint", "vendorCode", "materialName", "thermalModelPath"];
+const PART_NUMBERS = ["lengthMm", "widthMm", "heightMm", "defaultPowerW", "rjbKPerW", "rjcKPerW", "tjLimitC", "tcLimitC"];
+const METADATA_TEXTS = ["sourceFormat", "idfVersion", "units", "sourceFileName", "odbSourceFileName", "odbSourcePath"];
+
 export function isValidPartDefinition(v: unknown): boolean {
   if (!isObject(v) || !isText(v.partNumber)) return false;
-  if (!["lengthMm", "widthMm", "heightMm"].every((k) => optional(v, k, isFiniteNumber))) return false;
+  if (!PART_NUMBERS.every((k) => optional(v, k, isFiniteNumber))) return false;
+  if (!PART_TEXTS.every((k) => optional(v, k, isText))) return false;
   if (!optional(v, "geometry", listOf(listOf(isGeoPoint)))) return false;
   const thermal = v.thermal;
   if (!isObject(thermal) || !isObject(thermal.tim) || !isObject(thermal.via)) return false;
@@ -180,6 +187,7 @@ function isValidProject(v: unknown): boolean {
   if (!isObject(v)) return false;
   const { board, metadata, parts, instances } = v;
   if (!isObject(board) || !isObject(metadata) || !isObject(parts) || !isObject(instances)) return false;
+  if (!METADATA_TEXTS.every((k) => optional(metadata, k, isText))) return false;
   if (!listOf(listOf(isOutlinePoint))(board.outlineLoops)) return false;
   if (!listOf(isValidBoardHole)(board.drilledHoles)) return false;
   if (!isFiniteNumber(board.thicknessMm)) return false;
