@@ -196,6 +196,14 @@ describe("crafted archives", () => {
       check: (r) => expect(r.components[0].geometry![0].map((p) => [p.x, p.y])).toEqual([[-1.4, -0.5], [1.4, -0.5], [1.4, 0.5], [-1.4, 0.5]].map(([x, y]) => [expect.closeTo(x, 9), expect.closeTo(y, 9)])),
     },
     {
+      name: "a profile whose points span more than a double holds",
+      files: { ...PLACED, "odb/steps/pcb/profile": "UNITS=MM\nOB -1e308 0 I\nOS 1e308 0\nOS 1e308 30\nOS -1e308 30\nOE\n" },
+      check: (r) => {
+        expect([r.boardOutline.length, r.pcbStats.width, r.pcbStats.height]).toEqual([1, 0, 0]);
+        expect(r.debug.diagnostics.issues.map((i) => i.code)).toContain("VALUE_NOT_FINITE");
+      },
+    },
+    {
       name: "an inch job with a component at 1e308",
       files: { "odb/steps/pcb/layers/comp_+_top/components": "UNITS=INCH\nCMP 0 1e308 1 0 N CON13 P\nCMP 0 1 1 0 N R1 P\n" },
       check: (r) => {

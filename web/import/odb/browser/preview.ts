@@ -182,7 +182,7 @@ export async function parseOdbPreview(file: ArchiveFile, options: ParseOdbPrevie
   const components = [...combined.values()].map(buildPreviewComponent);
   stage("components-built", `Built ${components.length.toLocaleString()} preview components.`, 84);
 
-  const outlineStats = computeStatsFromOutline(outlineLoops);
+  const outlineStats = computeStatsFromOutline(outlineLoops, report);
   const pcbStats: PcbStats = { width: outlineStats?.width ?? 0, height: outlineStats?.height ?? 0, thickness };
   if (components.length === 0) issues.push(odbIssue("COMPONENTS_EMPTY"));
 

@@ -112,6 +112,15 @@ describe("board outline", () => {
     expect(messages).toEqual(["1 outline point(s) of steps/pcb/profile were dropped: not finite numbers in millimetres."]);
   });
 
+  it.each([
+    ["points spanning more than a double holds", [{ x: -1e308, y: 0 }, { x: 1e308, y: 0 }, { x: 0, y: 1 }]],
+    ["an arc about a centre near the largest double", [{ x: 0, y: 0 }, { x: 1, y: 0, angle: 90, arcCenterX: 1e308, arcCenterY: 0 }, { x: 0, y: 1 }]],
+  ])("gives no stats, and says so, for %s", (_, points) => {
+    const messages: string[] = [];
+    expect(computeStatsFromOutline([points.map((p, i) => ({ ...p, id: i + 1 }))], (m) => messages.push(m))).toBeNull();
+    expect(messages).toEqual(["The board outline's size was not used: it is not a finite number in millimetres."]);
+  });
+
   it("gives no stats without points and zero for coincident points", () => {
     expect(computeStatsFromOutline([])).toBeNull();
     expect(computeStatsFromOutline([[{ x: 3, y: 3, id: 1 }, { x: 3, y: 3, id: 2 }]])).toEqual({ width: 0, height: 0, thickness: 0 });

@@ -52,11 +52,20 @@ export function extractBoardOutlineFromOdbEntries(
   return { outlineLoops: best?.loops ?? [] };
 }
 
-export function computeStatsFromOutline(loops: readonly BoardOutlinePoint[][]): PcbStats | null {
+/** The board size of the loops; null without points, or (told to `report`) when it is not finite. */
+export function computeStatsFromOutline(loops: readonly BoardOutlinePoint[][], report?: (message: string) => void): PcbStats | null {
   // Arcs count with their whole sweep: a round board's arc end points span only its diameter.
   const b = boundsOf(loops.flatMap((loop) => sampleContour(loop)));
   if (!b) return null;
-  return { width: Math.max(b.maxX - b.minX, 0), height: Math.max(b.maxY - b.minY, 0), thickness: 0 };
+  const width = Math.max(b.maxX - b.minX, 0);
+  const height = Math.max(b.maxY - b.minY, 0);
+  // Points near the largest a double holds are finite, but the span between them, or an arc
+  // about a centre that far out, is not.
+  if (!Number.isFinite(width) || !Number.isFinite(height)) {
+    report?.("The board outline's size was not used: it is not a finite number in millimetres.");
+    return null;
+  }
+  return { width, height, thickness: 0 };
 }
 
 const FAB_EPS = 1e-4;
