@@ -86,9 +86,13 @@ export function fillPartShapesFromSizes(project: PcbProject, components: readonl
   }
 }
 
-/** The spread of the component positions, for a board whose outline gave no size. */
+/** The spread of the component positions, for a board whose outline gave no size; null when it is not finite. */
 export function componentSpreadStats(components: readonly OdbPreviewComponent[]): { width: number; height: number } | null {
   const b = boundsOf(components);
   if (!b) return null;
-  return { width: b.maxX - b.minX || 100, height: b.maxY - b.minY || 100 };
+  // Positions are finite, but two near the largest double, of opposite signs, are not a finite span apart.
+  const width = b.maxX - b.minX;
+  const height = b.maxY - b.minY;
+  if (!Number.isFinite(width) || !Number.isFinite(height)) return null;
+  return { width: width || 100, height: height || 100 };
 }

@@ -118,6 +118,12 @@ describe("runOdbImport", () => {
     expect(state.project!.board.stats).toEqual({ width: 40, height: 100 });
   });
 
+  it("keeps the size at zero when the component spread is not a finite number", async () => {
+    const { deps, state } = recordingDeps(preview([component("R1", { x: -1e308 }), component("R2", { x: 1e308 })]));
+    await runOdbImport(file, true, "raw", deps);
+    expect(state.project!.board.stats).toEqual({ width: 0, height: 0 });
+  });
+
   it("logs the first ten issues and the rest as omitted", async () => {
     const issues = Array.from({ length: 12 }, (_, i) => ({ level: i === 0 ? ("error" as const) : ("warning" as const), code: `C${i}`, message: `m${i}` }));
     const r = preview([component("R1")]);

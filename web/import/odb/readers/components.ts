@@ -137,6 +137,8 @@ export function toeprintBox(r: OdbPlacementRecord): GeoPoint[][] | null {
   const b = boundsOf(r.topPins.map((p) => toPartFrame(r, p.x, p.y)))!;
   const w = Math.max(b.maxX - b.minX, 0.2);
   const h = Math.max(b.maxY - b.minY, 0.2);
+  // Toeprints near the largest double on both sides span no finite box: no shape, as with one toeprint.
+  if (!Number.isFinite(w) || !Number.isFinite(h)) return null;
   const margin = Math.min(Math.max(0.2 * Math.max(w, h), 0.1), 1.5);
   return [rectangle((w + 2 * margin) / 2, (h + 2 * margin) / 2)];
 }

@@ -181,6 +181,10 @@ describe("hints and shapes", () => {
     expect(box[2].y * 2).toBeCloseTo(0.84, 9);
   });
 
+  it("gives no box to toeprints that span more than a double holds", () => {
+    expect(toeprintBox(record({ topPins: [{ x: -1e308, y: 10 }, { x: 1e308, y: 10 }] }))).toBeNull();
+  });
+
   it("turns a fabrication loop of a 90-degree part back into the part frame", () => {
     const r = record({ rotation: 90 });
     const loop = [{ x: 9.6, y: 9.2, id: 1 }, { x: 10.4, y: 9.2, id: 2 }, { x: 10.4, y: 10.8, id: 3 }, { x: 9.6, y: 10.8, id: 4 }];
