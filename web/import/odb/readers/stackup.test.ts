@@ -61,6 +61,19 @@ describe("parseOdbStackup", () => {
     expect(s.layers[2]).toMatchObject({ copperThickness: expect.closeTo(0.0342857143, 9), thickness: expect.closeTo(0.0342857143, 9) });
   });
 
+  it("gives no total, and says so, for thicknesses that add up past the largest double", () => {
+    const huge = `1${"0".repeat(308)}`;
+    const s = parseOdbStackup(
+      entriesOf({
+        "matrix/matrix": layer(1, "SIGNAL", "top") + layer(2, "SIGNAL", "bottom"),
+        "steps/pcb/layers/top/attrlist": `UNITS=MM\n.layer_thickness=${huge}\n`,
+        "steps/pcb/layers/bottom/attrlist": `UNITS=MM\n.layer_thickness=${huge}\n`,
+      }),
+    )!;
+    expect(s.totalThickness).toBeUndefined();
+    expect(s.warnings).toEqual(["The layer thicknesses add up to no finite number; board thickness will fall back to viewer defaults."]);
+  });
+
   it("ignores copper weights no board has (Altium's five-digit values)", () => {
     const s = parseOdbStackup(entriesOf({ "matrix/matrix": layer(1, "SIGNAL", "top"), "steps/pcb/layers/top/attrlist": ".copper_weight = 13780\n" }))!;
     expect(s.layers[0].thickness).toBeUndefined();

@@ -274,10 +274,12 @@ export function parseOdbStackup(entries: readonly ArchiveEntry[], jobUnit: OdbJo
     return { source: stackupText ? "stackup" : "matrix", layers: [], warnings };
   }
   const total = layers.reduce((sum, l) => sum + (l.thickness ?? l.dielectricThickness ?? 0), 0);
-  if (!(total > 0)) warnings.push("No usable thickness was found; board thickness will fall back to viewer defaults.");
+  // Each thickness is finite, but two near the largest double add up to Infinity.
+  if (total === Infinity) warnings.push("The layer thicknesses add up to no finite number; board thickness will fall back to viewer defaults.");
+  else if (!(total > 0)) warnings.push("No usable thickness was found; board thickness will fall back to viewer defaults.");
   if (!layers.some((l) => l.side === "TOP")) warnings.push("Top side layer was not detected.");
   if (!layers.some((l) => l.side === "BOTTOM")) warnings.push("Bottom side layer was not detected.");
   const result: Stackup = { source, layers, warnings };
-  if (total > 0) result.totalThickness = total;
+  if (total > 0 && total !== Infinity) result.totalThickness = total;
   return result;
 }
