@@ -1,4 +1,5 @@
 import * as XLSX from "@e965/xlsx";
+import JSZip from "jszip";
 import { describe, expect, it } from "vitest";
 
 import type { PartRecord } from "./records";
@@ -23,6 +24,37 @@ function workbookFile(rows: unknown[][], bookType: XLSX.BookType = "xlsx", extra
   XLSX.utils.book_append_sheet(book, XLSX.utils.aoa_to_sheet(rows), "Sheet1");
   extraSheets.forEach((s, i) => XLSX.utils.book_append_sheet(book, XLSX.utils.aoa_to_sheet(s), `Extra${i}`));
   return new Blob([XLSX.write(book, { bookType, type: "array" }) as ArrayBuffer]);
+}
+
+/**
+ * An .xlsx whose one sheet holds `cells` (address to text or number) under the dimension `ref`.
+ * Written by hand: the workbook writer walks every cell of a sheet's declared range.
+ */
+async function craftedWorkbook(ref: string, cells: Record<string, string | number>): Promise<Blob> {
+  const book = XLSX.utils.book_new();
+  XLSX.utils.book_append_sheet(book, XLSX.utils.aoa_to_sheet([["x"]]), "Sheet1");
+  const zip = await JSZip.loadAsync(XLSX.write(book, { bookType: "xlsx", type: "array" }) as ArrayBuffer);
+  const rows = new Map<number, string[]>();
+  for (const [address, v] of Object.entries(cells)) {
+    const r = XLSX.utils.decode_cell(address).r + 1;
+    const cell = typeof v === "number" ? `<c r="${address}"><v>${v}</v></c>` : `<c r="${address}" t="str"><v>${v}</v></c>`;
+    const row = rows.get(r);
+    if (row) row.push(cell);
+    else rows.set(r, [cell]);
+  }
+  const data = [...rows].map(([r, cs]) => `<row r="${r}">${cs.join("")}</row>`).join("");
+  zip.file(
+    "xl/worksheets/sheet1.xml",
+    `<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><dimension ref="${ref}"/><sheetData>${data}</sheetData></worksheet>`,
+  );
+  return new Blob([await zip.generateAsync({ type: "arraybuffer" })]);
+}
+
+/** "Part Number" in A1, "Power" in XFD1 and a header no alias names in every column between. */
+function wideHeader(): Record<string, string> {
+  const cells: Record<string, string> = { A1: "Part Number", XFD1: "Power" };
+  for (let c = 1; c < 16_383; c++) cells[XLSX.utils.encode_cell({ r: 0, c })] = `Note ${c}`;
+  return cells;
 }
 
 describe("library workbook", () => {
@@ -97,6 +129,16 @@ describe("library workbook", () => {
     expect(await parseExcelFile(workbookFile([], "xlsx", [second]))).toEqual([]);
     const powerList = [["Reference", "Power[W]", "Description"], ["U1", 1.2, "MCU"]];
     expect(await parseExcelFile(workbookFile(powerList))).toEqual([]);
+  });
+
+  // A few kilobytes may declare all 16,384 columns and 1,048,576 rows: a grid of every declared
+  // cell took minutes and gigabytes.
+  it.each<{ name: string; cells: Record<string, string | number>; ref: string }>([
+    { name: "a dimension of every cell a sheet can have", cells: { A1: "Part Number", B1: "Power", A2: "P1", B2: 2 }, ref: "A1:XFD1048576" },
+    { name: "cells at the far corners", cells: { A1: "Part Number", XFD1: "Power", A1048576: "P1", XFD1048576: 2 }, ref: "A1:XFD1048576" },
+    { name: "a header row of 16,384 cells over a far row", cells: { ...wideHeader(), A1048576: "P1", XFD1048576: 2 }, ref: "A1:XFD1048576" },
+  ])("reads only the cells held, for $name", async ({ cells, ref }) => {
+    expect(await parseExcelFile(await craftedWorkbook(ref, cells))).toEqual([{ partNumber: "P1", power: 2 }]);
   });
 
   it("fails with the reader's error for a file that is not a workbook", async () => {

@@ -1,5 +1,7 @@
 // The library workbook: one sheet "Part Library" with a fixed header row. Export and template
 // write it; the import reads any workbook's first sheet and finds columns by header aliases.
+import type { WorkSheet } from "@e965/xlsx";
+
 import type { PartRecord, PartRecordInput } from "./records";
 
 type XlsxModule = typeof import("@e965/xlsx");
@@ -137,6 +139,53 @@ export function sheetRowsToImportRows(sheetRows: ReadonlyArray<ReadonlyArray<unk
   return out;
 }
 
+const ALIAS_HEADERS: ReadonlySet<string> = new Set(PART_IMPORT_HEADER_ALIASES.flatMap(([, aliases]) => aliases));
+const SHEET_ROWS = { header: 1, raw: true, blankrows: true, defval: null } as const;
+
+/**
+ * The rows `sheetRowsToImportRows` reads, as `sheet_to_json` gives them, of only the cells that
+ * bear on the import: the columns whose first-row header is an alias, and the rows holding a cell
+ * in one of them, moved together. The range a sheet declares may be far larger than the cells it
+ * holds (a few kilobytes can declare, or hold cells at the corners of, every row and column a
+ * sheet can have), and a grid of that whole range took minutes and gigabytes.
+ */
+function importSheetRows(XLSX: XlsxModule, sheet: WorkSheet): unknown[][] {
+  const ref = sheet["!ref"];
+  if (!ref) return [];
+  const range = XLSX.utils.decode_range(ref);
+  const byRow = new Map<number, { c: number; address: string }[]>();
+  let lastHeaderColumn = -1;
+  for (const address of Object.keys(sheet)) {
+    if (address.startsWith("!")) continue;
+    const { r, c } = XLSX.utils.decode_cell(address);
+    if (r < range.s.r || r > range.e.r || c < range.s.c || c > range.e.c) continue;
+    let cells = byRow.get(r);
+    if (cells === undefined) byRow.set(r, (cells = []));
+    cells.push({ c, address });
+    if (r === range.s.r) lastHeaderColumn = Math.max(lastHeaderColumn, c);
+  }
+  if (lastHeaderColumn < 0) return [];
+  // The header row alone, as the whole sheet would give it.
+  const headerRange = { s: range.s, e: { r: range.s.r, c: lastHeaderColumn } };
+  const header = XLSX.utils.sheet_to_json<unknown[]>(sheet, { ...SHEET_ROWS, range: headerRange })[0] ?? [];
+  const kept = new Map<number, number>();
+  header.forEach((h, i) => {
+    if (isFilled(h) && ALIAS_HEADERS.has(String(h).trim().toLowerCase())) kept.set(range.s.c + i, kept.size);
+  });
+  if (kept.size === 0) return [];
+  const compact: WorkSheet = {};
+  let rows = 0;
+  for (const r of [...byRow.keys()].sort((a, b) => a - b)) {
+    // The header row comes first: it holds a cell of every kept column.
+    const cells = byRow.get(r)!.filter((cell) => kept.has(cell.c));
+    if (cells.length === 0) continue;
+    for (const { c, address } of cells) compact[XLSX.utils.encode_cell({ r: rows, c: kept.get(c)! })] = sheet[address];
+    rows++;
+  }
+  compact["!ref"] = XLSX.utils.encode_range({ s: { r: 0, c: 0 }, e: { r: rows - 1, c: kept.size - 1 } });
+  return XLSX.utils.sheet_to_json<unknown[]>(compact, SHEET_ROWS);
+}
+
 /** The import rows of the first sheet of an `.xlsx` or `.xls` file; fails with the reader's error. */
 export async function parseExcelFile(file: Blob): Promise<PartRecordInput[]> {
   const XLSX = await loadXlsx();
@@ -145,6 +194,5 @@ export async function parseExcelFile(file: Blob): Promise<PartRecordInput[]> {
   if (first === undefined) return [];
   const sheet = book.Sheets[first];
   if (!sheet) return [];
-  const rows = XLSX.utils.sheet_to_json<unknown[]>(sheet, { header: 1, raw: true, blankrows: true, defval: null });
-  return sheetRowsToImportRows(rows);
+  return sheetRowsToImportRows(importSheetRows(XLSX, sheet));
 }
