@@ -107,6 +107,14 @@ const rows: Row[] = [
   { name: "tgz cut short", file: "t.tgz", bytes: tgz.subarray(0, tgz.length - 40), gives: /^Not a readable tgz archive: it is damaged, cut short or not gzip data/ },
   { name: "tgz that is a zip", file: "t.tgz", bytes: rawZip(tree), gives: /^Not a readable tgz archive.*\(incorrect header check\)/ },
   {
+    name: "tgz with a damaged member header: the members before it, with a warning",
+    file: "t.tgz",
+    // Each member of the tree takes two blocks; the third header's size field loses its digits.
+    bytes: gzip(buildUstarArchive(tree).map((b, i) => (i >= 2048 + 124 && i < 2048 + 136 ? 0x7a : b))),
+    gives: treeMembers.slice(0, 2),
+    warnings: [/^The archive holds an unreadable member header at byte 2,048; the members from there on were ignored\.$/],
+  },
+  {
     name: "tgz that unpacks past the size limit",
     file: "t.tgz",
     bytes: gzip(new Uint8Array(4 << 20)),

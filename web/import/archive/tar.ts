@@ -64,6 +64,8 @@ export interface TarScanOptions {
   limits: ArchiveLimits;
   nowSeconds?: number;
   select?: (path: string) => boolean;
+  /** Told when the scan stops at a header it cannot read, before the stream's end. */
+  onWarning?: (message: string) => void;
 }
 
 /** A TAR stream read front to back. */
@@ -236,7 +238,13 @@ function scanTar(source: TarSource, options: TarScanOptions, told: ToldStage[]):
     if (++headers > limits.maxEntries) throw tooManyEntriesError(limits);
     const type = String.fromCharCode(header[156]);
     let size = readTarNumber(header, 124, 12);
-    if (size === null) break;
+    if (size === null) {
+      // Without the size, the next header cannot be found: the members after this one are lost.
+      options.onWarning?.(
+        `The archive holds an unreadable member header at byte ${p.toLocaleString()}; the members from there on were ignored.`,
+      );
+      break;
+    }
 
     if (type === "L") {
       const data = source.take(size);
