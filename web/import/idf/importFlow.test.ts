@@ -219,6 +219,53 @@ describe("values that overflow on the way to millimetres", () => {
   });
 });
 
+describe("seeded mutations of two fixture pairs", () => {
+  // Lines dropped, repeated or cut, and numbers swapped for ones no reader should trust. Each
+  // mutated pair either fails the import with its own message or gives a project that saves and
+  // opens again.
+  const NUMBERS = ["NaN", "-Infinity", "1e308", "-1e308", "1e400", `1${"0".repeat(308)}`, "-0", "0x10", "", "1e-400", "9".repeat(40)];
+  let seed = 0x2545f491;
+  const random = (n: number) => {
+    seed ^= seed << 13;
+    seed ^= seed >>> 17;
+    seed ^= seed << 5;
+    return (seed >>> 0) % n;
+  };
+  const mutate = (text: string) => {
+    const lines = text.split("\n");
+    for (let k = 1 + random(3); k > 0; k--) {
+      const i = random(lines.length);
+      const op = random(5);
+      if (op === 0) lines.splice(i, 1);
+      else if (op === 1) lines.splice(i, 0, lines[random(lines.length)]);
+      else if (op === 2) lines[i] = lines[i].slice(0, random(lines[i].length + 1));
+      else lines[i] = lines[i].replace(/-?\d+(?:\.\d+)?/g, (m) => (random(3) === 0 ? NUMBERS[random(NUMBERS.length)] : m));
+    }
+    // In inches a number near the largest double overflows once scaled.
+    return random(3) === 0 ? lines.join("\n").replace(/\b(?:THOU|MM)\b/g, "INCH") : lines.join("\n");
+  };
+
+  it("never gives a project that cannot be saved", () => {
+    const local = (name: string) => readFileSync(path.join(import.meta.dirname, "__fixtures__", name), "utf8");
+    const pairs = [
+      [fixtureText("idf3-sample.emn"), fixtureText("idf3-sample.emp")],
+      [local("kicad-mm.emn"), local("kicad-mm.emp")],
+    ];
+    for (let n = 0; n < 400; n++) {
+      const [emn, emp] = pairs[n % 2];
+      const pair = random(3) === 0 ? [emn, mutate(emp)] : [mutate(emn), random(2) === 0 ? emp : mutate(emp)];
+      let project: PcbProject;
+      try {
+        project = buildIdfProjectFromTexts(pair[0], pair[1]).project;
+      } catch (e) {
+        expect(String(e)).toMatch(/^Error: The IDF files hold a value that is not a finite number in millimetres/);
+        continue;
+      }
+      expect(parseBrevixText(serializeBrevixSnapshot(normalizePcbProject(project))).project).toBeDefined();
+    }
+  });
+});
+
 describe("a library file's part data", () => {
   it("reads only the wanted outlines into points and counts every part id with an outline", () => {
     const text = fixtureText("bench10k.emp");
