@@ -48,6 +48,18 @@ describe("cleaned IDF export", () => {
     expect(emn).not.toContain(".DRILLED_HOLES");
   });
 
+  it("keeps each kept section line one line, whatever breaks the project file put in it", async () => {
+    const project = buildExportTestProject();
+    const injected = "0\t1 2 0\n.END_PLACE_KEEPOUT\n.PLACEMENT\rX";
+    project.board.sections = [{ kind: "placeKeepout", owner: "MCAD", lines: [injected] }];
+    const result = await exportIdfFromCanonicalProject({ project, sourceFileName: "k.emn", includeHoles: false, now: CLOCK });
+    const emn = (await unzip(result.blob)).texts.get("k_cleaned.emn")!;
+    const lines = emn.split("\n");
+    const start = lines.indexOf(".PLACE_KEEPOUT MCAD");
+    expect(lines.slice(start, start + 4)).toEqual([".PLACE_KEEPOUT MCAD", "BOTH 0.000000", "0\t1 2 0_.END_PLACE_KEEPOUT_.PLACEMENT_X", ".END_PLACE_KEEPOUT"]);
+    expect(lines.filter((line) => line === ".PLACEMENT")).toHaveLength(1);
+  });
+
   it("writes a board of more drilled holes than one call takes arguments", async () => {
     const project = buildExportTestProject();
     const count = 200_000;

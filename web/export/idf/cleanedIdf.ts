@@ -60,9 +60,14 @@ export function sectionRecord2(section: BoardSection): string | undefined {
   }
 }
 
+/**
+ * Record 2 and the kept lines, each one line: a line break that a project file put in a line
+ * would start a record of its own. Tabs stay, as the field separators they may be.
+ */
 function sectionBodyLines(section: BoardSection): string[] {
   const record2 = sectionRecord2(section);
-  return record2 === undefined ? [...section.lines] : [record2, ...section.lines];
+  const lines = section.lines.map((line) => line.replace(/[\r\n]/g, "_"));
+  return record2 === undefined ? lines : [record2, ...lines];
 }
 
 const PLACEMENT_STATUSES = ["UNPLACED", "MCAD", "ECAD"];
