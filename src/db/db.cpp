@@ -25,10 +25,14 @@ Result<SqliteHandle> open_library_file(const std::string& path) {
         std::filesystem::create_directories(parent, ec);
         if (ec) return make_error(os_error_text(ec));
     }
+    // The system's SQLite reads every name that starts with "file:" as a URI whatever the open
+    // flags say, so a relative folder such as "file:lib?mode=memory" (from a hand-edited
+    // settings file) would open a library in memory and lose every write. "./" keeps it a name.
+    const std::string name = path.starts_with('/') ? path : "./" + path;
     sqlite3* raw = nullptr;
     // The connection lock serialises every use, so the connection itself need not lock.
-    int rc = sqlite3_open_v2(path.c_str(), &raw,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+    int rc = sqlite3_open_v2(name.c_str(), &raw,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
     SqliteHandle db(raw);
     if (rc != SQLITE_OK) {

@@ -148,6 +148,24 @@ TEST(LibraryOpen, AFailedOpenLeavesTheSlotEmptyAndTheNextCallTriesAgain) {
     EXPECT_FALSE(not_a_database.connection);
 }
 
+TEST(LibraryOpen, ARelativePathThatReadsLikeAnAddressIsAFileName) {
+    TempFolder tmp;
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(tmp.path());
+    for (const char* folder : {"file:lib?mode=memory", "file:lib2", "file::memory:"}) {
+        SCOPED_TRACE(folder);
+        const std::string relative = std::string(folder) + "/tobrisk.db";
+        {
+            DbState state(relative);
+            ASSERT_TRUE(upsert_part(open_library(state), PartRecordInput{.part_number = "KEEP-ME"}));
+        }
+        EXPECT_TRUE(std::filesystem::is_regular_file(tmp.path() / folder / "tobrisk.db"));
+        DbState again(relative);
+        EXPECT_EQ(query_text(open_library(again), "SELECT part_number FROM parts"), "KEEP-ME");
+    }
+    std::filesystem::current_path(previous);
+}
+
 TEST(LibraryOpen, SwitchingOpensTheNewFolderAtOnceAndSwitchingBackFindsTheOldParts) {
     TempFolder tmp;
     DbState state(tmp.file("one/tobrisk.db"));
