@@ -44,7 +44,17 @@ Result<SqliteHandle> open_library_file(const std::string& path) {
     sqlite3_busy_timeout(raw, kBusyTimeoutMs);
     // No journal-mode pragma: the default rollback journal is the one that works on network
     // shares (write-ahead logging needs shared memory between the processes).
-    if (auto s = init_library_schema(raw); !s) return s.error();
+    // One transaction: an open that fails part way (a file of another program, a newer or
+    // damaged library) leaves the file exactly as it was instead of half upgraded.
+    if (auto s = exec_sql(raw, "BEGIN IMMEDIATE"); !s) return s.error();
+    if (auto s = init_library_schema(raw); !s) {
+        (void)exec_sql(raw, "ROLLBACK");
+        return s.error();
+    }
+    if (auto s = exec_sql(raw, "COMMIT"); !s) {
+        (void)exec_sql(raw, "ROLLBACK");
+        return s.error();
+    }
     return db;
 }
 
