@@ -71,8 +71,8 @@ std::optional<BRepCheck_Status> first_problem(const BRepCheck_ListOfStatus& list
 
 // The kernel's analyser and its cut work to its tolerance of 1e-7 mm. Far past any board,
 // doubles are too coarse for that: on a loop reaching 1e308 mm the analyser read through a null
-// curve and ended the program, and the cut of a hole crossing an outline circle 1e9 mm across
-// never ended. A kilometre keeps a thousandfold margin.
+// curve and ended the program, and the cut of a hole crossing an outline circle 1e9 mm across,
+// or of two overlapping holes 1e10 mm wide, never ended. A kilometre keeps a thousandfold margin.
 constexpr double kMaxModelReach = 1e6;
 
 Bnd_Box shape_box(const TopoDS_Shape& shape) {
@@ -282,6 +282,12 @@ TopoDS_Shape place_solid(const TopoDS_Shape& solid, const PlacementMatrix& m) {
 Result<CutFace> cut_holes(const TopoDS_Face& face, const std::vector<std::array<double, 3>>& holes) {
     if (holes.empty()) return CutFace{{face}, false};
     try {
+        // The face itself is within reach (make_checked_face); the discs must be too.
+        Bnd_Box reach;
+        for (const auto& [x, y, r] : holes) reach.Update(x - r, y - r, 0, x + r, y + r, 0);
+        if (!within_model_reach(reach)) {
+            return make_error("Holes that touch the outline cannot be cut when they reach past 1000000 mm.");
+        }
         TopTools_ListOfShape arguments;
         arguments.Append(face);
         TopTools_ListOfShape tools;

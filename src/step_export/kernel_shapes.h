@@ -65,7 +65,8 @@ TopoDS_Shape place_solid(const TopoDS_Shape& solid, const PlacementMatrix& m);
 
 /// Removes the given discs (x, y, radius) from a planar face in z = 0. Used for holes that
 /// overlap each other or cross a loop, which a face cannot hold as plain boundaries. Every
-/// piece that remains is kept, the largest first.
+/// piece that remains is kept, the largest first. Discs reaching more than 1e6 mm from the
+/// origin are refused, as in make_checked_face.
 struct CutFace {
     std::vector<TopoDS_Face> pieces;
     bool split = false;  // the holes cut the face into more than one piece

@@ -332,10 +332,15 @@ TEST_F(StepExportTest, EveryProjectIsAnsweredAsAnErrorOrASoundFile) {
                                            [{"x":8,"y":1,"id":2},{"x":9,"y":1,"id":2},{"x":9,"y":6,"id":2},{"x":8,"y":6,"id":2}]])"),
          "Failed to build board face from outline: "},
         // Past a kilometre the kernel fails its own way: its cut of a hole crossing this circle
-        // 1e9 mm across never ended, and its analyser of the loop below read a null curve.
+        // 1e9 mm across, or of the two holes below, never ended, and its analyser of the loop
+        // below read a null curve.
         {"hole crossing a circle 1e9 mm across", circle_with_hole(1e9),
          "Failed to build board face from outline: The outline reaches past 1000000 mm."},
         {"hole crossing a circle 1e5 mm across", circle_with_hole(1e5), nullptr, 4},
+        {"overlapping holes 1e10 mm wide", [](Json& p) {
+             p["board"]["drilledHoles"] = Json::parse(R"([{"x":16.38,"y":37,"dia":5e9},{"x":-3.7e9,"y":6,"dia":8e9}])");
+         },
+         "Failed to build board face from outline: Holes that touch the outline cannot be cut when they reach past 1000000 mm."},
         {"loop reaching 1e308 mm", board(R"([[{"x":-1e308,"y":11.29,"id":0,"angle":15.32},{"x":1e308,"y":-9.63,"id":0,"angle":359.9999999},
                                              {"x":-3.94,"y":-2.55,"id":0,"arcCenterX":18.08,"arcCenterY":1e308},{"x":4e17,"y":-3e18,"id":0}]])"),
          "Failed to build board face from outline: The outline reaches past 1000000 mm."},
