@@ -130,10 +130,9 @@ namespace {
 // Reads straight into the result, sized from the file first: every byte is written once, into
 // memory touched once (for a large file, fresh pages cost more than the copy). A file that
 // grows or shrinks while it is read is read as far as it goes.
-// Only regular files are read: a FIFO would wait for a writer for ever and a device such as
-// /dev/zero never ends, and a path from a shared project file may name either. The open does not
-// wait (a FIFO without a writer would block it), and waiting reads come back once the file is
-// known to be regular.
+// Only regular files are read: a path from a shared project file may name a FIFO, which waits
+// for a writer for ever (the open too, hence O_NONBLOCK until the kind is known), or a device
+// such as /dev/zero, which never ends.
 template <class Container>
 Result<Container> read_whole(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
