@@ -130,18 +130,30 @@ namespace {
 // Reads straight into the result, sized from the file first: every byte is written once, into
 // memory touched once (for a large file, fresh pages cost more than the copy). A file that
 // grows or shrinks while it is read is read as far as it goes.
+// Only regular files are read: a path from a shared project file may name a FIFO, which waits
+// for a writer for ever (the open too, hence O_NONBLOCK until the kind is known), or a device
+// such as /dev/zero, which never ends.
 template <class Container>
 Result<Container> read_whole(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return make_error(os_error_text(errno));
     struct stat st{};
-    const bool stated = ::fstat(fd, &st) == 0;
-    if (stated && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return make_error(os_error_text(err));
+    }
+    if (S_ISDIR(st.st_mode)) {
         ::close(fd);
         return make_error(os_error_text(EISDIR));
     }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return make_error(kNotARegularFileText);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     Container out;
-    if (stated && S_ISREG(st.st_mode) && st.st_size > 0) out.resize(static_cast<size_t>(st.st_size));
+    if (st.st_size > 0) out.resize(static_cast<size_t>(st.st_size));
     size_t got = 0;
     char spill[65536];
     for (;;) {

@@ -21,7 +21,12 @@ Status write_file_atomic(const std::string& path, std::string_view bytes);
 /// a target whose name has the system's longest length can still be written.
 std::string atomic_temp_prefix(const std::string& path);
 
-/// Reads a whole file. Fails with the operating system's error text.
+/// The failure of a read whose path names something other than a file or a folder (a FIFO, a
+/// device, a socket).
+inline constexpr const char* kNotARegularFileText = "Path is not a regular file";
+
+/// Reads a whole regular file. Fails with the operating system's error text, or with
+/// kNotARegularFileText.
 Result<std::string> read_whole_file(const std::string& path);
 Result<std::vector<uint8_t>> read_whole_file_bytes(const std::string& path);
 

@@ -25,10 +25,14 @@ Result<SqliteHandle> open_library_file(const std::string& path) {
         std::filesystem::create_directories(parent, ec);
         if (ec) return make_error(os_error_text(ec));
     }
+    // The system's SQLite reads every name that starts with "file:" as a URI whatever the open
+    // flags say, so a relative folder such as "file:lib?mode=memory" (from a hand-edited
+    // settings file) would open a library in memory and lose every write. "./" keeps it a name.
+    const std::string name = path.starts_with('/') ? path : "./" + path;
     sqlite3* raw = nullptr;
     // The connection lock serialises every use, so the connection itself need not lock.
-    int rc = sqlite3_open_v2(path.c_str(), &raw,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+    int rc = sqlite3_open_v2(name.c_str(), &raw,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
     SqliteHandle db(raw);
     if (rc != SQLITE_OK) {
@@ -40,7 +44,17 @@ Result<SqliteHandle> open_library_file(const std::string& path) {
     sqlite3_busy_timeout(raw, kBusyTimeoutMs);
     // No journal-mode pragma: the default rollback journal is the one that works on network
     // shares (write-ahead logging needs shared memory between the processes).
-    if (auto s = init_library_schema(raw); !s) return s.error();
+    // One transaction: an open that fails part way (a file of another program, a newer or
+    // damaged library) leaves the file exactly as it was instead of half upgraded.
+    if (auto s = exec_sql(raw, "BEGIN IMMEDIATE"); !s) return s.error();
+    if (auto s = init_library_schema(raw); !s) {
+        (void)exec_sql(raw, "ROLLBACK");
+        return s.error();
+    }
+    if (auto s = exec_sql(raw, "COMMIT"); !s) {
+        (void)exec_sql(raw, "ROLLBACK");
+        return s.error();
+    }
     return db;
 }
 

@@ -148,6 +148,63 @@ TEST(LibraryOpen, AFailedOpenLeavesTheSlotEmptyAndTheNextCallTriesAgain) {
     EXPECT_FALSE(not_a_database.connection);
 }
 
+TEST(LibraryOpen, AnOpenThatFailsPartWayLeavesTheFileAsItWas) {
+    struct Case {
+        const char* name;
+        const char* sql;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"another program's materials", "CREATE TABLE materials (id INTEGER PRIMARY KEY, k REAL);",
+         "table materials has no column named name"},
+        {"parts is a view", "CREATE TABLE t (x); CREATE VIEW parts AS SELECT 1 AS id;", "Cannot add a column to a view"},
+        {"a newer library's required column",
+         "CREATE TABLE materials (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL UNIQUE, thermal_conductivity REAL "
+         "NOT NULL, density REAL NOT NULL, specific_heat REAL NOT NULL, emissivity REAL NOT NULL, notes TEXT, created_at TEXT, "
+         "updated_at TEXT, grade TEXT NOT NULL);",
+         "NOT NULL constraint failed: materials.grade"},
+    };
+    const char* schema_sql = "SELECT group_concat(sql, ';') FROM (SELECT sql FROM sqlite_master ORDER BY name)";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder tmp;
+        testing::write_database(tmp.file("tobrisk.db"), c.sql);
+        std::string before;
+        {
+            sqlite3* raw = nullptr;
+            ASSERT_EQ(sqlite3_open(tmp.file("tobrisk.db").c_str(), &raw), SQLITE_OK);
+            SqliteHandle db(raw);
+            before = query_text(raw, schema_sql);
+        }
+        DbState state(tmp.file("tobrisk.db"));
+        Status s = ensure_open(state);
+        ASSERT_FALSE(s);
+        EXPECT_EQ(s.error().message, c.error);
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(tmp.file("tobrisk.db").c_str(), &raw), SQLITE_OK);
+        SqliteHandle db(raw);
+        EXPECT_EQ(query_text(raw, schema_sql), before) << "no table made, no column added";
+    }
+}
+
+TEST(LibraryOpen, ARelativePathThatReadsLikeAnAddressIsAFileName) {
+    TempFolder tmp;
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(tmp.path());
+    for (const char* folder : {"file:lib?mode=memory", "file:lib2", "file::memory:"}) {
+        SCOPED_TRACE(folder);
+        const std::string relative = std::string(folder) + "/tobrisk.db";
+        {
+            DbState state(relative);
+            ASSERT_TRUE(upsert_part(open_library(state), PartRecordInput{.part_number = "KEEP-ME"}));
+        }
+        EXPECT_TRUE(std::filesystem::is_regular_file(tmp.path() / folder / "tobrisk.db"));
+        DbState again(relative);
+        EXPECT_EQ(query_text(open_library(again), "SELECT part_number FROM parts"), "KEEP-ME");
+    }
+    std::filesystem::current_path(previous);
+}
+
 TEST(LibraryOpen, SwitchingOpensTheNewFolderAtOnceAndSwitchingBackFindsTheOldParts) {
     TempFolder tmp;
     DbState state(tmp.file("one/tobrisk.db"));

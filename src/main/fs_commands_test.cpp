@@ -84,6 +84,20 @@ TEST_F(FileCommands, ReadsWholeFilesAsTextOrBytes) {
     }
 }
 
+TEST_F(FileCommands, ReadsOfAFifoOrADeviceAreRefusedAtOnce) {
+    // A project file may name any path; these would wait for a writer for ever or never end.
+    ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", at("zero-link"));
+    for (const std::string& path : {at("fifo"), std::string("/dev/zero"), at("zero-link"), std::string("/dev/null")}) {
+        for (const char* command : {"fs_read_text_file", "fs_read_binary_file"}) {
+            EXPECT_EQ(call(command, Json{{"path", path}}).value, failure_text("Path is not a regular file")) << path;
+        }
+        CommandReply copy = call("fs_copy_file", Json{{"sourcePath", path}, {"destPath", at("copy")}});
+        EXPECT_EQ(copy.value, failure_text("Path is not a regular file")) << path;
+        EXPECT_FALSE(fs::exists(at("copy")));
+    }
+}
+
 TEST_F(FileCommands, WritesReplaceTheWholeFileAndCreateMissingFolders) {
     write("a.txt", "a much longer old text");
     EXPECT_TRUE(call("fs_write_text_file", Json{{"path", at("a.txt")}, {"content", "new"}}).ok);

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBndLib.hxx>
 #include <BRepClass_FaceClassifier.hxx>
 #include <BRep_Tool.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
@@ -18,6 +19,7 @@
 #include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <BRepPrimAPI_MakeRevol.hxx>
+#include <Bnd_Box.hxx>
 #include <GC_MakeArcOfCircle.hxx>
 #include <GProp_GProps.hxx>
 #include <Geom_TrimmedCurve.hxx>
@@ -65,6 +67,28 @@ std::optional<BRepCheck_Status> first_problem(const BRepCheck_ListOfStatus& list
         if (s != BRepCheck_NoError) return s;
     }
     return std::nullopt;
+}
+
+// The kernel's analyser and its cut work to its tolerance of 1e-7 mm. Far past any board,
+// doubles are too coarse for that: on a loop reaching 1e308 mm the analyser read through a null
+// curve and ended the program, and the cut of a hole crossing an outline circle 1e9 mm across,
+// or of two overlapping holes 1e10 mm wide, never ended. A kilometre keeps a thousandfold margin.
+constexpr double kMaxModelReach = 1e6;
+
+Bnd_Box shape_box(const TopoDS_Shape& shape) {
+    Bnd_Box box;
+    BRepBndLib::Add(shape, box, Standard_False);
+    return box;
+}
+
+bool within_model_reach(const Bnd_Box& box) {
+    if (box.IsVoid()) return true;
+    double x0, y0, z0, x1, y1, z1;
+    box.Get(x0, y0, z0, x1, y1, z1);
+    for (double v : {x0, y0, x1, y1}) {
+        if (!(std::abs(v) <= kMaxModelReach)) return false;  // NaN included
+    }
+    return true;
 }
 
 /// The first finding of the analyser on the face or on any of its wires, edges and vertices.
@@ -161,6 +185,9 @@ Result<std::vector<TopoDS_Wire>> make_outline_wires(const std::vector<PlannedLoo
 Result<TopoDS_Face> make_checked_face(const std::vector<TopoDS_Wire>& wires) {
     if (wires.empty()) return make_error("This wire is empty.");
     try {
+        Bnd_Box reach;
+        for (const auto& wire : wires) reach.Add(shape_box(wire));
+        if (!within_model_reach(reach)) return make_error("The outline reaches past 1000000 mm.");
         BRepBuilderAPI_MakeFace maker(gp_Pln(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), wires.front(), Standard_True);
         if (!maker.IsDone()) return make_error("The boundary does not make a planar face.");
         for (size_t i = 1; i < wires.size(); ++i) maker.Add(wires[i]);
@@ -255,6 +282,12 @@ TopoDS_Shape place_solid(const TopoDS_Shape& solid, const PlacementMatrix& m) {
 Result<CutFace> cut_holes(const TopoDS_Face& face, const std::vector<std::array<double, 3>>& holes) {
     if (holes.empty()) return CutFace{{face}, false};
     try {
+        // The face itself is within reach (make_checked_face); the discs must be too.
+        Bnd_Box reach;
+        for (const auto& [x, y, r] : holes) reach.Update(x - r, y - r, 0, x + r, y + r, 0);
+        if (!within_model_reach(reach)) {
+            return make_error("Holes that touch the outline cannot be cut when they reach past 1000000 mm.");
+        }
         TopTools_ListOfShape arguments;
         arguments.Append(face);
         TopTools_ListOfShape tools;

@@ -32,7 +32,8 @@ Result<TopoDS_Wire> make_hole_wire(double x, double y, double radius);
 Result<std::vector<TopoDS_Wire>> make_outline_wires(const std::vector<PlannedLoop>& plans);
 
 /// The planar face in z = 0 bounded by the wires (the first is the outer boundary), checked
-/// by the kernel's analyser; a face it finds invalid answers the analyser's finding.
+/// by the kernel's analyser; a face it finds invalid answers the analyser's finding. Wires
+/// reaching more than 1e6 mm from the origin are refused before the analyser sees them.
 Result<TopoDS_Face> make_checked_face(const std::vector<TopoDS_Wire>& wires);
 
 /// The face with further inner boundaries that are known to lie inside it, clear of its other
@@ -64,7 +65,8 @@ TopoDS_Shape place_solid(const TopoDS_Shape& solid, const PlacementMatrix& m);
 
 /// Removes the given discs (x, y, radius) from a planar face in z = 0. Used for holes that
 /// overlap each other or cross a loop, which a face cannot hold as plain boundaries. Every
-/// piece that remains is kept, the largest first.
+/// piece that remains is kept, the largest first. Discs reaching more than 1e6 mm from the
+/// origin are refused, as in make_checked_face.
 struct CutFace {
     std::vector<TopoDS_Face> pieces;
     bool split = false;  // the holes cut the face into more than one piece

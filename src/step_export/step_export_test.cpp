@@ -296,6 +296,12 @@ TEST_F(StepExportTest, EveryProjectIsAnsweredAsAnErrorOrASoundFile) {
             p["board"]["drilledHoles"] = Json::array();
         };
     };
+    auto circle_with_hole = [](double size) {
+        return [=](Json& p) {
+            p["board"]["outlineLoops"] = {{{{"x", 10.68}, {"y", size}, {"id", 0}}, {{"x", 360}, {"y", 8.81}, {"id", 0}, {"angle", 360}}}};
+            p["board"]["drilledHoles"] = {{{"x", 32}, {"y", 33}, {"dia", size / 3.7}}};
+        };
+    };
     const Row rows[] = {
         {"height 1e-7", part("heightMm", 1e-7), "Failed to build the solid of component R1: its size (4 × 2 × 1e-07 mm) cannot be modelled"},
         {"length and width 1e-8", [](Json& p) { p["parts"]["RES"]["lengthMm"] = 1e-8; p["parts"]["RES"]["widthMm"] = 1e-8; },
@@ -325,6 +331,19 @@ TEST_F(StepExportTest, EveryProjectIsAnsweredAsAnErrorOrASoundFile) {
                                            [{"x":2,"y":2,"id":1},{"x":10,"y":2,"id":1},{"x":10,"y":4,"id":1},{"x":2,"y":4,"id":1}],
                                            [{"x":8,"y":1,"id":2},{"x":9,"y":1,"id":2},{"x":9,"y":6,"id":2},{"x":8,"y":6,"id":2}]])"),
          "Failed to build board face from outline: "},
+        // Past a kilometre the kernel fails its own way: its cut of a hole crossing this circle
+        // 1e9 mm across, or of the two holes below, never ended, and its analyser of the loop
+        // below read a null curve.
+        {"hole crossing a circle 1e9 mm across", circle_with_hole(1e9),
+         "Failed to build board face from outline: The outline reaches past 1000000 mm."},
+        {"hole crossing a circle 1e5 mm across", circle_with_hole(1e5), nullptr, 4},
+        {"overlapping holes 1e10 mm wide", [](Json& p) {
+             p["board"]["drilledHoles"] = Json::parse(R"([{"x":16.38,"y":37,"dia":5e9},{"x":-3.7e9,"y":6,"dia":8e9}])");
+         },
+         "Failed to build board face from outline: Holes that touch the outline cannot be cut when they reach past 1000000 mm."},
+        {"loop reaching 1e308 mm", board(R"([[{"x":-1e308,"y":11.29,"id":0,"angle":15.32},{"x":1e308,"y":-9.63,"id":0,"angle":359.9999999},
+                                             {"x":-3.94,"y":-2.55,"id":0,"arcCenterX":18.08,"arcCenterY":1e308},{"x":4e17,"y":-3e18,"id":0}]])"),
+         "Failed to build board face from outline: The outline reaches past 1000000 mm."},
         {"path with a NUL", [](Json&) {}, "Failed to write STEP file: Invalid argument (os error 22)", 0, std::string("out/a\0b.step", 13)},
         {"path ending in a slash", [](Json&) {}, "Failed to write STEP file: Is a directory (os error 21)", 0, "out/folder/"},
     };

@@ -143,6 +143,16 @@ TEST_F(Registry, AnUnreadableFileIsKeptAsideBeforeItIsReplaced) {
     EXPECT_EQ(load_workspace_index(*m_platform).size(), 1u);
 }
 
+TEST_F(Registry, TwoUnusableFilesInOneMillisecondAreBothKept) {
+    for (const char* text : {"first", "second"}) {
+        write_index(text);
+        ASSERT_TRUE(update_workspace_project_source_format(*m_platform, "/x.brevix", std::nullopt).ok());
+    }
+    const std::string stem = workspace_index_path(*m_platform) + ".bad-1700000000000";
+    EXPECT_EQ(read_whole_file(stem).value(), "first");
+    EXPECT_EQ(read_whole_file(stem + "-1").value(), "second");
+}
+
 TEST_F(Registry, AFailedSaveAnswersTheSystemText) {
     // The data folder cannot be made below a regular file.
     std::ofstream(m_home / ".tobrisk") << "file";
