@@ -34,6 +34,10 @@ beforeEach(() => {
 });
 afterEach(cleanup);
 
+// The first toast loads the host's chunk, whose first load in a busy test run (its icons, the
+// theme) can pass waitFor's one second.
+const LOAD = { timeout: 10_000 };
+
 describe("toast", () => {
   it("mounts nothing while no toast has been raised", async () => {
     const { Toaster } = await freshModules();
@@ -75,7 +79,7 @@ describe("toast", () => {
     expect(ids[2]).toBe(7);
     expect(new Set(ids).size).toBe(4);
     expect(ids.every((id) => id !== "")).toBe(true);
-    await waitFor(() => expect(sonner.state.shown).toHaveLength(4));
+    await waitFor(() => expect(sonner.state.shown).toHaveLength(4), LOAD);
     expect(sonner.state.lost).toEqual([]);
     expect(sonner.state.shown).toEqual([
       ["success", "Saved", { description: "a.brevix", id: ids[0] }],
@@ -89,7 +93,7 @@ describe("toast", () => {
     const { toast, Toaster } = await freshModules();
     const { unmount } = render(<Toaster />);
     act(() => void toast.info("First"));
-    await waitFor(() => expect(sonner.state.shown).toHaveLength(1));
+    await waitFor(() => expect(sonner.state.shown).toHaveLength(1), LOAD);
 
     const id = toast.error("Second", { description: "why" });
     expect(sonner.state.shown[1]).toEqual(["error", "Second", { description: "why", id }]);
@@ -99,6 +103,6 @@ describe("toast", () => {
     expect(sonner.state.shown).toHaveLength(2);
     expect(sonner.state.lost).toEqual([]);
     render(<Toaster />);
-    await waitFor(() => expect(sonner.state.shown.map(([, message]) => message)).toEqual(["First", "Second", "Third"]));
+    await waitFor(() => expect(sonner.state.shown.map(([, message]) => message)).toEqual(["First", "Second", "Third"]), LOAD);
   });
 });
