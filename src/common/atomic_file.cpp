@@ -183,6 +183,16 @@ Result<std::vector<uint8_t>> read_whole_file_bytes(const std::string& path) {
     return read_whole<std::vector<uint8_t>>(path);
 }
 
+Status move_aside_as_bad(const std::string& path, int64_t now_ms) {
+    const std::string stem = path + ".bad-" + std::to_string(now_ms);
+    std::string aside = stem;
+    struct stat st{};
+    // Never over an older kept file of the same millisecond (a link counts as taken).
+    for (int n = 1; ::lstat(aside.c_str(), &st) == 0; ++n) aside = stem + "-" + std::to_string(n);
+    if (::rename(path.c_str(), aside.c_str()) != 0) return make_error(os_error_text(errno));
+    return ok_status();
+}
+
 int64_t unix_millis_now() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();

@@ -30,6 +30,11 @@ inline constexpr const char* kNotARegularFileText = "Path is not a regular file"
 Result<std::string> read_whole_file(const std::string& path);
 Result<std::vector<uint8_t>> read_whole_file_bytes(const std::string& path);
 
+/// Moves a file that could not be used to "<path>.bad-<now_ms>" (with "-1", "-2"... when an
+/// older kept file has that name), so what it held stays for whoever wants to look at it.
+/// Fails with the operating system's error text when it cannot be moved.
+Status move_aside_as_bad(const std::string& path, int64_t now_ms);
+
 /// Current time as Unix milliseconds.
 int64_t unix_millis_now();
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "common/atomic_file.h"
 #include "common/os_error.h"
 #include "common/platform.h"
 
@@ -55,12 +56,7 @@ bool is_damaged_key_file(const std::string& path) {
 // Moves a damaged key file aside ("proxy-password.key.bad-<unix ms>"), so a new key can be
 // made and the old bytes stay for whoever wants to look at them.
 Status move_damaged_key_aside(const Platform& platform, const std::string& path) {
-    const std::string stem = path + ".bad-" + std::to_string(platform.now_ms());
-    std::string aside = stem;
-    struct stat st{};
-    for (int n = 1; ::lstat(aside.c_str(), &st) == 0; ++n) aside = stem + "-" + std::to_string(n);
-    if (::rename(path.c_str(), aside.c_str()) != 0) return make_error(os_error_text(errno));
-    return ok_status();
+    return move_aside_as_bad(path, platform.now_ms());
 }
 
 // Makes the key once; a key that already exists is kept, so earlier texts stay readable.

@@ -45,11 +45,6 @@ std::optional<RecentProjectEntry> read_entry(const json& v) {
 
 void write_string(std::string& out, std::string_view s) { append_json_quoted(out, s); }
 
-bool fs_exists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found;
-}
-
 void write_optional(std::string& out, const std::optional<std::string>& s) {
     if (s) write_string(out, *s);
     else out += "null";
@@ -156,11 +151,7 @@ Status save_settings(const Platform& platform, const AppSettings& settings) {
     if (std::filesystem::is_regular_file(path, exists_ec)) {
         auto old = read_whole_file(path);
         if (!old || !parse_settings_text(*old, platform)) {
-            // Never rename over an older kept file that happens to carry the same time.
-            const std::string stem = path + ".bad-" + std::to_string(platform.now_ms());
-            std::string aside = stem;
-            for (int n = 1; fs_exists(aside); ++n) aside = stem + "-" + std::to_string(n);
-            if (::rename(path.c_str(), aside.c_str()) != 0) return make_error(os_error_text(errno));
+            if (auto moved = move_aside_as_bad(path, platform.now_ms()); !moved) return moved.error();
         }
     }
     return write_file_atomic(path, text);

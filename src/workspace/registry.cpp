@@ -16,7 +16,6 @@
 namespace tobrisk {
 namespace {
 
-namespace fs = std::filesystem;
 using Json = nlohmann::json;
 using OrderedJson = nlohmann::ordered_json;
 
@@ -189,13 +188,9 @@ Status save_workspace_index(const Platform& platform, const WorkspaceIndex& entr
     const std::string path = workspace_index_path(platform);
     bool missing = false;
     if (!read_index_file(path, missing) && !missing) {
-        // Keep what could not be read instead of overwriting it with what we could: never over
-        // an older kept file of the same millisecond, and no write when it cannot be moved.
-        const std::string stem = path + ".bad-" + std::to_string(platform.now_ms());
-        std::string aside = stem;
-        std::error_code exists_ec;
-        for (int n = 1; fs::exists(fs::symlink_status(aside, exists_ec)); ++n) aside = stem + "-" + std::to_string(n);
-        if (std::rename(path.c_str(), aside.c_str()) != 0) return make_error(os_error_text(errno));
+        // Keep what could not be read instead of overwriting it with what we could, and write
+        // nothing when it cannot be moved.
+        if (auto moved = move_aside_as_bad(path, platform.now_ms()); !moved) return moved.error();
     }
     return write_file_atomic(path, serialize_workspace_index(entries));
 }
