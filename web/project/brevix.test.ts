@@ -54,9 +54,15 @@ describe("parseBrevixText", () => {
     expect(parseBrevixText(text(validDocument()).replace('"version":5', '"version":5.0')).version).toBe(5);
   });
 
+  it("reads past the byte-order mark an editor puts at the start", () => {
+    const doc = parseBrevixText("\uFEFF" + text(validDocument()));
+    expect(doc.version).toBe(5);
+    expect((doc.project as unknown as Record<string, unknown>).extra).toBe("kept");
+  });
+
   it.each([
     ["not JSON", "{ nope", /^Invalid \.brevix JSON: SyntaxError: /],
-    ["a byte-order mark", "\uFEFF" + text(validDocument()), /^Invalid \.brevix JSON: /],
+    ["two byte-order marks", "\uFEFF\uFEFF" + text(validDocument()), /^Invalid \.brevix JSON: /],
     ["null", "null", INVALID_STRUCTURE],
     ["a number", "42", INVALID_STRUCTURE],
     ["a list", "[]", INVALID_STRUCTURE],

@@ -222,10 +222,13 @@ export function jsonNestsDeeperThan(text: string, limit: number): boolean {
 
 /** Reads a document; throws an Error with one of the reader messages. */
 export function parseBrevixText(text: string): BrevixSnapshot {
-  if (jsonNestsDeeperThan(text, MAX_BREVIX_NESTING)) throw new Error(TOO_DEEP);
+  // Editors on Windows (Notepad among them) start a UTF-8 file with a byte-order mark, which
+  // JSON does not allow: it is read past, not refused.
+  const json = text.charCodeAt(0) === 0xfeff ? text.slice(1) : text;
+  if (jsonNestsDeeperThan(json, MAX_BREVIX_NESTING)) throw new Error(TOO_DEEP);
   let value: unknown;
   try {
-    value = JSON.parse(text);
+    value = JSON.parse(json);
   } catch (e) {
     throw new Error(`Invalid .brevix JSON: ${String(e)}`);
   }

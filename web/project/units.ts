@@ -6,8 +6,21 @@ const GREEK_MU = "\u03bc";
 
 /** Factor from the unit `word` to millimetres; an absent word counts as millimetres. */
 export function linearUnitToMmScale(word: string | null | undefined): number {
+  return knownUnitScale(word) ?? 1;
+}
+
+/** Whether the unit word is one the readers know (an absent word is millimetres). */
+export function isKnownLinearUnit(word: string | null | undefined): boolean {
+  return knownUnitScale(word) !== undefined;
+}
+
+function knownUnitScale(word: string | null | undefined): number | undefined {
   const unit = (word ?? "MM").trim().toUpperCase();
   switch (unit) {
+    case "MM":
+    case "MILLIMETER":
+    case "MILLIMETRE":
+      return 1;
     case "MIL":
     case "THOU":
       return 0.0254;
@@ -21,7 +34,7 @@ export function linearUnitToMmScale(word: string | null | undefined): number {
   }
   // Upper-casing the micro sign gives the Greek capital mu; accept every spelling of "µm".
   if (unit.length === 2 && unit[1] === "M" && [MICRO_SIGN, GREEK_MU, "\u039c"].includes(unit[0])) return 0.001;
-  return 1;
+  return undefined;
 }
 
 function scalePoint(point: BoardOutlinePoint | GeoPoint, f: number): void {

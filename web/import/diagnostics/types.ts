@@ -31,7 +31,10 @@ export type EmnDiagnosticCode =
   | "HOLE_VALUE_INVALID"
   | "PLACEMENT_LOCATION_MISSING"
   | "PLACEMENT_COORDINATE_INVALID"
-  | "PLACEMENT_SIDE_INVALID";
+  | "PLACEMENT_SIDE_INVALID"
+  | "PLACEMENT_ROTATION_INVALID"
+  | "UNIT_UNKNOWN"
+  | "VALUE_OUT_OF_RANGE";
 
 export type EmpDiagnosticCode =
   | "END_ELECTRICAL_UNEXPECTED"
@@ -68,7 +71,7 @@ export const EMN_DIAGNOSTIC_LEVELS: Readonly<Record<EmnDiagnosticCode, Diagnosti
   SECTION_IMPLICIT_CLOSE: "warning",
   DIRECTIVE_UNKNOWN: "warning",
   SECTION_UNCLOSED_AT_EOF: "error",
-  BOARD_THICKNESS_INVALID: "warning",
+  BOARD_THICKNESS_INVALID: "error",
   BOARD_OUTLINE_FIELDS_SHORT: "warning",
   BOARD_LOOP_ID_INVALID: "warning",
   BOARD_COORDINATE_INVALID: "error",
@@ -78,6 +81,9 @@ export const EMN_DIAGNOSTIC_LEVELS: Readonly<Record<EmnDiagnosticCode, Diagnosti
   PLACEMENT_LOCATION_MISSING: "error",
   PLACEMENT_COORDINATE_INVALID: "error",
   PLACEMENT_SIDE_INVALID: "warning",
+  PLACEMENT_ROTATION_INVALID: "error",
+  UNIT_UNKNOWN: "warning",
+  VALUE_OUT_OF_RANGE: "error",
 };
 
 export const EMP_DIAGNOSTIC_LEVELS: Readonly<Record<EmpDiagnosticCode, DiagnosticLevel>> = {
@@ -105,6 +111,9 @@ export const EMN_DIAGNOSTIC_SUGGESTIONS: Readonly<Record<EmnDiagnosticCode, stri
   PLACEMENT_LOCATION_MISSING: "Add a location line after each placement definition line.",
   PLACEMENT_COORDINATE_INVALID: "Use valid numeric x/y coordinates for placement.",
   PLACEMENT_SIDE_INVALID: "Use TOP or BOTTOM for placement side.",
+  PLACEMENT_ROTATION_INVALID: "Use numeric mounting offset and rotation values for placement.",
+  UNIT_UNKNOWN: "Use MM or THOU as the board file's unit.",
+  VALUE_OUT_OF_RANGE: "Keep every coordinate, size and thickness within 1 km (1,000,000 mm) of the origin.",
 };
 
 export const EMP_DIAGNOSTIC_SUGGESTIONS: Readonly<Record<EmpDiagnosticCode, string>> = {

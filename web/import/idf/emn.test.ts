@@ -153,7 +153,11 @@ describe("section scan", () => {
 
 describe("board outline section", () => {
   it.each([
-    { line: "abc", code: "BOARD_THICKNESS_INVALID", message: "Invalid board thickness" },
+    { line: "abc", code: "BOARD_THICKNESS_INVALID", message: "Invalid board thickness abc; the default 1.6 mm is used" },
+    { line: "NaN", code: "BOARD_THICKNESS_INVALID", message: "Invalid board thickness NaN; the default 1.6 mm is used" },
+    { line: "Infinity", code: "BOARD_THICKNESS_INVALID", message: "Invalid board thickness Infinity; the default 1.6 mm is used" },
+    { line: "1e400", code: "BOARD_THICKNESS_INVALID", message: "Invalid board thickness 1e400; the default 1.6 mm is used" },
+    { line: "0 NaN 20 0", code: "BOARD_COORDINATE_INVALID", message: "Invalid board outline coordinates" },
     { line: "0 10", code: "BOARD_OUTLINE_FIELDS_SHORT", message: "Board outline has fewer than 3 fields" },
     { line: "-1 10 20", code: "BOARD_LOOP_ID_INVALID", message: "Invalid loop id: -1" },
     { line: "L 10 20", code: "BOARD_LOOP_ID_INVALID", message: "Invalid loop id: L" },

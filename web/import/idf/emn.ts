@@ -1,9 +1,13 @@
 // The IDF 3.0 board file (.emn): sections by directive, then the outline, hole and placement
 // sections read into records. Values stay in the file's unit.
 
+import { MAX_MODEL_REACH_MM } from "@/project/modelReach";
+import { isKnownLinearUnit, linearUnitToMmScale } from "@/project/units";
+
 import { buildEmnDiagnosticsReport } from "../diagnostics/report";
 import { emnDiagnostic, type ImportDiagnostic } from "../diagnostics/types";
 import { isBlank, isIdfComment, splitFields, splitIdfLines } from "./fields";
+import { readIdfUnitWord } from "./header";
 import { parseDrilledHolesSectionDetailed } from "./holes";
 import { calculateBoardStats, parseBoardOutlineSectionDetailed } from "./outline";
 import { parseEmnPlacements } from "./placement";
@@ -171,13 +175,41 @@ export function scanEmnSections(lines: readonly string[]): {
   return { sections, sectionOwners, regions, issues };
 }
 
+/** The model's reach in a file unit: the kilometre in millimetres over the unit's scale. */
+export function modelReachInUnit(unitWord: string | undefined): number {
+  return MAX_MODEL_REACH_MM / linearUnitToMmScale(unitWord);
+}
+
+/** A warning for a unit word the readers do not know, at the header line that holds it. */
+function unknownUnitIssue(lines: readonly string[], headerLines: readonly string[], unit: string | undefined): ImportDiagnostic[] {
+  if (unit === undefined || isKnownLinearUnit(unit)) return [];
+  const record = headerLines.find((line) => readIdfUnitWord([line]) === unit);
+  const index = record === undefined ? -1 : lines.indexOf(record);
+  return [
+    emnDiagnostic("UNIT_UNKNOWN", `Unknown unit ${unit}; the values are read as millimetres (MM)`, {
+      lineNumber: index + 1,
+      section: "header",
+      ...(record === undefined ? {} : { line: record }),
+    }),
+  ];
+}
+
 /** Reads a whole board file. Never fails: malformed lines are skipped or defaulted and reported. */
 export function parseEmn(text: string): EmnParseResult {
-  const scan = scanEmnSections(splitIdfLines(text));
-  const outline = parseBoardOutlineSectionDetailed(scan.sections.boardOutline);
-  const holes = parseDrilledHolesSectionDetailed(scan.sections.drilledHoles);
-  const placements = parseEmnPlacements(scan.sections.placementRaw);
-  const diagnostics = [...scan.issues, ...outline.issues, ...holes.issues, ...placements.issues];
+  const lines = splitIdfLines(text);
+  const scan = scanEmnSections(lines);
+  const unit = readIdfUnitWord(scan.sections.header);
+  const reach = modelReachInUnit(unit);
+  const outline = parseBoardOutlineSectionDetailed(scan.sections.boardOutline, reach);
+  const holes = parseDrilledHolesSectionDetailed(scan.sections.drilledHoles, reach);
+  const placements = parseEmnPlacements(scan.sections.placementRaw, reach);
+  const diagnostics = [
+    ...scan.issues,
+    ...unknownUnitIssue(lines, scan.sections.header, unit),
+    ...outline.issues,
+    ...holes.issues,
+    ...placements.issues,
+  ];
   const result: EmnParseResult = {
     sections: scan.sections,
     sectionOwners: scan.sectionOwners,
@@ -187,6 +219,7 @@ export function parseEmn(text: string): EmnParseResult {
     holes: holes.holes,
     stats: calculateBoardStats(outline.result.outlineLoops, outline.result.thickness),
   };
+  if (outline.result.thicknessDefaulted) result.thicknessDefaulted = true;
   if (diagnostics.length > 0) {
     result.diagnostics = diagnostics;
     result.diagnosticsReport = buildEmnDiagnosticsReport(diagnostics);

@@ -62,6 +62,12 @@ export function readIdfUnitWord(headerLines: readonly string[] | undefined | nul
   return undefined;
 }
 
+/** Whether the header holds a file record naming the file a board file (BOARD_FILE). */
+export function hasBoardFileRecord(headerLines: readonly string[] | undefined | null): boolean {
+  for (const trimmed of trimmedLines(headerLines)) if (isFileRecord(trimmed)) return true;
+  return false;
+}
+
 /** The first field after BOARD_FILE on the last file record that has one. */
 export function readIdfVersion(headerLines: readonly string[] | undefined | null): string | undefined {
   let version: string | undefined;

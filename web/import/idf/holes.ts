@@ -24,6 +24,11 @@ function orDefault(field: string | undefined, fallback: string): string {
   return trimmed === "" ? fallback : trimmed;
 }
 
+/** Whether a hole's diameter and centre lie within `reach` (the model's reach in the file's unit). */
+export function isHoleWithinReach(hole: { dia: number; x: number; y: number }, reach: number): boolean {
+  return Math.abs(hole.dia) <= reach && Math.abs(hole.x) <= reach && Math.abs(hole.y) <= reach;
+}
+
 /** Reads one hole line; nothing when it has fewer than three fields or no numeric diameter, x or y. */
 export function parseDrilledHoleLine(line: string): DrilledHoleRecord | undefined {
   // IDF 3.0 quotes a string that holds blanks, such as an associated part "U 1".
@@ -58,8 +63,11 @@ export function parseDrilledHoleLine(line: string): DrilledHoleRecord | undefine
   return { dia, x, y, plating, assoc, type: orDefault(type, typeByAssoc(assoc)), owner };
 }
 
-/** Reads the hole section's lines; positions in the section are the issues' line numbers. */
-export function parseDrilledHolesSectionDetailed(lines: readonly string[]): {
+/**
+ * Reads the hole section's lines; positions in the section are the issues' line numbers. A hole
+ * beyond `reach` (the model's reach in the file's unit) is reported and not kept.
+ */
+export function parseDrilledHolesSectionDetailed(lines: readonly string[], reach = Infinity): {
   holes: ParsedDrilledHole[];
   issues: ImportDiagnostic[];
 } {
@@ -77,6 +85,11 @@ export function parseDrilledHolesSectionDetailed(lines: readonly string[]): {
       } else {
         issues.push(emnDiagnostic("HOLE_VALUE_INVALID", "Invalid drilled hole values (dia/x/y)", where));
       }
+      continue;
+    }
+    if (!isHoleWithinReach(record, reach)) {
+      const where = { lineNumber: i + 1, section: "drilledHoles", line: raw };
+      issues.push(emnDiagnostic("VALUE_OUT_OF_RANGE", "Drilled hole beyond 1 km; the hole was skipped", where));
       continue;
     }
     holes.push({

@@ -23,6 +23,7 @@ import {
   type IdfImportDeps,
   type IdfTextFile,
 } from "./importFlow";
+import { parseEmn } from "./emn";
 import { collectEmpPartData, emnThicknessText, idfPartKey } from "./project";
 
 const fixtures = process.env.TOBRISK_FIXTURES ?? path.resolve(import.meta.dirname, "../../../../shared/fixtures");
@@ -200,10 +201,8 @@ describe("values that overflow on the way to millimetres", () => {
   const square = ["0 0 0 0", "0 50 0 0", "0 50 40 0", "0 0 40 0"];
   const library = (points: string[]) => [".ELECTRICAL", "SOT23 BC847 MM 1.1", ...points, ".END_ELECTRICAL"].join("\n");
 
-  // Every number reads as finite; the overflow comes with the unit's scale or an extent.
+  // Every number reads as finite; the overflow comes with an extent of the library file's outline.
   it.each([
-    ["a position scaled from inches", board("INCH", square, "1e307 0 0 0 TOP PLACED"), null, "project.instances.Q1.x"],
-    ["a board extent", board("MM", ["0 -1e308 0 0", "0 1e308 0 0", "0 0 40 0"], "10 20 0 0 TOP PLACED"), null, "project.board.stats.width"],
     ["a part extent", board("MM", square, "10 20 0 0 TOP PLACED"), library(["0 -1e308 0 0", "0 1e308 0 0", "0 0 1 0"]), "project.parts"],
   ])("refuse the import with an error naming %s", (_, emn, emp, where) => {
     expect(() => buildIdfProjectFromTexts(emn, emp)).toThrow(
@@ -211,10 +210,24 @@ describe("values that overflow on the way to millimetres", () => {
     );
   });
 
+  // A kilometre from the origin is past any board; the record goes, with its error, and the rest imports.
+  it.each([
+    ["a position scaled from inches", board("INCH", square, "1e307 0 0 0 TOP PLACED"), 0, 4],
+    ["a position at the largest double", board("MM", square, "1.7e308 0 0 0 TOP PLACED"), 0, 4],
+    ["outline points spanning past any double", board("MM", ["0 -1e308 0 0", "0 1e308 0 0", "0 0 40 0", "0 0 0 0"], "10 20 0 0 TOP PLACED"), 1, 2],
+  ])("drop %s with an error and import the rest", (_, emn, instances, outlinePoints) => {
+    const { project, errorCount } = buildIdfProjectFromTexts(emn, null);
+    expect(Object.keys(project.instances)).toHaveLength(instances);
+    expect(project.board.outlineLoops.flat()).toHaveLength(outlinePoints);
+    expect(errorCount).toBeGreaterThan(0);
+    expect(parseEmn(emn).diagnostics).toContainEqual(expect.objectContaining({ level: "error", code: "VALUE_OUT_OF_RANGE" }));
+  });
+
   it("end the import with that error in the log, storing nothing", async () => {
-    const { deps, logs, stored } = fakeDeps();
-    await runIdfImport(idfTextFile("big.emn", board("INCH", square, "1e307 0 0 0 TOP PLACED")), null, deps);
+    const { deps, logs, stored, toasts } = fakeDeps();
+    await runIdfImport(idfTextFile("big.emn", board("MM", square, "10 20 0 0 TOP PLACED")), idfTextFile("big.emp", library(["0 -1e308 0 0", "0 1e308 0 0", "0 0 1 0"])), deps);
     expect(logs.at(-1)?.[0]).toMatch(/^Processing Error: The IDF files hold a value that is not a finite number/);
+    expect(toasts).toEqual([expect.stringMatching(/^error IDF import failed: big\.emn: The IDF files hold a value/)]);
     expect(stored.project).toBeUndefined();
   });
 });
@@ -564,5 +577,87 @@ describe("starting the import from the menu", () => {
     await pickAndOpenIdfFilePair(async () => "/in/a.emn", sampleIo(["/in/a.emn", "/in/a.emp"]), deps, Promise.resolve(library));
     expect(getParts).not.toHaveBeenCalled();
     expect(logs).toContainEqual(["Library match: 1/11 matched; active by PN: 1", "success"]);
+  });
+});
+
+describe("a file that is not an IDF board", () => {
+  const outline = [".BOARD_OUTLINE", "1.6", "0 0 0 0", "0 50 0 0", "0 50 40 0", "0 0 0 0", ".END_BOARD_OUTLINE"];
+  const placement = [".PLACEMENT", "SOT23 BC847 Q1", "10 20 0 0 TOP PLACED", ".END_PLACEMENT"];
+
+  it.each([
+    ["a line of text", "hello world\n"],
+    ["an empty file", ""],
+    ["a panel file's header alone", [".HEADER", "PANEL_FILE 3.0 Tool 2026/01/01.00:00:00 1", "P MM", ".END_HEADER"].join("\n")],
+    ["sections no board file has", [".NOTES", "a note", ".END_NOTES"].join("\n")],
+  ])("is refused when it is %s, naming the file and what it lacks, and nothing changes", async (_name, text) => {
+    expect(() => buildIdfProjectFromTexts(text, null, "broken.emn")).toThrow(
+      "broken.emn is not an IDF board file: it has no .HEADER section naming BOARD_FILE and no board outline or placement; nothing was imported.",
+    );
+    const { deps, logs, stored, toasts } = fakeDeps();
+    await runIdfImport(idfTextFile("broken.emn", text), null, deps);
+    expect(toasts).toEqual([
+      "error IDF import failed: broken.emn is not an IDF board file: it has no .HEADER section naming BOARD_FILE and no board outline or placement; nothing was imported.",
+    ]);
+    expect(logs.at(-1)?.[0]).toMatch(/^Processing Error: broken\.emn is not an IDF board file/);
+    expect(stored.project).toBeUndefined();
+    expect(stored.importedFileName).toBeUndefined();
+    expect(deps.setEmnFile).not.toHaveBeenCalled();
+    expect(deps.setEmpFile).not.toHaveBeenCalled();
+    expect(deps.clearOdbState).not.toHaveBeenCalled();
+    expect(deps.resetProjectLifecycleState).not.toHaveBeenCalled();
+    expect(stored.processing).toEqual([true, false]);
+  });
+
+  it.each([
+    ["a board file header and nothing else", [".HEADER", "BOARD_FILE 3.0 Tool 2026/01/01.00:00:00 1", "B MM", ".END_HEADER"], 0],
+    ["an outline without a header", outline, 0],
+    ["a placement without a header", placement, 1],
+    ["an odd header with an outline", [".HEADER", "PANEL_FILE 3.0 Tool", ".END_HEADER", ...outline], 0],
+  ])("imports %s, as a real board file with an odd header", (_name, lines, instances) => {
+    const { project } = buildIdfProjectFromTexts(lines.join("\n"), null, "odd.emn");
+    expect(Object.keys(project.instances)).toHaveLength(instances);
+  });
+});
+
+describe("values and words the readers cannot read", () => {
+  const board = (unit: string, thickness: string, location: string) =>
+    [".HEADER", "BOARD_FILE 3.0 Tool 2026/01/01.00:00:00 1", `B ${unit}`, ".END_HEADER", ".BOARD_OUTLINE", thickness, "0 0 0 0", "0 50 0 0",
+      "0 50 40 0", "0 0 0 0", ".END_BOARD_OUTLINE", ".PLACEMENT", "SOT23 BC847 Q1", location, "SOT23 BC847 Q2", "5 5 0 0 TOP PLACED", ".END_PLACEMENT"].join("\n");
+
+  it.each([
+    ["a NaN position", board("MM", "1.6", "NaN 20 0 0 TOP PLACED"), ["Q2"], 1.6, [["error", "PLACEMENT_COORDINATE_INVALID", 14]]],
+    ["an Infinity position", board("MM", "1.6", "10 -Infinity 0 0 TOP PLACED"), ["Q2"], 1.6, [["error", "PLACEMENT_COORDINATE_INVALID", 14]]],
+    ["a NaN thickness", board("MM", "NaN", "10 20 0 0 TOP PLACED"), ["Q1", "Q2"], 1.6, [["error", "BOARD_THICKNESS_INVALID", 6]]],
+    ["a thickness past a kilometre", board("THOU", "1e10", "10 20 0 0 TOP PLACED"), ["Q1", "Q2"], 1.6, [["error", "VALUE_OUT_OF_RANGE", 6]]],
+    ["an unknown unit word", board("FURLONG", "2", "10 20 0 0 TOP PLACED"), ["Q1", "Q2"], 2, [["warning", "UNIT_UNKNOWN", 3]]],
+  ])("report %s at its line in the file, skip or default it, and build the rest", (_name, text, refDes, thicknessMm, issues) => {
+    const { project, errorCount } = buildIdfProjectFromTexts(text, null);
+    expect(Object.keys(project.instances)).toEqual(refDes);
+    expect(project.board.thicknessMm).toBeCloseTo(thicknessMm, 12);
+    expect(emnThicknessText(text)).toBe(String(thicknessMm));
+    const diagnostics = parseEmn(text).diagnostics ?? [];
+    // Lines are counted in the file for the header, in the section for the others.
+    const fileLine = (d: { section?: string; lineNumber?: number }) =>
+      d.section === "boardOutline" ? d.lineNumber! + 5 : d.section === "placementRaw" ? d.lineNumber! + 12 : d.lineNumber;
+    expect(diagnostics.map((d) => [d.level, d.code, fileLine(d)])).toEqual(issues);
+    expect(errorCount).toBe(issues.filter(([level]) => level === "error").length);
+  });
+
+  it("names the unit assumed for an unknown unit word", () => {
+    expect(parseEmn(board("FURLONG", "2", "10 20 0 0 TOP PLACED")).diagnostics).toEqual([
+      expect.objectContaining({ message: "Unknown unit FURLONG; the values are read as millimetres (MM)", line: "B FURLONG" }),
+    ]);
+  });
+
+  it.each([
+    ["with errors, says so in a notice as well as the dialog", board("MM", "NaN", "NaN 20 0 0 TOP PLACED"), ["warning IDF import finished with errors: e.emn was imported with 2 errors: see Diagnostics."]],
+    ["with one error, says it in the singular", board("MM", "1.6", "NaN 20 0 0 TOP PLACED"), ["warning IDF import finished with errors: e.emn was imported with 1 error: see Diagnostics."]],
+    ["with a warning only, shows no notice", board("FURLONG", "1.6", "10 20 0 0 TOP PLACED"), []],
+  ])("an import %s", async (_name, text, expected) => {
+    const { deps, logs, stored, toasts } = fakeDeps();
+    await runIdfImport(idfTextFile("e.emn", text), null, deps);
+    expect(toasts).toEqual(expected);
+    expect(stored.project).toBeDefined();
+    if (expected.length > 0) expect(logs.map(([m]) => m)).toContain(expected[0].replace(/^warning [^:]*: /, ""));
   });
 });

@@ -12,6 +12,7 @@ import { DEFAULT_MATCH_CONFIG, matchProjectAndActivate, toLibraryMatchRecord, ty
 
 import { decodeIdfText } from "./decode";
 import { parseEmn } from "./emn";
+import { hasBoardFileRecord } from "./header";
 import { applyEmpPartData, buildProjectFromIdf, collectEmpPartData } from "./project";
 
 export type ImportLogLevel = "info" | "success" | "error";
@@ -156,30 +157,51 @@ export interface IdfProjectBuild {
   project: PcbProject;
   /** Library definitions with an outline, placed or not. */
   outlineCount: number;
+  /** Issues of level error in both files: the diagnostics dialog lists them. */
+  errorCount: number;
 }
+
+/** A file chosen as a board file that holds nothing of one: no import is made of it. */
+export class NotAnIdfBoardError extends Error {}
 
 /**
  * The project of a board file and its library file (or none), before any library matching.
- * Throws when a value does not come out as a finite number of millimetres.
+ * Throws when a value does not come out as a finite number of millimetres, and when the board
+ * file has neither a BOARD_FILE header nor any outline or placement (`emnName` names it then).
  */
-export function buildIdfProjectFromTexts(emnText: string, empText: string | null): IdfProjectBuild {
+export function buildIdfProjectFromTexts(emnText: string, empText: string | null, emnName = "The board file"): IdfProjectBuild {
   const emn = parseEmn(emnText);
   mark("idf-emn-parsed");
+  // Any text file parses into an empty board; a real board file with an odd header still has
+  // its outline or placements, and imports with its diagnostics.
+  if (!hasBoardFileRecord(emn.sections.header) && emn.outlineLoops.length === 0 && emn.components.length === 0) {
+    throw new NotAnIdfBoardError(
+      `${emnName} is not an IDF board file: it has no .HEADER section naming BOARD_FILE and no board outline or placement; nothing was imported.`,
+    );
+  }
   const project = buildProjectFromIdf(emn);
   mark("idf-project-built");
   let outlineCount = 0;
+  let errorCount = 0;
+  for (const d of emn.diagnostics ?? []) if (d.level === "error") errorCount++;
   if (empText !== null) {
     // Only the outlines of the board's own parts are read into points.
     const data = collectEmpPartData(empText, (key) => Object.hasOwn(project.parts, key));
     mark("idf-emp-parsed");
     applyEmpPartData(project, data);
     outlineCount = data.outlineCount;
+    errorCount += data.errorCount;
   }
   // Each number read is finite, but one near the largest a double holds overflows once it is
   // scaled to millimetres or spanned by an extent; the project could then never be saved.
   const bad = findNonFiniteNumber(project);
   if (bad) throw new Error(`The IDF files hold a value that is not a finite number in millimetres (${bad}); nothing was imported.`);
-  return { project, outlineCount };
+  return { project, outlineCount, errorCount };
+}
+
+/** The notice of an import whose files held errors: the dialog alone is easily missed. */
+export function importErrorsNotice(fileName: string, errorCount: number): string {
+  return `${fileName} was imported with ${errorCount} ${errorCount === 1 ? "error" : "errors"}: see Diagnostics.`;
 }
 
 export interface LibraryMatchOutcome {
@@ -228,7 +250,7 @@ function buildAtHand(
   const empText = empFile === null ? null : textAtHand(empFile);
   if (emnText === undefined || empText === undefined) return undefined;
   try {
-    return { ok: true, value: buildIdfProjectFromTexts(emnText, empText) };
+    return { ok: true, value: buildIdfProjectFromTexts(emnText, empText, emnFile.name) };
   } catch (error) {
     return { ok: false, error };
   }
@@ -298,11 +320,6 @@ export async function runIdfImport(
   if (early !== undefined && partsRead.outcome === null) {
     await Promise.race([partsRead.promise.catch(() => undefined), nextTask()]);
   }
-  deps.setEmnFile(emnFile);
-  deps.setEmpFile(empFile);
-  deps.clearOdbState();
-  // Not awaited: the imported board is a new, unsaved project from here on.
-  deps.resetProjectLifecycleState().catch((e) => console.error(e));
   deps.setIsProcessing(true);
   deps.setProgress(0);
   log("Starting process...", "info");
@@ -316,8 +333,15 @@ export async function runIdfImport(
     } else {
       const emnText = await emnFile.text();
       const empText = empFile === null ? null : await empFile.text();
-      built = buildIdfProjectFromTexts(emnText, empText);
+      built = buildIdfProjectFromTexts(emnText, empText, emnFile.name);
     }
+    // Only a board that was read replaces the open one: a failure above leaves the open
+    // project, its file binding and the page's ODB++ state as they were.
+    deps.setEmnFile(emnFile);
+    deps.setEmpFile(empFile);
+    deps.clearOdbState();
+    // Not awaited: the imported board is a new, unsaved project from here on.
+    deps.resetProjectLifecycleState().catch((e) => console.error(e));
     mark("idf-built");
 
     deps.setProgress(30);
@@ -349,10 +373,17 @@ export async function runIdfImport(
 
     deps.setProgress(100);
     deps.setImportedFileName(emnFile.name);
+    if (built.errorCount > 0) {
+      const notice = importErrorsNotice(emnFile.name, built.errorCount);
+      log(notice, "error");
+      deps.notify.warning("IDF import finished with errors", notice);
+    }
     log("Processing complete! You can now review components and export FloTHERM/FloEFD data.", "success");
   } catch (e) {
     console.error(e);
-    log(`Processing Error: ${errorText(e)}`, "error");
+    const text = errorText(e);
+    log(`Processing Error: ${text}`, "error");
+    deps.notify.error("IDF import failed", text.includes(emnFile.name) ? text : `${emnFile.name}: ${text}`);
   } finally {
     deps.setIsProcessing(false);
     mark("idf-import-done");

@@ -7,14 +7,20 @@ import { emnDiagnostic, type ImportDiagnostic } from "../diagnostics/types";
 import { formatIdfNumber, leadingInteger, leadingNumber, splitFields } from "./fields";
 import type { BoardOutlinePoint, BoardOutlineSectionResult, PcbStats } from "./types";
 
+/** The thickness a board file gets when its own cannot be read: the default stack-up's. */
+export const DEFAULT_BOARD_THICKNESS_MM = 1.6;
+
 /**
  * Reads an outline section's lines into loops ordered by label. Positions in the section are the
  * issues' line numbers. Points are kept exactly as written: nothing is closed or de-duplicated.
+ * `reach` is the model's reach in the file's unit: a point or thickness beyond it is an error
+ * and is not kept.
  */
-export function parseBoardOutlineSectionDetailed(lines: readonly string[]): BoardOutlineSectionResult {
+export function parseBoardOutlineSectionDetailed(lines: readonly string[], reach = Infinity): BoardOutlineSectionResult {
   const issues: ImportDiagnostic[] = [];
   const loops = new Map<number, BoardOutlinePoint[]>();
   let thickness = 0;
+  let thicknessDefaulted = false;
   for (let i = 0; i < lines.length; i++) {
     const raw = lines[i];
     const f = splitFields(raw);
@@ -22,8 +28,16 @@ export function parseBoardOutlineSectionDetailed(lines: readonly string[]): Boar
     const where = { lineNumber: i + 1, section: "boardOutline", line: raw };
     if (f.length === 1) {
       const value = leadingNumber(f[0]);
-      if (value === undefined) issues.push(emnDiagnostic("BOARD_THICKNESS_INVALID", "Invalid board thickness", where));
-      else thickness = value;
+      if (value === undefined) {
+        issues.push(emnDiagnostic("BOARD_THICKNESS_INVALID", `Invalid board thickness ${f[0]}; the default ${DEFAULT_BOARD_THICKNESS_MM} mm is used`, where));
+        thicknessDefaulted = true;
+      } else if (Math.abs(value) > reach) {
+        issues.push(emnDiagnostic("VALUE_OUT_OF_RANGE", `Board thickness ${f[0]} is beyond 1 km; the default ${DEFAULT_BOARD_THICKNESS_MM} mm is used`, where));
+        thicknessDefaulted = true;
+      } else {
+        thickness = value;
+        thicknessDefaulted = false;
+      }
       continue;
     }
     if (f.length === 2) {
@@ -39,6 +53,10 @@ export function parseBoardOutlineSectionDetailed(lines: readonly string[]): Boar
     const y = leadingNumber(f[2]);
     if (x === undefined || y === undefined) {
       issues.push(emnDiagnostic("BOARD_COORDINATE_INVALID", "Invalid board outline coordinates", where));
+      continue;
+    }
+    if (Math.abs(x) > reach || Math.abs(y) > reach) {
+      issues.push(emnDiagnostic("VALUE_OUT_OF_RANGE", "Board outline point beyond 1 km; the point was skipped", where));
       continue;
     }
     let angle = 0;
@@ -58,7 +76,9 @@ export function parseBoardOutlineSectionDetailed(lines: readonly string[]): Boar
     else loops.set(id, [point]);
   }
   const outlineLoops = [...loops.keys()].sort((a, b) => a - b).map((id) => loops.get(id)!);
-  return { result: { outlineLoops, thickness }, issues };
+  const result: BoardOutlineSectionResult["result"] = { outlineLoops, thickness };
+  if (thicknessDefaulted) result.thicknessDefaulted = true;
+  return { result, issues };
 }
 
 /** Extent of the loops, full circles and arc bulges included; zeros without points. */

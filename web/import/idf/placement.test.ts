@@ -14,12 +14,18 @@ describe("location record", () => {
     ["10 20 30 TOP", 10, 20, 0, 30, "TOP", "PLACED", true, true],
     ["10 20 TOP", 10, 20, 0, 0, "TOP", "PLACED", true, true],
     ["10 20 0 90", 10, 20, 0, 0, "TOP", "PLACED", true, false],
-    ["10 20 5x 90deg TOP", 10, 20, 0, 0, "TOP", "PLACED", true, true],
+    ["10 20 5x 90deg TOP", 10, 20, 0, 0, "TOP", "PLACED", true, true, false],
+    ["10 20 NaN Infinity TOP", 10, 20, 0, 0, "TOP", "PLACED", true, true, false],
+    ["10 20 0 1e400 TOP", 10, 20, 0, 0, "TOP", "PLACED", true, true, false],
     ["10mm 20mm", 10, 20, 0, 0, "TOP", "PLACED", true, false],
     ["abc 20 0 0 TOP", 0, 0, 0, 0, "TOP", "PLACED", false, false],
     ["10", 0, 0, 0, 0, "TOP", "PLACED", false, false],
-  ])("reads %j", (line, x, y, z, rotation, side, status, hasValidCoordinates, hasValidSide) => {
-    expect(parseEmnLocationLine(line)).toEqual({ x, y, z, rotation, side, status, hasValidCoordinates, hasValidSide });
+    ["NaN 20 0 0 TOP", 0, 0, 0, 0, "TOP", "PLACED", false, false],
+    ["10 Infinity 0 0 TOP", 0, 0, 0, 0, "TOP", "PLACED", false, false],
+    ["-Infinity 1e400 0 0 TOP", 0, 0, 0, 0, "TOP", "PLACED", false, false],
+  ])("reads %j", (line, x, y, z, rotation, side, status, hasValidCoordinates, hasValidSide, hasValidRotation?: boolean) => {
+    const expected = { x, y, z, rotation, side, status, hasValidCoordinates, hasValidSide, ...(hasValidRotation === false ? { hasValidRotation } : {}) };
+    expect(parseEmnLocationLine(line)).toEqual(expected);
   });
 
   // The plain form is read by the positions of its spaces; a tab in place of each space sends
@@ -93,54 +99,57 @@ describe("placement section", () => {
     expect(parseEmnPlacements([line, "1 2 0 0 TOP PLACED"])).toEqual({ components: [], issues: [] });
   });
 
-  it("records a placement whose location does not read, with both issues at the location's position", () => {
-    const { components, issues } = parseEmnPlacements(["", '"P" "N" "U7"', "abc 20 0 0 TOP"]);
-    expect(components).toEqual([
-      { packageType: "P", partNumber: "N", refDes: "U7", x: 0, y: 0, z: 0, rotation: 0, side: "TOP", placementStatus: "PLACED" },
-    ]);
+  // Placed at (0, 0), such a component would stand where the board file never put it.
+  it.each(["abc 20 0 0 TOP", "NaN 20 0 0 TOP", "10 Infinity 0 0 TOP", "1e400 20 0 0 TOP"])(
+    "skips a placement whose location %j does not read, with an error at the location's position",
+    (location) => {
+      const { components, issues } = parseEmnPlacements(["", '"P" "N" "U7"', location, '"P" "N" "U8"', "1 2 0 0 TOP"]);
+      expect(components.map((c) => c.refDes)).toEqual(["U8"]);
+      expect(issues).toEqual([
+        {
+          level: "error",
+          code: "PLACEMENT_COORDINATE_INVALID",
+          message: "Invalid placement coordinates for U7; the component was skipped",
+          lineNumber: 3,
+          section: "placementRaw",
+          line: location,
+        },
+      ]);
+    },
+  );
+
+  it.each([
+    ["a mounting offset", "1 2 NaN 90 TOP PLACED", { z: 0, rotation: 90 }, "PLACEMENT_ROTATION_INVALID"],
+    ["a rotation", "1 2 0.5 Infinity TOP PLACED", { z: 0.5, rotation: 0 }, "PLACEMENT_ROTATION_INVALID"],
+  ])("keeps a placement whose %s does not read at 0, with an error", (_name, location, values, code) => {
+    const { components, issues } = parseEmnPlacements(['"P" "N" "U1"', location]);
+    expect(components).toEqual([expect.objectContaining({ refDes: "U1", x: 1, y: 2, ...values })]);
+    expect(issues).toEqual([expect.objectContaining({ level: "error", code, lineNumber: 2, message: "Invalid mounting offset or rotation for U1; defaulted to 0" })]);
+  });
+
+  it.each([
+    ["x", "1000001 2 0 0 TOP", 1e6],
+    ["y", "1 -1e300 0 0 TOP", 1e6],
+    ["mounting offset", "1 2 1e7 0 TOP", 1e6],
+    // 40,000 inches is past the kilometre (1,016,000 mm).
+    ["x in inches", "40000 2 0 0 TOP", 1e6 / 25.4],
+  ])("skips a placement whose %s reaches past a kilometre, with an error", (_name, location, reach) => {
+    const { components, issues } = parseEmnPlacements(['"P" "N" "U1"', location, '"P" "N" "U2"', "1 2 0 0 TOP"], reach);
+    expect(components.map((c) => c.refDes)).toEqual(["U2"]);
     expect(issues).toEqual([
-      {
-        level: "error",
-        code: "PLACEMENT_COORDINATE_INVALID",
-        message: "Invalid placement coordinates for U7",
-        lineNumber: 3,
-        section: "placementRaw",
-        line: "abc 20 0 0 TOP",
-      },
-      {
-        level: "warning",
-        code: "PLACEMENT_SIDE_INVALID",
-        message: "Invalid placement side for U7; defaulted to TOP",
-        lineNumber: 3,
-        section: "placementRaw",
-        line: "abc 20 0 0 TOP",
-      },
+      expect.objectContaining({ level: "error", code: "VALUE_OUT_OF_RANGE", lineNumber: 2, message: "Placement of U1 is beyond 1 km; the component was skipped" }),
     ]);
   });
 
-  it("reports a header without a location record and stops there", () => {
-    const { components, issues } = parseEmnPlacements(['"P" "N" "U1"', "1 2 0 0 TOP", '"P" "N" "U2"', "  ", ""]);
-    expect(components.map((c) => c.refDes)).toEqual(["U1"]);
-    expect(issues).toEqual([
-      {
-        level: "error",
-        code: "PLACEMENT_LOCATION_MISSING",
-        message: "Missing location line for U2",
-        lineNumber: 3,
-        section: "placementRaw",
-        line: '"P" "N" "U2"',
-      },
-    ]);
+  it("keeps a placement exactly a kilometre out", () => {
+    const { components, issues } = parseEmnPlacements(['"P" "N" "U1"', "1000000 -1000000 0 0 TOP"], 1e6);
+    expect([components.length, issues]).toEqual([1, []]);
   });
 
-  it("takes a second header in a row as the first one's location and loses the second placement", () => {
+  it("takes a second header in a row as the first one's location and loses both placements", () => {
     const { components, issues } = parseEmnPlacements(['"P" "N" "U1"', '"P" "N" "U2"', "5 6 0 0 TOP PLACED"]);
-    expect(components).toHaveLength(1);
-    expect(components[0]).toMatchObject({ refDes: "U1", x: 0, y: 0 });
-    expect(issues.map((d) => [d.code, d.lineNumber])).toEqual([
-      ["PLACEMENT_COORDINATE_INVALID", 2],
-      ["PLACEMENT_SIDE_INVALID", 2],
-    ]);
+    expect(components).toHaveLength(0);
+    expect(issues.map((d) => [d.code, d.lineNumber])).toEqual([["PLACEMENT_COORDINATE_INVALID", 2]]);
   });
 
   it("puts placement issues last in the board file's diagnostics", () => {

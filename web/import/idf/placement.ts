@@ -162,13 +162,17 @@ export function parseEmnLocationLine(line: string): IdfLocationRecord {
   // sideIndex is 0-based: field 5 or later is index 4 or later.
   let z = 0;
   let rotation = 0;
+  let valid = true;
   if (sideIndex >= 4) {
-    z = toIdfNumber(f[2]);
-    rotation = toIdfNumber(f[3]);
+    z = toIdfNumber(f[2], NaN);
+    rotation = toIdfNumber(f[3], NaN);
   } else if (sideIndex === 3) {
-    rotation = toIdfNumber(f[2]);
+    rotation = toIdfNumber(f[2], NaN);
   }
-  return {
+  // An offset or rotation written but unreadable (NaN, Infinity, a word) is 0, and said so.
+  if (Number.isNaN(z)) (z = 0), (valid = false);
+  if (Number.isNaN(rotation)) (rotation = 0), (valid = false);
+  const record: IdfLocationRecord = {
     x,
     y,
     z,
@@ -178,10 +182,19 @@ export function parseEmnLocationLine(line: string): IdfLocationRecord {
     hasValidCoordinates: true,
     hasValidSide: true,
   };
+  if (!valid) record.hasValidRotation = false;
+  return record;
 }
 
-/** Reads the placement section; positions in the section are the issues' line numbers. */
-export function parseEmnPlacements(lines: readonly string[]): { components: EmnPlacement[]; issues: ImportDiagnostic[] } {
+/**
+ * Reads the placement section; positions in the section are the issues' line numbers. A
+ * placement whose position does not read, or lies beyond `reach` (the model's reach in the
+ * file's unit), is reported and not kept.
+ */
+export function parseEmnPlacements(
+  lines: readonly string[],
+  reach = Infinity,
+): { components: EmnPlacement[]; issues: ImportDiagnostic[] } {
   const components: EmnPlacement[] = [];
   const issues: ImportDiagnostic[] = [];
   let i = 0;
@@ -211,14 +224,23 @@ export function parseEmnPlacements(lines: readonly string[]): { components: EmnP
     const lineNumber = i + 1;
     i++;
     const location = parseEmnLocationLine(locationLine);
-    if (!location.hasValidCoordinates || !location.hasValidSide) {
+    if (!location.hasValidCoordinates || !location.hasValidSide || location.hasValidRotation === false) {
       const where = { lineNumber, section: "placementRaw", line: locationLine };
       if (!location.hasValidCoordinates) {
-        issues.push(emnDiagnostic("PLACEMENT_COORDINATE_INVALID", `Invalid placement coordinates for ${refDes}`, where));
+        issues.push(emnDiagnostic("PLACEMENT_COORDINATE_INVALID", `Invalid placement coordinates for ${refDes}; the component was skipped`, where));
+        continue;
       }
       if (!location.hasValidSide) {
         issues.push(emnDiagnostic("PLACEMENT_SIDE_INVALID", `Invalid placement side for ${refDes}; defaulted to TOP`, where));
       }
+      if (location.hasValidRotation === false) {
+        issues.push(emnDiagnostic("PLACEMENT_ROTATION_INVALID", `Invalid mounting offset or rotation for ${refDes}; defaulted to 0`, where));
+      }
+    }
+    if (Math.abs(location.x) > reach || Math.abs(location.y) > reach || Math.abs(location.z) > reach) {
+      const where = { lineNumber, section: "placementRaw", line: locationLine };
+      issues.push(emnDiagnostic("VALUE_OUT_OF_RANGE", `Placement of ${refDes} is beyond 1 km; the component was skipped`, where));
+      continue;
     }
     components.push({
       packageType,

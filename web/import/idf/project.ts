@@ -9,11 +9,11 @@ import type { BoardSection, BoardSectionKind, GeoPoint, IdfOwner, PcbProject, Pl
 import { buildDefaultStackup } from "@/workspace/stackup";
 
 import { hasEmpPartGeometry, parseEmpPartGeometry, readEmpBlocks } from "./emp";
-import { scanEmnSections } from "./emn";
+import { modelReachInUnit, scanEmnSections } from "./emn";
 import { leadingInteger, leadingNumber, splitIdfLines, tokenizeIdfRecord } from "./fields";
 import { readIdfUnitWord, readIdfVersion } from "./header";
-import { parseDrilledHoleLine } from "./holes";
-import { outlineLoopsToIdfLines, parseBoardOutlineSectionDetailed } from "./outline";
+import { isHoleWithinReach, parseDrilledHoleLine } from "./holes";
+import { DEFAULT_BOARD_THICKNESS_MM, outlineLoopsToIdfLines, parseBoardOutlineSectionDetailed } from "./outline";
 import type { EmnParseResult } from "./types";
 
 const THOU_TO_MM = 0.0254;
@@ -59,13 +59,13 @@ function readSectionRecord2(kind: BoardSectionKind, lines: readonly string[]): P
 }
 
 /** Each keep-out and region of the file, grouped by kind in the kept order, file order within. */
-function keptSections(emn: EmnParseResult): BoardSection[] {
+function keptSections(emn: EmnParseResult, reach: number): BoardSection[] {
   const sections: BoardSection[] = [];
   for (const kind of KEPT_SECTION_KINDS) {
     for (const region of emn.regions) {
       if (region.key !== kind || region.lines.length === 0) continue;
       // Only outline points go to the lines; record 2 becomes the typed fields.
-      const loops = parseBoardOutlineSectionDetailed(region.lines).result.outlineLoops;
+      const loops = parseBoardOutlineSectionDetailed(region.lines, reach).result.outlineLoops;
       const lines = loops.length > 0 ? outlineLoopsToIdfLines(loops) : [...region.lines];
       sections.push({ kind, owner: sectionOwner(region.owner), lines, ...readSectionRecord2(kind, region.lines) });
     }
@@ -132,15 +132,18 @@ export function buildProjectFromIdf(emn: EmnParseResult): PcbProject {
   const board = project.board;
   // Copies, so scaling below leaves the reader's records as they were.
   board.outlineLoops = emn.outlineLoops.map((loop) => loop.map((p) => ({ ...p })));
+  const reach = modelReachInUnit(units);
   for (const line of emn.sections.drilledHoles) {
     const hole = parseDrilledHoleLine(line.trim());
-    if (hole !== undefined) board.drilledHoles.push(hole);
+    if (hole !== undefined && isHoleWithinReach(hole, reach)) board.drilledHoles.push(hole);
   }
   board.thicknessMm = Number.isFinite(emn.stats.thickness) ? emn.stats.thickness : 0;
   board.stats = { width: emn.stats.width, height: emn.stats.height };
-  board.sections = keptSections(emn);
+  board.sections = keptSections(emn, reach);
 
   scalePcbProjectToMm(project, units);
+  // The default is millimetres, whatever the file's unit.
+  if (emn.thicknessDefaulted) board.thicknessMm = DEFAULT_BOARD_THICKNESS_MM;
   board.stackup = buildDefaultStackup(board.thicknessMm);
   // The interface-material thickness is millimetres whatever the board file's unit.
   for (const id of Object.keys(parts)) parts[id].thermal = createDefaultPartThermal();
@@ -154,6 +157,8 @@ export interface EmpPartData {
   heights: Map<string, number>;
   /** How many part ids have an outline, wanted or not. */
   outlineCount: number;
+  /** The library file's issues of level error. */
+  errorCount: number;
 }
 
 /**
@@ -165,7 +170,7 @@ export function collectEmpPartData(empText: string, wanted?: (key: string) => bo
   const outlines = new Map<string, GeoPoint[][]>();
   const heights = new Map<string, number>();
   const unreadOutlines = new Set<string>();
-  const { components, units } = readEmpBlocks(empText);
+  const { components, units, diagnostics } = readEmpBlocks(empText);
   for (let i = 0; i < components.length; i++) {
     const definition = components[i];
     const key = idfPartKey(definition.partNumber, definition.packageType);
@@ -188,7 +193,8 @@ export function collectEmpPartData(empText: string, wanted?: (key: string) => bo
     // A Map keeps a key's first position when a later definition replaces its value.
     if (outline.length > 0) outlines.set(key, outline);
   }
-  return { outlines, heights, outlineCount: outlines.size + unreadOutlines.size };
+  const errorCount = diagnostics.filter((d) => d.level === "error").length;
+  return { outlines, heights, outlineCount: outlines.size + unreadOutlines.size, errorCount };
 }
 
 /** Gives the project's parts their library outlines, planar sizes and heights, in place. */
@@ -217,9 +223,11 @@ export function applyEmpPartData(project: PcbProject, data: EmpPartData): void {
 export function emnThicknessMm(emnText: string): number | undefined {
   // Only the header and the board outline bear on the thickness.
   const { sections } = scanEmnSections(splitIdfLines(emnText));
-  const thickness = parseBoardOutlineSectionDetailed(sections.boardOutline).result.thickness;
+  const unit = readIdfUnitWord(sections.header);
+  const { thickness, thicknessDefaulted } = parseBoardOutlineSectionDetailed(sections.boardOutline, modelReachInUnit(unit)).result;
+  if (thicknessDefaulted) return DEFAULT_BOARD_THICKNESS_MM;
   if (typeof thickness !== "number" || Number.isNaN(thickness)) return undefined;
-  return thickness * linearUnitToMmScale(readIdfUnitWord(sections.header));
+  return thickness * linearUnitToMmScale(unit);
 }
 
 /** The thickness text the store shows for a board file: millimetres, shortest round-trip form. */

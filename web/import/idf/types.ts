@@ -89,6 +89,8 @@ export interface IdfLocationRecord {
   status: PlacementStatus;
   hasValidCoordinates: boolean;
   hasValidSide: boolean;
+  /** False when a mounting offset or rotation is written but does not read (0 stands in). */
+  hasValidRotation?: boolean;
 }
 
 export interface EmnParseResult {
@@ -100,13 +102,16 @@ export interface EmnParseResult {
   outlineLoops: BoardOutlinePoint[][];
   holes: ParsedDrilledHole[];
   stats: PcbStats;
+  /** The thickness line did not read, or reached past the model's reach: a default stands in. */
+  thicknessDefaulted?: true;
   /** Scanner, outline, hole and placement issues in that order; absent when there are none. */
   diagnostics?: ImportDiagnostic[];
   diagnosticsReport?: DiagnosticsReport;
 }
 
 export interface BoardOutlineSectionResult {
-  result: { outlineLoops: BoardOutlinePoint[][]; thickness: number };
+  /** `thicknessDefaulted`: the thickness line did not read; the default stands in. */
+  result: { outlineLoops: BoardOutlinePoint[][]; thickness: number; thicknessDefaulted?: true };
   issues: ImportDiagnostic[];
 }
 
