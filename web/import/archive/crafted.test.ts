@@ -1,6 +1,6 @@
 // Hand-made archives that fight back: each row is the archive's bytes and what reading them
 // gives, the members or the message.
-import { Deflate, gzip } from "pako";
+import { Deflate, deflateRaw, gzip } from "pako";
 import { describe, expect, it } from "vitest";
 import { readArchive } from "./archive";
 import { inflateBounded } from "./gzip";
@@ -12,6 +12,13 @@ const member = (path: string, text: string): ArchiveEntry => ({ path, data: enco
 /** Duplicate paths and names that look like numbers: a map keyed by name would lose both. */
 const tree = [member("odb/10", "ten"), member("odb/2", "two"), member("odb/dup", "first"), member("odb/1", "one"), member("odb/dup", "second")];
 
+function join(...parts: Uint8Array[]): Uint8Array {
+  const out = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
+  let at = 0;
+  for (const p of parts) (out.set(p, at), (at += p.length));
+  return out;
+}
+
 function crc32(data: Uint8Array): number {
   let crc = ~0;
   for (const b of data) {
@@ -21,8 +28,14 @@ function crc32(data: Uint8Array): number {
   return ~crc >>> 0;
 }
 
-/** A stored zip written byte by byte, so it may hold what a zip library would refuse to write. */
-function rawZip(members: ArchiveEntry[], damage: { crcOf?: string } = {}): Uint8Array {
+/**
+ * A zip written byte by byte, so it may hold what a zip library would refuse to write: members
+ * stored, or deflated with the size the file table states chosen (`statedSize`), and a comment.
+ */
+function rawZip(
+  members: ArchiveEntry[],
+  damage: { crcOf?: string; comment?: Uint8Array; deflate?: boolean; statedSize?: number } = {},
+): Uint8Array {
   const locals: number[] = [];
   const central: number[] = [];
   const u16 = (out: number[], v: number) => out.push(v & 0xff, (v >>> 8) & 0xff);
@@ -31,27 +44,26 @@ function rawZip(members: ArchiveEntry[], damage: { crcOf?: string } = {}): Uint8
     const name = encodeText(m.path);
     const crc = damage.crcOf === m.path ? crc32(m.data) ^ 1 : crc32(m.data);
     const offset = locals.length;
-    u32(locals, 0x04034b50); u16(locals, 20); u16(locals, 0x800); u16(locals, 0); u32(locals, 0);
-    u32(locals, crc); u32(locals, m.data.length); u32(locals, m.data.length); u16(locals, name.length); u16(locals, 0);
-    locals.push(...name, ...m.data);
-    u32(central, 0x02014b50); u16(central, 20); u16(central, 20); u16(central, 0x800); u16(central, 0); u32(central, 0);
-    u32(central, crc); u32(central, m.data.length); u32(central, m.data.length); u16(central, name.length);
+    const method = damage.deflate ? 8 : 0;
+    const stored = damage.deflate ? deflateRaw(m.data) : m.data;
+    const size = damage.statedSize ?? m.data.length;
+    u32(locals, 0x04034b50); u16(locals, 20); u16(locals, 0x800); u16(locals, method); u32(locals, 0);
+    u32(locals, crc); u32(locals, stored.length); u32(locals, size); u16(locals, name.length); u16(locals, 0);
+    for (const b of name) locals.push(b);
+    for (const b of stored) locals.push(b);
+    u32(central, 0x02014b50); u16(central, 20); u16(central, 20); u16(central, 0x800); u16(central, method); u32(central, 0);
+    u32(central, crc); u32(central, stored.length); u32(central, size); u16(central, name.length);
     u16(central, 0); u16(central, 0); u16(central, 0); u16(central, 0); u32(central, 0); u32(central, offset);
     central.push(...name);
   }
   const end: number[] = [];
   u32(end, 0x06054b50); u16(end, 0); u16(end, 0); u16(end, members.length); u16(end, members.length);
-  u32(end, central.length); u32(end, locals.length); u16(end, 0);
-  return new Uint8Array([...locals, ...central, ...end]);
+  const comment = damage.comment ?? new Uint8Array(0);
+  u32(end, central.length); u32(end, locals.length); u16(end, comment.length);
+  return join(new Uint8Array(locals), new Uint8Array(central), new Uint8Array(end), comment);
 }
 
 const tgz = gzip(buildUstarArchive(tree));
-const join = (...parts: Uint8Array[]) => {
-  const out = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
-  let at = 0;
-  for (const p of parts) (out.set(p, at), (at += p.length));
-  return out;
-};
 /** The gzip trailer's size (or, 8 bytes from the end, its CRC-32) replaced. */
 const withTrailer = (bytes: Uint8Array, value: number, fromEnd = 4) => {
   const out = bytes.slice();
@@ -101,6 +113,34 @@ const rows: Row[] = [
     file: "t.zip",
     bytes: rawZip(tree, { crcOf: "odb/2" }),
     gives: /^Member odb\/2 is damaged: its content does not match its CRC-32 checksum\.$/,
+  },
+  {
+    // The end record of an empty archive in the comment: read as the end, it gives no members.
+    name: "zip whose comment holds an end record",
+    file: "t.zip",
+    bytes: rawZip(tree, { comment: join(rawZip([]), encodeText(" and more")) }),
+    gives: treeMembers,
+  },
+  {
+    name: "zip whose comment is only an end record's signature",
+    file: "t.zip",
+    bytes: rawZip(tree, { comment: Uint8Array.of(0x50, 0x4b, 0x05, 0x06) }),
+    gives: treeMembers,
+  },
+  { name: "zip with bytes after its end record", file: "t.zip", bytes: join(rawZip(tree), encodeText("appended")), gives: treeMembers },
+  { name: "zip of deflated members", file: "t.zip", bytes: rawZip(tree, { deflate: true }), gives: treeMembers },
+  {
+    name: "zip member that inflates past the size its file table states",
+    file: "t.zip",
+    bytes: rawZip([member("odb/a", "x".repeat(100_000))], { deflate: true, statedSize: 1000 }),
+    gives: /^Member odb\/a is damaged: it inflates to more than the 1,000 bytes its file table states\.$/,
+  },
+  {
+    name: "zip member whose stated size is past the size limit",
+    file: "t.zip",
+    bytes: rawZip([member("odb/a", "x".repeat(1000))], { deflate: true, statedSize: 0xffffffff }),
+    limits: { maxInflatedBytes: 1 << 20 },
+    gives: /^Archive is too large: it unpacks to more than 1,048,576 bytes\.$/,
   },
   { name: "zip cut short", file: "t.zip", bytes: rawZip(tree).subarray(0, 150), gives: /^Not a readable zip archive: it is not a zip file, or it is cut short/ },
   { name: "zip that is text", file: "t.zip", bytes: encodeText("not a zip"), gives: /^Not a readable zip archive/ },

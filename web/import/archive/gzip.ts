@@ -1,7 +1,7 @@
 // Bounded inflation of gzip, zlib and raw deflate streams, written straight into one growing
 // buffer (pako's stream API allocates a fresh chunk per megabyte). The buffer starts at the size
-// the container declares, but never above what the compressed bytes can hold, so a small file
-// whose header lies about its size allocates no more than its data needs.
+// the container declares, but never above what the compressed bytes can hold nor above 64 MB,
+// so a file whose header lies about its size allocates no more than its data needs.
 import * as zlib from "pako/lib/zlib/inflate.js";
 import ZStream from "pako/lib/zlib/zstream.js";
 import { crc32 } from "./crc32";
@@ -21,6 +21,11 @@ export const RAW_DEFLATE_WINDOW_BITS = -15;
 export const MAX_DEFLATE_RATIO = 1032;
 const INPUT_SLICE = 1024 * 1024;
 const SMALLEST_BUFFER = 64 * 1024;
+/**
+ * The most a declared size is trusted with before any data has come out: a real member of a
+ * job's layer is tens of MB, and past this the buffer grows as the data arrives.
+ */
+const TRUSTED_START = 64 * 1024 * 1024;
 
 export interface InflateOptions {
   windowBits: number;
@@ -153,14 +158,20 @@ function* inflatePieces(bytes: Uint8Array, options: InflateOptions, room: Output
 export function inflateBounded(bytes: Uint8Array, options: InflateOptions): Uint8Array {
   const { cap } = options;
   const ceiling = outputCeiling(bytes, cap);
-  const first = options.declaredSize && options.declaredSize > 0 ? options.declaredSize : SMALLEST_BUFFER;
+  const declared = options.declaredSize && options.declaredSize > 0 ? options.declaredSize : 0;
+  // One byte past the declared size tells a stream that runs past it without a last copy.
+  const first = declared > 0 ? Math.min(declared + 1, TRUSTED_START) : SMALLEST_BUFFER;
   let out = new Uint8Array(Math.max(1, Math.min(first, ceiling)));
   const room: OutputRoom = (produced) => {
     if (produced === out.length) {
       // Back-references of the deflate stream are offsets into the output: a larger buffer
       // must keep everything written so far where it is.
       if (out.length > cap) throw options.tooLarge();
-      const grown = new Uint8Array(Math.min(Math.max(out.length * 2, SMALLEST_BUFFER), cap + 1));
+      // Data that has come this far makes the declared size believable: the buffer grows to it
+      // at once, so a stream that runs past it (a bomb) peaks near its cap, not half as much
+      // again in the last doubling's copy.
+      const target = declared >= out.length ? declared + 1 : Math.max(out.length * 2, SMALLEST_BUFFER);
+      const grown = new Uint8Array(Math.min(target, cap + 1));
       grown.set(out);
       out = grown;
     }

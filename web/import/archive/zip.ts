@@ -59,10 +59,17 @@ class Reader {
 }
 
 function findEndOfCentralDirectory(r: Reader, length: number): number {
-  // The record is 22 bytes plus a comment of up to 65,535 bytes, at the very end.
+  // The record is 22 bytes plus a comment of up to 65,535 bytes, at the very end. A comment may
+  // itself hold the record's signature (an archive stored inside another's comment, or a crafted
+  // one): the record is the one whose comment length reaches exactly to the end of the file.
+  // Without one, the signature nearest the end stands (a file with bytes appended after it).
+  let nearest = -1;
   for (let at = length - 22; at >= Math.max(0, length - 22 - 0xffff); at--) {
-    if (r.u32(at) === EOCD) return at;
+    if (r.u32(at) !== EOCD) continue;
+    if (at + 22 + r.u16(at + 20) === length) return at;
+    if (nearest < 0) nearest = at;
   }
+  if (nearest >= 0) return nearest;
   throw new ZipFormatError("Not a readable zip archive: it is not a zip file, or it is cut short (no zip file table).");
 }
 
@@ -127,15 +134,26 @@ function memberData(bytes: Uint8Array, record: ZipRecord, path: string, budget: 
   if (record.flags & 1) throw new ZipFormatError(`Member ${path} is encrypted; encrypted zip archives cannot be read.`);
   const compressed = r.slice(start, record.compressedSize);
   let data: Uint8Array;
+  // The file table states each member's size: one past the budget is refused before anything is
+  // inflated, and the inflate stops one byte past the stated size (a member larger than it says
+  // is damaged anyway), so a member that lies about its size costs no more than it states.
+  if (record.size > budget.left) throw tooLargeError(limits);
   if (record.method === STORED) {
     if (compressed.length > budget.left) throw tooLargeError(limits);
     data = compressed.slice();
   } else if (record.method === DEFLATED) {
     const tooLarge = tooLargeError(limits);
+    const overSize = new ZipFormatError(`Member ${path} is damaged: it inflates to more than the ${record.size.toLocaleString()} bytes its file table states.`);
+    const cap = Math.min(budget.left, record.size);
     try {
-      data = inflateBounded(compressed, { windowBits: RAW_DEFLATE_WINDOW_BITS, cap: budget.left, tooLarge: () => tooLarge, declaredSize: record.size });
+      data = inflateBounded(compressed, {
+        windowBits: RAW_DEFLATE_WINDOW_BITS,
+        cap,
+        tooLarge: () => (cap < budget.left ? overSize : tooLarge),
+        declaredSize: record.size,
+      });
     } catch (e) {
-      if (e === tooLarge) throw e;
+      if (e === tooLarge || e === overSize) throw e;
       throw damaged(`member ${path}: ${e instanceof Error ? e.message : String(e)}`);
     }
   } else {
