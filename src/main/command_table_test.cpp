@@ -97,6 +97,8 @@ TEST_F(Dispatch, RejectsArgumentsThatDoNotFitTheirKindBeforeTheBodyRuns) {
         {"fs_read_text_file", {{"path", nullptr}}, "path", "invalid type: null, expected a string"},
         {"fs_read_text_file", {{"path", 7}}, "path", "invalid type: integer `7`, expected a string"},
         {"fs_read_text_file", {{"Path", "x"}}, "path", "command fs_read_text_file missing required key path"},
+        {"fs_file_size", Json::object(), "path", "command fs_file_size missing required key path"},
+        {"fs_file_size", {{"path", 7}}, "path", "invalid type: integer `7`, expected a string"},
         // The first argument of the row is named, and nothing after it is looked at.
         {"fs_copy_file", Json::object(), "sourcePath", "command fs_copy_file missing required key sourcePath"},
         {"fs_copy_file", {{"sourcePath", "a"}}, "destPath", "command fs_copy_file missing required key destPath"},
@@ -165,7 +167,7 @@ TEST_F(Dispatch, AcceptsExtraKeysAbsentOptionalsAndCallsWithoutAnObject) {
 TEST_F(Dispatch, EveryFileCommandIsInTheTable) {
     const std::vector<std::string> names = {
         "fs_read_text_file", "fs_read_binary_file", "fs_write_text_file", "fs_write_binary_file",
-        "fs_copy_file", "fs_move_file", "fs_delete_file", "fs_path_exists", "fs_open_path",
+        "fs_copy_file", "fs_move_file", "fs_delete_file", "fs_path_exists", "fs_file_size", "fs_open_path",
         "fs_open_folder", "fs_get_downloads_dir", "fs_append_log", "fs_save_thermal_model",
         "fs_pick_emn_file", "fs_pick_emp_file", "fs_pick_odb_file", "fs_pick_brevix_file", "fs_pick_brevix_save_path",
         "fs_pick_excel_save_path", "fs_pick_png_save_path", "fs_pick_step_save_path"};

@@ -126,6 +126,14 @@ Status fs_delete_file(const std::string& path) {
 
 bool fs_path_exists(const std::string& path) { return path_exists(path); }
 
+Result<uint64_t> fs_file_size(const std::string& path) {
+    if (has_nul(path)) return os_error(EINVAL);
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return os_error(errno);
+    if (S_ISDIR(st.st_mode)) return make_error("Path points to a directory, expected file");
+    return static_cast<uint64_t>(st.st_size);
+}
+
 Status fs_open_path(Platform& platform, const std::string& path) {
     const std::string trimmed = trim_white_space(path);
     if (trimmed.empty()) return make_error("Path is empty");
@@ -214,6 +222,10 @@ std::vector<CommandRow> fs_command_rows() {
         {"fs_path_exists",
          [](const CommandArgs& a, CommandContext&) {
              return CommandReply::success(fs_path_exists(a.text("path")));
+         }},
+        {"fs_file_size",
+         [](const CommandArgs& a, CommandContext&) {
+             return reply_from(fs_file_size(a.text("path")), [](uint64_t size) { return OrderedJson(size); });
          }},
         {"fs_open_path",
          [](const CommandArgs& a, CommandContext& ctx) { return reply_from(fs_open_path(ctx.platform, a.text("path"))); }},

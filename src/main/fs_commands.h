@@ -36,6 +36,10 @@ Status fs_move_file(const std::string& source_path, const std::string& dest_path
 /// "File does not exist", "Path points to a directory, expected file".
 Status fs_delete_file(const std::string& path);
 bool fs_path_exists(const std::string& path);
+/// The size in bytes of the file `path` names, links followed, read from its metadata alone so
+/// a page can refuse a file too large to read before asking for its bytes. "Path points to a
+/// directory, expected file" for a folder.
+Result<uint64_t> fs_file_size(const std::string& path);
 /// Trims white space; "Path is empty"; "http://" and "https://" links (lower case only) go to
 /// the launcher as they are; anything else must exist ("Path does not exist") and goes as a
 /// file:// address of its absolute path. Never through a shell.

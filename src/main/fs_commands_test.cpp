@@ -250,6 +250,38 @@ TEST_F(FileCommands, PathExistsFollowsLinksAndNeverFails) {
     }
 }
 
+TEST_F(FileCommands, FileSizeComesFromTheMetadataWithoutAReadOfTheBytes) {
+    write("five", "12345");
+    write("empty", "");
+    fs::create_directories(at("folder"));
+    fs::create_symlink(at("five"), at("link"));
+    // A sparse file: its size is past what 32 bits hold, and it occupies next to no disk.
+    {
+        std::ofstream(at("sparse")).close();
+        fs::resize_file(at("sparse"), 5'000'000'000ULL);
+    }
+    struct Case {
+        std::string path;
+        CommandReply expected;
+    };
+    const std::vector<Case> cases = {
+        {at("five"), CommandReply::success(OrderedJson(5))},
+        {at("empty"), CommandReply::success(OrderedJson(0))},
+        {at("link"), CommandReply::success(OrderedJson(5))},
+        {at("sparse"), CommandReply::success(OrderedJson(5'000'000'000ULL))},
+        {at("folder"), CommandReply::failure(failure_text("Path points to a directory, expected file"))},
+        {at("missing"), CommandReply::failure(failure_text("No such file or directory (os error 2)"))},
+        {at("five/below"), CommandReply::failure(failure_text("Not a directory (os error 20)"))},
+        {at("five") + std::string(1, '\0'), CommandReply::failure(failure_text("Invalid argument (os error 22)"))},
+        {"", CommandReply::failure(failure_text("No such file or directory (os error 2)"))},
+    };
+    for (const Case& c : cases) {
+        CommandReply r = call("fs_file_size", Json{{"path", c.path}});
+        EXPECT_EQ(r.ok, c.expected.ok) << c.path;
+        EXPECT_EQ(r.value, c.expected.value) << c.path;
+    }
+}
+
 TEST_F(FileCommands, OpenPathHandsOneAddressToTheLauncher) {
     write("my board.brevix", "");
     write("板.txt", "");

@@ -53,6 +53,7 @@ describe("file command wrappers", () => {
     ["openFolder", () => bridge.openFolder("/d"), "fs_open_folder", { path: "/d" }],
     ["appendLog", () => bridge.appendLog("warn", "m\nn"), "fs_append_log", { level: "warn", message: "m\nn" }],
     ["pathExists", () => bridge.pathExists(""), "fs_path_exists", { path: "" }],
+    ["fileSize", () => bridge.fileSize("/b/x.tgz"), "fs_file_size", { path: "/b/x.tgz" }],
     ["readTextFile", () => bridge.readTextFile("/a.brevix"), "fs_read_text_file", { path: "/a.brevix" }],
     ["readBinaryFile", () => bridge.readBinaryFile("/a.zip"), "fs_read_binary_file", { path: "/a.zip" }],
     ["writeTextFile", () => bridge.writeTextFile("/a", ""), "fs_write_text_file", { path: "/a", content: "" }],

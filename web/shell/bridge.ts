@@ -99,6 +99,11 @@ export async function pathExists(path: string): Promise<boolean> {
   return invokeNative<boolean>("fs_path_exists", { path });
 }
 
+/** The file's size in bytes, from its metadata: nothing of it is read. */
+export async function fileSize(path: string): Promise<number> {
+  return invokeNative<number>("fs_file_size", { path });
+}
+
 export async function readTextFile(path: string): Promise<string> {
   return invokeNative<string>("fs_read_text_file", { path });
 }

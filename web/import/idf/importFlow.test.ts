@@ -370,6 +370,28 @@ describe("reading the pair", () => {
     await expect(loadIdfFilePairFromEmnPath("/in/missing.emn", io)).rejects.toBe("No such file or directory (os error 2)");
   });
 
+  // The limit is 128 MiB: 134,217,728 bytes.
+  it.each([
+    ["a board file past the limit", { "/in/board.emn": 134_217_729 }, /^board\.emn is 128 MB \(134,217,729 bytes\), more than the 128 MB an IDF file may have; it was not read\.$/],
+    ["a library file past the limit", { "/in/board.emp": 2 ** 31 }, /^board\.emp is 2,048 MB \(2,147,483,648 bytes\), more than the 128 MB an IDF file may have; it was not read\.$/],
+    ["files at the limit", { "/in/board.emn": 134_217_728, "/in/board.emp": 134_217_728 }, null],
+  ])("refuses %s before reading it", async (_name, sizes: Record<string, number>, refused) => {
+    const reads: string[] = [];
+    const sized: IdfFileIo = {
+      ...io,
+      readBytes: (p) => (reads.push(p), io.readBytes(p)),
+      fileSize: async (p) => sizes[p] ?? files.get(p)?.length ?? Promise.reject("No such file or directory (os error 2)"),
+    };
+    const loading = loadIdfFilePairFromEmnPath("/in/board.emn", sized);
+    if (refused === null) {
+      expect((await loading).empFound).toBe(true);
+      return expect(reads.sort()).toEqual(["/in/board.emn", "/in/board.emp"]);
+    }
+    await expect(loading).rejects.toThrow(refused);
+    const tooLarge = Object.keys(sizes)[0];
+    expect(reads).not.toContain(tooLarge);
+  });
+
   it("looks for and reads the library file while the board file is read, and reports the board file's failure first", async () => {
     const asked: string[] = [];
     let failBoard: (e: unknown) => void = () => {};

@@ -10,6 +10,8 @@ import { basename } from "@/shell/bridge";
 import { errorText } from "@/shell/errorText";
 import { DEFAULT_MATCH_CONFIG, matchProjectAndActivate, toLibraryMatchRecord, type MatchOptions } from "@/workspace/matching";
 
+import { MAX_IDF_FILE_BYTES, refuseFileAboveLimit } from "../fileSizeLimits";
+
 import { decodeIdfText } from "./decode";
 import { parseEmn } from "./emn";
 import { hasBoardFileRecord } from "./header";
@@ -33,6 +35,8 @@ export interface IdfFilePair {
 export interface IdfFileIo {
   readBytes: (path: string) => Promise<Uint8Array>;
   pathExists: (path: string) => Promise<boolean>;
+  /** A file's size from its metadata; with it, a file past the limit is refused unread. */
+  fileSize?: (path: string) => Promise<number>;
 }
 
 export interface IdfNotifier {
@@ -118,6 +122,7 @@ function mark(name: string): void {
 
 /** Bytes decoded as UTF-8 with replacement: one stray byte must not fail an import. */
 async function readIdfFile(path: string, io: IdfFileIo, label: string): Promise<IdfTextFile> {
+  if (io.fileSize !== undefined) refuseFileAboveLimit(basename(path), await io.fileSize(path), MAX_IDF_FILE_BYTES, "an IDF file");
   const bytes = await io.readBytes(path);
   mark(`idf-${label}-bytes`);
   const file = idfTextFile(basename(path), decodeIdfText(bytes));

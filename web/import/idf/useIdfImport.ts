@@ -7,7 +7,7 @@ import { getParts } from "@/library/native";
 import type { NamedTextFile } from "@/project/store";
 import type { PcbProject } from "@/project/types";
 import { afterNextPaint } from "@/shell/afterNextPaint";
-import { pathExists, pickEmnFile, readBinaryFile } from "@/shell/bridge";
+import { fileSize, pathExists, pickEmnFile, readBinaryFile } from "@/shell/bridge";
 import { lazyModule, usePreloadAfterPaint } from "@/shell/lazyModule";
 import { toast } from "@/shell/toast";
 import { warmCountFormat } from "@/workspace/statusBarModel";
@@ -42,7 +42,7 @@ export interface IdfImportInputs {
   resetProjectLifecycleState: () => Promise<void>;
 }
 
-const fileIo: IdfFileIo = { readBytes: readBinaryFile, pathExists };
+const fileIo: IdfFileIo = { readBytes: readBinaryFile, pathExists, fileSize };
 
 const notify = {
   error: (title: string, description: string) => void toast.error(title, { description }),

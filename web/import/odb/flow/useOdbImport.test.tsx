@@ -1,5 +1,6 @@
 // @vitest-environment jsdom
 import { act, renderHook } from "@testing-library/react";
+import type { ChangeEvent } from "react";
 import { beforeAll, describe, expect, it, vi } from "vitest";
 import type { OdbPreviewWorkerMessage } from "../browser/workerProtocol";
 import type { PreviewWorkerLike } from "./requestPreview";
@@ -188,6 +189,32 @@ describe("useOdbImport", () => {
     expect(atDialog).toBe(worker);
     expect(worker.posted).toHaveLength(answer ? 1 : 0);
     expect([worker.terminated, i.odbPreviewWorkerRef.current]).toEqual([true, null]);
+  });
+
+  // The limit is 512 MiB: 536,870,912 bytes.
+  const refusal = /^big\.tgz is 2,048 MB \(2,147,483,648 bytes\), more than the 512 MB an ODB\+\+ archive may have; it was not read\.$/;
+  it.each([
+    ["chosen in the host's dialog", "dialog"],
+    ["picked in the page's file input", "input"],
+  ])("refuses an archive past the size limit %s before reading it", async (_name, how) => {
+    const worker = new SilentWorker();
+    const log: string[] = [];
+    const notices: string[] = [];
+    const read = vi.fn(async () => new Uint8Array(1));
+    const chooser = { pickPath: async () => "/jobs/big.tgz", readBytes: read, fileSize: async () => 2 ** 31, webFileInputFallback: () => false };
+    const i = inputs(worker, log, { notify: (kind, title, text) => notices.push(`${kind} ${title}: ${text}`), ...(how === "dialog" ? { chooser } : {}) });
+    const { result } = renderHook(() => useOdbImport(i));
+    const big = new File([], "big.tgz");
+    Object.defineProperty(big, "size", { value: 2 ** 31 });
+    await act(async () => {
+      if (how === "dialog") await result.current.handleImportOdbClick();
+      else await result.current.handleOdbFileSelected({ target: { files: [big], value: "" } } as unknown as ChangeEvent<HTMLInputElement>);
+    });
+    expect(read).not.toHaveBeenCalled();
+    expect(worker.posted).toHaveLength(0);
+    expect(notices).toHaveLength(1);
+    expect(notices[0].replace(/^error ODB\+\+ import failed: /, "")).toMatch(refusal);
+    expect(log.at(-1)?.replace(/^ODB\+\+ process error: /, "")).toMatch(refusal);
   });
 
   it("asks before opening the archive input", async () => {

@@ -5,10 +5,11 @@
 import { useCallback, useRef, type ChangeEvent, type RefObject } from "react";
 
 import { getParts } from "@/library/native";
-import { basename, hostHasWebFileInput, isDesktopHost, pickOdbFile, readBinaryFile } from "@/shell/bridge";
+import { basename, fileSize, hostHasWebFileInput, isDesktopHost, pickOdbFile, readBinaryFile } from "@/shell/bridge";
 import { lazyModule, usePreloadAfterPaint } from "@/shell/lazyModule";
 import { toast } from "@/shell/toast";
 import { warmCountFormat } from "@/workspace/statusBarModel";
+import { FileTooLargeError, MAX_ARCHIVE_BYTES, refuseFileAboveLimit } from "../../fileSizeLimits";
 import type { OdbRotationMode } from "../domain/diagnostics";
 import { errorText } from "../browser/errorText";
 import type { OdbImportDeps } from "./runOdbImport";
@@ -27,6 +28,8 @@ export interface OdbArchiveChooser {
   /** The chosen archive's path; null when cancelled; absent outside the desktop host. */
   pickPath?: () => Promise<string | null>;
   readBytes: (path: string) => Promise<Uint8Array>;
+  /** The archive's size from its metadata; with it, an archive past the limit is refused unread. */
+  fileSize?: (path: string) => Promise<number>;
   /** Whether a cancelled dialog falls back to the page's file input (the test host). */
   webFileInputFallback: () => boolean;
 }
@@ -36,8 +39,11 @@ const HOST_CHOOSER: OdbArchiveChooser = {
     return isDesktopHost() ? pickOdbFile : undefined;
   },
   readBytes: readBinaryFile,
+  fileSize,
   webFileInputFallback: hostHasWebFileInput,
 };
+
+const ARCHIVE_KIND = "an ODB++ archive";
 
 /** How long an import waits for a new worker to run its script before it posts its request anyway. */
 const WORKER_START_WAIT_MS = 1000;
@@ -162,6 +168,16 @@ export function useOdbImport(inputs: OdbImportInputs): OdbImportHandlers {
       latest.current.addLog(ODB_IMPORT_RUNNING, "error");
       return;
     }
+    // A picked file's size is known before any of it is read.
+    try {
+      refuseFileAboveLimit(file.name, file.size, MAX_ARCHIVE_BYTES, ARCHIVE_KIND);
+    } catch (e) {
+      const text = errorText(e);
+      latest.current.addLog(`ODB++ process error: ${text}`, "error");
+      (latest.current.notify ?? TOAST)("error", "ODB++ import failed", text);
+      endWorker();
+      return;
+    }
     running.current = true;
     startWorker();
     // A worker loads its scripts through the page's thread: the page stays idle until they have
@@ -235,12 +251,14 @@ export function useOdbImport(inputs: OdbImportInputs): OdbImportHandlers {
           return;
         }
         markOdbImport("dialog-answered");
+        if (chooser.fileSize) refuseFileAboveLimit(basename(path), await chooser.fileSize(path), MAX_ARCHIVE_BYTES, ARCHIVE_KIND);
         file = archiveFileFromPath(path, await chooser.readBytes(path));
         markOdbImport("bytes-read");
       } catch (e) {
         const text = errorText(e);
         latest.current.addLog(`ODB++ process error: ${text}`, "error");
-        (latest.current.notify ?? TOAST)("error", "ODB++ import failed", path ? `${basename(path)} cannot be read: ${text}` : text);
+        const description = e instanceof FileTooLargeError || !path ? text : `${basename(path)} cannot be read: ${text}`;
+        (latest.current.notify ?? TOAST)("error", "ODB++ import failed", description);
         endWorker();
         return;
       }
