@@ -55,6 +55,8 @@ export type OdbDiagnosticCode =
   | "BOARD_OUTLINE_MISSING"
   | "UNITS_NOT_STATED"
   | "VALUE_NOT_FINITE"
+  | "UNITS_UNKNOWN"
+  | "RECORD_UNREADABLE"
   | "HEIGHT_COVERAGE_MISSING";
 
 /** What the ODB++ reader hands back in place of a grouped report. */

@@ -196,10 +196,11 @@ describe("crafted archives", () => {
       check: (r) => expect(r.components[0].geometry![0].map((p) => [p.x, p.y])).toEqual([[-1.4, -0.5], [1.4, -0.5], [1.4, 0.5], [-1.4, 0.5]].map(([x, y]) => [expect.closeTo(x, 9), expect.closeTo(y, 9)])),
     },
     {
+      // Each point is finite, the span between them is not; past a kilometre, none is kept.
       name: "a profile whose points span more than a double holds",
       files: { ...PLACED, "odb/steps/pcb/profile": "UNITS=MM\nOB -1e308 0 I\nOS 1e308 0\nOS 1e308 30\nOS -1e308 30\nOE\n" },
       check: (r) => {
-        expect([r.boardOutline.length, r.pcbStats.width, r.pcbStats.height]).toEqual([1, 0, 0]);
+        expect([r.boardOutline.length, r.pcbStats.width, r.pcbStats.height]).toEqual([0, 0, 0]);
         expect(r.debug.diagnostics.issues.map((i) => i.code)).toContain("VALUE_NOT_FINITE");
       },
     },
@@ -209,7 +210,49 @@ describe("crafted archives", () => {
       check: (r) => {
         expect(r.components.map((c) => c.refDes)).toEqual(["R1"]);
         expect(r.debug.diagnostics.issues.find((i) => i.code === "VALUE_NOT_FINITE")!.message).toBe(
-          "Component CON13 was dropped: its position is not a finite number in millimetres.",
+          "Component CON13 was dropped: its position is not a finite number within 1 km (1,000,000 mm).",
+        );
+      },
+    },
+    {
+      name: "a profile point 2 km out among real ones",
+      files: { ...PLACED, "odb/steps/pcb/profile": "UNITS=MM\nOB 0 0 I\nOS 50 0\nOS 2000000 15\nOS 50 30\nOS 0 30\nOE\n" },
+      check: (r) => {
+        expect([r.boardOutline[0].length, r.pcbStats.width, r.pcbStats.height]).toEqual([4, 50, 30]);
+        expect(r.debug.diagnostics.issues.map((i) => i.message)).toContain(
+          "1 outline point(s) of odb/steps/pcb/profile were dropped: not finite numbers within 1 km (1,000,000 mm).",
+        );
+      },
+    },
+    // A number the reader cannot read (a decimal comma, an overflow) must not let the record's
+    // toeprints become a component named after its package at its first pin.
+    ...[
+      ["a decimal comma", "CMP 0 12,5 10,25 90 N R1 RES0603", "12,5 10,25"],
+      ["an overflowing number", "CMP 0 1e400 10 90 N R1 RES0603", "1e400 10"],
+      ["NaN", "CMP 0 NaN 10 90 N R1 RES0603", "NaN 10"],
+    ].map(([what, cmp, numbers]) => ({
+      name: `a CMP record with ${what}: reported by name and line, its pins building nothing`,
+      files: {
+        "odb/steps/pcb/layers/comp_+_top/components": `UNITS=MM\n${cmp}\nPRP PART_NUMBER 'X'\nTOP 0 12.3 10.1 0 N 1 0 1\nTOP 1 12.7 10.1 0 N 1 0 1\nCMP 1 20 20 0 N C1 CAP\nTOP 0 20 20 0 N 1 0 1\n`,
+      },
+      check: (r: Awaited<ReturnType<typeof parseOdbPreview>>) => {
+        expect(r.components.map((c) => c.refDes)).toEqual(["C1"]);
+        const issue = r.debug.diagnostics.issues.find((i) => i.code === "RECORD_UNREADABLE");
+        expect(issue).toEqual({ level: "error", code: "RECORD_UNREADABLE", message: `Component R1 on line 2 was dropped: its numbers (${numbers}) cannot be read.` });
+        expect(r.debug.diagnostics.errorCount).toBe(1);
+      },
+    })),
+    {
+      name: "a job that states an unknown unit",
+      files: { "odb/steps/pcb/layers/comp_+_top/components": "UNITS=FURLONG\nCMP 0 1 1 0 N R1 P\n", "odb/steps/pcb/profile": "UNITS=FURLONG\nOB 0 0 I\nOS 5 0\nOS 5 3\nOE\n" },
+      check: (r) => {
+        expect(r.components.map((c) => [c.refDes, c.x])).toEqual([["R1", 1]]);
+        expect(r.debug.diagnostics.issues.filter((i) => i.code === "UNITS_UNKNOWN")).toEqual(
+          ["odb/steps/pcb/profile", "odb/steps/pcb/layers/comp_+_top/components"].map((path) => ({
+            level: "warning",
+            code: "UNITS_UNKNOWN",
+            message: `${path} states UNITS=FURLONG, which is no ODB++ unit; its lengths were read as millimetres (MM).`,
+          })),
         );
       },
     },

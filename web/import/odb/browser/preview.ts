@@ -5,7 +5,7 @@ import { entryText } from "@/import/archive";
 import type { ImportDiagnostic } from "@/import/diagnostics/types";
 import type { PcbStats } from "@/import/idf/types";
 import type { OdbPreviewResult, OdbPreviewStage, OdbRotationMode } from "../domain/diagnostics";
-import { notFiniteIssue, odbIssue, summarizeDiagnostics } from "../domain/diagnostics";
+import { odbIssue, readerIssue, summarizeDiagnostics, type ReaderReport } from "../domain/diagnostics";
 import { resolveRotationMode } from "../domain/rotation";
 import { buildPackageMap, buildPreviewComponent, combineRecords, completeRecord, type OdbPackageInfo } from "../readers/components";
 import { matrixDrillLayers, parseOdbDrillHoles } from "../readers/drill";
@@ -14,7 +14,7 @@ import { findEntryByTail, isInStep } from "../readers/paths";
 import { parseOdbPlacementFile, placementFileSide, type OdbPlacementRecord } from "../readers/placement";
 import { parseOdbStackup } from "../readers/stackup";
 import { extractThicknessFromEntries } from "../readers/thickness";
-import { inchOrMmFactor, unitsWord, type OdbJobUnit } from "../readers/text";
+import { inchOrMmFactor, unitsWord, unknownUnitMessage, type OdbJobUnit } from "../readers/text";
 import { readPreviewMembers } from "./members";
 import { selectMainStep } from "./steps";
 
@@ -100,7 +100,7 @@ export async function parseOdbPreview(file: ArchiveFile, options: ParseOdbPrevie
   const kept = mainStep === undefined ? candidates : candidates.filter((c) => c.step.trim() === mainStep);
   const statedUnit = firstStatedUnit(kept.map((c) => c.entry), textOf) ?? firstStatedUnit(entries, (e) => texts.get(e) ?? entryText(e));
   const jobUnit: OdbJobUnit = statedUnit ?? "INCH";
-  const report = (message: string) => issues.push(notFiniteIssue(message));
+  const report: ReaderReport = (message, code) => issues.push(readerIssue(message, code));
 
   const rawStackup = parseOdbStackup(entries, jobUnit);
   const stackup = rawStackup ? { ...rawStackup, layers: rawStackup.layers.filter((l) => KEPT_LAYER_TYPES.has(l.type)) } : null;
@@ -147,7 +147,8 @@ export async function parseOdbPreview(file: ArchiveFile, options: ParseOdbPrevie
     const m = EDA_DATA.exec(e.path);
     if (!m) continue;
     const text = textOf(e);
-    packageMaps.set(m[1].toLowerCase(), buildPackageMap(text, inchOrMmFactor(text, jobUnit)));
+    const unknownUnit = (word: string) => report(unknownUnitMessage(e.path, word), "UNITS_UNKNOWN");
+    packageMaps.set(m[1].toLowerCase(), buildPackageMap(text, inchOrMmFactor(text, jobUnit, unknownUnit)));
   }
   stage("pkg-map", `Built package maps for ${packageMaps.size.toLocaleString()} steps.`, 68);
 
@@ -158,7 +159,9 @@ export async function parseOdbPreview(file: ArchiveFile, options: ParseOdbPrevie
   const matchedPlacementPaths: string[] = [];
   let matchedFiles = 0;
   for (const c of kept) {
-    const records = parseOdbPlacementFile(textOf(c.entry), placementFileSide(c.entry.path), rotation.mode, jobUnit, report);
+    // An eda/data file is read twice (packages, then records): its unit word is told once.
+    const path = c.entry.path;
+    const records = parseOdbPlacementFile(textOf(c.entry), placementFileSide(path), rotation.mode, jobUnit, EDA_DATA.test(path) ? (m, code) => code !== "UNITS_UNKNOWN" && report(m, code) : report, path);
     texts.delete(c.entry);
     if (records.length === 0) continue;
     matchedFiles++;

@@ -33,7 +33,7 @@ export type OdbPreviewStage =
   | "parsed-components"
   | "components-built";
 
-type RaisedByWorker = Exclude<OdbDiagnosticCode, "HEIGHT_COVERAGE_MISSING" | "VALUE_NOT_FINITE">;
+type RaisedByWorker = Exclude<OdbDiagnosticCode, "HEIGHT_COVERAGE_MISSING" | "VALUE_NOT_FINITE" | "UNITS_UNKNOWN" | "RECORD_UNREADABLE">;
 
 export const ODB_DIAGNOSTICS: Readonly<Record<RaisedByWorker, { level: ImportDiagnostic["level"]; message: string }>> = {
   ARCHIVE_EMPTY: { level: "error", message: "Archive contains no readable entries." },
@@ -55,10 +55,22 @@ export function odbIssue(code: RaisedByWorker, detail?: string): ImportDiagnosti
   return { level, code, message: detail ?? message };
 }
 
-/** A record dropped because a value of it is not a finite number once in millimetres. */
+/** A record dropped because a value of it is not a finite number within 1 km once in millimetres. */
 export function notFiniteIssue(message: string): ImportDiagnostic {
   return { level: "warning", code: "VALUE_NOT_FINITE", message };
 }
+
+/** What a reader tells besides values out of reach: a unit it does not know, a record it cannot read. */
+export type ReaderIssueCode = "UNITS_UNKNOWN" | "RECORD_UNREADABLE";
+
+/** The issue of a reader's report: a unit word is a warning, an unreadable record an error. */
+export function readerIssue(message: string, code?: ReaderIssueCode): ImportDiagnostic {
+  if (code === undefined) return notFiniteIssue(message);
+  return { level: code === "UNITS_UNKNOWN" ? "warning" : "error", code, message };
+}
+
+/** How a reader reports: the message, and the kind when it is not a value out of reach. */
+export type ReaderReport = (message: string, code?: ReaderIssueCode) => void;
 
 export function summarizeDiagnostics(issues: ImportDiagnostic[]): OdbDiagnosticsSummary {
   return {

@@ -136,6 +136,20 @@ describe("runOdbImport", () => {
     expect(log[12]).toEqual(["[ODB Parser] 2 more issue(s) omitted", "info"]);
   });
 
+  it.each([
+    ["errors, says so in a notice as well as the dialog", ["error", "error", "warning"], [["ODB++ import finished with errors", "design.tgz was imported with 2 errors: see Diagnostics."]]],
+    ["warnings only, shows no notice", ["warning", "info"], []],
+  ])("an import with %s", async (_name, levels, expected) => {
+    const r = preview([component("R1")]);
+    r.debug.diagnostics = summarizeDiagnostics(levels.map((level, i) => ({ level: level as "error" | "warning" | "info", code: `C${i}`, message: `m${i}` })));
+    const { deps, state } = recordingDeps(r);
+    const notices: [string, string][] = [];
+    deps.notifyWarning = (title, description) => notices.push([title, description]);
+    await runOdbImport(file, true, "raw", deps);
+    expect(notices).toEqual(expected);
+    expect(state.project).toBeDefined();
+  });
+
   it("logs a worker failure and switches processing off", async () => {
     const { deps, log, state } = recordingDeps(new Error("Unsupported archive format: a.rar"));
     await runOdbImport(file, true, "raw", deps);

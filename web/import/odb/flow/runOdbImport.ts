@@ -1,7 +1,7 @@
 // One ODB++ import: the worker's preview becomes a matched project in the store, with the
 // diagnostics and facts the dialog shows, and log lines for every step.
 import type { OdbDiagnosticsSummary } from "@/import/diagnostics/types";
-import { matchIdfProjectToLibrary } from "@/import/idf/importFlow";
+import { importErrorsNotice, matchIdfProjectToLibrary } from "@/import/idf/importFlow";
 import type { PartRecord } from "@/library/records";
 import { getOwn } from "@/project/keyed";
 import type { NamedTextFile } from "@/project/store";
@@ -39,6 +39,8 @@ export interface OdbImportDeps {
   resetProjectLifecycleState: () => Promise<void>;
   /** Shows a failure to the user (a toast); the log has it too. */
   notifyError?: (title: string, description: string) => void;
+  /** Shows a notice of an import that read with errors (a toast); the log has it too. */
+  notifyWarning?: (title: string, description: string) => void;
   now?: () => number;
 }
 
@@ -188,6 +190,11 @@ export async function runOdbImport(file: File, clear: boolean, mode: OdbRotation
     if (result.drilledHoles.length > 0) addLog(`ODB++ drill holes: ${result.drilledHoles.length} parsed`, "success");
     deps.setProgress(100);
     deps.setImportedFileName(file.name);
+    if (summary.errorCount > 0) {
+      const notice = importErrorsNotice(file.name, summary.errorCount);
+      addLog(notice, "error");
+      deps.notifyWarning?.("ODB++ import finished with errors", notice);
+    }
     addLog(`[ODB] Import completed in ${Math.round(now() - started)} ms`, "success");
     addLog("ODB++ loaded. Use Tool -> Export ODB++ to process and download.", "success");
   } catch (e) {

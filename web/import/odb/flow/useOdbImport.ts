@@ -110,10 +110,10 @@ export type OdbImportInputs = Omit<OdbImportDeps, "requestPreview" | "getParts" 
   createWorker?: () => (PreviewWorkerLike & { terminate?: () => void }) | null;
   chooser?: OdbArchiveChooser;
   /** Shows a notice (a toast); the log has it too. */
-  notify?: (kind: "info" | "error", title: string, description: string) => void;
+  notify?: (kind: "info" | "warning" | "error", title: string, description: string) => void;
 };
 
-const TOAST = (kind: "info" | "error", title: string, description: string) => void toast[kind](title, { description });
+const TOAST = (kind: "info" | "warning" | "error", title: string, description: string) => void toast[kind](title, { description });
 
 export interface OdbImportHandlers {
   handleImportOdbClick: () => Promise<void>;
@@ -202,6 +202,7 @@ export function useOdbImport(inputs: OdbImportInputs): OdbImportHandlers {
         ...i,
         getParts: () => getParts(null),
         notifyError: (title, description) => notify("error", title, description),
+        notifyWarning: (title, description) => notify("warning", title, description),
         requestPreview: async (f, m) => {
           try {
             const log: OdbLog = (msg, level) => latest.current.addLog(msg, level);

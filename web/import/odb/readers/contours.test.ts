@@ -109,7 +109,7 @@ describe("board outline", () => {
     const profile = entriesOf({ "steps/pcb/profile": "UNITS=INCH\nOB 0 0 I\nOS 1e308 0\nOS 1 1\nOS 0 1\nOE" });
     const { outlineLoops } = extractBoardOutlineFromOdbEntries(profile, "pcb", { report: (m) => messages.push(m) });
     expect(outlineLoops[0].map((p) => [p.x, p.y])).toEqual([[0, 0], [25.4, 25.4], [0, 25.4]]);
-    expect(messages).toEqual(["1 outline point(s) of steps/pcb/profile were dropped: not finite numbers in millimetres."]);
+    expect(messages).toEqual(["1 outline point(s) of steps/pcb/profile were dropped: not finite numbers within 1 km (1,000,000 mm)."]);
   });
 
   it.each([

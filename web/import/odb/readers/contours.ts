@@ -1,5 +1,6 @@
 // ODB++ contour records (OB, OS, OC, OE, RC, CR, SQ) read into outline loops, with the nested
 // holes of a surface dropped for the board outline.
+import { isWithinModelReach } from "@/project/modelReach";
 import { tokenizeLine } from "@/import/archive";
 import type { BoardOutlinePoint } from "@/project/types";
 import { arcDirection, arcSweepDeg, coincide } from "./arc";
@@ -353,7 +354,10 @@ export function scaleLoops(loops: BoardOutlinePoint[][], f: number): { loops: Bo
       if (f !== 1 && p.arcCenterX !== undefined) q.arcCenterX = p.arcCenterX * f;
       if (f !== 1 && p.arcCenterY !== undefined) q.arcCenterY = p.arcCenterY * f;
       const finite =
-        Number.isFinite(q.x) && Number.isFinite(q.y) && (q.arcCenterX === undefined || Number.isFinite(q.arcCenterX)) && (q.arcCenterY === undefined || Number.isFinite(q.arcCenterY));
+        isWithinModelReach(q.x) &&
+        isWithinModelReach(q.y) &&
+        (q.arcCenterX === undefined || isWithinModelReach(q.arcCenterX)) &&
+        (q.arcCenterY === undefined || isWithinModelReach(q.arcCenterY));
       if (finite) scaled.push(q);
       else dropped++;
     }

@@ -134,7 +134,7 @@ describe("drill holes out of the ordinary", () => {
     );
     expect(r.holes.map((h) => [h.x, h.dia, h.type])).toEqual([[25.4, expect.closeTo(2.9972, 9), "MTG"]]);
     expect([r.totalParsed, r.viaFiltered]).toEqual([2, 1]);
-    expect(messages).toEqual(["Drill hole at 1e308 1 was dropped: its position is not a finite number in millimetres."]);
+    expect(messages).toEqual(["Drill hole at 1e308 1 was dropped: its position is not a finite number within 1 km (1,000,000 mm)."]);
   });
 });
 

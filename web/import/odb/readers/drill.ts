@@ -1,5 +1,6 @@
 // Mechanical holes of the main step's drill layers: each layer's tool table joined with the
 // pads of its features file; vias and component pins are dropped.
+import { isWithinModelReach } from "@/project/modelReach";
 import type { ArchiveEntry } from "@/import/archive";
 import { entryText, tokenizeLine } from "@/import/archive";
 import type { BoardHole, HolePlating } from "@/project/types";
@@ -331,8 +332,8 @@ function padHoles(text: string, table: ToolTable, jobUnit: OdbJobUnit, report: (
       mountHole || toolingHole || tool.isMountHole ? "MTG" : viaLike ? (tool.diameterMm < MOUNTING_VIA_MM ? "VIA" : "MTG") : "PIN";
     const hx = x * table.coordinateScaleToMm;
     const hy = y * table.coordinateScaleToMm;
-    if (!Number.isFinite(hx) || !Number.isFinite(hy)) {
-      report(`Drill hole at ${pad.xText} ${pad.yText} was dropped: its position is not a finite number in millimetres.`);
+    if (!isWithinModelReach(hx) || !isWithinModelReach(hy)) {
+      report(`Drill hole at ${pad.xText} ${pad.yText} was dropped: its position is not a finite number within 1 km (1,000,000 mm).`);
       continue;
     }
     holes.push({

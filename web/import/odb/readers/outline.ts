@@ -7,7 +7,8 @@ import type { BoardOutlinePoint } from "@/project/types";
 import { dropNestedHoleContours, parseOdbContours, sampleContour, scaleLoops } from "./contours";
 import { boundsOf } from "./bounds";
 import { isInStep } from "./paths";
-import { inchOrMmFactor, odbUnitFactor, type OdbJobUnit } from "./text";
+import type { ReaderReport } from "../domain/diagnostics";
+import { inchOrMmFactor, odbUnitFactor, unknownUnitMessage, type OdbJobUnit } from "./text";
 
 const DIRECT_OUTLINE = /(?:^|\/)steps\/[^/]+\/(?:eda\/)?(?:profile|outline)(?:\/[^/]+)?$/i;
 const LAYER_FEATURES = /(?:^|\/)steps\/[^/]+\/layers\/([^/]+)\/features$/i;
@@ -32,7 +33,7 @@ function boxArea(loop: readonly BoardOutlinePoint[]): number {
 export function extractBoardOutlineFromOdbEntries(
   entries: readonly ArchiveEntry[],
   mainStep?: string,
-  options: { jobUnit?: OdbJobUnit; report?: (message: string) => void } = {},
+  options: { jobUnit?: OdbJobUnit; report?: ReaderReport } = {},
 ): { outlineLoops: BoardOutlinePoint[][] } {
   let best: { score: number; loops: BoardOutlinePoint[][] } | null = null;
   for (const entry of entries) {
@@ -40,9 +41,11 @@ export function extractBoardOutlineFromOdbEntries(
     const priority = outlinePriority(entry.path);
     if (priority === null) continue;
     const text = entryText(entry);
-    const f = odbUnitFactor(text, options.jobUnit);
+    const f = odbUnitFactor(text, options.jobUnit, (word) => options.report?.(unknownUnitMessage(entry.path, word), "UNITS_UNKNOWN"));
     const { loops, dropped } = scaleLoops(dropNestedHoleContours(parseOdbContours(text)).map((c) => c.points), f);
-    if (dropped > 0) options.report?.(`${dropped.toLocaleString()} outline point(s) of ${entry.path} were dropped: not finite numbers in millimetres.`);
+    if (dropped > 0) {
+      options.report?.(`${dropped.toLocaleString()} outline point(s) of ${entry.path} were dropped: not finite numbers within 1 km (1,000,000 mm).`);
+    }
     if (loops.length === 0) continue;
     let area = 0;
     for (const loop of loops) area = Math.max(area, boxArea(loop));

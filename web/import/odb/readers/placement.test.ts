@@ -90,7 +90,7 @@ describe("placement records", () => {
     const messages: string[] = [];
     const records = parseOdbPlacementFile("UNITS=INCH\nCMP 0 1e308 1 0 N CON13 P\nPRP PART_NUMBER X1\nTOP 0 1e308 0 0 N 1 0 1\nCMP 0 1 1 0 N R1 P ;0=1e308\nPRP HEIGHT 1e308\n", undefined, "raw", "INCH", (m) => messages.push(m));
     expect(records.map((r) => [r.refDes, r.height])).toEqual([["R1", undefined]]);
-    expect(messages).toEqual(["Component CON13 was dropped: its position is not a finite number in millimetres."]);
+    expect(messages).toEqual(["Component CON13 was dropped: its position is not a finite number within 1 km (1,000,000 mm)."]);
   });
 
   it("takes the bottom side of its file for a location line without a side word", () => {

@@ -4,11 +4,12 @@
 import { tokenizeLine } from "@/import/archive";
 import type { BoardSide } from "@/project/types";
 import type { BoardOutlinePoint } from "@/project/types";
-import type { OdbRotationMode } from "../domain/diagnostics";
+import { isWithinModelReach } from "@/project/modelReach";
+import type { OdbRotationMode, ReaderReport } from "../domain/diagnostics";
 import { remapRotationCw } from "../domain/rotation";
 import { scorePartNumberHint, betterHint } from "./hints";
 import { isBlankCode, isPropertyLine, isTrimCode, newLineSpans, propertySpans, recordTokenSpans, spanNumber, spanValue, toeprintSpans } from "./lineScan";
-import { inchOrMmFactor, isPlainDecimal, type OdbJobUnit } from "./text";
+import { inchOrMmFactor, isPlainDecimal, unknownUnitMessage, type OdbJobUnit } from "./text";
 
 export interface OdbPlacementRecord {
   refDes: string;
@@ -328,17 +329,19 @@ interface Header {
 /**
  * Reads one placement file line by line, in order. A component header waits for its location
  * line; the property and toeprint lines met meanwhile belong to that component and are applied
- * once its record exists. A record whose position is not finite in millimetres is dropped and
- * reported by its name.
+ * once its record exists. A record whose position is not finite within 1 km in millimetres is
+ * dropped and reported by its name; a CMP record whose numbers do not read is reported by its
+ * name and line, and the lines that follow it build nothing until the next record.
  */
 export function parseOdbPlacementFile(
   text: string,
   fileSide: BoardSide | undefined,
   mode: OdbRotationMode,
   jobUnit: OdbJobUnit = "INCH",
-  report: (message: string) => void = () => {},
+  report: ReaderReport = () => {},
+  path = "A placement file",
 ): OdbPlacementRecord[] {
-  const f = inchOrMmFactor(text, jobUnit);
+  const f = inchOrMmFactor(text, jobUnit, (word) => report(unknownUnitMessage(path, word), "UNITS_UNKNOWN"));
   // Attribute names ("@<n> <name>") precede the records that use them.
   const names = new Map<string, string>();
   const records: OdbPlacementRecord[] = [];
@@ -361,12 +364,15 @@ export function parseOdbPlacementFile(
     pending = null;
     if (pendingLines.length > 0) pendingLines = [];
     const rec = makeRecord(r, height, f);
-    if (!Number.isFinite(rec.x) || !Number.isFinite(rec.y)) {
-      report(`Component ${r.refDes} was dropped: its position is not a finite number in millimetres.`);
+    if (!isWithinModelReach(rec.x) || !isWithinModelReach(rec.y)) {
+      report(`Component ${r.refDes} was dropped: its position is not a finite number within 1 km (1,000,000 mm).`);
       current = null;
       return;
     }
-    if (rec.height !== undefined && !Number.isFinite(rec.height)) rec.height = undefined;
+    if (rec.height !== undefined && !isWithinModelReach(rec.height)) {
+      report(`Component ${r.refDes}: its height is not a finite number within 1 km (1,000,000 mm) and was not used.`);
+      rec.height = undefined;
+    }
     records.push(rec);
     current = rec;
   };
@@ -378,11 +384,13 @@ export function parseOdbPlacementFile(
   };
 
   // Lines found by index: a file of ten thousand parts has a hundred thousand of them.
+  let lineNumber = 0;
   for (let start = 0; start <= text.length; ) {
     let end = text.indexOf("\n", start);
     if (end < 0) end = text.length;
     const from = start;
     start = end + 1;
+    lineNumber++;
     // Comments, properties and toeprints are most lines: one that starts and ends with a
     // printable character needs no trimming, and is read where it lies in the file.
     if (!pending && end > from) {
@@ -468,6 +476,17 @@ export function parseOdbPlacementFile(
         add({ ...positional, height: readComponentHeight(line, names, f) });
         continue;
       }
+      const unreadable = keyed ? "x and y" : unreadablePosition(tokens);
+      if (unreadable !== undefined) {
+        // Its toeprints must not become a component of their own: nothing is built until the
+        // next record.
+        const name = keyed ? keyValue(line, KEY.refDes) ?? keyValue(line, KEY.ref) ?? keyValue(line, KEY.pkg) : (tokens[5] ?? tokens[6]);
+        report(`Component ${name ?? "without a name"} on line ${lineNumber} was dropped: its numbers (${unreadable}) cannot be read.`, "RECORD_UNREADABLE");
+        pending = null;
+        pendingLines = [];
+        current = null;
+        continue;
+      }
       const header = headerOf(line, tokens);
       if (header) {
         pending = header;
@@ -484,6 +503,22 @@ export function parseOdbPlacementFile(
     if (current) applyPropertyOrToeprint(current, line, f, score);
   }
   return dedupe(records);
+}
+
+/** A token written as a number (a digit, sign or point first; NaN, Infinity) that may not read as one. */
+const NUMBER_LIKE = /^(?:[-+]?[\d.]|[-+]?(?:nan|inf))/i;
+
+/**
+ * The position tokens of a standard CMP record (a package index, then x and y) that are written
+ * as numbers but do not read as finite ones ("12,5", "1e400"); undefined for any other record,
+ * which may be a header whose location follows on the next line.
+ */
+function unreadablePosition(tokens: readonly string[]): string | undefined {
+  if (tokens.length < 3 || !DIGITS.test(tokens[0])) return undefined;
+  const [x, y] = [tokens[1], tokens[2]];
+  if (!NUMBER_LIKE.test(x) && !NUMBER_LIKE.test(y)) return undefined;
+  if (num(x) !== null && num(y) !== null) return undefined;
+  return `${x} ${y}`;
 }
 
 function headerOf(line: string, tokens: string[]): Header | null {

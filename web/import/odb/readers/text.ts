@@ -43,9 +43,22 @@ export function fileUnitWord(text: string, jobUnit: OdbJobUnit): string {
   return unitsWord(text) ?? jobUnit;
 }
 
-/** INCH 25.4, MIL 0.0254, UM or µM 0.001, anything else 1. */
-export function odbUnitFactor(text: string, jobUnit: OdbJobUnit = "INCH"): number {
-  const word = fileUnitWord(text, jobUnit);
+const KNOWN_UNIT_WORDS = new Set(["INCH", "MM", "MIL", "UM", "µM", "ΜM"]);
+
+/** The warning of a file whose UNITS line names a unit the readers do not know. */
+export function unknownUnitMessage(path: string, word: string): string {
+  return `${path} states UNITS=${word}, which is no ODB++ unit; its lengths were read as millimetres (MM).`;
+}
+
+/** Tells `onUnknown` of a stated unit word the readers do not know (they read it as MM). */
+function checkUnitWord(word: string, onUnknown: ((word: string) => void) | undefined): string {
+  if (onUnknown !== undefined && !KNOWN_UNIT_WORDS.has(word)) onUnknown(word);
+  return word;
+}
+
+/** INCH 25.4, MIL 0.0254, UM or µM 0.001, anything else 1 (told to `onUnknown`). */
+export function odbUnitFactor(text: string, jobUnit: OdbJobUnit = "INCH", onUnknown?: (word: string) => void): number {
+  const word = checkUnitWord(fileUnitWord(text, jobUnit), onUnknown);
   if (word === "INCH") return 25.4;
   if (word === "MIL") return 0.0254;
   if (word === "UM" || word === "µM" || word === "ΜM") return 0.001;
@@ -53,8 +66,8 @@ export function odbUnitFactor(text: string, jobUnit: OdbJobUnit = "INCH"): numbe
 }
 
 /** INCH 25.4, anything else 1: placement and eda/data files know only the two units. */
-export function inchOrMmFactor(text: string, jobUnit: OdbJobUnit = "INCH"): number {
-  return fileUnitWord(text, jobUnit) === "INCH" ? 25.4 : 1;
+export function inchOrMmFactor(text: string, jobUnit: OdbJobUnit = "INCH", onUnknown?: (word: string) => void): number {
+  return checkUnitWord(fileUnitWord(text, jobUnit), onUnknown) === "INCH" ? 25.4 : 1;
 }
 
 /** A token that reads as a finite number, else null. */
