@@ -36,16 +36,35 @@ function keepOutwardWinding(geometry: BufferGeometry, matrix: Matrix4): BufferGe
   return geometry;
 }
 
-function bakedMesh(geometry: BufferGeometry, matrix: Matrix4): Mesh {
+/** Whether every vertex of the geometry is a finite point. */
+function hasFinitePositions(geometry: BufferGeometry): boolean {
+  const position = geometry.getAttribute("position");
+  if (!position) return true;
+  const array = position.array;
+  for (let i = 0; i < array.length; i++) if (!Number.isFinite(array[i])) return false;
+  return true;
+}
+
+/** The mesh in world coordinates; null when a vertex is not finite there (the file would say NaN). */
+function bakedMesh(geometry: BufferGeometry, matrix: Matrix4): Mesh | null {
   const copy = geometry.clone().applyMatrix4(matrix);
+  if (!hasFinitePositions(copy)) {
+    copy.dispose();
+    return null;
+  }
   return new Mesh(keepOutwardWinding(copy, matrix));
 }
 
-/** Plain world-space meshes of everything visible below `root`, or null without a root. */
+/**
+ * Plain world-space meshes of everything visible below `root`, or null without a root. A mesh
+ * with a vertex that is not finite is left out and counted in the group's `userData.leftOut`.
+ */
 export function bakeVisibleMeshes(root: Object3D | null): Group | null {
   if (!root) return null;
   root.updateMatrixWorld(true);
   const baked = new Group();
+  let leftOut = 0;
+  const add = (mesh: Mesh | null) => (mesh ? baked.add(mesh) : leftOut++);
   const instance = new Matrix4();
   const world = new Matrix4();
   root.traverse((object) => {
@@ -53,12 +72,13 @@ export function bakeVisibleMeshes(root: Object3D | null): Group | null {
     if (object instanceof InstancedMesh) {
       for (let k = 0; k < object.count; k++) {
         object.getMatrixAt(k, instance);
-        baked.add(bakedMesh(object.geometry, world.multiplyMatrices(object.matrixWorld, instance)));
+        add(bakedMesh(object.geometry, world.multiplyMatrices(object.matrixWorld, instance)));
       }
     } else if (object instanceof Mesh) {
-      baked.add(bakedMesh(object.geometry, object.matrixWorld));
+      add(bakedMesh(object.geometry, object.matrixWorld));
     }
   });
+  baked.userData.leftOut = leftOut;
   return baked;
 }
 
@@ -76,7 +96,10 @@ export function sceneToObj(group: Group): string {
   return new OBJExporter().parse(group);
 }
 
-async function announceDownload(fileName: string): Promise<void> {
+async function announceDownload(fileName: string, leftOut: number): Promise<void> {
+  if (leftOut > 0) {
+    toast.warning("3D model export", { description: `${leftOut} mesh(es) whose position is not a finite number were left out of ${fileName}.` });
+  }
   let folder: string | null = null;
   try {
     folder = (await getDownloadsDirectory()) || null;
@@ -112,7 +135,7 @@ export async function exportSceneAs(root: Object3D | null, format: ModelFormat):
   try {
     const blob = new Blob([format.write(baked)], { type: "text/plain" });
     saveAs(blob, format.fileName);
-    await announceDownload(format.fileName);
+    await announceDownload(format.fileName, Number(baked.userData.leftOut) || 0);
   } catch (error) {
     console.error(`${format.label} export failed:`, error);
     toast.error(`${format.label} export failed`, { description: error instanceof Error ? error.message : String(error) });
