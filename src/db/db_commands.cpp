@@ -1,4 +1,4 @@
-// The eight library commands: read the arguments, open the library, run one store operation
+// The nine library commands: read the arguments, open the library, run one store operation
 // under the connection lock, answer its result.
 #include "main/command_table.h"
 
@@ -74,6 +74,14 @@ CommandReply db_batch_get_parts(const CommandArgs& args, CommandContext& ctx) {
                       parts_json);
 }
 
+CommandReply db_match_parts(const CommandArgs& args, CommandContext& ctx) {
+    const std::vector<std::string> keys = args.text_list("keys");
+    return reply_from(with_connection(ctx.db, [&](sqlite3* db) { return get_parts_for_match(db, keys); }),
+                      [](const PartMatchAnswer& a) {
+                          return OrderedJson{{"libraryCount", a.library_count}, {"parts", parts_json(a.parts)}};
+                      });
+}
+
 CommandReply db_import_rows(const CommandArgs& args, CommandContext& ctx) {
     const std::vector<PartRecordInput> rows = read_rows_arg(args, "rows");
     return reply_from(with_connection(ctx.db, [&](sqlite3* db) { return import_part_rows(db, rows); }),
@@ -105,6 +113,7 @@ std::vector<CommandRow> db_command_rows() {
         {"db_upsert_part", db_upsert_part},
         {"db_delete_part", db_delete_part},
         {"db_batch_get_parts", db_batch_get_parts},
+        {"db_match_parts", db_match_parts},
         {"db_import_rows", db_import_rows},
         {"db_get_materials", db_get_materials},
         {"db_upsert_material", db_upsert_material},

@@ -90,6 +90,38 @@ TEST_F(LibraryCommands, EveryCommandAnswersThroughTheDispatcher) {
     EXPECT_EQ(call("db_get_parts", R"({"q":"D4"})"), "ok []") << "a rejected call runs nothing";
 }
 
+TEST_F(LibraryCommands, MatchPartsAnswersOnlyThePartsABoardsKeysMatchAndTheLibrarySize) {
+    // Stored as written; matched the way the page matches: trimmed, one quote off each end,
+    // lower-cased by the full Unicode mapping (a final sigma, a dotted capital I).
+    ASSERT_EQ(call("db_import_rows",
+                   R"({"rows":[{"partNumber":"ABC-1"},{"partNumber":" 'Xy-2\" "},{"partNumber":"ΣΑΣ"},{"partNumber":"İx"},)"
+                   R"({"partNumber":"other"},{"partNumber":"abc-1"},{"partNumber":"\u3000Ünï\u00a0"}]})"),
+              R"(ok {"imported":7,"message":"Imported 7 parts"})");
+    struct Case {
+        const char* keys;
+        std::vector<std::string> numbers;
+    };
+    const Case cases[] = {
+        {R"(["abc-1"])", {"ABC-1", "abc-1"}},
+        {R"(["xy-2", "σας", "i̇x", "ünï"])", {" 'Xy-2\" ", "İx", "ΣΑΣ", "\u3000Ünï\u00a0"}},
+        {R"(["ABC-1", "nope", ""])", {}},
+        {R"([])", {}},
+    };
+    for (const Case& c : cases) {
+        const std::string got = call("db_match_parts", std::string(R"({"keys":)") + c.keys + "}");
+        ASSERT_TRUE(got.starts_with("ok ")) << got;
+        const Json answer = Json::parse(got.substr(3));
+        EXPECT_EQ(answer["libraryCount"], 7) << c.keys;
+        std::vector<std::string> numbers;
+        for (const Json& part : answer["parts"]) numbers.push_back(part["partNumber"]);
+        std::vector<std::string> expected;
+        for (const std::string& n : c.numbers) expected.push_back(Json::parse("\"" + n + "\"").get<std::string>());
+        EXPECT_EQ(numbers, expected) << c.keys;
+    }
+    EXPECT_EQ(call("db_match_parts", R"({})"),
+              "error invalid args `keys` for command `db_match_parts`: command db_match_parts missing required key keys");
+}
+
 TEST_F(LibraryCommands, AnEmptyBatchNeverOpensTheLibraryWhileEveryOtherCommandDoes) {
     std::ofstream(tmp.file("plain")) << "x";
     DbState unreachable(tmp.file("plain") + "/tobrisk.db");

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/result.h"
@@ -18,6 +19,19 @@ inline constexpr const char* kNoRowsText = "Query returned no rows";
 Result<std::vector<PartRecord>> query_parts(sqlite3* db, const std::string& search);
 /// The stored parts among `numbers` (exact match), in no fixed order.
 Result<std::vector<PartRecord>> get_parts_by_numbers(sqlite3* db, const std::vector<std::string>& numbers);
+/// The key a part number is matched by: trimmed as the page trims, one quote removed at each
+/// end, lower-cased by the full Unicode mapping (the page's `normalizeMatchKey`).
+std::string part_match_key(std::string_view part_number);
+
+struct PartMatchAnswer {
+    /// The parts whose match key is one of the keys asked for, ordered by part number.
+    std::vector<PartRecord> parts;
+    /// How many parts the library holds.
+    int64_t library_count = 0;
+};
+/// The parts a board's keys match, read in one pass over the library's part numbers: a board
+/// needs a few hundred records of a library that may hold a million.
+Result<PartMatchAnswer> get_parts_for_match(sqlite3* db, const std::vector<std::string>& keys);
 /// Inserts, or replaces every value of the part with that number; answers the stored row.
 Result<PartRecord> upsert_part(sqlite3* db, const PartRecordInput& part);
 Status delete_part(sqlite3* db, const std::string& part_number);

@@ -1,5 +1,12 @@
 #include "db/library_store.h"
 
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "common/unicode_text.h"
 #include "db/sqlite_statement.h"
 
 namespace tobrisk {
@@ -105,6 +112,44 @@ Result<std::vector<PartRecord>> get_parts_by_numbers(sqlite3* db, const std::vec
     if (!stmt) return stmt.error();
     for (size_t i = 0; i < numbers.size(); ++i) stmt->bind(static_cast<int>(i + 1), std::string_view(numbers[i]));
     return collect_parts(*stmt);
+}
+
+std::string part_match_key(std::string_view part_number) {
+    std::string s = trim_page_white_space(part_number);
+    if (!s.empty() && (s.front() == '\'' || s.front() == '"')) s.erase(0, 1);
+    if (!s.empty() && (s.back() == '\'' || s.back() == '"')) s.pop_back();
+    if (std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        return s;
+    }
+    // The page's toLowerCase: the full default case mapping, the same in every locale.
+    std::string lower;
+    icu::UnicodeString::fromUTF8(s).toLower(icu::Locale::getRoot()).toUTF8String(lower);
+    return lower;
+}
+
+Result<PartMatchAnswer> get_parts_for_match(sqlite3* db, const std::vector<std::string>& keys) {
+    const std::unordered_set<std::string> wanted(keys.begin(), keys.end());
+    auto stmt = Statement::prepare(db, kSelectParts);
+    if (!stmt) return stmt.error();
+    PartMatchAnswer answer;
+    for (;;) {
+        auto row = stmt->step();
+        if (!row) return row.error();
+        if (!*row) break;
+        ++answer.library_count;
+        // Only the part number is read from a row that matches no key.
+        const unsigned char* text = sqlite3_column_text(stmt->get(), 1);
+        const int size = sqlite3_column_bytes(stmt->get(), 1);
+        if (!text || !wanted.contains(part_match_key({reinterpret_cast<const char*>(text), static_cast<size_t>(size)}))) continue;
+        auto part = row_to_part(stmt->get());
+        if (!part) return part.error();
+        answer.parts.push_back(std::move(part).value());
+    }
+    // In the library's own order, as a read of the whole library gives them.
+    std::sort(answer.parts.begin(), answer.parts.end(),
+              [](const PartRecord& a, const PartRecord& b) { return a.part_number < b.part_number; });
+    return answer;
 }
 
 Result<PartRecord> upsert_part(sqlite3* db, const PartRecordInput& part) {

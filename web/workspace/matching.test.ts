@@ -39,6 +39,11 @@ describe("normalizeMatchKey", () => {
     ['" LM358 "', " lm358 "],
     [undefined, ""],
     ["   ", ""],
+    // The library's own match key (db_match_parts) reads these alike: see db_commands_test.cpp.
+    [" 'Xy-2\" ", "xy-2"],
+    ["ΣΑΣ", "σας"],
+    ["İx", "i\u0307x"],
+    ["\u3000Ünï\u00a0", "ünï"],
   ])("%s gives %s", (input, expected) => {
     expect(normalizeMatchKey(input)).toBe(expected);
   });

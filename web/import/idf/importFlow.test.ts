@@ -544,6 +544,24 @@ describe("running the import", () => {
     expect(stored.processing).toEqual([true, false]);
   });
 
+  it("asks the library only for the board's match keys once the board is built, never for all of it", async () => {
+    const asked: string[][] = [];
+    const getParts = vi.fn(async () => library);
+    const { deps, logs, stored } = fakeDeps({
+      getParts,
+      matchParts: async (keys) => (asked.push(keys), { libraryCount: 1_000_000, parts: library.filter((p) => keys.includes(p.partNumber.toLowerCase())) }),
+    });
+    await runIdfImport(sampleEmn(), sampleEmp(), deps);
+    expect(getParts).not.toHaveBeenCalled();
+    expect(asked).toHaveLength(1);
+    expect(asked[0]).toContain("pn-cap");
+    expect(new Set(asked[0]).size).toBe(asked[0].length);
+    expect(asked[0].every((k) => k === k.toLowerCase() && k.trim() === k && k !== "")).toBe(true);
+    expect(stored.libraryCount).toBe(1_000_000);
+    expect(logs).toContainEqual(["Library match: 1/11 matched; active by PN: 1", "success"]);
+    expect(stored.project!.instances.C1).toMatchObject({ active: true, powerDissipationW: 0.05 });
+  });
+
   it("logs a failure and always ends processing", async () => {
     const { deps, logs, stored } = fakeDeps();
     const broken: NamedTextFile = { name: "broken.emn", text: () => Promise.reject(new Error("gone")) };

@@ -8,6 +8,7 @@ import type { NamedTextFile } from "@/project/store";
 import type { PcbProject } from "@/project/types";
 import { basename } from "@/shell/bridge";
 import { errorText } from "@/shell/errorText";
+import { boardMatchKeys, type BoardLibraryParts } from "@/workspace/boardLibraryParts";
 import { DEFAULT_MATCH_CONFIG, matchProjectAndActivate, toLibraryMatchRecord, type MatchOptions } from "@/workspace/matching";
 
 import { MAX_IDF_FILE_BYTES, refuseFileAboveLimit } from "../fileSizeLimits";
@@ -57,6 +58,11 @@ export interface IdfImportDeps {
   resetProjectLifecycleState: () => Promise<void>;
   addLog: (message: string, level?: ImportLogLevel) => void;
   getParts: () => Promise<PartRecord[]>;
+  /**
+   * The library's parts matching the board's keys, and its size. When given, it is asked once
+   * the board is built, in place of `getParts` (which reads the whole library).
+   */
+  matchParts?: (keys: string[]) => Promise<BoardLibraryParts>;
   notify: IdfNotifier;
 }
 
@@ -307,6 +313,22 @@ export function requestParts(deps: IdfImportDeps, asked?: Promise<PartRecord[]>)
 }
 
 /**
+ * The library's parts for the board: those its keys match, or the whole library asked for
+ * already, taken without a wait when its answer is in (its failure thrown).
+ */
+function libraryPartsFor(
+  project: PcbProject,
+  deps: IdfImportDeps,
+  partsRead: WatchedRead<PartRecord[]> | undefined,
+): BoardLibraryParts | Promise<BoardLibraryParts> {
+  if (deps.matchParts !== undefined) return deps.matchParts(boardMatchKeys(project));
+  const read = partsRead ?? requestParts(deps);
+  const inHand = partsAtHand(read);
+  const whole = (parts: PartRecord[]) => ({ parts, libraryCount: parts.length });
+  return inHand !== undefined ? whole(inHand) : read.promise.then(whole);
+}
+
+/**
  * Builds, matches and stores the project of an IDF pair, reporting each step. `partsRead` is the
  * library request when the caller made it already (while the files were read).
  */
@@ -314,7 +336,7 @@ export async function runIdfImport(
   emnFile: NamedTextFile,
   empFile: NamedTextFile | null,
   deps: IdfImportDeps,
-  partsRead: WatchedRead<PartRecord[]> = requestParts(deps),
+  partsRead: WatchedRead<PartRecord[]> | undefined = deps.matchParts ? undefined : requestParts(deps),
 ): Promise<void> {
   const log = deps.addLog;
   // Files read whole are parsed before anything reaches the store: the parse holds the page
@@ -322,7 +344,7 @@ export async function runIdfImport(
   // parse in the page's queue. One task lets it in with nothing new to render, and the whole
   // import then reaches the page in one render instead of showing its progress state first.
   const early = buildAtHand(emnFile, empFile);
-  if (early !== undefined && partsRead.outcome === null) {
+  if (early !== undefined && partsRead !== undefined && partsRead.outcome === null) {
     await Promise.race([partsRead.promise.catch(() => undefined), nextTask()]);
   }
   deps.setIsProcessing(true);
@@ -354,9 +376,10 @@ export async function runIdfImport(
     let project = built.project;
     project.metadata.sourceFileName = emnFile.name;
     try {
-      const parts = partsAtHand(partsRead) ?? (await partsRead.promise);
+      const asked = libraryPartsFor(project, deps, partsRead);
+      const { parts, libraryCount } = asked instanceof Promise ? await asked : asked;
       mark("idf-parts-in-hand");
-      deps.setLibraryCount(parts.length);
+      deps.setLibraryCount(libraryCount);
       // The project was built here and nothing else holds it yet.
       const outcome = matchIdfProjectToLibrary(project, parts, { inPlace: true });
       project = outcome.project;
@@ -440,7 +463,7 @@ export async function pickAndOpenIdfFilePair(
     // with them its answer went out ahead of the files' bytes. The host makes it while the page
     // parses. A command goes out a microtask after it is called, so one turn lets it leave
     // before the parse holds the page.
-    if (partsRead === undefined && BOARD_EXTENSION.test(path)) {
+    if (partsRead === undefined && deps.matchParts === undefined && BOARD_EXTENSION.test(path)) {
       partsRead = requestParts(deps);
       await Promise.resolve();
     }

@@ -4,6 +4,7 @@
 import { useCallback, useEffect, useRef } from "react";
 
 import { getParts } from "@/library/native";
+import { getLibraryPartsForKeys } from "@/workspace/boardLibraryParts";
 import type { NamedTextFile } from "@/project/store";
 import type { PcbProject } from "@/project/types";
 import { afterNextPaint } from "@/shell/afterNextPaint";
@@ -68,20 +69,16 @@ export function useIdfImport(inputs: IdfImportInputs): { handleImportIdfClick: (
       resetProjectLifecycleState: () => i().resetProjectLifecycleState(),
       addLog: (m, l) => i().addLog(m, l),
       getParts: () => getParts(null),
+      // Only the parts the board's part numbers match: a library may hold a million.
+      matchParts: getLibraryPartsForKeys,
       notify,
     };
-    // The library is asked before the dialog opens: the host answers at once, and the answer is
-    // in hand when the import needs it instead of arriving while the page parses (where it waited
-    // behind the parse and a render of the import's progress). The dialog holds the page modal,
-    // so the library cannot change in between from here.
-    const partsAsked = deps.getParts();
-    partsAsked.catch(() => undefined);
     // The dialog opens at once; should the flow's code still be loading, it loads meanwhile.
     const picked = pickEmnFile();
     picked.catch(() => undefined);
     setTimeout(warmCountFormat, 0);
     const { pickAndOpenIdfFilePair } = await idfFlow.load();
-    await pickAndOpenIdfFilePair(() => picked, fileIo, deps, partsAsked);
+    await pickAndOpenIdfFilePair(() => picked, fileIo, deps);
   }, []);
 
   // The store's thickness text follows the current board file, in millimetres. An import stores

@@ -150,6 +150,20 @@ describe("runOdbImport", () => {
     expect(state.project).toBeDefined();
   });
 
+  it("asks the library only for the board's match keys, never for all of it", async () => {
+    const { deps, state } = recordingDeps(preview([component("R1", { partNumber: " 'Cap-1' " }), component("R2", { partNumber: "RES" })]));
+    const libraryCounts: (number | null)[] = [];
+    deps.setLibraryCount = (n) => libraryCounts.push(n);
+    deps.getParts = async () => Promise.reject(new Error("the whole library was read"));
+    const asked: string[][] = [];
+    deps.matchParts = async (keys) => (asked.push(keys), { libraryCount: 100_000, parts: [{ id: 1, partNumber: "CAP-1", power: 0.25 } as PartRecord] });
+    await runOdbImport(file, true, "raw", deps);
+    expect(asked).toEqual([["cap-1", "res"]]);
+    expect(libraryCounts).toEqual([100_000]);
+    expect(state.project!.instances.R1).toMatchObject({ active: true, powerDissipationW: 0.25 });
+    expect(state.project!.instances.R2.active).toBe(false);
+  });
+
   it("logs a worker failure and switches processing off", async () => {
     const { deps, log, state } = recordingDeps(new Error("Unsupported archive format: a.rar"));
     await runOdbImport(file, true, "raw", deps);

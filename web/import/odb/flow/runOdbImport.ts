@@ -6,6 +6,7 @@ import type { PartRecord } from "@/library/records";
 import { getOwn } from "@/project/keyed";
 import type { NamedTextFile } from "@/project/store";
 import type { PcbProject } from "@/project/types";
+import { boardMatchKeys, type BoardLibraryParts } from "@/workspace/boardLibraryParts";
 import type { Stackup } from "@/workspace/stackup";
 import type { ViewMode } from "@/workspace/viewTypes";
 import type { OdbDiagnosticsMetadata, OdbPreviewResult, OdbRotationMode } from "../domain/diagnostics";
@@ -19,6 +20,11 @@ import type { OdbLog } from "./requestPreview";
 export interface OdbImportDeps {
   requestPreview: (file: File, mode: OdbRotationMode) => Promise<OdbPreviewResult>;
   getParts: () => Promise<PartRecord[]>;
+  /**
+   * The library's parts matching the board's keys, and its size. When given, it is asked once
+   * the board is built, in place of `getParts` (which reads the whole library).
+   */
+  matchParts?: (keys: string[]) => Promise<BoardLibraryParts>;
   setIsProcessing: (value: boolean) => void;
   setProgress: (value: number) => void;
   setEmnFile: (file: NamedTextFile | null) => void;
@@ -80,8 +86,8 @@ export async function runOdbImport(file: File, clear: boolean, mode: OdbRotation
     // Parsed before anything is cleared: an archive that cannot be read leaves the open project,
     // its file binding and the page's ODB++ state as they were.
     // The library answers while the worker parses, so matching needs no wait of its own.
-    const partsRead = deps.getParts();
-    partsRead.catch(() => {});
+    const partsRead = deps.matchParts ? undefined : deps.getParts();
+    partsRead?.catch(() => {});
     const result = await deps.requestPreview(file, mode);
     if (clear) {
       deps.setEmnFile(null);
@@ -130,9 +136,11 @@ export async function runOdbImport(file: File, clear: boolean, mode: OdbRotation
     try {
       addLog("[ODB] Loading thermal library for matching...", "info");
       const matchStarted = now();
-      const parts = await partsRead;
+      const { parts, libraryCount } = deps.matchParts
+        ? await deps.matchParts(boardMatchKeys(project))
+        : await partsRead!.then((all) => ({ parts: all, libraryCount: all.length }));
       markOdbImport("parts-in-hand");
-      deps.setLibraryCount(parts.length);
+      deps.setLibraryCount(libraryCount);
       // The project was built here and nothing else holds it yet.
       const outcome = matchIdfProjectToLibrary(project, parts, { inPlace: true });
       project = outcome.project;

@@ -5,6 +5,7 @@
 import { useCallback, useRef, type ChangeEvent, type RefObject } from "react";
 
 import { getParts } from "@/library/native";
+import { getLibraryPartsForKeys } from "@/workspace/boardLibraryParts";
 import { basename, fileSize, hostHasWebFileInput, isDesktopHost, pickOdbFile, readBinaryFile } from "@/shell/bridge";
 import { lazyModule, usePreloadAfterPaint } from "@/shell/lazyModule";
 import { toast } from "@/shell/toast";
@@ -97,7 +98,7 @@ function heldBytesOf(file: File): Uint8Array | undefined {
   return HeldArchiveFile !== undefined && file instanceof HeldArchiveFile ? file.held : undefined;
 }
 
-export type OdbImportInputs = Omit<OdbImportDeps, "requestPreview" | "getParts" | "now"> & {
+export type OdbImportInputs = Omit<OdbImportDeps, "requestPreview" | "getParts" | "matchParts" | "now"> & {
   odbFileInputRef: RefObject<HTMLInputElement | null>;
   odbPreviewWorkerRef: RefObject<(PreviewWorkerLike & { terminate?: () => void }) | null>;
   odbRotationMode: OdbRotationMode;
@@ -201,6 +202,8 @@ export function useOdbImport(inputs: OdbImportInputs): OdbImportHandlers {
       await runOdbImport(file, clear, mode, {
         ...i,
         getParts: () => getParts(null),
+        // Only the parts the board's part numbers match: a library may hold a million.
+        matchParts: getLibraryPartsForKeys,
         notifyError: (title, description) => notify("error", title, description),
         notifyWarning: (title, description) => notify("warning", title, description),
         requestPreview: async (f, m) => {

@@ -131,12 +131,12 @@ describe("model output", () => {
   // A component at 1.7e308 mm overflows once the scene's offset and scale apply: it is left out,
   // never written as "vertex NaN NaN NaN" (or Infinity), and counted.
   it.each([
-    ["a position past the largest double", { x: 1.7e308 }],
-    ["a position that is not a number", { y: NaN }],
+    ["a position past the largest double", { x: 1.7e308, y: 0 }],
+    ["a position that is not a number", { x: 0, y: NaN }],
   ])("leaves out a mesh at %s and writes only finite vertices", (_name, at) => {
     const root = scene();
     const instanced = root.children[1] as InstancedMesh;
-    instanced.setMatrixAt(1, new Matrix4().makeTranslation(at.x ?? 0, at.y ?? 0, 0).multiply(new Matrix4().makeScale(1e10, 1e10, 1)));
+    instanced.setMatrixAt(1, new Matrix4().makeTranslation(at.x, at.y, 0).multiply(new Matrix4().makeScale(1e10, 1e10, 1)));
     const baked = bakeVisibleMeshes(root)!;
     expect([baked.children.length, baked.userData.leftOut]).toEqual([2, 1]);
     for (const text of [sceneToStl(baked), sceneToObj(baked)]) {

@@ -1,0 +1,31 @@
+// The library records a board's matching needs, asked for by the board's match keys: the host
+// answers only the parts whose number matches one, and how many parts the library holds, so an
+// import against a library of a million parts carries a few hundred records, not all of them.
+import type { PartRecord } from "@/library/records";
+import type { PcbProject } from "@/project/types";
+import { invokeNative } from "@/shell/bridge";
+
+import { normalizeMatchKey } from "./matching";
+
+export interface BoardLibraryParts {
+  libraryCount: number;
+  parts: PartRecord[];
+}
+
+/** The match keys of the project's part numbers, each once, none empty. */
+export function boardMatchKeys(project: PcbProject): string[] {
+  const keys = new Set<string>();
+  for (const id of Object.keys(project.parts)) {
+    const key = normalizeMatchKey(project.parts[id].partNumber);
+    if (key !== "") keys.add(key);
+  }
+  return [...keys];
+}
+
+/** The library's parts whose match key is one of `keys`, and the library's size. */
+export async function getLibraryPartsForKeys(keys: string[]): Promise<BoardLibraryParts> {
+  const answer = await invokeNative<unknown>("db_match_parts", { keys });
+  const value = answer as Partial<BoardLibraryParts> | null;
+  if (typeof value?.libraryCount !== "number" || !Array.isArray(value.parts)) throw new Error("The library answered no part list.");
+  return { libraryCount: value.libraryCount, parts: value.parts };
+}
