@@ -61,17 +61,20 @@ describe("parseOdbStackup", () => {
     expect(s.layers[2]).toMatchObject({ copperThickness: expect.closeTo(0.0342857143, 9), thickness: expect.closeTo(0.0342857143, 9) });
   });
 
-  it("gives no total, and says so, for thicknesses that add up past the largest double", () => {
-    const huge = `1${"0".repeat(308)}`;
+  it.each([
+    ["past the largest double", `1${"0".repeat(308)}`, "No usable thickness was found; board thickness will fall back to viewer defaults."],
+    ["of 2 km each", "2000000", "No usable thickness was found; board thickness will fall back to viewer defaults."],
+    ["of 600 m each, adding up past a kilometre", "600000", "The layer thicknesses add up to no finite number within 1 km; board thickness will fall back to viewer defaults."],
+  ])("gives no total, and says so, for layer thicknesses %s", (_name, value, warning) => {
     const s = parseOdbStackup(
       entriesOf({
         "matrix/matrix": layer(1, "SIGNAL", "top") + layer(2, "SIGNAL", "bottom"),
-        "steps/pcb/layers/top/attrlist": `UNITS=MM\n.layer_thickness=${huge}\n`,
-        "steps/pcb/layers/bottom/attrlist": `UNITS=MM\n.layer_thickness=${huge}\n`,
+        "steps/pcb/layers/top/attrlist": `UNITS=MM\n.layer_thickness=${value}\n`,
+        "steps/pcb/layers/bottom/attrlist": `UNITS=MM\n.layer_thickness=${value}\n`,
       }),
     )!;
     expect(s.totalThickness).toBeUndefined();
-    expect(s.warnings).toEqual(["The layer thicknesses add up to no finite number; board thickness will fall back to viewer defaults."]);
+    expect(s.warnings).toEqual([warning]);
   });
 
   it("ignores copper weights no board has (Altium's five-digit values)", () => {

@@ -1,5 +1,6 @@
 // The board's layer build-up from an ODB++ job: the matrix gives the layers in order, a
 // stack-up text and each layer's attrlist fill thicknesses, materials and constants.
+import { isWithinModelReach } from "@/project/modelReach";
 import type { ArchiveEntry } from "@/import/archive";
 import { entryText } from "@/import/archive";
 import type { Stackup, StackupLayer, StackupLayerSide, StackupLayerType } from "@/workspace/stackup";
@@ -229,8 +230,10 @@ function applyAttrlists(layers: StackupLayer[], entries: readonly ArchiveEntry[]
     const text = entryText(entry);
     const f = odbUnitFactor(text, jobUnit);
     const attrs = readAttributes(text);
+    // A length past a kilometre is no layer's thickness: it is passed over, like an unreadable one.
     const set = (key: "thickness" | "copperThickness" | "dielectricThickness" | "er" | "lossTangent", v: number | undefined) => {
-      if (v !== undefined && Number.isFinite(v) && layer[key] === undefined) layer[key] = v;
+      const usable = key === "er" || key === "lossTangent" ? Number.isFinite(v) : isWithinModelReach(v ?? NaN);
+      if (v !== undefined && usable && layer[key] === undefined) layer[key] = v;
     };
     const scaled = (name: string) => (attrs.has(name) ? attrs.get(name)! * f : undefined);
     const dielectric = scaled("layer_dielectric");
@@ -274,12 +277,12 @@ export function parseOdbStackup(entries: readonly ArchiveEntry[], jobUnit: OdbJo
     return { source: stackupText ? "stackup" : "matrix", layers: [], warnings };
   }
   const total = layers.reduce((sum, l) => sum + (l.thickness ?? l.dielectricThickness ?? 0), 0);
-  // Each thickness is finite, but two near the largest double add up to Infinity.
-  if (total === Infinity) warnings.push("The layer thicknesses add up to no finite number; board thickness will fall back to viewer defaults.");
+  // Each thickness is finite, but many near the kilometre add up past it.
+  if (!isWithinModelReach(total)) warnings.push("The layer thicknesses add up to no finite number within 1 km; board thickness will fall back to viewer defaults.");
   else if (!(total > 0)) warnings.push("No usable thickness was found; board thickness will fall back to viewer defaults.");
   if (!layers.some((l) => l.side === "TOP")) warnings.push("Top side layer was not detected.");
   if (!layers.some((l) => l.side === "BOTTOM")) warnings.push("Bottom side layer was not detected.");
   const result: Stackup = { source, layers, warnings };
-  if (total > 0 && total !== Infinity) result.totalThickness = total;
+  if (total > 0 && isWithinModelReach(total)) result.totalThickness = total;
   return result;
 }

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# An import against a library of 100,000 parts, in Debian's Chromium through the test host
+# (web/bench/libraryImport.bench.spec.ts): the real ODB++ fixture and the IDF 3.0 sample, from
+# the menu click to the board in the status bar. Matching asks the library only for the parts
+# the board names, so the library's size barely shows.
+. "$(dirname "${BASH_SOURCE[0]}")/lib/bench-lib.sh"
+testhost="$BUILD_DIR/tobrisk-testhost"
+if [ ! -x "$testhost" ]; then
+  echo "library-import bench: no test host at $testhost (build first)" >&2
+  exit 0
+fi
+out="$(mktemp /tmp/tobrisk-library-import-bench.XXXXXX)"
+trap 'rm -f "$out"' EXIT
+(cd "$bench_top/web" && TOBRISK_TESTHOST="$testhost" TOBRISK_BENCH_OUT="$out" \
+  npx playwright test -c bench/playwright.config.ts libraryImport >&2) || echo "library-import bench: the run did not finish" >&2
+{
+  cat "$out"
+  echo "target odb-import-altium-praxis-100k-library 3000 ms"
+  echo "target idf-import-sample-100k-library 1000 ms"
+} | bench_format
+exit 0
