@@ -114,9 +114,7 @@ TEST_F(LibraryCommands, MatchPartsAnswersOnlyThePartsABoardsKeysMatchAndTheLibra
         EXPECT_EQ(answer["libraryCount"], 7) << c.keys;
         std::vector<std::string> numbers;
         for (const Json& part : answer["parts"]) numbers.push_back(part["partNumber"]);
-        std::vector<std::string> expected;
-        for (const std::string& n : c.numbers) expected.push_back(Json::parse("\"" + n + "\"").get<std::string>());
-        EXPECT_EQ(numbers, expected) << c.keys;
+        EXPECT_EQ(numbers, c.numbers) << c.keys;
     }
     EXPECT_EQ(call("db_match_parts", R"({})"),
               "error invalid args `keys` for command `db_match_parts`: command db_match_parts missing required key keys");

@@ -148,7 +148,7 @@ Result<PartMatchAnswer> get_parts_for_match(sqlite3* db, const std::vector<std::
     }
     // In the library's own order, as a read of the whole library gives them.
     std::sort(answer.parts.begin(), answer.parts.end(),
-              [](const PartRecord& a, const PartRecord& b) { return a.part_number < b.part_number; });
+              [](const PartRecord& a, const PartRecord& b) { return a.fields.part_number < b.fields.part_number; });
     return answer;
 }
 
