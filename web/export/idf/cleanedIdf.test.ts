@@ -60,6 +60,23 @@ describe("cleaned IDF export", () => {
     expect(lines.filter((line) => line === ".PLACEMENT")).toHaveLength(1);
   });
 
+  it.each([
+    [
+      "a clockwise keep-out with an arc, written again counter-clockwise",
+      ["0 0 0 0", "0 0 2 0", "0 2 2 0", "0 2 0 -90", "0 0 0 0"],
+      ["0 0.000000 0.000000 0.000000", "0 2.000000 0.000000 0.000000", "0 2.000000 2.000000 90.000000", "0 0.000000 2.000000 0.000000", "0 0.000000 0.000000 0.000000"],
+    ],
+    ["a counter-clockwise keep-out, kept as it was", ["0 1 1 0", "0 2 1 0", "0 2 2 0", "0 1 1 0"], ["0 1 1 0", "0 2 1 0", "0 2 2 0", "0 1 1 0"]],
+    ["lines that are not all point records, kept as they were", ["0 0 0 0", "0 0 2 0", "0 2 2", "0 0 0 0"], ["0 0 0 0", "0 0 2 0", "0 2 2", "0 0 0 0"]],
+  ])("writes %s", async (_name, lines, expected) => {
+    const project = buildExportTestProject();
+    project.board.sections = [{ kind: "routeKeepout", owner: "MCAD", layer: "TOP", lines }];
+    const result = await exportIdfFromCanonicalProject({ project, sourceFileName: "k.emn", includeHoles: false, now: CLOCK });
+    const emn = (await unzip(result.blob)).texts.get("k_cleaned.emn")!.split("\n");
+    const start = emn.indexOf("TOP", emn.indexOf(".ROUTE_KEEPOUT MCAD"));
+    expect(emn.slice(start + 1, emn.indexOf(".END_ROUTE_KEEPOUT"))).toEqual(expected);
+  });
+
   it("writes a board of more drilled holes than one call takes arguments", async () => {
     const project = buildExportTestProject();
     const count = 200_000;

@@ -18,6 +18,7 @@ import { collectActiveComponents, loopExtentPoints, type ExportComponent } from 
 import { bytesBlob, type ExportFileResult } from "../exportFile";
 import { safeNamePart, sanitizeIdfName, stripLastExtension } from "../fileNames";
 import { singleLineText } from "../safeText";
+import { orientIdfLoops } from "./loopDirection";
 
 export interface CleanedIdfArgs {
   project: PcbProject;
@@ -61,12 +62,47 @@ export function sectionRecord2(section: BoardSection): string | undefined {
 }
 
 /**
+ * The section's point lines as loops by label, in the order the labels first appear; undefined
+ * unless every line is one "label x y angle" record of finite numbers.
+ */
+function sectionLoops(lines: readonly string[]): { label: number; points: LoopPoint[] }[] | undefined {
+  const loops = new Map<number, LoopPoint[]>();
+  for (const line of lines) {
+    const fields = line.trim().split(/[ \t]+/);
+    if (fields.length !== 4) return undefined;
+    const [label, x, y, angle] = fields.map(Number);
+    if (!Number.isInteger(label) || label < 0 || ![x, y, angle].every(Number.isFinite)) return undefined;
+    const loop = loops.get(label);
+    if (loop) loop.push({ x, y, angle });
+    else loops.set(label, [{ x, y, angle }]);
+  }
+  return [...loops].map(([label, points]) => ({ label, points }));
+}
+
+/**
+ * The section's point lines in IDF's loop directions. Lines that are all point records and
+ * already run that way are kept as they were; otherwise the loops are written again, closed.
+ */
+function orientedSectionLines(lines: readonly string[]): readonly string[] {
+  const loops = sectionLoops(lines);
+  if (loops === undefined || loops.length === 0) return lines;
+  const closed = closeIdfLoops(loops.map((l) => l.points));
+  const oriented = orientIdfLoops(closed);
+  if (oriented.every((loop, k) => loop.every((p, i) => p === closed[k][i]))) return lines;
+  const out: string[] = [];
+  oriented.forEach((loop, k) => {
+    for (const p of loop) out.push(`${loops[k].label} ${formatIdfNumber(p.x)} ${formatIdfNumber(p.y)} ${formatIdfNumber(p.angle ?? 0)}`);
+  });
+  return out;
+}
+
+/**
  * Record 2 and the kept lines, each one line: a line break that a project file put in a line
  * would start a record of its own. Tabs stay, as the field separators they may be.
  */
 function sectionBodyLines(section: BoardSection): string[] {
   const record2 = sectionRecord2(section);
-  const lines = section.lines.map((line) => line.replace(/[\r\n]/g, "_"));
+  const lines = orientedSectionLines(section.lines).map((line) => line.replace(/[\r\n]/g, "_"));
   return record2 === undefined ? lines : [record2, ...lines];
 }
 
@@ -181,7 +217,7 @@ export function buildCleanedEmn(args: CleanedIdfArgs, components: readonly Expor
     ".END_HEADER",
     formatIdfSectionHeader("BOARD_OUTLINE", "UNOWNED"),
     formatIdfNumber(thickness),
-    ...outlineLoopsToIdfLines(closeIdfLoops(board.outlineLoops ?? [])),
+    ...outlineLoopsToIdfLines(orientIdfLoops(closeIdfLoops(board.outlineLoops ?? []))),
     ".END_BOARD_OUTLINE",
   ];
   for (const section of filterPersistedBoardSections(board.sections)) {
@@ -224,7 +260,7 @@ export function buildCleanedEmp(components: readonly ExportComponent[], timestam
     lines.push(
       ".ELECTRICAL",
       `${quoted(part.packageType, "UNKNOWN_PKG")} ${quoted(part.partNumber, "UNKNOWN_PART")} MM ${formatIdfNumber(height)}`,
-      ...outlineLoopsToIdfLines(closeIdfLoops([outline])),
+      ...outlineLoopsToIdfLines(orientIdfLoops(closeIdfLoops([outline]))),
     );
     const power = finite(instance.powerDissipationW) ? instance.powerDissipationW * 1000 : undefined;
     const props: [string, number | undefined][] = [
