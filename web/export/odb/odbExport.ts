@@ -18,10 +18,12 @@ import {
   collectComponentLayerNames,
   collectThermalLayerNames,
   componentsFileLayer,
+  exportEntryPath,
   filterOdbExportPath,
   readMatrixLayerTypes,
   type OdbExportMode,
 } from "./thermalLayers";
+import { neededSymbolMembers } from "./symbols";
 import { renumberingOf, renumberNetReferences, renumberToeprintSubnets, type SubnetRenumbering } from "./netReferences";
 
 export interface OdbExportOptions {
@@ -129,11 +131,16 @@ export async function exportOdbFromArchive(file: ArchiveFile, options: OdbExport
   const thermalLayers = mode === "thermal-layers" ? collectThermalLayerNames(entries, options.stackup, types) : new Set<string>();
   const componentLayers = collectComponentLayerNames(entries, types);
 
+  const paths = entries.map((entry) => filterOdbExportPath(entry.path, mode, thermalLayers, componentLayers));
+  const needed = neededSymbolMembers(
+    entries.filter((_, k) => paths[k] !== null),
+    entries.filter((_, k) => paths[k] === null),
+  );
   const kept: ArchiveEntry[] = [];
-  for (const entry of entries) {
-    const path = filterOdbExportPath(entry.path, mode, thermalLayers, componentLayers);
+  entries.forEach((entry, k) => {
+    const path = paths[k] ?? (needed.has(entry) ? exportEntryPath(entry.path) : null);
     if (path !== null) kept.push({ ...entry, path });
-  }
+  });
   const layers = options.stackup?.layers ?? [];
   if (layers.length > 0 && !kept.some((e) => STACKUP_FILE.test(e.path))) {
     const text = `# ${EDITION.productName} stackup export\n${layers.map(stackupLayerLine).join("\n")}\n`;
