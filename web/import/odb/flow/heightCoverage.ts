@@ -44,3 +44,33 @@ export function addHeightCoverageDiagnostic(
     ],
   };
 }
+
+/** Parts whose components state different heights, and the components that keep their own. */
+export function countOwnHeights(project: PcbProject): { parts: number; instances: number } {
+  const parts = new Set<string>();
+  let instances = 0;
+  for (const key of Object.keys(project.instances)) {
+    const instance = project.instances[key];
+    const h = instance.heightMm;
+    if (!(typeof h === "number" && Number.isFinite(h) && h > 0)) continue;
+    instances++;
+    parts.add(instance.partId);
+  }
+  return { parts: parts.size, instances };
+}
+
+export function addOwnHeightDiagnostic(summary: OdbDiagnosticsSummary, own: { parts: number; instances: number }): OdbDiagnosticsSummary {
+  if (own.instances <= 0) return summary;
+  return {
+    ...summary,
+    total: summary.total + 1,
+    issues: [
+      ...summary.issues,
+      {
+        level: "info",
+        code: "INSTANCE_HEIGHTS_DIFFER",
+        message: `Components of ${own.parts} part(s) state different heights: ${own.instances} component(s) keep their own height.`,
+      },
+    ],
+  };
+}
