@@ -15,10 +15,13 @@ import { localToBoardOffset } from "@/project/placement";
 import type { ComponentInstance, GeoPoint, PcbProject } from "@/project/types";
 import { componentMatrix } from "@/workspace/views/3d/ComponentInstances";
 import { footprintLoopsOf } from "@/workspace/views/geometry/footprints";
+import { polygonExtent } from "./layerMap/raster";
 import { Vector3 } from "three";
 
 import { exportCleanedEcxmlFromCanonicalProject, exportEcxmlFromCanonicalProject, exportThermalPadEcxmlFromCanonicalProject } from "./ecxml/writers";
-import { exportIdfFromCanonicalProject, selectIdfPartOutline } from "./idf/cleanedIdf";
+import { buildIdfProjectFromTexts } from "@/import/idf/importFlow";
+
+import { exportIdfFromCanonicalProject, selectOuterLoop } from "./idf/cleanedIdf";
 import { TEST_TIM_MATERIAL, TEST_VIA_MATERIAL } from "./testProject";
 import {
   compareUtf8,
@@ -130,6 +133,31 @@ function offCentreOdbProject(placements: Pick<ComponentInstance, "refDes" | "x" 
   return normalizePcbProject(project);
 }
 
+async function fixtureProject(): Promise<PcbProject> {
+  const name = "altium-praxis.tgz";
+  const preview = await parseOdbPreview(new File([readFileSync(path.join(FIXTURES, "odb", name))], name), { rotationMode: "auto" });
+  const built = buildProjectFromOdbPreview(preview, "MM");
+  fillPartShapesFromSizes(built, preview.components);
+  built.metadata.sourceFileName = name;
+  return normalizePcbProject(built);
+}
+
+/** The board extent of a part's loops placed at an instance, by the project's placement rule. */
+function placedExtent(project: PcbProject, instance: ComponentInstance, loops: readonly (readonly GeoPoint[])[]) {
+  return polygonExtent(
+    loops.flat().map((p) => {
+      const o = localToBoardOffset(p.x, p.y, instance.rotation, instance.side, project.metadata.sourceFormat);
+      return { x: instance.x + o.x, y: instance.y + o.y };
+    }),
+  );
+}
+
+function expectSameExtent(actual: ReturnType<typeof polygonExtent>, expected: ReturnType<typeof polygonExtent>, what: string): void {
+  for (const side of ["minX", "minY", "maxX", "maxY"] as const) {
+    expect(Math.abs(actual[side] - expected[side]), `${what}: ${side} ${actual[side]} against ${expected[side]}`).toBeLessThan(0.001);
+  }
+}
+
 describe.skipIf(readersMissing)("footprint placement in every output", () => {
   // ODB++ turns a top-side part clockwise; a bottom-side part is mirrored in x and then turned
   // counter-clockwise. The footprint's centre (2.5, 1) lands 1 mm right and 2.5 mm down of a
@@ -145,12 +173,7 @@ describe.skipIf(readersMissing)("footprint placement in every output", () => {
   }, READER_TIMEOUT_MS);
 
   it("agrees on every active component of the Altium ODB++ fixture", async () => {
-    const name = "altium-praxis.tgz";
-    const preview = await parseOdbPreview(new File([readFileSync(path.join(FIXTURES, "odb", name))], name), { rotationMode: "auto" });
-    const built = buildProjectFromOdbPreview(preview, "MM");
-    fillPartShapesFromSizes(built, preview.components);
-    built.metadata.sourceFileName = name;
-    const project = normalizePcbProject(built);
+    const project = await fixtureProject();
     const active = Object.values(project.instances).filter((i) => i.active !== false);
     expect(active.length).toBeGreaterThan(300);
 
@@ -159,15 +182,15 @@ describe.skipIf(readersMissing)("footprint placement in every output", () => {
     for (const instance of active) {
       const part = project.parts[instance.partId];
       const drawn = footprintLoopsOf(part);
-      // The IDF outline section and the STEP profile hold one loop of a part whose loops
-      // neither enclose each other; they agree on that loop.
-      const outline = [selectIdfPartOutline(drawn)!];
+      // The STEP profile holds one loop of a part whose loops neither enclose each other; the
+      // cleaned IDF's one loop goes around them all.
+      const outline = [selectOuterLoop(drawn)!];
       const expected: Record<string, PlanarPoint> = {
         "whole-board ECXML": viewCentre(project, instance, drawn),
         "thermal-via ECXML": viewCentre(project, instance, drawn),
         "thermal-pad ECXML": viewCentre(project, instance, drawn),
         "3D model": viewCentre(project, instance, drawn),
-        "cleaned IDF": viewCentre(project, instance, outline),
+        "cleaned IDF": viewCentre(project, instance, drawn),
         STEP: viewCentre(project, instance, outline),
       };
       for (const [output, centre] of Object.entries(expected)) {
@@ -177,5 +200,34 @@ describe.skipIf(readersMissing)("footprint placement in every output", () => {
       }
     }
     expect(off).toEqual([]);
+  }, READER_TIMEOUT_MS);
+
+  // HEADER_2X2 is drawn as two 5.08 × 2.54 mm islands 8 µm apart.
+  it("covers both islands of P1, P2 and P10 in the cleaned IDF as idf2vrml reads it, and in its re-import", async () => {
+    const project = await fixtureProject();
+    const refs = ["P1", "P2", "P10"];
+    const idf = await exportIdfFromCanonicalProject({ project, sourceFileName: project.metadata.sourceFileName, includeHoles: true });
+    const zip = await JSZip.loadAsync(new Uint8Array(await idf.blob.arrayBuffer()));
+    const files = new Map<string, string>();
+    for (const name of Object.keys(zip.files)) files.set(name, await zip.file(name)!.async("string"));
+    const run = await withTempFolder("tobrisk-islands-", (folder) => runIdf2vrml(folder, files));
+    const bodies = readVrmlBodies(run.wrl);
+    const order = Object.values(project.instances)
+      .filter((i) => i.active !== false)
+      .map((i) => i.refDes)
+      .sort(compareUtf8);
+    const [emn, emp] = [...files.values()];
+    const reread = buildIdfProjectFromTexts(emn, emp).project;
+    for (const ref of refs) {
+      const instance = project.instances[ref];
+      const part = project.parts[instance.partId];
+      expect(part.packageType).toBe("HEADER_2X2");
+      expect(footprintLoopsOf(part).length).toBeGreaterThan(1);
+      const footprint = placedExtent(project, instance, footprintLoopsOf(part));
+      expect(footprint.maxX - footprint.minX + footprint.maxY - footprint.minY).toBeCloseTo(5.08 + 5.088, 3);
+      expectSameExtent(polygonExtent(bodies[order.indexOf(ref)]), footprint, `${ref} in idf2vrml`);
+      const again = reread.instances[ref];
+      expectSameExtent(placedExtent(reread, again, footprintLoopsOf(reread.parts[again.partId])), footprint, `${ref} re-imported`);
+    }
   }, READER_TIMEOUT_MS);
 });

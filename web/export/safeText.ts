@@ -12,6 +12,21 @@ export function singleLineText(text: string, replacement = "_"): string {
   return text.replace(LINE_BREAKS_AND_CONTROLS, replacement);
 }
 
+// What a line-oriented record file keeps: tab (a field separator) and the line feed that ends
+// each record. A file decoded byte for byte (a code page, not UTF-8) keeps 0x80-0x9f, which are
+// printable characters there.
+const RECORD_CONTROLS_UNICODE = /[\u0000-\u0008\u000b-\u001f\u007f-\u009f\u2028\u2029]/g;
+const RECORD_CONTROLS_BYTES = /[\u0000-\u0008\u000b-\u001f\u007f]/g;
+
+/**
+ * A whole record file (ODB++) whose every line stays one line: control characters and line
+ * breaks other than the line feed between records become "_". `bytes` when the text was
+ * decoded one character per byte.
+ */
+export function singleLineRecordsText(text: string, bytes = false, replacement = "_"): string {
+  return text.replace(bytes ? RECORD_CONTROLS_BYTES : RECORD_CONTROLS_UNICODE, replacement);
+}
+
 /**
  * Characters XML 1.0 cannot hold (C0 controls but tab, line feed and carriage return; lone
  * surrogates; U+FFFE and U+FFFF) become U+FFFD.

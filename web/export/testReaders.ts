@@ -123,9 +123,9 @@ function rotate(v: number[], axis: number[], a: number): number[] {
 
 /**
  * The bodies of idf2vrml's VRML in its order (the board's components sorted by reference
- * designator, byte by byte): each body's outline points turned and moved onto the board.
+ * designator, byte by byte): each body's points turned and moved onto the board.
  */
-export function readVrmlBodies(wrl: string): PlanarPoint[][] {
+export function readVrmlBodies(wrl: string): (PlanarPoint & { z: number })[][] {
   const root = parseVrmlGroups(wrl);
   const world = groupAfter(root, "Transform");
   const children = world && groupAfter(world, "children");
@@ -146,7 +146,7 @@ export function readVrmlBodies(wrl: string): PlanarPoint[][] {
     } else if (inner) local = allPoints(inner);
     return local.map((p) => {
       const turned = rotate(p, rotation.slice(0, 3), rotation[3]);
-      return { x: turned[0] + translation[0], y: turned[1] + translation[1] };
+      return { x: turned[0] + translation[0], y: turned[1] + translation[1], z: turned[2] + translation[2] };
     });
   });
 }

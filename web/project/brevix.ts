@@ -179,6 +179,7 @@ function isValidInstance(v: unknown, parts: Rec): boolean {
     optional(v, "activeSetByUser", (b) => typeof b === "boolean") &&
     typeof v.visible === "boolean" &&
     optional(v, "z", isFiniteNumber) &&
+    optional(v, "heightMm", isFiniteNumber) &&
     optional(v, "powerDissipationW", isFiniteNumber)
   );
 }

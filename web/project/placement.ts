@@ -119,6 +119,14 @@ function positive(value: unknown): value is number {
   return typeof value === "number" && Number.isFinite(value) && value > 0;
 }
 
+/**
+ * The body height of one component: its own where it states one, else its part's (which may be
+ * absent or not positive; the placement then takes the default body height).
+ */
+export function componentHeightMm(instance: { heightMm?: number }, part: { heightMm?: number } | null | undefined): number | undefined {
+  return positive(instance.heightMm) ? instance.heightMm : part?.heightMm;
+}
+
 /** The height the body fills and the z range: on top of the board, or hanging below it. */
 export function resolveComponent3dPlacement(side: Text, heightMm: number | null | undefined, boardThicknessMm: number | null | undefined): VerticalPlacement {
   const isTop = isTopBoardSide(side);

@@ -147,6 +147,9 @@ export interface ComponentInstance {
   rotation: number;
   side: BoardSide;
   placementStatus?: PlacementStatus;
+  /** The component's own body height in mm, where its board file states one that differs from
+   *  others of its part (ODB++ `.comp_height`); absent, the part's height stands. */
+  heightMm?: number;
   powerDissipationW?: number;
   active: boolean;
   /** True once the user has ticked or unticked the instance: library syncs then leave `active`

@@ -117,6 +117,7 @@ export function scalePcbProjectToMm(project: PcbProject, word: string | null | u
     instance.x *= f;
     instance.y *= f;
     if (instance.z !== undefined) instance.z *= f;
+    if (instance.heightMm !== undefined) instance.heightMm *= f;
   }
   for (const key of Object.keys(project.parts)) {
     const part = project.parts[key];

@@ -63,6 +63,22 @@ describe("applyInstanceUpdates", () => {
     expect(out.parts).toBe(project.parts);
   });
 
+  it.each<[string, InstanceUpdate, number | undefined]>([
+    ["sets an own height", { heightMm: 2.65 }, 2.65],
+    ["drops the own height for null, and the part's stands again", { heightMm: null }, undefined],
+    ["drops the own height for a value that is no body height", { heightMm: -1 }, undefined],
+    ["drops the own height for a value that is not finite", { heightMm: Number.NaN }, undefined],
+  ])("%s", (_name, update, expected) => {
+    const project = board();
+    project.instances.R1.heightMm = 0.6;
+    const out = applyInstanceUpdates(project, ["R1", "Q1"], update);
+    for (const ref of ["R1", "Q1"]) {
+      expect(out.instances[ref].heightMm, ref).toBe(expected);
+      expect(Object.hasOwn(out.instances[ref], "heightMm"), ref).toBe(expected !== undefined);
+    }
+    expect(out.parts).toBe(project.parts);
+  });
+
   it("clears the power of every listed instance when the key carries no value", () => {
     const out = applyInstanceUpdates(board(), ["R1", "R2"], { powerDissipationW: undefined });
     expect(Object.hasOwn(out.instances.R1, "powerDissipationW")).toBe(false);

@@ -9,6 +9,9 @@ import type { ComponentInstance, PartDefinition, PartThermal, PcbProject, Resolv
  *  instance keeps it through later library syncs. */
 export interface InstanceUpdate {
   powerDissipationW?: number | null;
+  /** The component's own body height; null (or a value that is not a positive number) drops it,
+   *  and the part's height stands again. */
+  heightMm?: number | null;
   active?: boolean;
   visible?: boolean;
 }
@@ -37,6 +40,15 @@ function updatedInstance(instance: ComponentInstance, update: InstanceUpdate): C
       if (power !== instance.powerDissipationW) next = { ...next, powerDissipationW: power };
     } else if (Object.hasOwn(next, "powerDissipationW")) {
       const { powerDissipationW: _cleared, ...rest } = next;
+      next = rest;
+    }
+  }
+  if (Object.hasOwn(update, "heightMm")) {
+    const height = update.heightMm;
+    if (typeof height === "number" && Number.isFinite(height) && height > 0) {
+      if (height !== instance.heightMm) next = { ...next, heightMm: height };
+    } else if (Object.hasOwn(next, "heightMm")) {
+      const { heightMm: _cleared, ...rest } = next;
       next = rest;
     }
   }

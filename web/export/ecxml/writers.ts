@@ -1,7 +1,7 @@
 // The three ECXML documents: the whole board with its components, thermal via blocks through
 // the board under each footprint, and thermal interface pads on each component's outer face.
 import type { PcbProject } from "@/project/types";
-import { isTopBoardSide, resolveComponent3dPlacement } from "@/project/placement";
+import { componentHeightMm, isTopBoardSide, resolveComponent3dPlacement } from "@/project/placement";
 import { EDITION } from "@/shell/edition";
 
 import type { ExportFileResult } from "../exportFile";
@@ -86,7 +86,7 @@ export function exportCleanedEcxmlFromCanonicalProject({ project, sourceFileName
   for (const { instance, part } of components) {
     const bounds = resolveFootprintBounds(instance, part, sourceFormat);
     if (bounds === undefined) continue;
-    const placement = resolveComponent3dPlacement(instance.side, part?.heightMm, thickness);
+    const placement = resolveComponent3dPlacement(instance.side, componentHeightMm(instance, part), thickness);
     const power = finite(instance.powerDissipationW) ? Math.max(0, instance.powerDissipationW) : 0;
     blocks.push(
       solid3dBlock({
@@ -207,7 +207,7 @@ export function exportThermalPadEcxmlFromCanonicalProject(args: ThermalPadEcxmlA
   for (const { instance, part } of filterComponentsBySide(collectActiveComponents(project), side)) {
     const bounds = resolveFootprintBounds(instance, part, project.metadata?.sourceFormat);
     if (!bounds || !(bounds.width > 0) || !(bounds.height > 0)) continue;
-    const placement = resolveComponent3dPlacement(instance.side, part?.heightMm, thickness);
+    const placement = resolveComponent3dPlacement(instance.side, componentHeightMm(instance, part), thickness);
     const z = placement.isTop ? placement.maxZMm : placement.minZMm - pad;
     const block = solid3dBlock({
       name: escapeXml(`TPAD_${instance.refDes}`),

@@ -13,7 +13,7 @@ import { createDefaultPartThermal } from "@/project/create";
 
 import { buildExportTestProject, HOSTILE_NAMES } from "../testProject";
 import { hasTool, readVrmlBodies, runIdf2vrml, withTempFolder } from "../testReaders";
-import { closeIdfLoops, exportIdfFromCanonicalProject, formatIdfSectionHeader, formatIdfTimestamp, selectIdfPartOutline } from "./cleanedIdf";
+import { closeIdfLoops, exportIdfFromCanonicalProject, formatIdfSectionHeader, formatIdfTimestamp, selectIdfPartOutline, selectOuterLoop } from "./cleanedIdf";
 
 const here = import.meta.dirname;
 const FIXTURES = process.env.TOBRISK_FIXTURES ?? path.resolve(here, "../../../../shared/fixtures");
@@ -60,6 +60,23 @@ describe("cleaned IDF export", () => {
     expect(lines.filter((line) => line === ".PLACEMENT")).toHaveLength(1);
   });
 
+  it.each([
+    [
+      "a clockwise keep-out with an arc, written again counter-clockwise",
+      ["0 0 0 0", "0 0 2 0", "0 2 2 0", "0 2 0 -90", "0 0 0 0"],
+      ["0 0.000000 0.000000 0.000000", "0 2.000000 0.000000 0.000000", "0 2.000000 2.000000 90.000000", "0 0.000000 2.000000 0.000000", "0 0.000000 0.000000 0.000000"],
+    ],
+    ["a counter-clockwise keep-out, kept as it was", ["0 1 1 0", "0 2 1 0", "0 2 2 0", "0 1 1 0"], ["0 1 1 0", "0 2 1 0", "0 2 2 0", "0 1 1 0"]],
+    ["lines that are not all point records, kept as they were", ["0 0 0 0", "0 0 2 0", "0 2 2", "0 0 0 0"], ["0 0 0 0", "0 0 2 0", "0 2 2", "0 0 0 0"]],
+  ])("writes %s", async (_name, lines, expected) => {
+    const project = buildExportTestProject();
+    project.board.sections = [{ kind: "routeKeepout", owner: "MCAD", layer: "TOP", lines }];
+    const result = await exportIdfFromCanonicalProject({ project, sourceFileName: "k.emn", includeHoles: false, now: CLOCK });
+    const emn = (await unzip(result.blob)).texts.get("k_cleaned.emn")!.split("\n");
+    const start = emn.indexOf("TOP", emn.indexOf(".ROUTE_KEEPOUT MCAD"));
+    expect(emn.slice(start + 1, emn.indexOf(".END_ROUTE_KEEPOUT"))).toEqual(expected);
+  });
+
   it("writes a board of more drilled holes than one call takes arguments", async () => {
     const project = buildExportTestProject();
     const count = 200_000;
@@ -90,8 +107,35 @@ describe("cleaned IDF export", () => {
     ["the largest of loops side by side", [square(0, 0, 2), square(3, 0, 1)], 0],
     ["the later of two loops of one size side by side", [square(0, 0, 2), square(3, 0, 2)], 1],
     ["a square larger than a circle beside it", [circle(10, 0, 1), square(0, 0, 2)], 1],
+  ])("takes as a part's outer loop %s", (_name, loops, expected) => {
+    expect(selectOuterLoop(loops)).toBe(loops[expected]);
+  });
+
+  it.each([
+    ["the loop that encloses the others, listed after them", [square(1, 1, 1), square(0, 0, 5), circle(3, 3, 0.5)], 1],
+    ["a circle around a square", [square(-1, -1, 2), circle(0, 0, 3)], 1],
   ])("writes one outline per part: %s", (_name, loops, expected) => {
     expect(selectIdfPartOutline(loops)).toBe(loops[expected]);
+  });
+
+  it.each([
+    ["two squares side by side", [square(0, 0, 2), square(3, 0, 1)], [{ x: 0, y: 0 }, { x: 4, y: 0 }, { x: 4, y: 1 }, { x: 2, y: 2 }, { x: 0, y: 2 }]],
+    ["two islands 8 µm apart", [square(0, 0, 2.54), square(2.548, 0, 2.54)], [{ x: 0, y: 0 }, { x: 5.088, y: 0 }, { x: 5.088, y: 2.54 }, { x: 0, y: 2.54 }]],
+  ])("writes one loop around every island of a part: %s", (_name, loops, hull) => {
+    const outline = selectIdfPartOutline(loops)!;
+    expect(outline).toHaveLength(hull.length);
+    outline.forEach((p, k) => {
+      expect(p.x).toBeCloseTo(hull[k].x, 12);
+      expect(p.y).toBeCloseTo(hull[k].y, 12);
+    });
+  });
+
+  it("takes a circle and an arc's bulge into the hull by their extremes", () => {
+    const bulged = [{ x: 0, y: 0 }, { x: 2, y: 0 }, { x: 2, y: 2, angle: 180 }, { x: 0, y: 2 }];
+    const outline = selectIdfPartOutline([bulged, circle(-3, 1, 1)])!;
+    const xs = outline.map((p) => p.x);
+    const ys = outline.map((p) => p.y);
+    expect([Math.min(...xs), Math.max(...xs), Math.min(...ys), Math.max(...ys)].map((v) => Number(v.toFixed(9)))).toEqual([-4, 3, 0, 2]);
   });
 
   it.each([

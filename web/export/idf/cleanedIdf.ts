@@ -9,7 +9,7 @@ import { formatIdfNumber, quoteIdfString } from "@/import/idf/fields";
 import { outlineLoopsToIdfLines } from "@/import/idf/outline";
 import { contourAngle, isFullCircleAngle } from "@/project/contour";
 import { filterPersistedBoardSections } from "@/project/normalize";
-import { idfRotationDeg, isTopBoardSide, resolveComponent3dPlacement } from "@/project/placement";
+import { componentHeightMm, idfRotationDeg, isTopBoardSide, resolveComponent3dPlacement } from "@/project/placement";
 import type { BoardSection, BoardSectionKind, GeoPoint, PcbProject } from "@/project/types";
 import { EDITION } from "@/shell/edition";
 import { findCircleLoop, loopContainsPoint } from "@/workspace/views/geometry/loops";
@@ -18,6 +18,8 @@ import { collectActiveComponents, loopExtentPoints, type ExportComponent } from 
 import { bytesBlob, type ExportFileResult } from "../exportFile";
 import { safeNamePart, sanitizeIdfName, stripLastExtension } from "../fileNames";
 import { singleLineText } from "../safeText";
+import { convexHullOfLoops } from "./convexHull";
+import { orientIdfLoops } from "./loopDirection";
 
 export interface CleanedIdfArgs {
   project: PcbProject;
@@ -61,12 +63,47 @@ export function sectionRecord2(section: BoardSection): string | undefined {
 }
 
 /**
+ * The section's point lines as loops by label, in the order the labels first appear; undefined
+ * unless every line is one "label x y angle" record of finite numbers.
+ */
+function sectionLoops(lines: readonly string[]): { label: number; points: LoopPoint[] }[] | undefined {
+  const loops = new Map<number, LoopPoint[]>();
+  for (const line of lines) {
+    const fields = line.trim().split(/[ \t]+/);
+    if (fields.length !== 4) return undefined;
+    const [label, x, y, angle] = fields.map(Number);
+    if (!Number.isInteger(label) || label < 0 || ![x, y, angle].every(Number.isFinite)) return undefined;
+    const loop = loops.get(label);
+    if (loop) loop.push({ x, y, angle });
+    else loops.set(label, [{ x, y, angle }]);
+  }
+  return [...loops].map(([label, points]) => ({ label, points }));
+}
+
+/**
+ * The section's point lines in IDF's loop directions. Lines that are all point records and
+ * already run that way are kept as they were; otherwise the loops are written again, closed.
+ */
+function orientedSectionLines(lines: readonly string[]): readonly string[] {
+  const loops = sectionLoops(lines);
+  if (loops === undefined || loops.length === 0) return lines;
+  const closed = closeIdfLoops(loops.map((l) => l.points));
+  const oriented = orientIdfLoops(closed);
+  if (oriented.every((loop, k) => loop.every((p, i) => p === closed[k][i]))) return lines;
+  const out: string[] = [];
+  oriented.forEach((loop, k) => {
+    for (const p of loop) out.push(`${loops[k].label} ${formatIdfNumber(p.x)} ${formatIdfNumber(p.y)} ${formatIdfNumber(p.angle ?? 0)}`);
+  });
+  return out;
+}
+
+/**
  * Record 2 and the kept lines, each one line: a line break that a project file put in a line
  * would start a record of its own. Tabs stay, as the field separators they may be.
  */
 function sectionBodyLines(section: BoardSection): string[] {
   const record2 = sectionRecord2(section);
-  const lines = section.lines.map((line) => line.replace(/[\r\n]/g, "_"));
+  const lines = orientedSectionLines(section.lines).map((line) => line.replace(/[\r\n]/g, "_"));
   return record2 === undefined ? lines : [record2, ...lines];
 }
 
@@ -116,16 +153,20 @@ function loopArea(loop: readonly GeoPoint[]): number {
   return Math.abs(twice) / 2;
 }
 
+function enclosingLoop(loops: readonly (readonly GeoPoint[])[]): readonly GeoPoint[] | undefined {
+  return loops.find((outer) =>
+    loops.every((other) => other === outer || loopExtentPoints(other).every((p) => loopContainsPoint(outer, p.x, p.y))),
+  );
+}
+
 /**
- * An IDF component outline section holds one loop: the loop that encloses all the others, else
- * the largest (ties to the later loop, as the STEP solid chooses its outer loop).
+ * The loop that encloses all the others, else the largest (ties to the later loop, as the STEP
+ * solid chooses its outer loop).
  */
-export function selectIdfPartOutline(loops: readonly (readonly GeoPoint[])[]): readonly GeoPoint[] | undefined {
+export function selectOuterLoop(loops: readonly (readonly GeoPoint[])[]): readonly GeoPoint[] | undefined {
   const usable = loops.filter((loop) => loop.length > 0);
   if (usable.length <= 1) return usable[0];
-  const enclosing = usable.find((outer) =>
-    usable.every((other) => other === outer || loopExtentPoints(other).every((p) => loopContainsPoint(outer, p.x, p.y))),
-  );
+  const enclosing = enclosingLoop(usable);
   if (enclosing) return enclosing;
   let best = usable[0];
   let bestArea = -1;
@@ -139,6 +180,19 @@ export function selectIdfPartOutline(loops: readonly (readonly GeoPoint[])[]): r
   return best;
 }
 
+/**
+ * An IDF component outline section holds one loop: the loop that encloses all the others, else
+ * (islands that lie apart) one loop around them all, their convex hull.
+ */
+export function selectIdfPartOutline(loops: readonly (readonly GeoPoint[])[]): readonly GeoPoint[] | undefined {
+  const usable = loops.filter((loop) => loop.length > 0);
+  if (usable.length <= 1) return usable[0];
+  const enclosing = enclosingLoop(usable);
+  if (enclosing) return enclosing;
+  const hull = convexHullOfLoops(usable);
+  return hull.length >= 3 ? hull : selectOuterLoop(usable);
+}
+
 function quoted(text: string | undefined, fallback: string): string {
   return `"${sanitizeIdfName(text, fallback)}"`;
 }
@@ -147,11 +201,23 @@ function finite(value: unknown): value is number {
   return typeof value === "number" && Number.isFinite(value);
 }
 
+/**
+ * The geometry name a component's placement and library outline share. An IDF outline carries
+ * one height, so a component whose own height differs from its part's names an outline of its
+ * own: the package name with "_H" and that height.
+ */
+function idfGeometryName({ instance, part }: ExportComponent): string | undefined {
+  const own = componentHeightMm(instance, part);
+  if (own === undefined || own === part?.heightMm) return part?.packageType;
+  return `${part?.packageType ?? "UNKNOWN_PKG"}_H${Number(own.toFixed(6))}`;
+}
+
 function placementLines(components: readonly ExportComponent[], sourceFormat: string | undefined): string[] {
   const lines: string[] = [];
-  for (const { instance, part } of components) {
+  for (const component of components) {
+    const { instance, part } = component;
     lines.push(
-      [quoted(part?.packageType, "UNKNOWN_PKG"), quoted(part?.partNumber, "UNKNOWN_PART"), quoted(instance.refDes, "UNKNOWN_REF")].join(" "),
+      [quoted(idfGeometryName(component), "UNKNOWN_PKG"), quoted(part?.partNumber, "UNKNOWN_PART"), quoted(instance.refDes, "UNKNOWN_REF")].join(" "),
     );
     const status = (instance.placementStatus ?? "PLACED").trim().toUpperCase();
     lines.push(
@@ -181,7 +247,7 @@ export function buildCleanedEmn(args: CleanedIdfArgs, components: readonly Expor
     ".END_HEADER",
     formatIdfSectionHeader("BOARD_OUTLINE", "UNOWNED"),
     formatIdfNumber(thickness),
-    ...outlineLoopsToIdfLines(closeIdfLoops(board.outlineLoops ?? [])),
+    ...outlineLoopsToIdfLines(orientIdfLoops(closeIdfLoops(board.outlineLoops ?? []))),
     ".END_BOARD_OUTLINE",
   ];
   for (const section of filterPersistedBoardSections(board.sections)) {
@@ -214,17 +280,18 @@ export function buildCleanedEmp(components: readonly ExportComponent[], timestam
   const lines = [".HEADER", `LIBRARY_FILE 3.0 "${EDITION.productName}" ${timestamp} 1`, ".END_HEADER"];
   const representatives = new Map<string, ExportComponent>();
   for (const component of components) {
-    const key = `${component.part?.packageType ?? ""}|||${component.part?.partNumber ?? ""}`;
+    const key = `${idfGeometryName(component) ?? ""}|||${component.part?.partNumber ?? ""}`;
     if (!representatives.has(key)) representatives.set(key, component);
   }
-  for (const { instance, part } of representatives.values()) {
+  for (const component of representatives.values()) {
+    const { instance, part } = component;
     const outline = selectIdfPartOutline(part?.geometry ?? []);
     if (!part || !outline) continue;
-    const height = resolveComponent3dPlacement(instance.side, part.heightMm, 0).heightMm;
+    const height = resolveComponent3dPlacement(instance.side, componentHeightMm(instance, part), 0).heightMm;
     lines.push(
       ".ELECTRICAL",
-      `${quoted(part.packageType, "UNKNOWN_PKG")} ${quoted(part.partNumber, "UNKNOWN_PART")} MM ${formatIdfNumber(height)}`,
-      ...outlineLoopsToIdfLines(closeIdfLoops([outline])),
+      `${quoted(idfGeometryName(component), "UNKNOWN_PKG")} ${quoted(part.partNumber, "UNKNOWN_PART")} MM ${formatIdfNumber(height)}`,
+      ...outlineLoopsToIdfLines(orientIdfLoops(closeIdfLoops([outline]))),
     );
     const power = finite(instance.powerDissipationW) ? instance.powerDissipationW * 1000 : undefined;
     const props: [string, number | undefined][] = [

@@ -237,3 +237,29 @@ describe("ODB++ re-export of component layers", () => {
     }
   });
 });
+
+describe("control bytes in the component records of the re-packed job", () => {
+  // NUL, BEL and ESC in names as a layout tool or a hostile file wrote them; a CR alone ends a
+  // line for some readers. A code-page file keeps 0x96 (an en dash there), which is no control.
+  const NAMED = "CMP 0 1 1 0 N R\u00001 RES\u0007X ;0=1\nPRP DESCRIPTION 'a\u001b[31mred\rline'\nTOP 0 1 1 0 N 1 0 R\u00001-1\n";
+  it.each([
+    ["a UTF-8 components file", encodeText(NAMED), "odb/steps/pcb/layers/comp_+_top/components"],
+    ["a code-page components file", latin1(`${NAMED}PRP NOTE '1\u00962'\n`), "odb/steps/pcb/layers/comp_+_top/components"],
+    ["eda/data", encodeText(`${NAMED.replace(/PRP DESCRIPTION/, "ATT description=")}`), "odb/steps/pcb/eda/data"],
+  ])("are written as _ in %s, and the component stays kept by its name as read", async (_label, data, target) => {
+    const files: [string, Uint8Array][] = [["odb/matrix/matrix", encodeText(matrixText())], [target, data]];
+    const result = await exportOdbFromArchive(await archive("job.tgz", files), {
+      exportMode: "thermal-layers",
+      activeRefDes: ["R\u00001"],
+      lookUpParts: async () => [],
+    });
+    expect(result).toMatchObject({ cmpCount: 1, keptCmpCount: 1 });
+    const written = (await reread(result.blob, "job.tgz")).find((e) => e.path === target)!.data;
+    const text = decodeLatin1(written);
+    expect([...text].filter((c) => c < " " && c !== "\n" && c !== "\t")).toEqual([]);
+    expect(text).toContain("CMP 0 1 1 0 N R_1 RES_X ;0=1\n");
+    expect(text).toContain("TOP 0 1 1 0 N 1 0 R_1-1");
+    expect(text).toContain("a_[31mred_line");
+    if (_label.startsWith("a code-page")) expect(written).toContain(0x96);
+  });
+});

@@ -12,15 +12,18 @@ import type { Stackup, StackupLayer } from "@/workspace/stackup";
 import { placementFileSide } from "@/import/odb/readers/placement";
 
 import { bytesBlob } from "../exportFile";
+import { singleLineRecordsText, singleLineText } from "../safeText";
 import { COMPONENT_PROPERTIES, EDA_ATTRIBUTES, indexParts, lookupList, odbNumberText, rewriteEdaData, type ResistanceSyntax } from "./cmpRecords";
 import {
   collectComponentLayerNames,
   collectThermalLayerNames,
   componentsFileLayer,
+  exportEntryPath,
   filterOdbExportPath,
   readMatrixLayerTypes,
   type OdbExportMode,
 } from "./thermalLayers";
+import { neededSymbolMembers } from "./symbols";
 import { renumberingOf, renumberNetReferences, renumberToeprintSubnets, type SubnetRenumbering } from "./netReferences";
 
 export interface OdbExportOptions {
@@ -46,15 +49,6 @@ const STACKUP_FILE = /(?:^|\/)(?:matrix|misc)\/stackup$/i;
 const READ_FILES = /(?:^|\/)(?:matrix\/matrix|(?:matrix|misc)\/stackup|steps\/[^/]+\/eda\/data|components)$/i;
 const ARCHIVE_ENDING = /\.(zip|tgz|tar\.gz)$/i;
 
-// An ODB++ record is one line of blank-separated fields: a line break or other control
-// character in a name from a user's file would split it or end it early.
-const LINE_BREAKING = /[\u0000-\u001f\u007f-\u009f\u2028\u2029]/g;
-
-/** The text with every line break and control character replaced by "_". */
-export function singleLineText(text: string): string {
-  return text.replace(LINE_BREAKING, "_");
-}
-
 export function stackupLayerLine(layer: StackupLayer): string {
   // The name is the line's first field, so it holds no blank either.
   const fields = [singleLineText(layer.name).replace(/\s/g, "_")];
@@ -79,6 +73,8 @@ const lenientUtf8 = new TextDecoder("utf-8");
 
 interface RecordText {
   text: string;
+  /** Decoded one character per byte (the file is not UTF-8). */
+  bytes: boolean;
   encode: (text: string) => Uint8Array;
   /** A line of `text` as the import read it (lenient UTF-8). */
   importLine: (line: string) => string;
@@ -93,10 +89,11 @@ interface RecordText {
 function recordText(data: Uint8Array): RecordText {
   try {
     const text = strictUtf8.decode(data);
-    return { text, encode: encodeText, importLine: (line) => line, importText: text };
+    return { text, bytes: false, encode: encodeText, importLine: (line) => line, importText: text };
   } catch {
     return {
       text: decodeLatin1(data),
+      bytes: true,
       encode: latin1Bytes,
       importLine: (line) => lenientUtf8.decode(latin1Bytes(line)),
       importText: lenientUtf8.decode(data),
@@ -134,11 +131,16 @@ export async function exportOdbFromArchive(file: ArchiveFile, options: OdbExport
   const thermalLayers = mode === "thermal-layers" ? collectThermalLayerNames(entries, options.stackup, types) : new Set<string>();
   const componentLayers = collectComponentLayerNames(entries, types);
 
+  const paths = entries.map((entry) => filterOdbExportPath(entry.path, mode, thermalLayers, componentLayers));
+  const needed = neededSymbolMembers(
+    entries.filter((_, k) => paths[k] !== null),
+    entries.filter((_, k) => paths[k] === null),
+  );
   const kept: ArchiveEntry[] = [];
-  for (const entry of entries) {
-    const path = filterOdbExportPath(entry.path, mode, thermalLayers, componentLayers);
+  entries.forEach((entry, k) => {
+    const path = paths[k] ?? (needed.has(entry) ? exportEntryPath(entry.path) : null);
     if (path !== null) kept.push({ ...entry, path });
-  }
+  });
   const layers = options.stackup?.layers ?? [];
   if (layers.length > 0 && !kept.some((e) => STACKUP_FILE.test(e.path))) {
     const text = `# ${EDITION.productName} stackup export\n${layers.map(stackupLayerLine).join("\n")}\n`;
@@ -190,7 +192,9 @@ export async function exportOdbFromArchive(file: ArchiveFile, options: OdbExport
     let text = rewritten.get(entry)!;
     const subnets = subnetsByStep.get(stepOf(entry.path));
     if (subnets !== undefined && componentsFileLayer(entry.path, componentLayers) !== undefined) text = renumberToeprintSubnets(text, subnets);
-    return { ...entry, data: records.encode(text) };
+    // Names were compared as read; what is written holds no control byte that would end or
+    // break a record for the next reader.
+    return { ...entry, data: records.encode(singleLineRecordsText(text, records.bytes)) };
   });
 
   const bytes = await writeArchive(written, file.name);

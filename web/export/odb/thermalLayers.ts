@@ -81,20 +81,29 @@ export function componentsFileLayer(path: string, componentLayers: ReadonlySet<s
   return layer !== undefined && componentLayers.has(layer) ? layer : undefined;
 }
 
-/** The path an entry is written under in the mode, or null when the mode leaves it out. */
+/** The path a member is written under when a mode filters the job: no empty or "./" segments. */
+export function exportEntryPath(path: string): string {
+  return normalizeEntryPath(path)
+    .split("/")
+    .filter((p) => p !== "")
+    .join("/");
+}
+
+/**
+ * The path an entry is written under in the mode, or null when the mode leaves it out. Symbols
+ * and fonts are left out here; the export keeps those that its kept layers use.
+ */
 export function filterOdbExportPath(
   path: string,
   mode: OdbExportMode,
   thermalLayers: ReadonlySet<string>,
   componentLayers: ReadonlySet<string> = new Set(),
 ): string | null {
-  const normalised = normalizeEntryPath(path);
-  if (mode === "full") return normalised;
-  const parts = normalised.split("/").filter((p) => p !== "");
-  const lower = parts.map((p) => p.toLowerCase());
+  if (mode === "full") return normalizeEntryPath(path);
+  const joined = exportEntryPath(path);
+  const lower = joined.toLowerCase().split("/");
   if (!lower.some((p) => p === "matrix" || p === "misc" || p === "steps")) return null;
   if (lower.some((p) => ["symbols", "fonts", "wizards", "input", "output"].includes(p))) return null;
-  const joined = parts.join("/");
   if (mode === "thermal-minimal") return joined;
   if (lower.some((p) => p === "netlists" || p === "wheel")) return null;
   const layer = LAYER_PATH.exec(joined)?.[1];

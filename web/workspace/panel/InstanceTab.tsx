@@ -1,6 +1,6 @@
 "use client";
-// The Instance tab: where the primary component sits, and the power and flags of every
-// selected component.
+// The Instance tab: where the primary component sits, and the power, own height and flags of
+// every selected component.
 import type { ComponentInstance, PartDefinition } from "@/project/types";
 
 import { CheckField, ReadOnlyField, TextField } from "./panelFields";
@@ -14,6 +14,7 @@ export function InstanceTab({
   primary,
   part,
   onPowerChange,
+  onHeightChange,
   onFlagChange,
 }: {
   idPrefix: string;
@@ -22,6 +23,7 @@ export function InstanceTab({
   primary: ComponentInstance;
   part: PartDefinition | null;
   onPowerChange: (text: string) => void;
+  onHeightChange: (text: string) => void;
   onFlagChange: (flag: "active" | "visible", value: boolean) => void;
 }) {
   return (
@@ -40,6 +42,14 @@ export function InstanceTab({
         placeholder={mixedPower ? "Mixed" : "0.0"}
         value={form.power}
         onChange={onPowerChange}
+      />
+      {/* The component's own height: empty, the body takes the part's (the Part tab's field). */}
+      <TextField
+        id={`${idPrefix}-ownHeight`}
+        label="Height (mm)"
+        placeholder={typeof part?.heightMm === "number" && Number.isFinite(part.heightMm) ? `Part: ${part.heightMm.toFixed(3)}` : "Part's height"}
+        value={form.ownHeight}
+        onChange={onHeightChange}
       />
       <div className="flex gap-4">
         <CheckField id={`${idPrefix}-active`} label="Active" checked={form.active} onChange={(v) => onFlagChange("active", v)} />

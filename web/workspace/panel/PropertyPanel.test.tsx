@@ -96,6 +96,22 @@ describe("PropertyPanel", () => {
     expect(props.onUpdateInstances).toHaveBeenLastCalledWith(["C1"], { active: false });
   });
 
+  it.each([
+    ["its own height, and clearing it gives the body its part's again", 2.65, "2.650"],
+    ["the part's height as the hint when it has none of its own", undefined, ""],
+  ])("shows a component's height on the Instance tab: %s", async (_name, own, shown) => {
+    const c1 = { ...three[0], ...(own === undefined ? {} : { heightMm: own }) };
+    const { props } = setup({ selectedInstances: [c1, three[1]], primaryInstance: c1, selectedPart: cap });
+    const height = screen.getByLabelText("Height (mm)");
+    expect(height).toHaveValue(shown);
+    expect(height).toHaveAttribute("placeholder", "Part: 0.800");
+    await userEvent.clear(height);
+    if (own !== undefined) expect(props.onUpdateInstances).toHaveBeenLastCalledWith(["C1", "C2"], { heightMm: null });
+    await userEvent.type(height, "1.5");
+    expect(props.onUpdateInstances).toHaveBeenLastCalledWith(["C1", "C2"], { heightMm: 1.5 });
+    expect(props.onUpdatePart).not.toHaveBeenCalled();
+  });
+
   it("a part value that does not read clears the field in the project and keeps the text", async () => {
     const { props } = setup({ selectedInstances: [three[0]], primaryInstance: three[0], selectedPart: cap });
     await userEvent.click(screen.getByRole("tab", { name: "Part" }));

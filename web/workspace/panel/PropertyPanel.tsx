@@ -188,6 +188,10 @@ export function PropertyPanel({
                   setField("power", text);
                   updateSelected({ powerDissipationW: readNumber(text) ?? null });
                 }}
+                onHeightChange={(text) => {
+                  setField("ownHeight", text);
+                  updateSelected({ heightMm: readNumber(text) ?? null });
+                }}
                 onFlagChange={(flag, value) => {
                   setField(flag, value);
                   updateSelected({ [flag]: value });

@@ -10,6 +10,8 @@ export const DEFAULT_VIA_MATERIAL = "Via-3810";
 
 export interface PanelForm {
   power: string;
+  /** The primary component's own height; empty when it takes its part's. */
+  ownHeight: string;
   active: boolean;
   visible: boolean;
   description: string;
@@ -30,6 +32,7 @@ export interface PanelForm {
 
 export const EMPTY_PANEL_FORM: PanelForm = {
   power: "",
+  ownHeight: "",
   active: true,
   visible: true,
   description: "",
@@ -68,6 +71,7 @@ export function panelFormKey(primary: ComponentInstance | null, part: PartDefini
 }
 
 const text = (value: string | undefined) => value ?? "";
+const heightText = (value: number | undefined) => (typeof value === "number" && Number.isFinite(value) ? value.toFixed(3) : "");
 
 export function fillPanelForm(
   instances: readonly ComponentInstance[],
@@ -78,12 +82,13 @@ export function fillPanelForm(
   const via = part?.thermal?.via;
   return {
     power: commonPower(instances).text,
+    ownHeight: heightText(primary?.heightMm),
     active: primary?.active !== false,
     visible: primary?.visible !== false,
     description: text(part?.description),
     partPower: numberText(part?.defaultPowerW),
     materialName: text(part?.materialName),
-    height: typeof part?.heightMm === "number" && Number.isFinite(part.heightMm) ? part.heightMm.toFixed(3) : "",
+    height: heightText(part?.heightMm),
     rjb: numberText(part?.rjbKPerW),
     rjc: numberText(part?.rjcKPerW),
     tjLimit: numberText(part?.tjLimitC),

@@ -17,6 +17,8 @@ export function buildProjectFromOdbPreview(result: OdbPreviewResult, sourceUnit?
   const project = createEmptyPcbProject();
   project.metadata.sourceFormat = "odb";
   if (sourceUnit) project.metadata.units = sourceUnit;
+  // The heights each part's components state, by reference designator.
+  const stated = new Map<string, Map<string, number>>();
   for (const c of result.components) {
     const key = c.refDes || c.partNumber;
     if (!key) continue;
@@ -31,6 +33,10 @@ export function buildProjectFromOdbPreview(result: OdbPreviewResult, sourceUnit?
       active: true,
       visible: true,
     };
+    if (positive(c.height)) {
+      const heights = stated.get(partId) ?? new Map<string, number>();
+      stated.set(partId, heights.set(key, c.height));
+    }
     const part = getOwn(project.parts, partId);
     if (!part) {
       const created: PartDefinition = {
@@ -53,6 +59,7 @@ export function buildProjectFromOdbPreview(result: OdbPreviewResult, sourceUnit?
     if (!positive(part.widthMm) && positive(c.sizeY)) part.widthMm = c.sizeY;
     if (!part.geometry && c.geometry && c.geometry.length > 0) part.geometry = c.geometry as GeoPoint[][];
   }
+  keepDifferingHeights(project, stated);
   const thickness = result.pcbStats?.thickness ?? 0;
   project.board = {
     outlineLoops: result.boardOutline,
@@ -63,6 +70,22 @@ export function buildProjectFromOdbPreview(result: OdbPreviewResult, sourceUnit?
     stackup: result.stackup && result.stackup.layers.length > 0 ? result.stackup : buildDefaultStackup(thickness),
   };
   return project;
+}
+
+/**
+ * Where the components of one part state different heights, each that states one keeps it on
+ * its instance; the part keeps the first one's as the default for the others. Parts whose
+ * components agree stay as they were, their height the part's alone.
+ */
+function keepDifferingHeights(project: PcbProject, stated: ReadonlyMap<string, ReadonlyMap<string, number>>): void {
+  for (const heights of stated.values()) {
+    const values = [...heights.values()];
+    if (values.every((h) => h === values[0])) continue;
+    for (const [refDes, height] of heights) {
+      const instance = getOwn(project.instances, refDes);
+      if (instance) instance.heightMm = height;
+    }
+  }
 }
 
 /** Parts without geometry get one from the first component with sizes: a circle or a box. */

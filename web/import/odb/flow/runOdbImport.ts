@@ -13,7 +13,7 @@ import type { OdbDiagnosticsMetadata, OdbPreviewResult, OdbRotationMode } from "
 import { EMPTY_ODB_DIAGNOSTICS_SUMMARY } from "../domain/diagnostics";
 import { errorText } from "../browser/errorText";
 import { buildProjectFromOdbPreview, componentSpreadStats, fillPartShapesFromSizes } from "./buildProject";
-import { addHeightCoverageDiagnostic, countHeightCoverage } from "./heightCoverage";
+import { addHeightCoverageDiagnostic, addOwnHeightDiagnostic, countHeightCoverage, countOwnHeights } from "./heightCoverage";
 import { markOdbImport } from "./importMarks";
 import type { OdbLog } from "./requestPreview";
 
@@ -158,7 +158,10 @@ export async function runOdbImport(file: File, clear: boolean, mode: OdbRotation
       );
     line("parts", coverage.parts);
     line("instances", coverage.instances);
-    deps.setLastOdbDiagnostics(addHeightCoverageDiagnostic(debug?.diagnostics ?? { ...EMPTY_ODB_DIAGNOSTICS_SUMMARY, issues: [] }, coverage));
+    const own = countOwnHeights(project);
+    if (own.instances > 0) addLog(`[ODB] Own heights: ${own.instances} component(s) of ${own.parts} part(s) differ from others of their part`, "info");
+    const withCoverage = addHeightCoverageDiagnostic(debug?.diagnostics ?? { ...EMPTY_ODB_DIAGNOSTICS_SUMMARY, issues: [] }, coverage);
+    deps.setLastOdbDiagnostics(addOwnHeightDiagnostic(withCoverage, own));
 
     const metadata: OdbDiagnosticsMetadata = {
       diagnosticsRunAt,

@@ -6,7 +6,7 @@ import { useEffect, useRef } from "react";
 import { Box3, OrthographicCamera, Vector3, type Object3D } from "three";
 
 import { contourAngle, isFullCircleAngle } from "@/project/contour";
-import { resolveComponent3dPlacement } from "@/project/placement";
+import { componentHeightMm, resolveComponent3dPlacement } from "@/project/placement";
 import type { ResolvedComponent } from "@/project/types";
 
 import { isViewShortcutIgnored } from "../keys";
@@ -88,7 +88,7 @@ export function CameraKeyControls(props: Props) {
       const hr = w * Math.abs(Math.sin(theta)) + h * Math.abs(Math.cos(theta));
       camera.zoom = Math.max(0.01, Math.min(size.width / Math.max(1.25 * wr, 1), size.height / Math.max(1.25 * hr, 1)));
       camera.updateProjectionMatrix();
-      const p = resolveComponent3dPlacement(c.instance.side, c.part.heightMm, props.boardThickness);
+      const p = resolveComponent3dPlacement(c.instance.side, componentHeightMm(c.instance, c.part), props.boardThickness);
       const target = new Vector3(c.instance.x - props.boardCenter.x, c.instance.y - props.boardCenter.y, p.centerZMm - props.boardThickness / 2);
       const s = (p.isTop ? 1 : -1) * (opposite ? -1 : 1);
       const distance = Math.max(20, 1.2 * Math.max(wr, hr), 10 * p.heightMm);

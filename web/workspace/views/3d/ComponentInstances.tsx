@@ -8,6 +8,7 @@ import { Color, DoubleSide, ExtrudeGeometry, Euler, InstancedMesh, Matrix4, Quat
 
 import { useWorkspaceStore } from "@/project/store";
 import {
+  componentHeightMm,
   isTopBoardSide,
   resolveComponent3dOrientation,
   resolveComponent3dPlacement,
@@ -51,7 +52,7 @@ const _scale = new Vector3();
 /** The instance matrix: mirror, turn about z then x, stand on the board face, height in z. */
 export function componentMatrix(c: ResolvedComponent, boardThickness: number, sourceFormat: string | undefined, target = new Matrix4()): Matrix4 {
   const i = c.instance;
-  const p = resolveComponent3dPlacement(i.side, c.part.heightMm, boardThickness);
+  const p = resolveComponent3dPlacement(i.side, componentHeightMm(i, c.part), boardThickness);
   const o = resolveComponent3dOrientation(i.side, i.rotation, sourceFormat);
   const withGeometry = hasGeometry(c);
   const planar = resolveComponentPlanarSize(c.part.lengthMm, c.part.widthMm);
@@ -123,7 +124,7 @@ export function InstancedComponentGroup({ geometryKey, components, selectedCompo
   const focused = focusedRefDes === undefined ? null : (components.find((c) => c.instance.refDes === focusedRefDes) ?? null);
   const label = useMemo(() => {
     if (!focused) return null;
-    const p = resolveComponent3dPlacement(focused.instance.side, focused.part.heightMm, boardThickness);
+    const p = resolveComponent3dPlacement(focused.instance.side, componentHeightMm(focused.instance, focused.part), boardThickness);
     const z = p.isTop ? p.maxZMm + 0.5 : p.minZMm - 0.5;
     return { position: [focused.instance.x, focused.instance.y, z] as [number, number, number], text: focused.instance.refDes };
   }, [focused, boardThickness]);
