@@ -260,6 +260,23 @@ describe("layer material map", () => {
   });
 
   it.each([
+    ['=HYPERLINK("http://x")', `"'=HYPERLINK(""http://x"")"`],
+    ["+1", "'+1"],
+    ["-2", "'-2"],
+    ["@SUM(A1)", "'@SUM(A1)"],
+    ["\tTab", "'\tTab"],
+    ["\rCR", `"'\rCR"`],
+    ["Top=1", "Top=1"],
+  ])("writes the layer name %j as text a spreadsheet does not evaluate: %s", async (name, cell) => {
+    const project = boardOf(10, 10);
+    project.board.stackup = { source: "user", warnings: [], layers: [{ id: "a", name, order: 0, type: "signal", material: "=1+1" }] };
+    const entries = await entriesOf((await exportMaterialMapFromCanonicalProject({ project })).blob);
+    const row = textOf(entries, "layer_map.csv").slice("layer,x_min,x_max,y_min,y_max,material,type,side,coverage_ratio,source\n".length);
+    expect(row.startsWith(`${cell},0,10,0,10,'=1+1,signal,UNKNOWN,`)).toBe(true);
+    expect(textOf(entries, "layer_map_pixels.csv").split("\n")[1].startsWith(`${cell},`)).toBe(true);
+  });
+
+  it.each([
     [12.5, "12.5"],
     [12, "12"],
     [0.0004, "0"],
