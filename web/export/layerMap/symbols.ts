@@ -146,11 +146,13 @@ const STANDARD: [RegExp, Builder][] = [
   [pattern("tri", 2), ([b, h]) => new ConvexPolygon([{ x: -b / 2, y: -h / 2 }, { x: b / 2, y: -h / 2 }, { x: 0, y: h / 2 }])],
   [pattern("el", 2), ([w, h], _m, t) => new ConvexPolygon(ellipsePoints(w, h, t))],
   [pattern("bfr", 1), ([d], _m, t) => {
-    const quarter = (sx: number, sy: number) => [{ x: 0, y: 0 }, ...circlePoints(0, 0, d / 2, t).filter((p) => p.x * sx >= -1e-12 && p.y * sy >= -1e-12)];
-    return new Region([
-      { hole: false, points: orderAround(quarter(1, 1)) },
-      { hole: false, points: orderAround(quarter(-1, -1)) },
-    ]);
+    // Two opposite quarters of the disc.
+    const n = Math.max(2, Math.ceil(circlePoints(0, 0, d / 2, t).length / 4));
+    const quarter = (from: number) => [{ x: 0, y: 0 }, ...Array.from({ length: n + 1 }, (_, k) => {
+      const a = from + (Math.PI / 2) * (k / n);
+      return { x: (d / 2) * Math.cos(a), y: (d / 2) * Math.sin(a) };
+    })];
+    return new Region([{ hole: false, points: quarter(0) }, { hole: false, points: quarter(Math.PI) }]);
   }],
   [pattern("bfs", 1), ([s]) => new Region([{ hole: false, points: rectPoints(s / 2, s / 2, s / 4, s / 4) }, { hole: false, points: rectPoints(s / 2, s / 2, -s / 4, -s / 4) }])],
   [pattern("hplate", 3), ([w, h, c]) => new ConvexPolygon([{ x: -w / 2, y: -h / 2 }, { x: w / 2 - c, y: -h / 2 }, { x: w / 2, y: 0 }, { x: w / 2 - c, y: h / 2 }, { x: -w / 2, y: h / 2 }])],
@@ -162,13 +164,6 @@ const STANDARD: [RegExp, Builder][] = [
   [pattern("s", 1), ([s]) => new ConvexPolygon(rectPoints(s, s))],
   [pattern("r", 1), ([d]) => new Disc(0, 0, d / 2)],
 ];
-
-/** Points of a fan about its first point, ordered by angle so they make one simple polygon. */
-function orderAround(points: Point[]): Point[] {
-  const cx = points.reduce((s, p) => s + p.x, 0) / points.length;
-  const cy = points.reduce((s, p) => s + p.y, 0) / points.length;
-  return [...points].sort((a, b) => Math.atan2(a.y - cy, a.x - cx) - Math.atan2(b.y - cy, b.x - cx));
-}
 
 /** Numbers of a symbol name that count as lengths (thermal angles and spoke counts do not). */
 const UNITLESS: [RegExp, number[]][] = [
