@@ -79,9 +79,13 @@ describe("project export actions", () => {
       "progress 100",
       "success: Layer material map exported and downloaded: board.rev_layer_map.zip",
       "toast Layer material map export complete board.rev_layer_map.zip",
+      "info: Layer material map: approximated layers: TOP, BOTTOM (the board has no ODB++ archive); INNER1 (a dielectric covers the whole board).",
       "progress 0",
       "busy false",
     ]);
+    expect(toastWarning).toHaveBeenCalledWith("Layer material map: approximated layers", {
+      description: "TOP, BOTTOM (the board has no ODB++ archive); INNER1 (a dielectric covers the whole board).",
+    });
   });
 
   const outlineOnly = () => {

@@ -10,6 +10,7 @@ import { toast } from "@/shell/toast";
 import { downloadBlob, freeDownloadName, showDownloadToast } from "./download";
 import { collectActiveComponents, filterComponentsBySide, type ExportSideFilter } from "./ecxml/components";
 import type { ExportFileResult } from "./exportFile";
+import type { LayerMapExportResult } from "./layerMap/materialMap";
 import { ACTIVATE_COMPONENTS_HINT, missingBoardReason, NO_BOARD_LOADED, showExportRefused, showNoActiveComponentWarning } from "./exportNotices";
 
 export interface ProjectExportActionsInput {
@@ -77,7 +78,7 @@ export function createProjectExportActions(input: ProjectExportActionsInput, del
     frame: ExportFrame,
     write: () => Promise<ExportFileResult> | ExportFileResult,
     successLog: (r: ExportFileResult) => string,
-    steps?: { afterWrite?: () => void; afterDownload?: () => void; boardAlone?: () => boolean },
+    steps?: { afterWrite?: () => void; afterDownload?: () => void; boardAlone?: () => boolean; afterToast?: () => void },
   ) {
     try {
       const result = await write();
@@ -92,6 +93,7 @@ export function createProjectExportActions(input: ProjectExportActionsInput, del
         return;
       }
       await delivery.showDownloadToast(frame.toastTitle, filename);
+      steps?.afterToast?.();
     } catch (error) {
       console.error(error);
       addLog(`${frame.errorLogPrefix}${errorText(error)}`, "error");
@@ -221,10 +223,12 @@ export function createProjectExportActions(input: ProjectExportActionsInput, del
       try {
         setProgress(10);
         addLog(`Exporting layer material map: ${importedFileName || project.metadata.sourceFileName || "project"}`, "info");
+        const writer = await import("./layerMap/materialMap");
+        let written: LayerMapExportResult | undefined;
         await deliver(
           MAP_FRAME,
           async () =>
-            (await import("./layerMap/materialMap")).exportMaterialMapFromCanonicalProject({
+            (written = await writer.exportMaterialMapFromCanonicalProject({
               project,
               sourceFileName: importedFileName,
               odbFile: input.loadedOdbFile ?? undefined,
@@ -232,9 +236,19 @@ export function createProjectExportActions(input: ProjectExportActionsInput, del
                 addLog(`${message}; the layer material map uses the board approximation.`, "error");
                 toast.warning("Layer material map without ODB++ geometry", { description: `${message}. Every layer uses the board approximation.` });
               },
-            }),
+            })),
           (r) => `Layer material map exported and downloaded: ${r.filename}`,
-          { afterDownload: () => setProgress(100) },
+          {
+            afterDownload: () => setProgress(100),
+            // Which layers are not measured copper, and why: the thermal model should not take them for it.
+            afterToast: () => {
+              for (const note of written?.notes ?? []) addLog(note, "info");
+              const notice = writer.approximationNotice(written?.approximatedLayers ?? []);
+              if (notice === "") return;
+              addLog(`Layer material map: approximated layers: ${notice}.`, "info");
+              toast.warning("Layer material map: approximated layers", { description: `${notice}.` });
+            },
+          },
         );
       } finally {
         setProgress(0);

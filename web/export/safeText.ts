@@ -34,3 +34,11 @@ export function singleLineRecordsText(text: string, bytes = false, replacement =
 export function xmlCharacterText(text: string): string {
   return text.replace(/[\u0000-\u0008\u000b\u000c\u000e-\u001f\ufffe\uffff]|[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/g, "\ufffd");
 }
+
+/**
+ * A text cell that a spreadsheet would take for a formula (one starting with "=", "+", "-",
+ * "@", a tab or a carriage return) with a leading "'", which makes it text.
+ */
+export function formulaSafeText(text: string): string {
+  return /^[=+\-@\t\r]/.test(text) ? `'${text}` : text;
+}

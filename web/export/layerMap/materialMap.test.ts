@@ -15,10 +15,10 @@ import type { PcbProject } from "@/project/types";
 
 import { buildExportTestProject } from "../testProject";
 import { exportMaterialMapFromCanonicalProject, formatMapNumber, layerImageEntryName } from "./materialMap";
-import { readFeaturesText, readOdbLayerFeatures, selectFeatureStep } from "./odbFeatures";
-import { readSurfaceContours } from "./contours";
+import { readFeaturesText, readLayerFeatures, readOdbLayerSet, selectFeatureStep } from "./odbFeatures";
 import { crc32 } from "./png";
 import { layerMapGrid } from "./raster";
+import type { Region } from "./shapes";
 
 async function entriesOf(blob: Blob) {
   const bytes = new Uint8Array(await blob.arrayBuffer());
@@ -133,7 +133,7 @@ describe("layer material map", () => {
     }
   });
 
-  it("draws layers from the archive's features, scaling only coordinates of an inch file", async () => {
+  it("draws layers from the archive's features, with symbol sizes in mils in an inch file", async () => {
     const project = boardOf(50, 50);
     project.board.stackup = {
       source: "matrix",
@@ -143,7 +143,7 @@ describe("layer material map", () => {
         { id: "b", name: "../Inner, 2", order: 1, type: "dielectric", material: "FR-4" },
       ],
     };
-    const features = "UNITS=INCH\n#\nP 1 1 0 P 0 0\nL 0.1 1.5 1.9 1.5 r10 P 0\n";
+    const features = "UNITS=INCH\n$0 r600\n$1 r10\n#\nP 1 1 0 P 0 0\nL 0.1 1.5 1.9 1.5 1 P 0\n";
     const archive = await writeArchive(
       [
         { path: "job/steps/panel/layers/top_copper/features", data: encodeText("P 0 0 0 P 0 0\n") },
@@ -153,26 +153,32 @@ describe("layer material map", () => {
       "job.zip",
     );
     const odbFile = { name: "job.zip", arrayBuffer: async () => archive.slice().buffer };
-    const entries = await entriesOf((await exportMaterialMapFromCanonicalProject({ project, odbFile })).blob);
+    const result = await exportMaterialMapFromCanonicalProject({ project, odbFile });
+    const entries = await entriesOf(result.blob);
     expect(entries.map((e) => e.path)).toEqual(["top_copper_layer.png", "__inner,_2_layer.png", "layer_map.csv", "layer_map_pixels.csv", "top_layer.png"]);
     const table = textOf(entries, "layer_map.csv").split("\n");
     expect(table[1]).toMatch(/^Top Copper,0,50,0,50,Copper,signal,TOP,0\.\d{4},odb_geometry$/);
-    expect(table[2]).toMatch(/^"\.\.\/Inner, 2",0,50,0,50,FR-4,dielectric,UNKNOWN,[\d.]+,board_approximation$/);
+    // A dielectric covers the whole board.
+    expect(table[2]).toMatch(/^"\.\.\/Inner, 2",0,50,0,50,FR-4,dielectric,UNKNOWN,1\.0000,board_approximation$/);
     const cells = textOf(entries, "layer_map_pixels.csv")
       .split("\n")
       .filter((l) => l.startsWith("Top Copper,"))
       .map((l) => l.split(",").slice(3, 5).map(Number));
-    // The pad at (25.4, 25.4) mm keeps its 0.3 mm radius: only the cells next to it are set.
-    expect(cells.some(([x, y]) => Math.hypot(x - 25.4, y - 25.4) <= 0.3)).toBe(true);
-    expect(cells.every(([x, y]) => Math.hypot(x - 25.4, y - 25.4) <= 0.3 || Math.abs(y - 38.1) <= 0.075)).toBe(true);
+    // The pad at (25.4, 25.4) mm is 600 mils across (7.62 mm in radius), the line 10 mils (0.254 mm) wide.
+    const inPad = (x: number, y: number) => Math.hypot(x - 25.4, y - 25.4) <= 7.62;
+    expect(cells.filter(([x, y]) => inPad(x, y)).length).toBeGreaterThan(1000);
+    expect(cells.every(([x, y]) => inPad(x, y) || (Math.abs(y - 38.1) <= 0.127 && x >= 2.54 - 0.127 && x <= 48.26 + 0.127))).toBe(true);
+    const ratio = Number(table[1].split(",")[8]);
+    expect(ratio).toBeCloseTo((Math.PI * 7.62 ** 2 + 45.72 * 0.254 + Math.PI * 0.127 ** 2) / 2500, 3);
+    expect(result.approximatedLayers).toEqual([{ name: "../Inner, 2", reason: "a dielectric covers the whole board" }]);
     expect(entries[4].data).toEqual(entries[0].data);
   });
 
   it.each([
-    ["a positive layer covers what it draws", "POSITIVE", "P 5 5 0 P 0 0\n", (x: number, y: number) => Math.hypot(x - 5, y - 5) <= 0.3],
-    ["a negative layer covers all but its clearances", "NEGATIVE", "P 5 5 0 P 0 0\n", (x: number, y: number) => Math.hypot(x - 5, y - 5) > 0.3],
-    ["a negative layer with nothing drawn is solid", "negative", "", () => true],
-  ])("%s", async (_name, polarity, features, covered) => {
+    ["a positive layer covers what it draws", "POSITIVE", "UNITS=MM\n$0 r600\nP 5 5 0 P 0 0\n", (x: number, y: number) => Math.hypot(x - 5, y - 5) <= 0.3, (Math.PI * 0.09) / 100],
+    ["a negative layer covers all but its clearances", "NEGATIVE", "UNITS=MM\n$0 r600\nP 5 5 0 P 0 0\n", (x: number, y: number) => Math.hypot(x - 5, y - 5) > 0.3, 1 - (Math.PI * 0.09) / 100],
+    ["a negative layer with nothing drawn is solid", "negative", "", () => true, 1],
+  ])("%s", async (_name, polarity, features, covered, ratio) => {
     const project = boardOf(10, 10);
     project.board.stackup = { source: "matrix", warnings: [], layers: [{ id: "g", name: "GND", order: 0, type: "plane" }] };
     const matrix = `LAYER {\n ROW=1\n CONTEXT=BOARD\n TYPE=POWER_GROUND\n NAME=GND\n POLARITY=${polarity}\n}\n`;
@@ -187,15 +193,16 @@ describe("layer material map", () => {
     const entries = await entriesOf((await exportMaterialMapFromCanonicalProject({ project, odbFile })).blob);
     const grid = layerMapGrid({ minX: 0, minY: 0, maxX: 10, maxY: 10 });
     const set = new Set(textOf(entries, "layer_map_pixels.csv").split("\n").slice(1).map((l) => l.split(",").slice(1, 3).join(",")));
-    let expected = 0;
     for (let r = 0; r < grid.rows; r++) {
       for (let c = 0; c < grid.columns; c++) {
         const want = covered(((c + 0.5) / grid.columns) * 10, ((r + 0.5) / grid.rows) * 10);
         expect(set.has(`${c},${r}`), `cell ${c},${r}`).toBe(want);
-        if (want) expected++;
       }
     }
-    expect(tableRows(textOf(entries, "layer_map.csv")).get("GND")).toMatchObject({ ratio: Number((expected / (grid.rows * grid.columns)).toFixed(4)), source: "odb_geometry" });
+    // The ratio is the material's area over the board's, not a count of image cells.
+    const row = tableRows(textOf(entries, "layer_map.csv")).get("GND")!;
+    expect(row.source).toBe("odb_geometry");
+    expect(row.ratio).toBeCloseTo(ratio, 4);
   });
 
   it("reads the fixture's negative planes as planes and takes each layer's material from the stack-up", async () => {
@@ -204,7 +211,8 @@ describe("layer material map", () => {
     const project = buildProjectFromOdbPreview(await parseOdbPreview(file, { rotationMode: "raw" }));
     const entries = await entriesOf((await exportMaterialMapFromCanonicalProject({ project, odbFile: file })).blob);
     const rows = tableRows(textOf(entries, "layer_map.csv"));
-    for (const plane of ["INT1__GND_", "INT2__PWR_"]) expect(rows.get(plane)!.ratio).toBeGreaterThan(0.9);
+    // Planes hold copper all but their clearances and holes (the figures are checked exactly elsewhere).
+    for (const plane of ["INT1__GND_", "INT2__PWR_"]) expect(rows.get(plane)!.ratio).toBeGreaterThan(0.8);
     expect(rows.get("TOP_LAYER")!.ratio).toBeLessThan(0.6);
     expect([...rows].map(([layer, r]) => `${layer}: ${r.material}`)).toEqual([
       "TOP_PASTE: Solder Mask",
@@ -219,7 +227,7 @@ describe("layer material map", () => {
   });
 
   it("merges the features of a layer with more pads than a call takes arguments", async () => {
-    const pads = "P 1 1 0 P 0 0\n".repeat(200_000);
+    const pads = "$0 r100\n" + "P 1 1 0 P 0 0\n".repeat(200_000);
     const archive = await writeArchive(
       [
         { path: "job/steps/pcb/layers/top/features", data: encodeText(pads) },
@@ -227,8 +235,8 @@ describe("layer material map", () => {
       ],
       "job.tgz",
     );
-    const features = await readOdbLayerFeatures({ name: "job.tgz", arrayBuffer: async () => archive.slice().buffer }, readSurfaceContours);
-    expect(features.get("top")!.pads).toHaveLength(400_000);
+    const set = await readOdbLayerSet({ name: "job.tgz", arrayBuffer: async () => archive.slice().buffer });
+    expect(readLayerFeatures(set, "top", 0.01).features).toHaveLength(400_000);
   });
 
   it.each([
@@ -240,9 +248,32 @@ describe("layer material map", () => {
     expect(selectFeatureStep(steps)).toBe(expected);
   });
 
-  it("reads surface contours as polygons", () => {
+  it("reads surface contours as regions, following their arcs", () => {
     const text = "S P 0\nOB 0 0 I\nOS 2 0\nOS 2 2\nOC 0 2 1 2 Y\nOE\nSE\n";
-    expect(readFeaturesText(text, readSurfaceContours).polygons).toEqual([[{ x: 0, y: 0 }, { x: 2, y: 0 }, { x: 2, y: 2 }, { x: 0, y: 2 }]]);
+    const [surface] = readFeaturesText(text, { tolerance: 0.001, jobUnit: "MM" }).features;
+    const points = (surface.shape as Region).contours[0].points;
+    expect(points.slice(0, 3)).toEqual([{ x: 0, y: 0 }, { x: 2, y: 0 }, { x: 2, y: 2 }]);
+    // The clockwise half circle from (2, 2) to (0, 2) about (1, 2) passes below its centre.
+    expect(Math.min(...points.slice(3).map((p) => p.y))).toBeCloseTo(1, 2);
+    expect(Math.max(...points.slice(3).map((p) => p.y))).toBeCloseTo(2, 6);
+    expect(points.at(-1)).toEqual({ x: 0, y: 2 });
+  });
+
+  it.each([
+    ['=HYPERLINK("http://x")', `"'=HYPERLINK(""http://x"")"`],
+    ["+1", "'+1"],
+    ["-2", "'-2"],
+    ["@SUM(A1)", "'@SUM(A1)"],
+    ["\tTab", "'\tTab"],
+    ["\rCR", `"'\rCR"`],
+    ["Top=1", "Top=1"],
+  ])("writes the layer name %j as text a spreadsheet does not evaluate: %s", async (name, cell) => {
+    const project = boardOf(10, 10);
+    project.board.stackup = { source: "user", warnings: [], layers: [{ id: "a", name, order: 0, type: "signal", material: "=1+1" }] };
+    const entries = await entriesOf((await exportMaterialMapFromCanonicalProject({ project })).blob);
+    const row = textOf(entries, "layer_map.csv").slice("layer,x_min,x_max,y_min,y_max,material,type,side,coverage_ratio,source\n".length);
+    expect(row.startsWith(`${cell},0,10,0,10,'=1+1,signal,UNKNOWN,`)).toBe(true);
+    expect(textOf(entries, "layer_map_pixels.csv").split("\n")[1].startsWith(`${cell},`)).toBe(true);
   });
 
   it.each([

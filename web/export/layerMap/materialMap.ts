@@ -7,21 +7,12 @@ import { defaultLayerMaterial } from "@/workspace/stackup";
 
 import { bytesBlob, type ExportFileResult } from "../exportFile";
 import { safeNamePart, stripLastExtension } from "../fileNames";
+import { formulaSafeText } from "../safeText";
+import { countBoth, countSet, createCoverageRaster, fineRasterFor, type CoverageRaster } from "./coverageRaster";
 import { OdbSourceMissingError, resolveOdbArchiveForExport } from "./odbArchive";
-import { readOdbLayerFeatures, type ContourReader } from "./odbFeatures";
+import { drillFeaturesFor, readLayerFeatures, readOdbLayerSet, type DrawnFeature, type OdbLayerSet } from "./odbFeatures";
 import { encodeRgbaPng } from "./png";
-import {
-  boardHoles,
-  boardMask,
-  cellCenter,
-  layerMapBoardPolygon,
-  layerMapGrid,
-  polygonExtent,
-  rasterizeLayer,
-  type MapGrid,
-  type OdbLayerFeatures,
-} from "./raster";
-import { readSurfaceContours } from "./contours";
+import { approximateLayerMask, boardShape, cellCenter, findLayerFeatures, layerMapBoardPolygon, layerMapGrid, polygonExtent, type MapGrid } from "./raster";
 
 export interface LayerMapLayer {
   name: string;
@@ -68,92 +59,160 @@ export function formatMapNumber(value: number): string {
   return text === "-0" ? "0" : text;
 }
 
-/** A CSV field, quoted when it holds a separator, a quote or a line break. */
+/** A CSV text field: never read as a formula, quoted when it holds a separator, a quote or a line break. */
 function csvCell(text: string): string {
-  return /[",\r\n]/.test(text) ? `"${text.replace(/"/g, '""')}"` : text;
+  const safe = formulaSafeText(text);
+  return /[",\r\n]/.test(safe) ? `"${safe.replace(/"/g, '""')}"` : safe;
 }
 
 export function layerImageEntryName(name: string): string {
   return `${safeNamePart(name.toLowerCase().replace(/\s+/g, "_"))}_layer.png`;
 }
 
-interface RenderedLayer {
-  layer: LayerMapLayer;
-  png: Uint8Array;
-  mask: Uint8Array;
-  ratio: number;
-  usedRealGeometry: boolean;
+/** A layer the map could not measure, and why. */
+export interface ApproximatedLayer {
+  name: string;
+  reason: string;
 }
 
-function renderLayerImage(
-  layer: LayerMapLayer,
-  grid: MapGrid,
-  board: Uint8Array,
-  features: ReadonlyMap<string, OdbLayerFeatures> | undefined,
-): RenderedLayer {
-  const { mask, usedRealGeometry } = rasterizeLayer(layer, grid, board, features);
+export const APPROXIMATION_REASONS = {
+  dielectric: "a dielectric covers the whole board",
+  noArchive: "the board has no ODB++ archive",
+  archiveMissing: "the board's ODB++ archive is not found",
+  noFeatures: "the ODB++ archive draws nothing on it",
+} as const;
+
+export interface LayerMapExportResult extends ExportFileResult {
+  /** The layers whose map is the approximation, in stack-up order. */
+  approximatedLayers: ApproximatedLayer[];
+  /** Lines for the log: records that were not drawn, by layer. */
+  notes: string[];
+}
+
+const isDielectric = (type: string) => /dielectric|core|prepreg/i.test(type);
+
+/** The cells of both rasters for the board, and the count of fine ones. */
+interface BoardCells {
+  coarse: Uint8Array;
+  fine: Uint8Array;
+  fineCount: number;
+}
+
+function drawAll(features: readonly DrawnFeature[], rasters: readonly CoverageRaster[], value: number | null): void {
+  for (const f of features) for (const r of rasters) f.shape.draw(r, value ?? (f.erase ? 0 : 1), f.x, f.y);
+}
+
+function invert(cells: Uint8Array): void {
+  for (let i = 0; i < cells.length; i++) cells[i] ^= 1;
+}
+
+/**
+ * A layer drawn from its features: in file order, complemented for a negative layer, with the
+ * drilled holes that cross it removed; the image cells and the material area over the board's.
+ */
+function measureLayer(set: OdbLayerSet, archiveLayer: string, coarse: CoverageRaster, fine: CoverageRaster, board: BoardCells, tolerance: number) {
+  const read = readLayerFeatures(set, archiveLayer, tolerance);
+  if (read.features.length === 0 && !read.negative) return null;
+  coarse.cells.fill(0);
+  fine.cells.fill(0);
+  drawAll(read.features, [coarse, fine], null);
+  if (read.negative) {
+    invert(coarse.cells);
+    invert(fine.cells);
+  }
+  drawAll(drillFeaturesFor(set, archiveLayer, tolerance), [coarse, fine], 0);
+  const mask = coarse.cells.slice();
+  for (let i = 0; i < mask.length; i++) mask[i] &= board.coarse[i];
+  const ratio = board.fineCount > 0 ? countBoth(fine.cells, board.fine) / board.fineCount : 0;
+  return { mask, ratio, skipped: read.skipped };
+}
+
+function imageOf(layer: LayerMapLayer, grid: MapGrid, mask: Uint8Array): Uint8Array {
   const [red, green, blue] = layerMapColor(layer.type, layer.material);
   const rgba = new Uint8Array(mask.length * 4);
-  let coverage = 0;
   for (let i = 0; i < mask.length; i++) {
-    if (mask[i]) {
-      rgba.set([red, green, blue, 255], i * 4);
-      coverage++;
-    } else {
-      rgba.set([255, 255, 255, 0], i * 4);
-    }
+    if (mask[i]) rgba.set([red, green, blue, 255], i * 4);
+    else rgba.set([255, 255, 255, 0], i * 4);
   }
-  return { layer, png: encodeRgbaPng(grid.columns, grid.rows, rgba), mask, ratio: coverage / mask.length, usedRealGeometry };
+  return encodeRgbaPng(grid.columns, grid.rows, rgba);
 }
 
 export interface MaterialMapArgs {
   project: PcbProject;
   sourceFileName?: string | null;
   odbFile?: ArchiveFile | null;
-  /** Surface contours of a features text; the shared outline reader by default. */
-  readContours?: ContourReader;
   /** Told when the project names an archive that is gone: the map then uses the approximation. */
   onArchiveMissing?: (message: string) => void;
 }
 
-export async function exportMaterialMapFromCanonicalProject(args: MaterialMapArgs): Promise<ExportFileResult> {
+export async function exportMaterialMapFromCanonicalProject(args: MaterialMapArgs): Promise<LayerMapExportResult> {
   const { project } = args;
   const base = safeNamePart(stripLastExtension(args.sourceFileName || project.metadata.sourceFileName || "project")) || "project";
-  const board = layerMapBoardPolygon(project.board);
-  const extent = polygonExtent(board);
+  const extent = polygonExtent(layerMapBoardPolygon(project.board));
   const grid = layerMapGrid(extent);
-  const onBoard = boardMask(grid, board, boardHoles(project.board));
+  const coarse = createCoverageRaster(extent.minX, extent.minY, grid.columns, grid.rows, grid.spanX / grid.columns, grid.spanY / grid.rows);
+  const fine = fineRasterFor(extent.minX, extent.minY, extent.maxX, extent.maxY);
+  // Chords of curves stray less than a quarter of a fine cell.
+  const tolerance = Math.min(fine.cellX, fine.cellY) / 4;
+  const outline = boardShape(project.board);
+  outline.draw(coarse, 1, 0, 0);
+  outline.draw(fine, 1, 0, 0);
+  const board: BoardCells = { coarse: coarse.cells.slice(), fine: fine.cells.slice(), fineCount: countSet(fine.cells) };
+  const boardCoarseCount = countSet(board.coarse);
   const layers = layerMapLayers(project);
 
   let archive: ArchiveFile | null = null;
+  let missing = false;
   try {
     archive = await resolveOdbArchiveForExport(project, args.odbFile);
   } catch (e) {
     if (!(e instanceof OdbSourceMissingError)) throw e;
+    missing = true;
     args.onArchiveMissing?.(e.message);
   }
-  const features = archive ? await readOdbLayerFeatures(archive, args.readContours ?? readSurfaceContours) : undefined;
+  const set = archive ? await readOdbLayerSet(archive) : undefined;
 
   const entries: ArchiveEntry[] = [];
   const table = ["layer,x_min,x_max,y_min,y_max,material,type,side,coverage_ratio,source"];
   const pixels = ["layer,x_index,y_index,x_mm,y_mm,value"];
   const bounds = [extent.minX, extent.maxX, extent.minY, extent.maxY].map(formatMapNumber).join(",");
+  const approximatedLayers: ApproximatedLayer[] = [];
+  const notes: string[] = [];
   let first: Uint8Array | undefined;
   for (const layer of layers) {
-    const rendered = renderLayerImage(layer, grid, onBoard, features);
-    first ??= rendered.png;
+    let measured: { mask: Uint8Array; ratio: number } | null = null;
+    if (isDielectric(layer.type)) {
+      measured = { mask: board.coarse.slice(), ratio: board.fineCount > 0 ? 1 : 0 };
+      approximatedLayers.push({ name: layer.name, reason: APPROXIMATION_REASONS.dielectric });
+    } else {
+      const archiveLayer = set ? findLayerFeatures(layer.name, new Map([...set.layers.keys()].map((k) => [k, k]))) : undefined;
+      const drawn = set && archiveLayer !== undefined ? measureLayer(set, archiveLayer, coarse, fine, board, tolerance) : null;
+      if (drawn) {
+        measured = drawn;
+        if (drawn.skipped > 0) notes.push(`${drawn.skipped.toLocaleString("en-US")} record(s) of layer ${layer.name} were not drawn (text, barcodes, symbols the job does not define, or numbers that do not read).`);
+      } else {
+        approximatedLayers.push({ name: layer.name, reason: set ? APPROXIMATION_REASONS.noFeatures : missing ? APPROXIMATION_REASONS.archiveMissing : APPROXIMATION_REASONS.noArchive });
+      }
+    }
+    const usedRealGeometry = measured !== null && !isDielectric(layer.type);
+    if (!measured) {
+      const mask = approximateLayerMask(layer, grid, board.coarse);
+      measured = { mask, ratio: boardCoarseCount > 0 ? countSet(mask) / boardCoarseCount : 0 };
+    }
+    const png = imageOf(layer, grid, measured.mask);
+    first ??= png;
     const name = csvCell(layer.name);
     table.push(
-      [name, bounds, csvCell(layer.material), csvCell(layer.type), csvCell(layer.side), rendered.ratio.toFixed(4), rendered.usedRealGeometry ? "odb_geometry" : "board_approximation"].join(","),
+      [name, bounds, csvCell(layer.material), csvCell(layer.type), csvCell(layer.side), measured.ratio.toFixed(4), usedRealGeometry ? "odb_geometry" : "board_approximation"].join(","),
     );
     for (let r = 0; r < grid.rows; r++) {
       for (let c = 0; c < grid.columns; c++) {
-        if (!rendered.mask[r * grid.columns + c]) continue;
+        if (!measured.mask[r * grid.columns + c]) continue;
         const { x, y } = cellCenter(grid, r, c);
         pixels.push(`${name},${c},${r},${formatMapNumber(x)},${formatMapNumber(y)},1`);
       }
     }
-    entries.push({ path: layerImageEntryName(layer.name), data: rendered.png });
+    entries.push({ path: layerImageEntryName(layer.name), data: png });
   }
   entries.push({ path: "layer_map.csv", data: encodeText(table.join("\n")) }, { path: "layer_map_pixels.csv", data: encodeText(pixels.join("\n")) });
   // The first layer's image also stands as "top_layer.png"; an entry of that name takes its content.
@@ -162,5 +221,12 @@ export async function exportMaterialMapFromCanonicalProject(args: MaterialMapArg
   else if (top > 0) entries[top] = { path: "top_layer.png", data: first! };
 
   const bytes = await writeArchive(entries, ".zip");
-  return { blob: bytesBlob(bytes, "application/zip"), filename: `${base}_layer_map.zip` };
+  return { blob: bytesBlob(bytes, "application/zip"), filename: `${base}_layer_map.zip`, approximatedLayers, notes };
+}
+
+/** The notice text naming the approximated layers, grouped by reason; empty when there are none. */
+export function approximationNotice(layers: readonly ApproximatedLayer[]): string {
+  const byReason = new Map<string, string[]>();
+  for (const l of layers) byReason.set(l.reason, [...(byReason.get(l.reason) ?? []), l.name]);
+  return [...byReason].map(([reason, names]) => `${names.join(", ")} (${reason})`).join("; ");
 }

@@ -1,14 +1,21 @@
-// The drawn features of each layer of one step of an ODB++ archive, in millimetres: surface
-// contours as polygons, pad records as discs and line records as strokes.
-import { entryText, readArchive, tokenizeLine, type ArchiveFile } from "@/import/archive";
+// The drawn features of each layer of one step of an ODB++ archive, in millimetres and in file
+// order: pads take their symbol's shape (standard or the job's own), lines and arcs the stroke
+// of theirs, surfaces are islands minus their holes, and `N` features erase. Drill layers give
+// the holes that cut the layers between their start and end rows.
+import { entryText, readArchive, type ArchiveEntry, type ArchiveFile } from "@/import/archive";
+import { arcDirection } from "@/import/odb/readers/arc";
+import { isDrillLayerName } from "@/import/odb/readers/drill";
+import { unitsWord, type OdbJobUnit } from "@/import/odb/readers/text";
 
 import { readMatrixBoardLayers } from "../odb/thermalLayers";
-import type { MapPoint, OdbLayerFeatures } from "./raster";
+import { arcPoints, Region, ShapeGroup, strokeShape, type Contour, type Point, type Shape } from "./shapes";
+import { standardSymbolShape } from "./symbols";
 
 const MATRIX_PATH = /(?:^|\/)matrix\/matrix$/i;
 const FEATURES_PATH = /(?:^|\/)steps\/([^/]+)\/layers\/([^/]+)\/features$/i;
-const PAD_RADIUS_MM = 0.3;
-const LINE_WIDTH_MM = 0.15;
+const SYMBOL_PATH = /(?:^|\/)symbols\/([^/]+)\/features$/i;
+/** User symbols may place user symbols; deeper than this is a loop. */
+const MAX_SYMBOL_DEPTH = 4;
 
 function wholePart(name: string, word: string): boolean {
   return new RegExp(`(?:^|[_-])${word}(?:$|[_-])`).test(name);
@@ -29,86 +36,312 @@ export function selectFeatureStep(steps: readonly string[]): string | undefined 
   return [...steps].sort((a, b) => score(b) - score(a) || (a < b ? -1 : a > b ? 1 : 0))[0];
 }
 
-function unitScale(text: string): number {
-  const match = /^\s*UNITS\s*=\s*(\S+)/im.exec(text);
-  return match && match[1].toUpperCase() === "INCH" ? 25.4 : 1;
+export interface DrawnFeature {
+  shape: Shape;
+  /** `N` polarity: the feature takes material away. */
+  erase: boolean;
+  /** Where the shape's origin is placed. */
+  x: number;
+  y: number;
 }
 
-function numbers(tokens: readonly string[], from: number, count: number): number[] | undefined {
-  const out = tokens.slice(from, from + count).map(Number);
-  return out.length === count && out.every(Number.isFinite) ? out : undefined;
+export interface OdbLayerFeatures {
+  features: DrawnFeature[];
+  /** A negative layer (a plane) draws its clearances: it holds material where nothing is drawn. */
+  negative?: boolean;
+  /** Records not drawn: text, barcodes, symbols the job does not define, numbers that do not read. */
+  skipped: number;
 }
 
-/** Closed point lists of a features text's contours; a seam for the shared outline reader. */
-export type ContourReader = (text: string) => MapPoint[][];
+/** What reading a features text needs beyond the text. */
+export interface FeatureReadContext {
+  /** How far a chord may stray from a curve, in millimetres. */
+  tolerance: number;
+  /** The unit of a file that states none. */
+  jobUnit: OdbJobUnit;
+  /** A user symbol's shape about its origin, by name; null when the job has none of that name. */
+  userSymbol?: (name: string, depth: number) => Shape | null;
+  depth?: number;
+}
 
-export function readFeaturesText(text: string, readContours: ContourReader): OdbLayerFeatures {
-  const scale = unitScale(text);
-  const features: OdbLayerFeatures = {
-    polygons: readContours(text).filter((p) => p.length >= 3),
-    pads: [],
-    lines: [],
-  };
-  for (const raw of text.split(/\r?\n/)) {
-    const line = raw.trim();
-    if (line === "" || line.startsWith("#") || line.startsWith(";")) continue;
-    const tokens = tokenizeLine(line);
-    const kind = tokens[0]?.toUpperCase();
-    if (kind === "P" && tokens.length >= 3) {
-      const at = numbers(tokens, 1, 2);
-      if (at) features.pads.push({ x: at[0], y: at[1], radius: PAD_RADIUS_MM });
-    } else if (kind === "L" && tokens.length >= 5) {
-      const ends = numbers(tokens, 1, 4);
-      if (ends) features.lines.push({ x0: ends[0], y0: ends[1], x1: ends[2], y1: ends[3], width: LINE_WIDTH_MM });
-    }
+/** Whitespace-separated fields of a record, up to its attribute part. */
+function fields(line: string): string[] {
+  const semi = line.indexOf(";");
+  const head = (semi >= 0 ? line.slice(0, semi) : line).trim();
+  return head === "" ? [] : head.split(/\s+/);
+}
+
+const num = (t: string | undefined) => (t === undefined || t === "" ? NaN : Number(t));
+
+/** Mirror and clockwise turn of an orientation field: 0-7 are quarter turns (4-7 mirrored), 8 and 9 take an angle. */
+function orientation(tokens: readonly string[], at: number): { mirror: boolean; angleCw: number } | null {
+  const code = tokens[at] === undefined ? 0 : num(tokens[at]);
+  if (code === 8 || code === 9) {
+    const angle = num(tokens[at + 1]);
+    return Number.isFinite(angle) ? { mirror: code === 9, angleCw: angle } : null;
   }
-  // Inch files scale coordinates only: the pad radius and stroke width are fixed millimetres.
-  if (scale !== 1) {
-    for (const polygon of features.polygons) {
-      for (const p of polygon) {
-        p.x *= scale;
-        p.y *= scale;
+  if (!Number.isInteger(code) || code < 0 || code > 7) return null;
+  return { mirror: code >= 4, angleCw: (code % 4) * 90 };
+}
+
+export function readFeaturesText(text: string, context: FeatureReadContext): OdbLayerFeatures {
+  const word = unitsWord(text);
+  const inch = word === "INCH" || (word !== "MM" && context.jobUnit === "INCH");
+  const scale = inch ? 25.4 : 1;
+  const { tolerance } = context;
+  const symbolNames = new Map<string, { name: string; unit: number }>();
+  const symbols = new Map<string, Shape | null>();
+  const placed = new Map<string, Shape>();
+  const out: OdbLayerFeatures = { features: [], skipped: 0 };
+  const symbol = (index: string): Shape | null => {
+    let shape = symbols.get(index);
+    if (shape !== undefined) return shape;
+    const entry = symbolNames.get(index);
+    shape = entry ? standardSymbolShape(entry.name, entry.unit, tolerance) : null;
+    if (!shape && entry && context.userSymbol && (context.depth ?? 0) < MAX_SYMBOL_DEPTH) shape = context.userSymbol(entry.name, (context.depth ?? 0) + 1);
+    symbols.set(index, shape);
+    return shape;
+  };
+  const add = (shape: Shape, polarity: string | undefined, x = 0, y = 0) => {
+    const p = (polarity ?? "P").toUpperCase();
+    if (p !== "P" && p !== "N") {
+      out.skipped++;
+      return;
+    }
+    out.features.push({ shape, erase: p === "N", x, y });
+  };
+
+  let surface: { polarity: string; contours: Contour[]; current: Point[] | null; hole: boolean } | null = null;
+  const closeContour = () => {
+    if (surface?.current && surface.current.length >= 3) surface.contours.push({ points: surface.current, hole: surface.hole });
+    if (surface) surface.current = null;
+  };
+
+  for (let start = 0; start < text.length; ) {
+    let end = text.indexOf("\n", start);
+    if (end < 0) end = text.length;
+    const line = text.slice(start, end).trim();
+    start = end + 1;
+    if (line === "") continue;
+    const first = line.charCodeAt(0);
+    if (first === 0x23 /* # */ || first === 0x40 /* @ */ || first === 0x26 /* & */) continue;
+    const t = fields(line);
+    const kind = t[0].toUpperCase();
+    if (first === 0x24 /* $ */) {
+      // "$n name", with an "I" or "M" after the name when its sizes are not in the file's unit.
+      const unitWord = (t[2] ?? "").toUpperCase();
+      const symbolInch = unitWord === "I" ? true : unitWord === "M" ? false : inch;
+      if (t[1] !== undefined) symbolNames.set(t[0].slice(1), { name: t[1], unit: symbolInch ? 0.0254 : 0.001 });
+      continue;
+    }
+    if (surface) {
+      if (kind === "OB") {
+        closeContour();
+        const x = num(t[1]) * scale;
+        const y = num(t[2]) * scale;
+        if (Number.isFinite(x) && Number.isFinite(y)) {
+          surface.current = [{ x, y }];
+          surface.hole = (t[3] ?? "I").toUpperCase() === "H";
+        }
+        continue;
+      }
+      if (kind === "OS" && surface.current) {
+        const x = num(t[1]) * scale;
+        const y = num(t[2]) * scale;
+        if (Number.isFinite(x) && Number.isFinite(y)) surface.current.push({ x, y });
+        continue;
+      }
+      if (kind === "OC" && surface.current) {
+        const [x, y, cx, cy] = [t[1], t[2], t[3], t[4]].map((v) => num(v) * scale);
+        if ([x, y, cx, cy].every(Number.isFinite)) {
+          const from = surface.current[surface.current.length - 1];
+          const clockwise = arcDirection(t[5], t[6]) ?? true;
+          for (const p of arcPoints(from, { x, y }, { x: cx, y: cy }, clockwise, tolerance)) surface.current.push(p);
+        }
+        continue;
+      }
+      if (kind === "OE") {
+        closeContour();
+        continue;
+      }
+      if (kind === "SE") {
+        closeContour();
+        if (surface.contours.length > 0) add(new Region(surface.contours), surface.polarity);
+        surface = null;
+        continue;
       }
     }
-    for (const p of features.pads) {
-      p.x *= scale;
-      p.y *= scale;
-    }
-    for (const l of features.lines) {
-      l.x0 *= scale;
-      l.y0 *= scale;
-      l.x1 *= scale;
-      l.y1 *= scale;
+    switch (kind) {
+      case "P": {
+        // P x y sym polarity dcode orient, or with the resize form: P x y -1 sym resize polarity dcode orient.
+        const resized = t[3] === "-1";
+        const at = resized ? 4 : 3;
+        const x = num(t[1]) * scale;
+        const y = num(t[2]) * scale;
+        const factor = resized ? num(t[5]) : 1;
+        const o = orientation(t, at + (resized ? 4 : 3));
+        const shape = symbol(t[at] ?? "");
+        if (!shape || !o || !Number.isFinite(x) || !Number.isFinite(y) || !(factor > 0)) {
+          out.skipped++;
+          break;
+        }
+        const key = `${t[at]}|${o.mirror}|${o.angleCw}|${factor}`;
+        let turned = placed.get(key);
+        if (!turned) {
+          turned = o.mirror || o.angleCw !== 0 || factor !== 1 ? shape.transformed({ mirror: o.mirror, angleCw: o.angleCw, scale: factor }) : shape;
+          placed.set(key, turned);
+        }
+        add(turned, t[at + (resized ? 2 : 1)], x, y);
+        break;
+      }
+      case "L": {
+        const [x0, y0, x1, y1] = [t[1], t[2], t[3], t[4]].map((v) => num(v) * scale);
+        const pen = symbol(t[5] ?? "");
+        if (!pen || ![x0, y0, x1, y1].every(Number.isFinite)) {
+          out.skipped++;
+          break;
+        }
+        add(strokeShape(pen, x0, y0, x1, y1, tolerance), t[6]);
+        break;
+      }
+      case "A": {
+        const [x0, y0, x1, y1, cx, cy] = [t[1], t[2], t[3], t[4], t[5], t[6]].map((v) => num(v) * scale);
+        const pen = symbol(t[7] ?? "");
+        if (!pen || ![x0, y0, x1, y1, cx, cy].every(Number.isFinite)) {
+          out.skipped++;
+          break;
+        }
+        const clockwise = arcDirection(t[10], undefined) ?? true;
+        let from = { x: x0, y: y0 };
+        const strokes: { shape: Shape; erase: boolean }[] = [];
+        for (const p of arcPoints(from, { x: x1, y: y1 }, { x: cx, y: cy }, clockwise, tolerance)) {
+          strokes.push({ shape: strokeShape(pen, from.x, from.y, p.x, p.y, tolerance), erase: false });
+          from = p;
+        }
+        add(strokes.length === 1 ? strokes[0].shape : new ShapeGroup(strokes), t[8]);
+        break;
+      }
+      case "S":
+        surface = { polarity: t[1] ?? "P", contours: [], current: null, hole: false };
+        break;
+      case "T":
+      case "B":
+        // Text and barcodes are left out: their strokes need the job's fonts.
+        out.skipped++;
+        break;
     }
   }
-  return features;
+  return out;
 }
 
-/** Features per layer name (as the archive spells it) of the step that is the board. */
-export async function readOdbLayerFeatures(file: ArchiveFile, readContours: ContourReader): Promise<Map<string, OdbLayerFeatures>> {
-  // Only the features members and the matrix (for each layer's polarity) are needed; the rest
-  // are listed without their bytes.
-  const entries = await readArchive(file, { select: (path) => FEATURES_PATH.test(path) || MATRIX_PATH.test(path) });
-  const matrix = readMatrixBoardLayers(entries);
+/** One layer of the job's matrix. */
+export interface MatrixLayer {
+  row: number;
+  type: string;
+  negative: boolean;
+  startName: string;
+  endName: string;
+}
+
+/** The feature layers of the archive's board step, read on demand. */
+export interface OdbLayerSet {
+  /** Feature entries by layer name as the archive spells it, in archive order. */
+  layers: Map<string, ArchiveEntry[]>;
+  /** Matrix layers by lower-cased name. */
+  matrix: Map<string, MatrixLayer>;
+  jobUnit: OdbJobUnit;
+  /** User symbol entries by lower-cased name. */
+  symbols: Map<string, ArchiveEntry>;
+}
+
+export async function readOdbLayerSet(file: ArchiveFile): Promise<OdbLayerSet> {
+  // Only the features members, the job's symbols and the matrix are needed; the rest are listed without their bytes.
+  const entries = await readArchive(file, { select: (path) => FEATURES_PATH.test(path) || SYMBOL_PATH.test(path) || MATRIX_PATH.test(path) });
+  const matrix = new Map<string, MatrixLayer>();
+  for (const [name, f] of readMatrixBoardLayers(entries)) {
+    matrix.set(name, {
+      row: Number(f.get("ROW")),
+      type: (f.get("TYPE") ?? "").toUpperCase(),
+      negative: (f.get("POLARITY") ?? "").toUpperCase() === "NEGATIVE",
+      startName: (f.get("START_NAME") ?? "").toLowerCase(),
+      endName: (f.get("END_NAME") ?? "").toLowerCase(),
+    });
+  }
+  const symbols = new Map<string, ArchiveEntry>();
+  for (const entry of entries) {
+    const m = SYMBOL_PATH.exec(entry.path);
+    if (m && !FEATURES_PATH.test(entry.path)) symbols.set(m[1].toLowerCase(), entry);
+  }
   const located = entries.flatMap((entry) => {
     const match = FEATURES_PATH.exec(entry.path);
     return match ? [{ entry, step: match[1].trim(), layer: match[2] }] : [];
   });
   const step = selectFeatureStep([...new Set(located.map((l) => l.step).filter((s) => s !== ""))]);
-  const layers = new Map<string, OdbLayerFeatures>();
+  const layers = new Map<string, ArchiveEntry[]>();
+  let jobUnit: OdbJobUnit | undefined;
   for (const { entry, step: s, layer } of located) {
     if (s !== step) continue;
-    const read = readFeaturesText(entryText(entry), readContours);
-    if ((matrix.get(layer.toLowerCase())?.get("POLARITY") ?? "").toUpperCase() === "NEGATIVE") read.negative = true;
-    const known = layers.get(layer);
-    if (known) {
-      // One element at a time: a layer holds hundreds of thousands of pads, more than a call's arguments can.
-      for (const p of read.polygons) known.polygons.push(p);
-      for (const p of read.pads) known.pads.push(p);
-      for (const l of read.lines) known.lines.push(l);
-    } else {
-      layers.set(layer, read);
+    layers.set(layer, [...(layers.get(layer) ?? []), entry]);
+    if (jobUnit === undefined) {
+      const word = unitsWord(entryText(entry).slice(0, 4096));
+      if (word === "INCH" || word === "MM") jobUnit = word;
     }
   }
-  return layers;
+  return { layers, matrix, jobUnit: jobUnit ?? "INCH", symbols };
+}
+
+/** A reader of user symbols that reads each once. */
+function userSymbolReader(set: OdbLayerSet, tolerance: number): (name: string, depth: number) => Shape | null {
+  const known = new Map<string, Shape | null>();
+  const read = (name: string, depth: number): Shape | null => {
+    const key = name.toLowerCase();
+    if (known.has(key)) return known.get(key)!;
+    const entry = set.symbols.get(key);
+    known.set(key, null);
+    if (!entry) return null;
+    const drawn = readFeaturesText(entryText(entry), { tolerance, jobUnit: set.jobUnit, userSymbol: read, depth });
+    const shape = new ShapeGroup(
+      drawn.features.map((f) => ({ shape: f.x === 0 && f.y === 0 ? f.shape : f.shape.transformed({ mirror: false, angleCw: 0, scale: 1, dx: f.x, dy: f.y }), erase: f.erase })),
+    );
+    known.set(key, shape);
+    return shape;
+  };
+  return read;
+}
+
+/** The features of one archive layer, with its matrix polarity. */
+export function readLayerFeatures(set: OdbLayerSet, layer: string, tolerance: number): OdbLayerFeatures {
+  const userSymbol = userSymbolReader(set, tolerance);
+  const out: OdbLayerFeatures = { features: [], skipped: 0, negative: set.matrix.get(layer.toLowerCase())?.negative ?? false };
+  for (const entry of set.layers.get(layer) ?? []) {
+    const read = readFeaturesText(entryText(entry), { tolerance, jobUnit: set.jobUnit, userSymbol });
+    // One element at a time: a layer holds hundreds of thousands of features, more than a call's arguments can.
+    for (const f of read.features) out.features.push(f);
+    out.skipped += read.skipped;
+  }
+  return out;
+}
+
+/** Drill layers by the matrix type, else by their usual names. */
+function isDrillLayer(set: OdbLayerSet, layer: string): boolean {
+  const type = set.matrix.get(layer.toLowerCase())?.type;
+  return type !== undefined && type !== "" ? type === "DRILL" : isDrillLayerName(layer);
+}
+
+/**
+ * The drilled holes and slots that cut an archive layer: those of every drill layer whose rows
+ * from start to end hold the layer's row (a drill layer that names no span goes through all).
+ */
+export function drillFeaturesFor(set: OdbLayerSet, layer: string, tolerance: number): DrawnFeature[] {
+  const row = set.matrix.get(layer.toLowerCase())?.row;
+  const out: DrawnFeature[] = [];
+  for (const name of set.layers.keys()) {
+    if (!isDrillLayer(set, name)) continue;
+    const drill = set.matrix.get(name.toLowerCase());
+    const from = drill ? set.matrix.get(drill.startName)?.row : undefined;
+    const to = drill ? set.matrix.get(drill.endName)?.row : undefined;
+    if (row !== undefined && Number.isFinite(row) && from !== undefined && to !== undefined && (row < Math.min(from, to) || row > Math.max(from, to))) continue;
+    for (const f of readLayerFeatures(set, name, tolerance).features) if (!f.erase) out.push(f);
+  }
+  return out;
 }

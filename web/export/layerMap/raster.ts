@@ -1,18 +1,13 @@
-// Where a layer holds material over the board, on a grid of cells: from the layer's drawn
-// features when the ODB++ archive has them, else from a synthetic coverage pattern.
+// The board and its grid of image cells, and the synthetic coverage pattern that stands in for
+// a layer without features.
+import { sampleContour } from "@/import/odb/readers/contours";
 import type { PcbBoard } from "@/project/types";
+
+import { Disc, Region, ShapeGroup, type Contour, type Shape } from "./shapes";
 
 export interface MapPoint {
   x: number;
   y: number;
-}
-
-export interface OdbLayerFeatures {
-  polygons: MapPoint[][];
-  pads: { x: number; y: number; radius: number }[];
-  lines: { x0: number; y0: number; x1: number; y1: number; width: number }[];
-  /** A negative layer (a plane) draws its clearances: it holds material where nothing is drawn. */
-  negative?: boolean;
 }
 
 export interface MapExtent {
@@ -102,88 +97,13 @@ export function pointInPolygon(x: number, y: number, polygon: readonly MapPoint[
   return inside;
 }
 
-/** The cell range whose centres can lie in [min, max] along one axis. */
-function cellRange(min: number, max: number, origin: number, span: number, count: number): [number, number] {
-  const from = Math.max(0, Math.floor(((min - origin) / span) * count - 0.5));
-  const to = Math.min(count - 1, Math.ceil(((max - origin) / span) * count - 0.5));
-  return [from, to];
-}
-
-/** Calls `visit` for every cell whose centre lies in the box (cells outside it cannot match). */
-function forCellsIn(grid: MapGrid, minX: number, minY: number, maxX: number, maxY: number, visit: (index: number, x: number, y: number) => void): void {
-  if (!(minX <= maxX && minY <= maxY)) return;
-  const [c0, c1] = cellRange(minX, maxX, grid.extent.minX, grid.spanX, grid.columns);
-  const [r0, r1] = cellRange(minY, maxY, grid.extent.minY, grid.spanY, grid.rows);
-  for (let r = r0; r <= r1; r++) {
-    for (let c = c0; c <= c1; c++) {
-      const { x, y } = cellCenter(grid, r, c);
-      visit(r * grid.columns + c, x, y);
-    }
-  }
-}
-
-/** Cells whose centre is inside the board polygon and outside every hole (1), else 0. */
-export function boardMask(grid: MapGrid, polygon: readonly MapPoint[], holes: readonly MapHole[]): Uint8Array {
-  const mask = new Uint8Array(grid.rows * grid.columns);
-  if (polygon.length === 0) return mask;
-  for (let r = 0; r < grid.rows; r++) {
-    for (let c = 0; c < grid.columns; c++) {
-      const { x, y } = cellCenter(grid, r, c);
-      if (pointInPolygon(x, y, polygon)) mask[r * grid.columns + c] = 1;
-    }
-  }
-  for (const h of holes) {
-    const r2 = h.radius ** 2;
-    forCellsIn(grid, h.x - h.radius, h.y - h.radius, h.x + h.radius, h.y + h.radius, (i, x, y) => {
-      if ((x - h.x) ** 2 + (y - h.y) ** 2 <= r2) mask[i] = 0;
-    });
-  }
-  return mask;
-}
-
-function segmentDistanceSquared(x: number, y: number, l: OdbLayerFeatures["lines"][number]): number {
-  const dx = l.x1 - l.x0;
-  const dy = l.y1 - l.y0;
-  const length2 = dx * dx + dy * dy;
-  const t = length2 === 0 ? 0 : Math.min(1, Math.max(0, ((x - l.x0) * dx + (y - l.y0) * dy) / length2));
-  return (x - (l.x0 + t * dx)) ** 2 + (y - (l.y0 + t * dy)) ** 2;
-}
-
-/** Cells covered by any polygon, pad or line; each feature visits only the cells of its box. */
-function featureCoverage(grid: MapGrid, f: OdbLayerFeatures): Uint8Array {
-  const covered = new Uint8Array(grid.rows * grid.columns);
-  for (const polygon of f.polygons) {
-    const e = polygonExtent(polygon);
-    forCellsIn(grid, e.minX, e.minY, e.maxX, e.maxY, (i, x, y) => {
-      if (!covered[i] && pointInPolygon(x, y, polygon)) covered[i] = 1;
-    });
-  }
-  for (const p of f.pads) {
-    const r2 = p.radius ** 2;
-    forCellsIn(grid, p.x - p.radius, p.y - p.radius, p.x + p.radius, p.y + p.radius, (i, x, y) => {
-      if ((x - p.x) ** 2 + (y - p.y) ** 2 <= r2) covered[i] = 1;
-    });
-  }
-  for (const l of f.lines) {
-    const half = Math.max(l.width, 0.001) / 2;
-    forCellsIn(grid, Math.min(l.x0, l.x1) - half, Math.min(l.y0, l.y1) - half, Math.max(l.x0, l.x1) + half, Math.max(l.y0, l.y1) + half, (i, x, y) => {
-      if (!covered[i] && segmentDistanceSquared(x, y, l) <= half * half) covered[i] = 1;
-    });
-  }
-  return covered;
-}
-
-function hasFeatures(f: OdbLayerFeatures | undefined): f is OdbLayerFeatures {
-  return f !== undefined && (f.polygons.length > 0 || f.pads.length > 0 || f.lines.length > 0);
-}
-
 /** Lower case, only a to z and digits. */
 export function normalizeLayerKey(name: string): string {
   return name.toLowerCase().replace(/[^a-z0-9]/g, "");
 }
 
 /** The archive layer of the same normalised name, else the first whose name holds it or is held by it. */
-export function findLayerFeatures(name: string, features: ReadonlyMap<string, OdbLayerFeatures> | undefined): OdbLayerFeatures | undefined {
+export function findLayerFeatures<T>(name: string, features: ReadonlyMap<string, T> | undefined): T | undefined {
   if (!features) return undefined;
   const key = normalizeLayerKey(name);
   const entries = [...features.entries()].map(([n, f]) => [normalizeLayerKey(n), f] as const);
@@ -206,27 +126,12 @@ function approximateValue(x: number, y: number, type: string, order: number, gri
   return Math.max(0, 1 - 1.3 * r) * ((wave + 1.6) / 2.6);
 }
 
-export interface LayerRaster {
-  mask: Uint8Array;
-  usedRealGeometry: boolean;
-}
-
-/** `board` is the grid's `boardMask`, shared by every layer. */
-export function rasterizeLayer(
-  layer: { name: string; type: string; order: number },
-  grid: MapGrid,
-  board: Uint8Array,
-  features: ReadonlyMap<string, OdbLayerFeatures> | undefined,
-): LayerRaster {
+/**
+ * The synthetic coverage pattern of a layer without features, over the board's cells; every
+ * board cell when no cell passes.
+ */
+export function approximateLayerMask(layer: { type: string; order: number }, grid: MapGrid, board: Uint8Array): Uint8Array {
   const mask = new Uint8Array(board.length);
-  const found = findLayerFeatures(layer.name, features);
-  // A negative layer with nothing drawn is solid copper over the whole board.
-  if (found !== undefined && (found.negative || hasFeatures(found))) {
-    const covered = featureCoverage(grid, found);
-    const drawn = found.negative ? 0 : 1;
-    for (let i = 0; i < mask.length; i++) mask[i] = board[i] & (covered[i] === drawn ? 1 : 0);
-    return { mask, usedRealGeometry: true };
-  }
   const type = layer.type.toLowerCase();
   const threshold = type.includes("dielectric") ? 0.15 : 0.3;
   let any = false;
@@ -241,5 +146,24 @@ export function rasterizeLayer(
       }
     }
   }
-  return { mask: any ? mask : board.slice(), usedRealGeometry: false };
+  return any ? mask : board.slice();
+}
+
+/** The board's own area as a shape: the outline less its cut-outs and holes, arcs followed. */
+export function boardShape(board: PcbBoard): Shape {
+  const loops = (board.outlineLoops ?? []).filter((l) => l.length >= 2);
+  const outerAt = loops.findIndex((l) => l.length >= 3);
+  const outer = outerAt >= 0 ? sampleContour(loops[outerAt]) : layerMapBoardPolygon(board);
+  const contours: Contour[] = [{ points: outer, hole: false }];
+  // The other loops that lie in the outline are its cut-outs.
+  loops.forEach((loop, i) => {
+    if (i === outerAt) return;
+    const points = sampleContour(loop);
+    if (points.length >= 3 && pointInPolygon(points[0].x, points[0].y, outer)) contours.push({ points, hole: true });
+  });
+  const parts = [{ shape: new Region(contours) as Shape, erase: false }];
+  for (const h of boardHoles(board)) {
+    if ([h.x, h.y, h.radius].every(Number.isFinite)) parts.push({ shape: new Disc(h.x, h.y, h.radius), erase: true });
+  }
+  return new ShapeGroup(parts);
 }

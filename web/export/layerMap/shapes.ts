@@ -1,0 +1,382 @@
+// The drawn shapes of a layer, in millimetres: discs, convex polygons, round-ended strokes and
+// regions of islands and holes. Each draws itself into a coverage raster row by row, offset by
+// (dx, dy), so one symbol's shape serves every pad that places it.
+import { arcSweepDeg } from "@/import/odb/readers/arc";
+
+import { createCoverageRaster, fillSpan, rowCentre, rowRange, type CoverageRaster } from "./coverageRaster";
+
+export interface Bounds {
+  minX: number;
+  minY: number;
+  maxX: number;
+  maxY: number;
+}
+
+export interface Shape {
+  readonly bounds: Bounds;
+  draw(r: CoverageRaster, value: number, dx: number, dy: number): void;
+  /** The shape after mirroring in x (when `mirror`), turning clockwise by `angleCw` degrees, scaling and moving. */
+  transformed(t: Placement): Shape;
+}
+
+/** How a pad places its symbol: mirror in x first, then a clockwise turn, then a scale. */
+export interface Placement {
+  mirror: boolean;
+  angleCw: number;
+  scale: number;
+  /** Moved by this much last. */
+  dx?: number;
+  dy?: number;
+}
+
+export interface Point {
+  x: number;
+  y: number;
+}
+
+function placer(t: Placement): (p: Point) => Point {
+  const a = (-t.angleCw * Math.PI) / 180;
+  // Multiples of a quarter turn exactly, so rectangles stay square to the axes.
+  const quarter = Math.abs(t.angleCw / 90 - Math.round(t.angleCw / 90)) < 1e-12;
+  const q = ((Math.round(t.angleCw / 90) % 4) + 4) % 4;
+  const cos = quarter ? [1, 0, -1, 0][q] : Math.cos(a);
+  const sin = quarter ? [0, -1, 0, 1][q] : Math.sin(a);
+  return (p) => {
+    const x = (t.mirror ? -p.x : p.x) * t.scale;
+    const y = p.y * t.scale;
+    return { x: x * cos - y * sin + (t.dx ?? 0), y: x * sin + y * cos + (t.dy ?? 0) };
+  };
+}
+
+function boundsOfPoints(points: readonly Point[]): Bounds {
+  const b = { minX: Infinity, minY: Infinity, maxX: -Infinity, maxY: -Infinity };
+  for (const p of points) {
+    if (p.x < b.minX) b.minX = p.x;
+    if (p.x > b.maxX) b.maxX = p.x;
+    if (p.y < b.minY) b.minY = p.y;
+    if (p.y > b.maxY) b.maxY = p.y;
+  }
+  return b;
+}
+
+export class Disc implements Shape {
+  readonly bounds: Bounds;
+  constructor(
+    readonly cx: number,
+    readonly cy: number,
+    readonly radius: number,
+  ) {
+    this.bounds = { minX: cx - radius, minY: cy - radius, maxX: cx + radius, maxY: cy + radius };
+  }
+  draw(r: CoverageRaster, value: number, dx: number, dy: number): void {
+    const cx = this.cx + dx;
+    const cy = this.cy + dy;
+    const r2 = this.radius * this.radius;
+    const [from, to] = rowRange(r, cy - this.radius, cy + this.radius);
+    for (let row = from; row <= to; row++) {
+      const d = rowCentre(r, row) - cy;
+      const half = Math.sqrt(Math.max(0, r2 - d * d));
+      fillSpan(r, row, cx - half, cx + half, value);
+    }
+  }
+  transformed(t: Placement): Shape {
+    const c = placer(t)({ x: this.cx, y: this.cy });
+    return new Disc(c.x, c.y, this.radius * t.scale);
+  }
+}
+
+/** The x range where the row at height y crosses a convex polygon's edges, widened into lo/hi. */
+function convexCrossing(xs: ArrayLike<number>, ys: ArrayLike<number>, n: number, y: number, span: number[]): void {
+  for (let i = 0, j = n - 1; i < n; j = i++) {
+    const ya = ys[j];
+    const yb = ys[i];
+    if ((y < ya && y < yb) || (y > ya && y > yb)) continue;
+    let x: number;
+    if (ya === yb) {
+      if (xs[j] < span[0]) span[0] = xs[j];
+      if (xs[j] > span[1]) span[1] = xs[j];
+      x = xs[i];
+    } else {
+      x = xs[j] + ((xs[i] - xs[j]) * (y - ya)) / (yb - ya);
+    }
+    if (x < span[0]) span[0] = x;
+    if (x > span[1]) span[1] = x;
+  }
+}
+
+export class ConvexPolygon implements Shape {
+  readonly bounds: Bounds;
+  private readonly xs: Float64Array;
+  private readonly ys: Float64Array;
+  private readonly span = [0, 0];
+  constructor(readonly points: readonly Point[]) {
+    this.xs = Float64Array.from(points, (p) => p.x);
+    this.ys = Float64Array.from(points, (p) => p.y);
+    this.bounds = boundsOfPoints(points);
+  }
+  draw(r: CoverageRaster, value: number, dx: number, dy: number): void {
+    const b = this.bounds;
+    const [from, to] = rowRange(r, b.minY + dy, b.maxY + dy);
+    const span = this.span;
+    for (let row = from; row <= to; row++) {
+      span[0] = Infinity;
+      span[1] = -Infinity;
+      convexCrossing(this.xs, this.ys, this.xs.length, rowCentre(r, row) - dy, span);
+      fillSpan(r, row, span[0] + dx, span[1] + dx, value);
+    }
+  }
+  transformed(t: Placement): Shape {
+    return new ConvexPolygon(this.points.map(placer(t)));
+  }
+}
+
+/** A stroke of round ends: every point within `radius` of the segment. */
+export class Capsule implements Shape {
+  readonly bounds: Bounds;
+  private readonly xs = new Float64Array(4);
+  private readonly ys = new Float64Array(4);
+  private readonly span = [0, 0];
+  constructor(
+    readonly x0: number,
+    readonly y0: number,
+    readonly x1: number,
+    readonly y1: number,
+    readonly radius: number,
+  ) {
+    this.bounds = { minX: Math.min(x0, x1) - radius, minY: Math.min(y0, y1) - radius, maxX: Math.max(x0, x1) + radius, maxY: Math.max(y0, y1) + radius };
+    const length = Math.hypot(x1 - x0, y1 - y0);
+    const nx = length > 0 ? (-(y1 - y0) / length) * radius : 0;
+    const ny = length > 0 ? ((x1 - x0) / length) * radius : 0;
+    this.xs.set([x0 + nx, x1 + nx, x1 - nx, x0 - nx]);
+    this.ys.set([y0 + ny, y1 + ny, y1 - ny, y0 - ny]);
+  }
+  draw(r: CoverageRaster, value: number, dx: number, dy: number): void {
+    const b = this.bounds;
+    const [from, to] = rowRange(r, b.minY + dy, b.maxY + dy);
+    const r2 = this.radius * this.radius;
+    const span = this.span;
+    for (let row = from; row <= to; row++) {
+      const y = rowCentre(r, row) - dy;
+      span[0] = Infinity;
+      span[1] = -Infinity;
+      for (let end = 0; end < 2; end++) {
+        const cx = end === 0 ? this.x0 : this.x1;
+        const d = y - (end === 0 ? this.y0 : this.y1);
+        if (d * d > r2) continue;
+        const half = Math.sqrt(r2 - d * d);
+        if (cx - half < span[0]) span[0] = cx - half;
+        if (cx + half > span[1]) span[1] = cx + half;
+      }
+      convexCrossing(this.xs, this.ys, 4, y, span);
+      // The shape is convex: the ends and the body make one interval.
+      fillSpan(r, row, span[0] + dx, span[1] + dx, value);
+    }
+  }
+  transformed(t: Placement): Shape {
+    const place = placer(t);
+    const a = place({ x: this.x0, y: this.y0 });
+    const b = place({ x: this.x1, y: this.y1 });
+    return new Capsule(a.x, a.y, b.x, b.y, this.radius * t.scale);
+  }
+}
+
+export interface Contour {
+  points: Point[];
+  hole: boolean;
+}
+
+function signedArea(points: readonly Point[]): number {
+  let a = 0;
+  for (let i = 0, j = points.length - 1; i < points.length; j = i++) a += (points[j].x - points[i].x) * (points[j].y + points[i].y);
+  return a / 2;
+}
+
+/**
+ * Islands minus holes: a point is covered where the islands around it outnumber the holes.
+ * Each contour counts the same whichever way round the file wrote it.
+ */
+export class Region implements Shape {
+  readonly bounds: Bounds;
+  /** Per edge: x and y of its lower end, x and y of its upper end, and +1 or -1. */
+  private readonly edges: Float64Array;
+  private readonly count: number;
+  constructor(readonly contours: readonly Contour[]) {
+    const kept = contours.filter((c) => c.points.length >= 3);
+    this.bounds = boundsOfPoints(kept.flatMap((c) => c.points));
+    const list: number[][] = [];
+    for (const c of kept) {
+      const area = signedArea(c.points);
+      if (area === 0) continue;
+      // Counter-clockwise islands count +1 inside, whatever their own direction was.
+      const orientation = (area > 0 ? 1 : -1) * (c.hole ? -1 : 1);
+      const pts = c.points;
+      for (let i = 0, j = pts.length - 1; i < pts.length; j = i++) {
+        const a = pts[j];
+        const b = pts[i];
+        if (a.y === b.y) continue;
+        // Going down counts +1 on a counter-clockwise contour, crossed from left to right.
+        const sign = (a.y > b.y ? 1 : -1) * orientation;
+        list.push(a.y < b.y ? [a.x, a.y, b.x, b.y, sign] : [b.x, b.y, a.x, a.y, sign]);
+      }
+    }
+    list.sort((p, q) => p[1] - q[1]);
+    this.count = list.length;
+    this.edges = Float64Array.from(list.flat());
+  }
+  draw(r: CoverageRaster, value: number, dx: number, dy: number): void {
+    if (this.count === 0) return;
+    const b = this.bounds;
+    const [from, to] = rowRange(r, b.minY + dy, b.maxY + dy);
+    const e = this.edges;
+    let active: number[] = [];
+    let next = 0;
+    let plus = new Float64Array(16);
+    let minus = new Float64Array(16);
+    for (let row = from; row <= to; row++) {
+      const y = rowCentre(r, row) - dy;
+      while (next < this.count && e[next * 5 + 1] <= y) active.push(next++);
+      active = active.filter((k) => e[k * 5 + 3] > y);
+      if (active.length === 0) continue;
+      if (active.length > plus.length) {
+        plus = new Float64Array(active.length * 2);
+        minus = new Float64Array(active.length * 2);
+      }
+      let nu = 0;
+      let nd = 0;
+      for (const k of active) {
+        const o = k * 5;
+        if (e[o + 1] > y) continue;
+        const x = e[o] + ((e[o + 2] - e[o]) * (y - e[o + 1])) / (e[o + 3] - e[o + 1]);
+        if (e[o + 4] > 0) plus[nu++] = x;
+        else minus[nd++] = x;
+      }
+      const u = plus.subarray(0, nu).sort();
+      const d = minus.subarray(0, nd).sort();
+      let winding = 0;
+      let start = 0;
+      for (let i = 0, j = 0; i < nu || j < nd; ) {
+        const takeUp = j >= nd || (i < nu && u[i] <= d[j]);
+        const x = takeUp ? u[i++] : d[j++];
+        const before = winding;
+        winding += takeUp ? 1 : -1;
+        if (before <= 0 && winding > 0) start = x;
+        else if (before > 0 && winding <= 0) fillSpan(r, row, start + dx, x + dx, value);
+      }
+    }
+  }
+  transformed(t: Placement): Shape {
+    const place = placer(t);
+    return new Region(this.contours.map((c) => ({ hole: c.hole, points: c.points.map(place) })));
+  }
+}
+
+/** Shapes drawn in order, each adding or (`erase`) taking away. */
+export class ShapeGroup implements Shape {
+  readonly bounds: Bounds;
+  constructor(readonly parts: readonly { shape: Shape; erase: boolean }[]) {
+    this.bounds = boundsOfPoints(parts.flatMap(({ shape: { bounds: b } }) => [{ x: b.minX, y: b.minY }, { x: b.maxX, y: b.maxY }]));
+  }
+  draw(r: CoverageRaster, value: number, dx: number, dy: number): void {
+    if (this.parts.every((p) => !p.erase)) {
+      for (const p of this.parts) p.shape.draw(r, value, dx, dy);
+      return;
+    }
+    // What the group erases is a hole in the group, not in the layer under it: draw the group
+    // on its own cells first, then lay what it covers down with the value.
+    const b = this.bounds;
+    const [r0, r1] = rowRange(r, b.minY + dy, b.maxY + dy);
+    const c0 = Math.max(0, Math.ceil((b.minX + dx - r.x0) / r.cellX - 0.5));
+    const c1 = Math.min(r.columns - 1, Math.floor((b.maxX + dx - r.x0) / r.cellX - 0.5));
+    if (r0 > r1 || c0 > c1) return;
+    const own = createCoverageRaster(r.x0 + c0 * r.cellX, r.y0 + r0 * r.cellY, c1 - c0 + 1, r1 - r0 + 1, r.cellX, r.cellY);
+    for (const p of this.parts) p.shape.draw(own, p.erase ? 0 : 1, dx, dy);
+    for (let row = 0; row < own.rows; row++) {
+      const from = row * own.columns;
+      const to = (row + r0) * r.columns + c0;
+      for (let c = 0; c < own.columns; c++) if (own.cells[from + c]) r.cells[to + c] = value;
+    }
+  }
+  transformed(t: Placement): Shape {
+    return new ShapeGroup(this.parts.map((p) => ({ shape: p.shape.transformed(t), erase: p.erase })));
+  }
+}
+
+/** Segments for a circle of radius `r` whose chords stray at most `tolerance` from it. */
+export function circleSegments(radius: number, tolerance: number): number {
+  if (!(radius > tolerance)) return 8;
+  return Math.max(8, Math.min(1024, Math.ceil(Math.PI / Math.acos(1 - tolerance / radius))));
+}
+
+/** How far out a polygon's corners go so that its segments of `angle` radians hold the arc's area. */
+const equalAreaFactor = (angle: number) => (angle > 1e-9 ? Math.sqrt(angle / Math.sin(angle)) : 1);
+
+/** A circle as a polygon of the circle's own area. */
+export function circlePoints(cx: number, cy: number, radius: number, tolerance: number): Point[] {
+  const n = circleSegments(radius, tolerance);
+  const r = radius * equalAreaFactor((2 * Math.PI) / n);
+  return Array.from({ length: n }, (_, k) => ({ x: cx + r * Math.cos((2 * Math.PI * k) / n), y: cy + r * Math.sin((2 * Math.PI * k) / n) }));
+}
+
+/**
+ * The points after `start` along the arc to `end` about the centre, clockwise or not; an arc
+ * that ends where it starts is a full circle.
+ */
+export function arcPoints(start: Point, end: Point, centre: Point, clockwise: boolean, tolerance: number): Point[] {
+  const r0 = Math.hypot(start.x - centre.x, start.y - centre.y);
+  const r1 = Math.hypot(end.x - centre.x, end.y - centre.y);
+  if (!(r0 > 0)) return [end];
+  const a0 = Math.atan2(start.y - centre.y, start.x - centre.x);
+  const sweep = (arcSweepDeg(start, end, centre, clockwise) * Math.PI) / 180;
+  const n = Math.max(1, Math.ceil((circleSegments(Math.max(r0, r1), tolerance) * Math.abs(sweep)) / (2 * Math.PI)));
+  const out: Point[] = [];
+  // Corners between the ends go out a little, so the chords hold about the arc's area.
+  const grow = equalAreaFactor(Math.abs(sweep) / n);
+  for (let k = 1; k < n; k++) {
+    const a = a0 + (sweep * k) / n;
+    const radius = (r0 + ((r1 - r0) * k) / n) * grow;
+    out.push({ x: centre.x + radius * Math.cos(a), y: centre.y + radius * Math.sin(a) });
+  }
+  out.push({ x: end.x, y: end.y });
+  return out;
+}
+
+/** The convex hull, counter-clockwise (monotone chain). */
+export function convexHull(points: readonly Point[]): Point[] {
+  const pts = [...points].sort((a, b) => a.x - b.x || a.y - b.y);
+  if (pts.length < 3) return pts;
+  const cross = (o: Point, a: Point, b: Point) => (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+  const lower: Point[] = [];
+  for (const p of pts) {
+    while (lower.length >= 2 && cross(lower[lower.length - 2], lower[lower.length - 1], p) <= 0) lower.pop();
+    lower.push(p);
+  }
+  const upper: Point[] = [];
+  for (let i = pts.length - 1; i >= 0; i--) {
+    const p = pts[i];
+    while (upper.length >= 2 && cross(upper[upper.length - 2], upper[upper.length - 1], p) <= 0) upper.pop();
+    upper.push(p);
+  }
+  return lower.slice(0, -1).concat(upper.slice(0, -1));
+}
+
+/** Points whose convex hull is the shape's (or its outer boundary's) hull. */
+export function hullPoints(shape: Shape, tolerance: number): Point[] {
+  if (shape instanceof Disc) return circlePoints(shape.cx, shape.cy, shape.radius, tolerance);
+  if (shape instanceof ConvexPolygon) return [...shape.points];
+  if (shape instanceof Capsule) {
+    return [...circlePoints(shape.x0, shape.y0, shape.radius, tolerance), ...circlePoints(shape.x1, shape.y1, shape.radius, tolerance)];
+  }
+  if (shape instanceof Region) return shape.contours.filter((c) => !c.hole).flatMap((c) => c.points);
+  if (shape instanceof ShapeGroup) return shape.parts.filter((p) => !p.erase).flatMap((p) => hullPoints(p.shape, tolerance));
+  return [];
+}
+
+/**
+ * The stroke of a pen shape along a segment: a round pen gives round ends, any other the hull
+ * of the pen at both ends (a square pen gives square ends).
+ */
+export function strokeShape(pen: Shape, x0: number, y0: number, x1: number, y1: number, tolerance: number): Shape {
+  if (pen instanceof Disc && pen.cx === 0 && pen.cy === 0) return new Capsule(x0, y0, x1, y1, pen.radius);
+  const at = hullPoints(pen, tolerance);
+  return new ConvexPolygon(convexHull([...at.map((p) => ({ x: p.x + x0, y: p.y + y0 })), ...at.map((p) => ({ x: p.x + x1, y: p.y + y1 }))]));
+}
