@@ -39,5 +39,11 @@ step_samples() {
     step_samples step-export-2000-components-5000-holes 2000 5000 0.3
     # Milled cut-outs: 3,000 slots in the outline, each checked against the others.
     step_samples step-export-200-components-3000-cutouts 200 0 0.3 3000
+    # An outline traced point by point: 8,000 points along its top edge.
+    step_samples step-export-8000-point-outline 200 0 0.3 0 8000
+    echo "target step-export-8000-point-outline 5 s"
+    # 1,000 holes of 6 mm scattered so that most overlap another: all of them are cut.
+    step_samples step-export-1000-overlapping-holes 200 1000 6
+    echo "target step-export-1000-overlapping-holes 5 s"
 } | bench_format
 exit 0

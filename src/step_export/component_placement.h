@@ -16,7 +16,7 @@ using PlacementMatrix = std::array<std::array<double, 4>, 3>;
 
 /// The motion from a part's own frame (origin at the placement point, body from z = 0 up) to
 /// the board. `idf_rules` selects the IDF or the ODB++ turning direction. A position or
-/// rotation that is not a finite number fails.
+/// rotation that is not a finite number fails, and so does a position past the model's reach.
 Result<PlacementMatrix> component_placement(const ComponentInstance& instance, double board_thickness_mm, bool idf_rules);
 
 }  // namespace tobrisk::step

@@ -13,7 +13,7 @@ std::vector<CommandRow> export_command_rows() {
              // The kernel is loaded on the first export, not at every start.
              const Result<StepExportEntry> export_solid = step_export_entry();
              if (!export_solid) return reply_from(Status(export_solid.error()));
-             return reply_from((*export_solid)(project, output_path));
+             return reply_from((*export_solid)(project, output_path), step_export_reply);
          }},
     };
 }

@@ -7,6 +7,7 @@
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepClass_FaceClassifier.hxx>
+#include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
@@ -69,26 +70,20 @@ std::optional<BRepCheck_Status> first_problem(const BRepCheck_ListOfStatus& list
     return std::nullopt;
 }
 
-// The kernel's analyser and its cut work to its tolerance of 1e-7 mm. Far past any board,
-// doubles are too coarse for that: on a loop reaching 1e308 mm the analyser read through a null
-// curve and ended the program, and the cut of a hole crossing an outline circle 1e9 mm across,
-// or of two overlapping holes 1e10 mm wide, never ended. A kilometre keeps a thousandfold margin.
-constexpr double kMaxModelReach = 1e6;
-
+// The kernel's analyser read through a null curve on a loop reaching 1e308 mm, and its cut of a
+// hole crossing an outline circle 1e9 mm across, or of two overlapping holes 1e10 mm wide,
+// never ended: everything it is given stays within the model's reach.
 Bnd_Box shape_box(const TopoDS_Shape& shape) {
     Bnd_Box box;
     BRepBndLib::Add(shape, box, Standard_False);
     return box;
 }
 
-bool within_model_reach(const Bnd_Box& box) {
+bool box_within_model_reach(const Bnd_Box& box) {
     if (box.IsVoid()) return true;
     double x0, y0, z0, x1, y1, z1;
     box.Get(x0, y0, z0, x1, y1, z1);
-    for (double v : {x0, y0, x1, y1}) {
-        if (!(std::abs(v) <= kMaxModelReach)) return false;  // NaN included
-    }
-    return true;
+    return within_model_reach(x0) && within_model_reach(y0) && within_model_reach(x1) && within_model_reach(y1);
 }
 
 /// The first finding of the analyser on the face or on any of its wires, edges and vertices.
@@ -146,16 +141,21 @@ Result<TopoDS_Wire> make_loop_wire(const LoopPlan& plan) {
         std::vector<TopoDS_Vertex> vertices;
         vertices.reserve(plan.vertices.size());
         for (Point2 p : plan.vertices) vertices.push_back(BRepBuilderAPI_MakeVertex(at(p)));
-        BRepBuilderAPI_MakeWire wire;
+        // Consecutive edges share their vertex objects, so the wire is put together directly:
+        // the wire maker would search every vertex so far for each new edge's free end, which
+        // made an outline's cost grow with the square of its points.
+        BRep_Builder builder;
+        TopoDS_Wire wire;
+        builder.MakeWire(wire);
         const size_t n = vertices.size();
         for (size_t i = 0; i < plan.segments.size(); ++i) {
             const size_t j = (i + 1) % n;
             auto edge = make_edge(vertices[i], vertices[j], plan.segments[i].arc_middle, plan.vertices[i], plan.vertices[j]);
             if (!edge) return edge.error();
-            wire.Add(*edge);
-            if (!wire.IsDone()) return make_error("The edges of a loop do not join");
+            builder.Add(wire, *edge);
         }
-        return wire.Wire();
+        wire.Closed(plan.segments.size() == n);
+        return wire;
     } catch (const Standard_Failure& f) {
         return make_error(kernel_failure_text(f));
     }
@@ -187,7 +187,7 @@ Result<TopoDS_Face> make_checked_face(const std::vector<TopoDS_Wire>& wires) {
     try {
         Bnd_Box reach;
         for (const auto& wire : wires) reach.Add(shape_box(wire));
-        if (!within_model_reach(reach)) return make_error("The outline reaches past 1000000 mm.");
+        if (!box_within_model_reach(reach)) return make_error(past_model_reach("The outline"));
         BRepBuilderAPI_MakeFace maker(gp_Pln(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), wires.front(), Standard_True);
         if (!maker.IsDone()) return make_error("The boundary does not make a planar face.");
         for (size_t i = 1; i < wires.size(); ++i) maker.Add(wires[i]);
@@ -285,7 +285,7 @@ Result<CutFace> cut_holes(const TopoDS_Face& face, const std::vector<std::array<
         // The face itself is within reach (make_checked_face); the discs must be too.
         Bnd_Box reach;
         for (const auto& [x, y, r] : holes) reach.Update(x - r, y - r, 0, x + r, y + r, 0);
-        if (!within_model_reach(reach)) {
+        if (!box_within_model_reach(reach)) {
             return make_error("Holes that touch the outline cannot be cut when they reach past 1000000 mm.");
         }
         TopTools_ListOfShape arguments;

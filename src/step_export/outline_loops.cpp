@@ -62,6 +62,8 @@ double polygon_area(const std::vector<Point2>& poly) {
 
 }  // namespace
 
+std::string past_model_reach(const std::string& what) { return what + " reaches past 1000000 mm."; }
+
 GeoPoint loop_point(double x, double y, std::optional<double> angle) {
     GeoPoint p;
     p.x = x;

@@ -13,6 +13,17 @@
 
 namespace tobrisk::step {
 
+/// How far from the origin (mm) any value of the model may reach. Past a kilometre the kernel's
+/// 1e-7 mm tolerance is lost in a double's rounding: its checks read null curves, its cuts never
+/// end and its solids lose their volume. A kilometre keeps a thousandfold margin over any board.
+constexpr double kModelReachMm = 1e6;
+
+/// Whether |value| is within the model's reach (NaN is not).
+inline bool within_model_reach(double value) { return value >= -kModelReachMm && value <= kModelReachMm; }
+
+/// "<what> reaches past 1000000 mm." — the refusal of a value past the model's reach.
+std::string past_model_reach(const std::string& what);
+
 struct Point2 {
     double x = 0;
     double y = 0;

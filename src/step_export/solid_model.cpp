@@ -4,7 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <unordered_map>
+#include <map>
+#include <utility>
 
 #include <Standard_Failure.hxx>
 
@@ -12,6 +13,7 @@
 #include "step_export/component_placement.h"
 #include "step_export/kernel_shapes.h"
 #include "step_export/loop_polygons.h"
+#include "step_export/part_outline.h"
 #include "step_export/step_text.h"
 
 namespace tobrisk::step {
@@ -24,20 +26,6 @@ double positive_or(const std::optional<double>& value, double fallback) {
 }
 
 double part_height(const PartDefinition& part) { return positive_or(part.height_mm, 1.5); }
-
-/// The outer loop and the loops inside it. Loops beside the outer one (the two rows of a pin
-/// header) cannot be cut-outs of its face; kept, they failed the face and the part became a box
-/// centred on its placement point instead of its footprint.
-std::vector<std::vector<GeoPoint>> outer_and_enclosed_loops(const std::vector<std::vector<GeoPoint>>& loops) {
-    const size_t outer = select_outer_part_loop(loops);
-    const LoopPolygon outer_polygon = loop_polygon(loops[outer]);
-    const auto inside = [&](const GeoPoint& p) { return polygon_contains(outer_polygon, {p.x, p.y}); };
-    std::vector<std::vector<GeoPoint>> kept;
-    for (size_t i = 0; i < loops.size(); ++i) {
-        if (i == outer || std::all_of(loops[i].begin(), loops[i].end(), inside)) kept.push_back(loops[i]);
-    }
-    return kept;
-}
 
 // A profile of no area (two points and back, say) would give a solid of no volume.
 std::optional<TopoDS_Shape> build_part_profile(const std::vector<std::vector<GeoPoint>>& loops, double height) {
@@ -52,15 +40,38 @@ std::optional<TopoDS_Shape> build_part_profile(const std::vector<std::vector<Geo
     return *solid;
 }
 
-std::optional<TopoDS_Shape> build_rectangular_part_solid(const PartDefinition& part, double height) {
-    const double l = positive_or(part.length_mm, 2.0);
-    const double w = positive_or(part.width_mm, 2.0);
+/// The box from (x0, y0, 0) to (x1, y1, height): a rectangle profile, else the kernel's box.
+std::optional<TopoDS_Shape> build_box_solid(const Box& box, double height) {
     const std::vector<std::vector<GeoPoint>> rectangle = {
-        {loop_point(-l / 2, -w / 2), loop_point(l / 2, -w / 2), loop_point(l / 2, w / 2), loop_point(-l / 2, w / 2)}};
+        {loop_point(box.x0, box.y0), loop_point(box.x1, box.y0), loop_point(box.x1, box.y1), loop_point(box.x0, box.y1)}};
     if (auto solid = build_part_profile(rectangle, height)) return *solid;
-    auto box = make_centred_box(l, w, height);
-    if (box && is_sound_solid(*box)) return *box;
-    return std::nullopt;
+    auto centred = make_centred_box(box.x1 - box.x0, box.y1 - box.y0, height);
+    if (!centred || !is_sound_solid(*centred)) return std::nullopt;
+    PlacementMatrix shift{{{1, 0, 0, (box.x0 + box.x1) / 2}, {0, 1, 0, (box.y0 + box.y1) / 2}, {0, 0, 1, 0}}};
+    return place_solid(*centred, shift);
+}
+
+bool has_area(const Box& box) { return box.x1 - box.x0 > kTiny && box.y1 - box.y0 > kTiny; }
+
+/// Every island of the outline as a solid; an island the kernel cannot follow stands as its own
+/// bounding box. Nothing when no loop of the outline bounds an area.
+PartBody build_outline_body(const std::vector<std::vector<GeoPoint>>& geometry, double height) {
+    std::vector<std::vector<GeoPoint>> repaired;
+    for (const auto& loop : geometry) {
+        for (auto& piece : repair_part_loop(loop)) repaired.push_back(std::move(piece));
+    }
+    PartBody body;
+    for (const PartIsland& island : part_islands(repaired)) {
+        if (auto solid = build_part_profile(island.loops, height)) {
+            body.solids.push_back(*solid);
+            continue;
+        }
+        body.boxed = true;
+        const auto extent = loops_extent({island.loops.front()});
+        if (!extent || !has_area(*extent)) continue;
+        if (auto box = build_box_solid(*extent, height)) body.solids.push_back(*box);
+    }
+    return body;
 }
 
 std::string size_text(double mm) {
@@ -146,6 +157,9 @@ Result<std::vector<TopoDS_Shape>> build_board_pieces(const PcbBoard& board, cons
 
 Result<std::vector<TopoDS_Shape>> build_board_solids(const PcbBoard& board) {
     if (board.outline_loops.empty()) return make_error("Board outline is empty");
+    if (!within_model_reach(board_thickness(board))) {
+        return make_error(past_model_reach("The board thickness of " + size_text(board.thickness_mm) + " mm"));
+    }
     std::vector<std::vector<GeoPoint>> loops;
     loops.reserve(board.outline_loops.size());
     for (const auto& loop : board.outline_loops) loops.push_back(to_geo_points(loop));
@@ -162,18 +176,39 @@ Result<std::vector<TopoDS_Shape>> build_board_solids(const PcbBoard& board) {
     }
 }
 
-Result<TopoDS_Shape> build_part_solid(const PartDefinition& part) {
-    const double height = part_height(part);
+double component_height(const ComponentInstance& instance, const PartDefinition& part) {
+    return positive_or(instance.height_mm, part_height(part));
+}
+
+Result<PartBody> build_part_body(const PartDefinition& part, double height) {
+    if (!within_model_reach(height)) return make_error(past_model_reach("The height of " + size_text(height) + " mm"));
+    const bool has_outline = part.geometry && !part.geometry->empty();
+    const double l = positive_or(part.length_mm, 2.0);
+    const double w = positive_or(part.width_mm, 2.0);
     try {
-        if (part.geometry && !part.geometry->empty()) {
-            if (auto solid = build_part_profile(outer_and_enclosed_loops(*part.geometry), height)) return *solid;
+        if (has_outline) {
+            const auto extent = loops_extent(*part.geometry);
+            if (extent && !(within_model_reach(extent->x0) && within_model_reach(extent->y0) && within_model_reach(extent->x1) &&
+                            within_model_reach(extent->y1))) {
+                return make_error(past_model_reach("The outline"));
+            }
+            PartBody body = build_outline_body(*part.geometry, height);
+            if (!body.solids.empty()) return body;
+            // No island could be modelled, not even as a box: the outline's extent stands in,
+            // where it has an area.
+            if (extent && has_area(*extent)) {
+                if (auto box = build_box_solid(*extent, height)) return PartBody{{*box}, true};
+            }
         }
-        if (auto solid = build_rectangular_part_solid(part, height)) return *solid;
+        for (auto [what, size] : {std::pair{"The length of ", l}, std::pair{"The width of ", w}}) {
+            if (!within_model_reach(size)) return make_error(past_model_reach(what + size_text(size) + " mm"));
+        }
+        // Without an outline that bounds anything, the part's length and width, centred.
+        if (auto box = build_box_solid({-l / 2, -w / 2, l / 2, w / 2}, height)) return PartBody{{*box}, has_outline};
     } catch (const Standard_Failure&) {
         // The kernel refused this part's shapes; the answer below names the size.
     }
-    return make_error("its size (" + size_text(positive_or(part.length_mm, 2.0)) + " × " +
-                      size_text(positive_or(part.width_mm, 2.0)) + " × " + size_text(height) + " mm) cannot be modelled");
+    return make_error("its size (" + size_text(l) + " × " + size_text(w) + " × " + size_text(height) + " mm) cannot be modelled");
 }
 
 std::vector<std::string> component_order(const ProjectPayload& payload) {
@@ -200,22 +235,27 @@ Result<NamedSolids> build_step_solids(const ProjectPayload& payload) {
 
     const double thickness = board_thickness(payload.board);
     const bool idf_rules = uses_idf_footprint_placement(payload.metadata ? payload.metadata->source_format : std::nullopt);
-    // Instances of one part share its solid; only the placement differs.
-    std::unordered_map<std::string, TopoDS_Shape> part_solids;
+    // Instances of one part and height share its solids; only the placement differs.
+    std::map<std::pair<std::string, double>, PartBody> part_bodies;
     for (const std::string& refdes : component_order(payload)) {
         const ComponentInstance& instance = payload.instances.at(refdes);
         auto part = payload.parts.find(instance.part_id);
         if (part == payload.parts.end()) continue;
-        auto cached = part_solids.find(instance.part_id);
-        if (cached == part_solids.end()) {
-            auto solid = build_part_solid(part->second);
-            if (!solid) return make_error("Failed to build the solid of component " + refdes + ": " + solid.error().message);
-            cached = part_solids.emplace(instance.part_id, *solid).first;
+        const double height = component_height(instance, part->second);
+        auto cached = part_bodies.find({instance.part_id, height});
+        if (cached == part_bodies.end()) {
+            auto body = build_part_body(part->second, height);
+            if (!body) return make_error("Failed to build the solid of component " + refdes + ": " + body.error().message);
+            cached = part_bodies.emplace(std::pair{instance.part_id, height}, std::move(*body)).first;
         }
         auto placement = component_placement(instance, thickness, idf_rules);
         if (!placement) return make_error("Failed to place component " + refdes + ": " + placement.error().message);
-        model.solids.push_back(place_solid(cached->second, *placement));
-        model.names.push_back(sanitize_step_name(refdes));
+        // Every island under the component's one name.
+        for (const TopoDS_Shape& solid : cached->second.solids) {
+            model.solids.push_back(place_solid(solid, *placement));
+            model.names.push_back(sanitize_step_name(refdes));
+        }
+        if (cached->second.boxed) ++model.boxed_components;
     }
     return model;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,7 +18,7 @@ namespace {
 
 using tobrisk::step::loop_point;
 
-tobrisk::ProjectPayload synthetic_board(int components, int holes, double hole_dia, int cut_outs) {
+tobrisk::ProjectPayload synthetic_board(int components, int holes, double hole_dia, int cut_outs, int outline_points) {
     tobrisk::ProjectPayload payload;
     const int columns = 150;
     const int rows = std::max(16, (components + columns - 1) / columns);
@@ -25,12 +26,23 @@ tobrisk::ProjectPayload synthetic_board(int components, int holes, double hole_d
     const double width = columns * pitch + 10;
     const double height = rows * pitch + 10;
     std::vector<tobrisk::BoardOutlinePoint> outline;
-    for (auto [x, y] : {std::pair{0.0, 0.0}, {width, 0.0}, {width, height}, {0.0, height}}) {
+    auto corner = [&outline](double x, double y) {
         tobrisk::BoardOutlinePoint p;
         p.x = x;
         p.y = y;
         outline.push_back(p);
+    };
+    corner(0, 0);
+    corner(width, 0);
+    // A finely drawn edge (a contour traced point by point): the top edge waves through the
+    // points beyond the four corners, clear of the components below it.
+    const int wave = std::max(0, outline_points - 4);
+    corner(width, height);
+    for (int k = 1; k <= wave; ++k) {
+        const double t = static_cast<double>(k) / (wave + 1);
+        corner(width * (1 - t), height + 2 + 2 * std::sin(t * 400));
     }
+    corner(0, height);
     payload.board.outline_loops.push_back(outline);
     payload.board.thickness_mm = 1.6;
     // Slots of 1 × 0.5 mm in a lattice between the component columns, as milled cut-outs.
@@ -85,7 +97,7 @@ tobrisk::ProjectPayload synthetic_board(int components, int holes, double hole_d
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: step_bench <components> [holes [hole diameter [cut-outs]]] <output.step>\n");
+        std::fprintf(stderr, "usage: step_bench <components> [holes [hole diameter [cut-outs [outline points]]]] <output.step>\n");
         return 2;
     }
     // The output path comes last, so a harness can append it to any argument list.
@@ -94,7 +106,8 @@ int main(int argc, char** argv) {
     const int holes = argc > 3 ? std::atoi(argv[2]) : 500;
     const double hole_dia = argc > 4 ? std::atof(argv[3]) : 0.4;
     const int cut_outs = argc > 5 ? std::atoi(argv[4]) : 0;
-    const auto payload = synthetic_board(components, holes, hole_dia, cut_outs);
+    const int outline_points = argc > 6 ? std::atoi(argv[5]) : 4;
+    const auto payload = synthetic_board(components, holes, hole_dia, cut_outs, outline_points);
     const auto start = std::chrono::steady_clock::now();
     auto status = tobrisk::export_step_solid(payload, output);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

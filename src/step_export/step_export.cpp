@@ -19,7 +19,7 @@ namespace tobrisk {
 
 namespace {
 
-Result<std::string> build_text(const ProjectPayload& payload, std::chrono::system_clock::time_point now) {
+Result<StepText> build_text(const ProjectPayload& payload, std::chrono::system_clock::time_point now) {
     auto model = step::build_step_solids(payload);
     if (!model) return model.error();
 
@@ -41,12 +41,12 @@ Result<std::string> build_text(const ProjectPayload& payload, std::chrono::syste
     std::string().swap(body);
     text += step::step_text_tail();
     text = step::apply_step_names(std::move(text), model->names);
-    return step::apply_step_styles(std::move(text), model->board_pieces);
+    return StepText{step::apply_step_styles(std::move(text), model->board_pieces), {model->boxed_components}};
 }
 
 }  // namespace
 
-Result<std::string> build_step_text(const ProjectPayload& payload, std::chrono::system_clock::time_point now) {
+Result<StepText> build_step_text(const ProjectPayload& payload, std::chrono::system_clock::time_point now) {
     // Each step answers the kernel's refusals it can name or work around; this is the net for
     // the rest, so that no input ends the program.
     try {
@@ -56,7 +56,7 @@ Result<std::string> build_step_text(const ProjectPayload& payload, std::chrono::
     }
 }
 
-Status export_step_solid(const ProjectPayload& payload, const std::string& output_path) {
+Result<StepExportSummary> export_step_solid(const ProjectPayload& payload, const std::string& output_path) {
     // Refused before the model is built or any folder made: a NUL would write a shorter name
     // than the one asked for, and a trailing "/" names a folder, not a file.
     if (has_nul(output_path)) return make_error("Failed to write STEP file: " + os_error_text(EINVAL));
@@ -74,12 +74,12 @@ Status export_step_solid(const ProjectPayload& payload, const std::string& outpu
     if (::access(output_path.c_str(), F_OK) == 0 && ::access(output_path.c_str(), W_OK) != 0) {
         return make_error("Failed to write STEP file: " + os_error_text(errno));
     }
-    auto written = write_file_atomic(output_path, *text);
+    auto written = write_file_atomic(output_path, text->text);
     if (!written) return make_error("Failed to write STEP file: " + written.error().message);
-    return ok_status();
+    return text->summary;
 }
 
-Status export_step_solid_from_project(const nlohmann::json& project, const std::string& output_path) {
+Result<StepExportSummary> export_step_solid_from_project(const nlohmann::json& project, const std::string& output_path) {
     auto payload = deserialize_project_payload(project);
     if (!payload) return make_error("Invalid project payload: " + payload.error().message);
     return export_step_solid(*payload, output_path);

@@ -10,14 +10,34 @@
 
 namespace tobrisk {
 
-/// The whole STEP text of the project, stamped with `now`; or the first failure's text.
-Result<std::string> build_step_text(const ProjectPayload& payload, std::chrono::system_clock::time_point now);
+// Every function here may run on any thread, several at once: each call builds its model from its
+// own payload and touches no window, no global state and no file but its output.
+
+/// What an export did besides writing the file, for the page's notice and log.
+struct StepExportSummary {
+    /// Components with an outline that could not be modelled, written (wholly or in part) as a
+    /// box on their footprint.
+    size_t boxed_components = 0;
+};
+
+/// The STEP text of the project, stamped with `now`, and the export's summary.
+struct StepText {
+    std::string text;
+    StepExportSummary summary;
+};
+
+/// The whole STEP text of the project; or the first failure's text.
+Result<StepText> build_step_text(const ProjectPayload& payload, std::chrono::system_clock::time_point now);
 
 /// Builds the text and writes it to `output_path` (its folder created when missing) through a
 /// temporary file renamed over the target, so a failure leaves an existing file as it was.
-Status export_step_solid(const ProjectPayload& payload, const std::string& output_path);
+Result<StepExportSummary> export_step_solid(const ProjectPayload& payload, const std::string& output_path);
+
+/// The summary as the command answers it: {"boxedParts": <count>}. Inline: the program answers
+/// the command, the module builds the summary.
+inline nlohmann::json step_export_reply(const StepExportSummary& summary) { return {{"boxedParts", summary.boxed_components}}; }
 
 /// The command body: reads `project` as a ProjectPayload and exports it.
-Status export_step_solid_from_project(const nlohmann::json& project, const std::string& output_path);
+Result<StepExportSummary> export_step_solid_from_project(const nlohmann::json& project, const std::string& output_path);
 
 }  // namespace tobrisk

@@ -5,47 +5,21 @@
 #include <fstream>
 #include <limits>
 
-#include <BRepBndLib.hxx>
-#include <BRepGProp.hxx>
-#include <Bnd_Box.hxx>
-#include <GProp_GProps.hxx>
-#include <IFSelect_ReturnStatus.hxx>
-#include <STEPControl_Reader.hxx>
-#include <TopExp_Explorer.hxx>
-#include <TopoDS.hxx>
 #include <gtest/gtest.h>
 
 #include "common/atomic_file.h"
 #include "common/test_platform.h"
 #include "db/db_state.h"
 #include "main/command_table.h"
+#include "step_export/read_back_test_support.h"
 
 namespace tobrisk {
 namespace {
 
+using testing::read_solids;
+using testing::SolidFacts;
+
 using Json = nlohmann::json;
-
-struct SolidFacts {
-    double volume;
-    double box[6];  // xmin, ymin, zmin, xmax, ymax, zmax
-};
-
-std::vector<SolidFacts> read_solids(const std::string& path) {
-    STEPControl_Reader reader;
-    EXPECT_EQ(reader.ReadFile(path.c_str()), IFSelect_RetDone);
-    reader.TransferRoots();
-    std::vector<SolidFacts> out;
-    for (TopExp_Explorer ex(reader.OneShape(), TopAbs_SOLID); ex.More(); ex.Next()) {
-        GProp_GProps props;
-        BRepGProp::VolumeProperties(ex.Current(), props);
-        Bnd_Box box;
-        BRepBndLib::AddOptimal(ex.Current(), box, Standard_False, Standard_False);
-        SolidFacts f{props.Mass(), {}};
-        box.Get(f.box[0], f.box[1], f.box[2], f.box[3], f.box[4], f.box[5]);
-        out.push_back(f);
-    }
-    return out;
-}
 
 void expect_box(const SolidFacts& f, std::array<double, 6> expected, const char* what) {
     for (int i = 0; i < 6; ++i) EXPECT_NEAR(f.box[i], expected[i], 1e-4) << what << " bound " << i;
@@ -236,7 +210,9 @@ TEST_F(StepExportTest, ACutOutAndABadPartProfileStillExport) {
     const auto solids = read_solids(export_project(project));
     ASSERT_EQ(solids.size(), 2u);
     EXPECT_NEAR(solids[0].volume, (400 - 4) * 1.6, 1e-6);
-    expect_box(solids[1], {8, 9, 1.6, 12, 11, 2.6}, "rectangle in place of the profile");
+    // The outline's own extent, on its footprint, in place of the profile (not the part's
+    // length by width centred on the placement point).
+    expect_box(solids[1], {10, 10, 1.6, 11, 11, 2.6}, "the outline's extent in place of the profile");
 }
 
 TEST_F(StepExportTest, TheCommandCreatesFoldersAndReportsWriteFailures) {
@@ -248,7 +224,7 @@ TEST_F(StepExportTest, TheCommandCreatesFoldersAndReportsWriteFailures) {
     const std::string nested = at("a/b/board.step");
     auto ok = call({{"project", sample_project()}, {"outputPath", nested}});
     EXPECT_TRUE(ok.ok) << ok.value.dump();
-    EXPECT_TRUE(ok.value.is_null());
+    EXPECT_EQ(ok.value.dump(), R"({"boxedParts":0})");  // every outline of the sample is modelled
     EXPECT_TRUE(text_of(nested).starts_with("ISO-10303-21;"));
 
     // Any JSON reaches the body, which names the problem.
@@ -306,8 +282,26 @@ TEST_F(StepExportTest, EveryProjectIsAnsweredAsAnErrorOrASoundFile) {
         {"height 1e-7", part("heightMm", 1e-7), "Failed to build the solid of component R1: its size (4 × 2 × 1e-07 mm) cannot be modelled"},
         {"length and width 1e-8", [](Json& p) { p["parts"]["RES"]["lengthMm"] = 1e-8; p["parts"]["RES"]["widthMm"] = 1e-8; },
          "Failed to build the solid of component R1: its size (1e-08 × 1e-08 × 1 mm) cannot be modelled"},
-        {"height 1e100", part("heightMm", 1e100), "Failed to build the solid of component R1: its size (4 × 2 × 1e+100 mm) cannot be modelled"},
-        {"length 1e100", part("lengthMm", 1e100), "Failed to build the solid of component R1: its size (1e+100 × 2 × 1 mm) cannot be modelled"},
+        // Every value that reaches the model stays within a kilometre.
+        {"height 1e100", part("heightMm", 1e100), "Failed to build the solid of component R1: The height of 1e+100 mm reaches past 1000000 mm."},
+        {"length 1e100", part("lengthMm", 1e100), "Failed to build the solid of component R1: The length of 1e+100 mm reaches past 1000000 mm."},
+        {"width 2e6", part("widthMm", 2e6), "Failed to build the solid of component R1: The width of 2e+06 mm reaches past 1000000 mm."},
+        {"height 1e7 of the component itself", [](Json& p) { p["instances"]["R1"]["heightMm"] = 1e7; },
+         "Failed to build the solid of component R1: The height of 1e+07 mm reaches past 1000000 mm."},
+        {"board 1e7 mm thick", [](Json& p) { p["board"]["thicknessMm"] = 1e7; }, "The board thickness of 1e+07 mm reaches past 1000000 mm."},
+        {"position 1e300", [](Json& p) { p["instances"]["R1"]["x"] = 1e300; },
+         "Failed to place component R1: The position (1e+300, 10 mm) reaches past 1000000 mm."},
+        {"position -2e6", [](Json& p) { p["instances"]["U2"]["y"] = -2e6; },
+         "Failed to place component U2: The position (10, -2e+06 mm) reaches past 1000000 mm."},
+        {"part outline reaching 1e300", [](Json& p) { p["parts"]["CHIP"]["geometry"][0][1]["x"] = 1e300; },
+         "Failed to build the solid of component U2: The outline reaches past 1000000 mm."},
+        {"part circle 1e7 across", [](Json& p) { p["parts"]["CAN"]["geometry"][0][1]["x"] = 5e6; },
+         "Failed to build the solid of component c3: The outline reaches past 1000000 mm."},
+        {"hole far off the board", [](Json& p) { p["board"]["drilledHoles"] = Json::parse(R"([{"x":1e300,"y":5,"dia":1}])"); },
+         "Failed to build board face from outline: Holes that touch the outline cannot be cut when they reach past 1000000 mm."},
+        {"hole 1e7 wide", [](Json& p) { p["board"]["drilledHoles"] = Json::parse(R"([{"x":20,"y":15,"dia":1e7}])"); },
+         "Failed to build board face from outline: Holes that touch the outline cannot be cut when they reach past 1000000 mm."},
+        {"within a kilometre", [](Json& p) { p["instances"]["R1"]["x"] = 9.9e5; p["parts"]["RES"]["heightMm"] = 9e5; }, nullptr, 4},
         {"two-point board loop", board(R"([[{"x":0,"y":0,"id":0},{"x":30,"y":0,"id":0},{"x":0,"y":0,"id":0}]])"),
          "Failed to build board face from outline: The outline encloses no area."},
         {"two-point part profile", [](Json& p) { p["parts"]["CHIP"]["geometry"] = Json::parse(R"([[{"x":0,"y":0},{"x":3,"y":0},{"x":0,"y":0}]])"); },

@@ -1,5 +1,6 @@
 #include "workspace/project_payload.h"
 
+#include <cmath>
 #include <functional>
 #include <initializer_list>
 #include <limits>
@@ -209,6 +210,14 @@ ComponentInstance read_instance(const Json& v) {
         {"y", "", kRequired, kNullFails, [&](const Json& j) { c.y = read_number(j); }},
         {"rotation", "", kRequired, kNullFails, [&](const Json& j) { c.rotation = read_number(j); }},
         {"side", "", kRequired, kNullFails, [&](const Json& j) { c.side = read_text(j); }},
+        // Optional and tolerant: a height the export cannot use leaves the part's, rather than
+        // refusing a board whose other components are sound.
+        {"heightMm", "", kOptional, kNullAbsent,
+         [&](const Json& j) {
+             if (!j.is_number()) return;
+             const double h = j.get<double>();
+             if (std::isfinite(h) && h > 0) c.height_mm = h;
+         }},
     });
     return c;
 }

@@ -64,6 +64,9 @@ struct ComponentInstance {
     double y = 0;
     double rotation = 0;
     std::string side;  // as sent, unchanged
+    /// The component's own body height (mm) when it states one that is a positive finite number;
+    /// absent otherwise, and the part's height stands.
+    std::optional<double> height_mm;
 };
 
 struct ProjectMetadata {

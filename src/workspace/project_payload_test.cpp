@@ -170,6 +170,36 @@ TEST(ProjectPayload, ReadsTheFieldsTheExportUses) {
     EXPECT_EQ(p.metadata->source_file_name, "b.emn");
 }
 
+// A component's own height is optional and never a reason to refuse the board: whatever the
+// export cannot use leaves the part's height in force.
+TEST(ProjectPayload, KeepsAComponentsOwnHeightWhenItIsUsable) {
+    struct Row {
+        const char* name;
+        Json height;  // discarded: the key is absent
+        std::optional<double> expected;
+    };
+    const Row rows[] = {
+        {"absent", Json::value_t::discarded, std::nullopt},
+        {"0.6", 0.6, 0.6},
+        {"2.65", 2.65, 2.65},
+        {"an integer", 3, 3.0},
+        {"null", nullptr, std::nullopt},
+        {"zero", 0, std::nullopt},
+        {"negative", -1.5, std::nullopt},
+        {"a text", "2.65", std::nullopt},
+        {"a boolean", true, std::nullopt},
+        {"a list", Json::array({1}), std::nullopt},
+    };
+    for (const Row& row : rows) {
+        Json j = base_payload();
+        if (!row.height.is_discarded()) j["instances"]["U1"]["heightMm"] = row.height;
+        auto r = deserialize_project_payload(j);
+        ASSERT_TRUE(r.ok()) << row.name << ": " << r.error().message;
+        EXPECT_EQ(r.value().instances.at("U1").height_mm, row.expected) << row.name;
+        EXPECT_EQ(r.value().parts.at("P").height_mm, 3.0) << row.name;
+    }
+}
+
 TEST(ProjectPayload, TakesAliasesKeysAndAbsenceAsTheyCome) {
     Json j = base_payload();
     j["board"].erase("drilledHoles");

@@ -1,8 +1,9 @@
-// The native STEP export command: the project goes over as JSON; the answer is null once the
-// file is written, else a rejection with the command's message.
+// The native STEP export command: the project goes over as JSON; the answer, once the file is
+// written, is what the export has to tell (how many components stand as boxes), else a rejection
+// with the command's message.
 import { invokeNative } from "@/shell/bridge";
 import type { PcbProject } from "@/project/types";
 
-export async function exportStepSolidFromProject(project: PcbProject, outputPath: string): Promise<null> {
-  return invokeNative<null>("export_step_solid_from_project", { project, outputPath });
+export async function exportStepSolidFromProject(project: PcbProject, outputPath: string): Promise<unknown> {
+  return invokeNative<unknown>("export_step_solid_from_project", { project, outputPath });
 }

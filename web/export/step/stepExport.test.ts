@@ -186,6 +186,29 @@ describe("the export flow", () => {
     expect(busy).toEqual([true, false]);
   });
 
+  it.each([
+    { reply: { boxedParts: 2 }, text: "2 parts written as boxes: their outlines could not be modelled." },
+    { reply: { boxedParts: 1 }, text: "1 part written as a box: its outline could not be modelled." },
+    { reply: { boxedParts: 0 }, text: null },
+    { reply: null, text: null },
+    { reply: { boxedParts: "3" }, text: null },
+    { reply: { boxedParts: 1.5 }, text: null },
+    { reply: { boxedParts: -1 }, text: null },
+    { reply: "2", text: null },
+  ])("tells how many parts stood as boxes when the reply is $reply", async ({ reply, text }) => {
+    for (const run of [
+      (d: StepExportDeps) => handleExportStepSolid("all", all3d, d),
+      (d: StepExportDeps) => defaultExportStepSolid(d.addLog, d),
+    ]) {
+      logs = [];
+      toasts.success.mockReset();
+      await run(deps({ exportProject: vi.fn(async () => reply) }));
+      const description = toasts.success.mock.calls[0][1].description;
+      expect(description).toBe(text ? `/tmp/out/b.step (${text})` : "/tmp/out/b.step");
+      expect(logs.filter(([m]) => m.includes("written as"))).toEqual(text ? [[`[STEP] ${text}`, "info"]] : []);
+    }
+  });
+
   it("the menu bar's action only logs without a project", async () => {
     const d = deps({ getProject: () => null });
     await defaultExportStepSolid(d.addLog, d);

@@ -79,6 +79,32 @@ export function stepOutputFolder(path: string): string | null {
   return cut > 0 ? trimmed.slice(0, cut) : null;
 }
 
+/**
+ * How many components the export wrote as boxes (their outlines could not be modelled), read
+ * from its reply with a guard: anything but a whole count, an older host's null included, is 0.
+ */
+export function boxedPartsOf(reply: unknown): number {
+  if (typeof reply !== "object" || reply === null) return 0;
+  const count = (reply as { boxedParts?: unknown }).boxedParts;
+  return typeof count === "number" && Number.isSafeInteger(count) && count > 0 ? count : 0;
+}
+
+/** The notice's and the log's sentence about boxed components; null when there are none. */
+export function boxedPartsText(count: number): string | null {
+  if (count <= 0) return null;
+  return count === 1
+    ? "1 part written as a box: its outline could not be modelled."
+    : `${count} parts written as boxes: their outlines could not be modelled.`;
+}
+
+/** The success notice's description: the file, then what stood in as boxes. */
+function exportedDescription(path: string, reply: unknown, addLog: AddLog): string {
+  const boxed = boxedPartsText(boxedPartsOf(reply));
+  if (!boxed) return path;
+  addLog(`[STEP] ${boxed}`, "info");
+  return `${path} (${boxed})`;
+}
+
 export interface StepExportDeps {
   getProject: () => PcbProject | null;
   getImportedFileName: () => string | null;
@@ -136,13 +162,14 @@ export async function handleExportStepSolid(mode: StepExportMode, view: StepCanv
   };
   try {
     deps.addLog(`[STEP] Generating STEP solid model (${count} components, mode=${mode})...`, "info");
-    await exportProject(filtered, path);
+    const reply = await exportProject(filtered, path);
     stopTimer();
     deps.setProgress(100);
     deps.addLog(`[STEP] STEP solid exported: ${path}`, "success");
+    const description = exportedDescription(path, reply, deps.addLog);
     const folder = stepOutputFolder(path);
     toast.success("STEP export complete", {
-      description: path,
+      description,
       action: folder ? { label: "Open folder", onClick: () => void open(folder).catch(() => {}) } : undefined,
     });
   } catch (e) {
@@ -174,10 +201,10 @@ export async function defaultExportStepSolid(addLog: AddLog, deps: StepExportDep
   deps.setProgress(10);
   try {
     deps.addLog(`[STEP] Generating STEP solid model (${Object.keys(project.instances).length} components)...`, "info");
-    await exportProject(project, path);
+    const reply = await exportProject(project, path);
     deps.setProgress(100);
     deps.addLog(`[STEP] STEP solid exported: ${path}`, "success");
-    toast.success("STEP export complete", { description: path });
+    toast.success("STEP export complete", { description: exportedDescription(path, reply, deps.addLog) });
   } catch (e) {
     console.error(e);
     deps.addLog(`[STEP] Export failed: ${errorText(e)}`, "error");
