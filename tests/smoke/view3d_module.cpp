@@ -5,13 +5,18 @@
 //   view3d: imported <status bar text>          once the board is in
 //   view3d: FAIL <what>: <detail>               when the import does not finish
 // For each file "where" that appears it deletes it and prints, in the window's pixels,
-//   view3d: where <3D tab x> <y> <2D tab x> <y> <view x> <view y> <view w> <view h> <mode>
-// with the centres of the 3D and 2D tabs, the board view's box and the mode shown ("2d" or "3d"); for a
+//   view3d: where <3D tab x> <y> <2D tab x> <y> <view x> <view y> <view w> <view h> <mode> <grip x> <y>
+// with the centres of the 3D and 2D tabs, the board view's box, the mode shown ("2d" or "3d") and
+// the centre of the split's grip,
+// or "view3d: where none" while no view shows; for a
 // file "theme" it switches the theme through the page's own toggle and prints
-// "view3d: theme <dark|light>"; for "close" it closes the window.
+// "view3d: theme <dark|light>"; for "js" it runs the function body in "js.body" and prints
+// "view3d: js <JSON result>"; for "close" it closes the window.
 #include "page_driver.h"
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -62,8 +67,14 @@ const char* kWhere = R"JS(
   var view = document.querySelector('[data-testid="board-3d-view"]') || document.querySelector('[data-testid="board-2d-view"]');
   if (!tab || !flat || !view) return null;
   var t = tab.getBoundingClientRect(), f = flat.getBoundingClientRect(), v = view.getBoundingClientRect();
+  // The grip between the left panel and the board view: the upright one nearest the view's left edge.
+  var grips = Array.from(document.querySelectorAll('[role="separator"][aria-orientation="vertical"]'))
+    .map(function (e) { return e.getBoundingClientRect(); })
+    .sort(function (a, b) { return Math.abs(a.right - v.left) - Math.abs(b.right - v.left); });
+  var g = grips[0];
+  if (!g) return null;
   return { tab: [t.left + t.width / 2, t.top + t.height / 2], flat: [f.left + f.width / 2, f.top + f.height / 2],
-           view: [v.left, v.top, v.width, v.height],
+           grip: [g.left + g.width / 2, g.top + g.height / 2], view: [v.left, v.top, v.width, v.height],
            mode: tab.getAttribute("aria-selected") === "true" ? "3d" : "2d" };
 )JS";
 
@@ -83,18 +94,21 @@ void to_window(double x, double y, int& wx, int& wy) {
 
 void tell_where() {
     js(kWhere, [](std::optional<Json> r, std::string error) {
+        // None while the view's code is still loading.
         if (!r || r->is_null()) {
-            say("FAIL where: " + (r ? std::string("no tab or view") : error));
+            say("where none " + (r ? std::string("") : error));
             return;
         }
-        int tx = 0, ty = 0, fx = 0, fy = 0, vx = 0, vy = 0;
+        int tx = 0, ty = 0, fx = 0, fy = 0, gx = 0, gy = 0, vx = 0, vy = 0;
+        to_window((*r)["grip"][0].get<double>(), (*r)["grip"][1].get<double>(), gx, gy);
         to_window((*r)["tab"][0].get<double>(), (*r)["tab"][1].get<double>(), tx, ty);
         to_window((*r)["flat"][0].get<double>(), (*r)["flat"][1].get<double>(), fx, fy);
         to_window((*r)["view"][0].get<double>(), (*r)["view"][1].get<double>(), vx, vy);
         say("where " + std::to_string(tx) + " " + std::to_string(ty) + " " + std::to_string(fx) + " " + std::to_string(fy) +
             " " + std::to_string(vx) + " " + std::to_string(vy) +
             " " + std::to_string(static_cast<int>((*r)["view"][2].get<double>())) + " " +
-            std::to_string(static_cast<int>((*r)["view"][3].get<double>())) + " " + (*r)["mode"].get<std::string>());
+            std::to_string(static_cast<int>((*r)["view"][3].get<double>())) + " " + (*r)["mode"].get<std::string>() + " " +
+            std::to_string(gx) + " " + std::to_string(gy));
     });
 }
 
@@ -103,12 +117,17 @@ void serve(const std::string& dir) {
     auto* folder = new std::string(dir);
     g_timeout_add(100, [](gpointer p) -> gboolean {
         const std::string& d = *static_cast<std::string*>(p);
-        for (const char* name : {"where", "theme", "close"}) {
+        for (const char* name : {"where", "theme", "js", "close"}) {
             const std::string file = d + "/" + name;
             if (!g_file_test(file.c_str(), G_FILE_TEST_EXISTS)) continue;
-            g_remove(file.c_str());
+            std::remove(file.c_str());
             if (std::string(name) == "where") tell_where();
-            else if (std::string(name) == "theme")
+            else if (std::string(name) == "js") {
+                std::ifstream in(file + ".body");
+                std::stringstream body;
+                body << in.rdbuf();
+                js(body.str(), [](std::optional<Json> r, std::string error) { say("js " + (r ? r->dump() : "failed: " + error)); });
+            } else if (std::string(name) == "theme")
                 js(kTheme, [](std::optional<Json> r, std::string error) { say("theme " + (r ? r->get<std::string>() : error)); });
             else {
                 delete static_cast<std::string*>(p);

@@ -61,15 +61,20 @@ fi
 wid="$(xdotool search --onlyvisible --classname tobrisk | head -n1)"
 [ -n "$wid" ] || { fail "the main window is visible" "no window of class tobrisk"; finish; }
 
-# where: asks the module where the tabs and the view are; sets tab3d_x/y, tab2d_x/y, view_x/y/w/h
-# and mode from its answer.
+# where: asks the module where the tabs, the view and the split's grip are, until a view shows;
+# sets tab3d_x/y, tab2d_x/y, view_x/y/w/h, mode and grip_x/y from its answer.
 where() {
-    local before after line
-    before=$(grep -c '^view3d: where' "$work/app.log")
-    touch "$ctl/where"
-    wait_for 100 sh -c "[ \$(grep -c '^view3d: where' '$work/app.log') -gt $before ]" || return 1
-    line=$(grep '^view3d: where' "$work/app.log" | tail -n1)
-    read -r _ _ tab3d_x tab3d_y tab2d_x tab2d_y view_x view_y view_w view_h mode <<<"$line"
+    local before line attempt
+    for ((attempt = 0; attempt < 100; attempt++)); do
+        before=$(grep -c '^view3d: where' "$work/app.log")
+        touch "$ctl/where"
+        wait_for 100 sh -c "[ \$(grep -c '^view3d: where' '$work/app.log') -gt $before ]" || return 1
+        line=$(grep '^view3d: where' "$work/app.log" | tail -n1)
+        case $line in *"where none"*) sleep 0.3; continue ;; esac
+        read -r _ _ tab3d_x tab3d_y tab2d_x tab2d_y view_x view_y view_w view_h mode grip_x grip_y <<<"$line"
+        return 0
+    done
+    return 1
 }
 
 # board_share NAME: the share of the view's pixels, as the X server holds them, in the board's
@@ -127,6 +132,20 @@ wait_for 100 size_is 1200x720 || fail "the window resizes" "$(xdotool getwindowg
 sleep 1
 where
 expect_drawn "the 3D view draws the board after a window resize" view3d-resized
+
+# The split's grip dragged 120 px to the right: the view narrows.
+width_before=$view_w
+xdotool mousemove --window "$wid" "$grip_x" "$grip_y"; sleep 0.3
+xdotool mousedown 1; sleep 0.2
+for step in 30 60 90 120; do xdotool mousemove --window "$wid" $((grip_x + step)) "$grip_y"; sleep 0.1; done
+xdotool mouseup 1
+sleep 1
+where
+if [ "$view_w" -lt "$width_before" ]; then
+    expect_drawn "the 3D view draws the board after the split is dragged (view ${width_before} to ${view_w} px wide)" view3d-split
+else
+    fail "dragging the split narrows the view" "still $view_w px wide"
+fi
 
 touch "$ctl/theme"
 wait_for 100 grep -q '^view3d: theme' "$work/app.log"
