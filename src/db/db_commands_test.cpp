@@ -36,10 +36,10 @@ TEST_F(LibraryCommands, EveryCommandAnswersThroughTheDispatcher) {
         const char* expected;  // exact reply, a prefix ending in "*", or "~" and a part of it
     };
     const Case cases[] = {
-        {"db_import_rows", R"({"rows":[]})", R"(ok {"imported":0,"message":"Imported 0 parts"})"},
+        {"db_import_rows", R"({"rows":[]})", R"(ok {"imported":0,"message":"Imported 0 parts","added":0,"replaced":0})"},
         {"db_import_rows",
          R"({"rows":[{"partNumber":"B2","power":2},["A1","V1",null,1.5,null,null,null,null,null,null,null,null,null,null],{"partNumber":"  "}]})",
-         R"(ok {"imported":2,"message":"Imported 2 parts"})"},
+         R"(ok {"imported":2,"message":"Imported 2 parts","added":2,"replaced":0})"},
         {"db_get_parts", R"({"q":null})", R"(ok [{"id":2,"partNumber":"A1","vendorCode":"V1",*)"},
         {"db_get_parts", R"({})", R"(ok [{"id":2,"partNumber":"A1",*)"},
         {"db_get_parts", R"({"q":"b"})", R"(ok [{"id":1,"partNumber":"B2","vendorCode":null,"description":null,"power":2.0,*)"},

@@ -260,6 +260,8 @@ OrderedJson import_result_to_json(const PartImportResult& r) {
     OrderedJson j = OrderedJson::object();
     j["imported"] = r.imported;
     j["message"] = r.message;
+    j["added"] = r.added;
+    j["replaced"] = r.replaced;
     return j;
 }
 

@@ -70,6 +70,9 @@ struct MaterialRecord {
 struct PartImportResult {
     int64_t imported = 0;
     std::string message{};
+    /// Of `imported`: numbers the library did not hold before their row, and numbers it did.
+    int64_t added = 0;
+    int64_t replaced = 0;
 };
 
 /// The select lists every query uses; the row mappers read by position in this order.

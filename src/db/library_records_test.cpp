@@ -87,7 +87,10 @@ TEST(LibraryRecords, RepliesCarryEveryKeyInOrderWithNullForNone) {
               R"({"id":1,"name":"Cu","thermalConductivity":385.0,"thermalConductivityHorizontal":null,)"
               R"("thermalConductivityVertical":null,"density":1.0,"specificHeat":2.0,"emissivity":0.2,)"
               R"("notes":"n","createdAt":"","updatedAt":""})");
-    EXPECT_EQ(import_result_to_json({0, "Imported 0 parts"}).dump(), R"({"imported":0,"message":"Imported 0 parts"})");
+    EXPECT_EQ(import_result_to_json({0, "Imported 0 parts"}).dump(),
+              R"({"imported":0,"message":"Imported 0 parts","added":0,"replaced":0})");
+    EXPECT_EQ(import_result_to_json({3, "Imported 3 parts", 1, 2}).dump(),
+              R"({"imported":3,"message":"Imported 3 parts","added":1,"replaced":2})");
 }
 
 }  // namespace

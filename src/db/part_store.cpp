@@ -45,7 +45,16 @@ public:
         if (!upsert) return upsert.error();
         auto read = Statement::prepare(db, kSelectParts + " WHERE part_number = ?1");
         if (!read) return read.error();
-        return PartWriter(std::move(upsert).value(), std::move(read).value());
+        auto held = Statement::prepare(db, "SELECT 1 FROM parts WHERE part_number = ?1");
+        if (!held) return held.error();
+        return PartWriter(std::move(upsert).value(), std::move(read).value(), std::move(held).value());
+    }
+
+    /// Whether the library holds `part_number` now (an import counts what it replaces).
+    Result<bool> holds(const std::string& part_number) {
+        m_held.reset();
+        m_held.bind(1, std::string_view(part_number));
+        return m_held.step();
     }
 
     Status write(const PartRecordInput& p) {
@@ -77,9 +86,11 @@ public:
     }
 
 private:
-    PartWriter(Statement upsert, Statement read) : m_upsert(std::move(upsert)), m_read(std::move(read)) {}
+    PartWriter(Statement upsert, Statement read, Statement held)
+        : m_upsert(std::move(upsert)), m_read(std::move(read)), m_held(std::move(held)) {}
     Statement m_upsert;
     Statement m_read;
+    Statement m_held;
 };
 
 }  // namespace
@@ -172,10 +183,15 @@ Result<PartImportResult> import_part_rows(sqlite3* db, const std::vector<PartRec
     // One transaction for speed (one journal sync instead of one per row). A failing row ends
     // the import, and the rows before it are committed all the same.
     if (auto s = exec_sql(db, "BEGIN"); !s) return s.error();
-    int64_t count = 0;
+    int64_t count = 0, replaced = 0;
     std::optional<Error> failure;
     for (const PartRecordInput& row : rows) {
         if (trim_unicode_space(row.part_number).empty()) continue;
+        auto held = writer->holds(row.part_number);
+        if (!held) {
+            failure = held.error();
+            break;
+        }
         if (auto s = writer->write(row); !s) {
             failure = s.error();
             break;
@@ -185,6 +201,7 @@ Result<PartImportResult> import_part_rows(sqlite3* db, const std::vector<PartRec
             break;
         }
         ++count;
+        if (*held) ++replaced;
     }
     // The database may have ended the transaction itself (a full disk, an I/O error).
     if (!sqlite3_get_autocommit(db)) {
@@ -194,7 +211,7 @@ Result<PartImportResult> import_part_rows(sqlite3* db, const std::vector<PartRec
         }
     }
     if (failure) return *failure;
-    return PartImportResult{count, "Imported " + std::to_string(count) + " parts"};
+    return PartImportResult{count, "Imported " + std::to_string(count) + " parts", count - replaced, replaced};
 }
 
 }  // namespace tobrisk

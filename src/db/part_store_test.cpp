@@ -135,5 +135,34 @@ TEST_F(PartStore, ImportSkipsBlankNumbersCountsRepeatsAndKeepsRowsBeforeAFailure
     }
 }
 
+TEST_F(PartStore, ImportCountsAddedAndReplacedParts) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> stored;  // in the library before the import
+        std::vector<PartRecordInput> rows;
+        const char* expected;  // "<imported> <added> <replaced>"
+    };
+    const Case cases[] = {
+        {"all new", {}, {{.part_number = "A1"}, {.part_number = "A2"}}, "2 2 0"},
+        {"all stored", {"A1", "A2"}, {{.part_number = "A2"}, {.part_number = "A1"}}, "2 0 2"},
+        {"mixed, blanks neither", {"A1"}, {{.part_number = "A1"}, {.part_number = " "}, {.part_number = "B7"}}, "2 1 1"},
+        // The second row replaces what the first one added.
+        {"a number twice", {}, {{.part_number = "C3", .power = 1.0}, {.part_number = "C3", .power = 2.0}}, "2 1 1"},
+        {"letter case differs", {"u1"}, {{.part_number = "U1"}}, "1 1 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::run_sql(db, "DELETE FROM parts");
+        for (const std::string& n : c.stored) ASSERT_TRUE(upsert_part(db, {.part_number = n}));
+        auto r = import_part_rows(db, c.rows);
+        ASSERT_TRUE(r) << r.error().message;
+        EXPECT_EQ(std::to_string(r->imported) + " " + std::to_string(r->added) + " " + std::to_string(r->replaced),
+                  c.expected);
+        EXPECT_EQ(import_result_to_json(*r).dump(),
+                  "{\"imported\":" + std::to_string(r->imported) + ",\"message\":\"" + r->message + "\",\"added\":" +
+                      std::to_string(r->added) + ",\"replaced\":" + std::to_string(r->replaced) + "}");
+    }
+}
+
 }  // namespace
 }  // namespace tobrisk

@@ -4,15 +4,21 @@ import type { Page } from "@playwright/test";
 
 import { expect, test } from "./fixtures";
 
-/** Answers every alert and confirm, and keeps their texts. */
-function collectDialogs(page: Page): string[] {
+/**
+ * The browser's own alert and confirm boxes, which the desktop window shows as "JavaScript -"
+ * boxes: the pages must never raise one. Answers any that comes, and keeps its text.
+ */
+function nativeDialogs(page: Page): string[] {
   const seen: string[] = [];
   page.on("dialog", (d) => {
     seen.push(d.message());
-    void d.accept();
+    void d.dismiss();
   });
   return seen;
 }
+
+/** The page's own message box. */
+const messageBox = (page: Page) => page.getByTestId("message-box");
 
 function workbookBytes(rows: unknown[][]): Buffer {
   const book = XLSX.utils.book_new();
@@ -22,14 +28,15 @@ function workbookBytes(rows: unknown[][]): Buffer {
 
 test.describe("Components Library page", () => {
   test("adds, edits, searches and deletes a part", async ({ page, host }) => {
-    const dialogs = collectDialogs(page);
+    const dialogs = nativeDialogs(page);
     await page.goto(host.url + "/library");
     await expect(page.getByText("No parts found.")).toBeVisible();
 
     await page.getByRole("button", { name: "Add New Part" }).click();
     await expect(page.getByRole("heading", { name: "Add Part" })).toBeVisible();
     await page.getByLabel("Part Number *").fill("  LM317T ");
-    await expect(page.getByRole("heading", { name: "Edit Part" })).toBeVisible();
+    // A typed number does not make a new part an edit.
+    await expect(page.getByRole("heading", { name: "Add Part" })).toBeVisible();
     await page.getByLabel("Vendor Code").fill("TI-317");
     await page.getByLabel("Description").fill("Adjustable regulator");
     await page.getByLabel("Default Power (W)").fill("1.25");
@@ -71,15 +78,74 @@ test.describe("Components Library page", () => {
     await page.getByRole("button", { name: "Clear search" }).click();
     await expect(page.getByRole("row", { name: /LM317T/ })).toBeVisible();
 
-    await page.getByRole("row", { name: /R100/ }).getByRole("button", { name: "Delete" }).click();
+    // The delete asks in the page's own box: Cancel and Escape keep the part, Enter deletes it.
+    const r100 = page.getByRole("row", { name: /R100/ });
+    await r100.getByRole("button", { name: "Delete" }).click();
+    await expect(messageBox(page)).toHaveText(/Are you sure you want to delete component R100\?/);
+    await expect(page.getByRole("dialog", { name: "Tobrisk" })).toBeVisible();
+    await messageBox(page).getByRole("button", { name: "Cancel" }).click();
+    await expect(messageBox(page)).toHaveCount(0);
+    await expect(r100).toBeVisible();
+    await r100.getByRole("button", { name: "Delete" }).click();
+    await expect(messageBox(page)).toBeVisible();
+    await page.keyboard.press("Escape");
+    await expect(messageBox(page)).toHaveCount(0);
+    await expect(r100).toBeVisible();
+    expect((await host.invoke("db_batch_get_parts", { partNumbers: ["R100"] })).value).toHaveLength(1);
+    await r100.getByRole("button", { name: "Delete" }).click();
+    await expect(messageBox(page).getByRole("button", { name: "Delete" })).toBeFocused();
+    await page.keyboard.press("Enter");
     await expect(page.getByRole("row", { name: /R100/ })).toHaveCount(0);
-    expect(dialogs).toEqual(["Are you sure you want to delete component R100?"]);
+    expect((await host.invoke("db_batch_get_parts", { partNumbers: ["R100"] })).value).toHaveLength(0);
+    expect(dialogs).toEqual([]);
+  });
+
+  test("asks before Add New Part replaces a stored part, and Edit does not ask", async ({ page, host }) => {
+    const dialogs = nativeDialogs(page);
+    const stored = { partNumber: "1200-0822", rjb: 5.5, rjc: 1.2, power: 0.5, tjLimit: 125, materialName: "Silicon" };
+    await host.invoke("db_upsert_part", { part: stored });
+    const record = async () => ((await host.invoke("db_batch_get_parts", { partNumbers: ["1200-0822"] })).value as object[])[0];
+    await page.goto(host.url + "/library");
+    await expect(page.getByRole("row", { name: /1200-0822/ })).toBeVisible();
+
+    await page.getByRole("button", { name: "Add New Part" }).click();
+    await page.getByLabel("Part Number *").fill("1200-0822");
+    await page.getByLabel("Vendor Code").fill("VC-9");
+    await page.getByRole("button", { name: "Save" }).click();
+    const question = messageBox(page);
+    await expect(question).toHaveText(/^1200-0822 is already in the library\. Replace it\?/);
+    await expect(page.getByRole("dialog", { name: "Add Part" }).last()).toBeVisible();
+    await question.getByRole("button", { name: "Cancel" }).click();
+    // Cancel keeps the stored part and leaves the new part's dialog as it was.
+    await expect(question).toHaveCount(0);
+    await expect(page.getByLabel("Vendor Code")).toHaveValue("VC-9");
+    expect(await record()).toMatchObject({ ...stored, vendorCode: null });
+
+    await page.getByRole("button", { name: "Save" }).click();
+    await question.getByRole("button", { name: "Replace" }).click();
+    await expect(page.getByRole("heading", { name: "Add Part" })).toHaveCount(0);
+    await expect.poll(record).toMatchObject({ partNumber: "1200-0822", vendorCode: "VC-9", rjb: null, power: null });
+
+    // A new number is stored without a question; an edit of a stored part never asks.
+    await page.getByRole("button", { name: "Add New Part" }).click();
+    await page.getByLabel("Part Number *").fill("1200-0823");
+    await page.getByRole("button", { name: "Save" }).click();
+    await expect(page.getByRole("row", { name: /1200-0823/ })).toBeVisible();
+    await page.getByRole("row", { name: /1200-0822/ }).getByRole("button", { name: "Edit" }).click();
+    await expect(page.getByRole("heading", { name: "Edit Part" })).toBeVisible();
+    await page.getByLabel("Rjb (K/W)").fill("7");
+    await page.getByRole("button", { name: "Save" }).click();
+    await expect(page.getByRole("heading", { name: "Edit Part" })).toHaveCount(0);
+    await expect.poll(record).toMatchObject({ vendorCode: "VC-9", rjb: 7 });
+    expect(dialogs).toEqual([]);
   });
 
   test("pages through eight pages and moves back when the last page empties", async ({ page, host }) => {
-    collectDialogs(page);
+    const dialogs = nativeDialogs(page);
     const rows = Array.from({ length: 176 }, (_, i) => ({ partNumber: `P${String(i).padStart(4, "0")}` }));
-    expect((await host.invoke("db_import_rows", { rows })).value).toEqual({ imported: 176, message: "Imported 176 parts" });
+    expect((await host.invoke("db_import_rows", { rows })).value).toEqual({
+      imported: 176, message: "Imported 176 parts", added: 176, replaced: 0,
+    });
     await page.goto(host.url + "/library");
     const range = page.getByTestId("page-range");
     await expect(range).toHaveText("Showing 1-25 of 176");
@@ -96,15 +162,18 @@ test.describe("Components Library page", () => {
 
     await pages.getByRole("button", { name: "8" }).click();
     await page.getByRole("row", { name: /P0175/ }).getByRole("button", { name: "Delete" }).click();
+    await messageBox(page).getByRole("button", { name: "Delete" }).click();
     await expect(range).toHaveText("Showing 151-175 of 175");
 
     await page.getByRole("combobox", { name: "Rows/Page" }).click();
     await page.getByRole("option", { name: "100" }).click();
     await expect(range).toHaveText("Showing 1-100 of 175");
+    expect(dialogs).toEqual([]);
   });
 
   test("imports a team workbook and exports the library again", async ({ page, host }) => {
-    const dialogs = collectDialogs(page);
+    const dialogs = nativeDialogs(page);
+    await host.invoke("db_upsert_part", { part: { partNumber: "U1", description: "kept until replaced" } });
     await page.goto(host.url + "/library");
     await expect(page.getByText("No parts found.")).toBeVisible();
 
@@ -118,7 +187,16 @@ test.describe("Components Library page", () => {
         ["Q7", "n/a", 4, "", ""],
       ]),
     });
-    await expect.poll(() => dialogs, { timeout: 15_000 }).toEqual(["Imported 2 parts"]);
+    await expect(messageBox(page)).toHaveText(
+      new RegExp(
+        "^Imported 2 parts: 1 added, 1 replaced\\.\\s*Skipped 1 row without a part number\\.\\s*" +
+          '1 row held a value that is not a number, which was left out \\(Default Power "n/a" of Q7\\)\\.',
+      ),
+      { timeout: 15_000 },
+    );
+    await expect(page.getByRole("dialog", { name: "Import from Excel" })).toBeVisible();
+    await page.keyboard.press("Enter");
+    await expect(messageBox(page)).toHaveCount(0);
     await expect(page.getByRole("row", { name: /U1/ })).toContainText("0.8");
     await expect(page.getByRole("row", { name: /Q7/ })).toBeVisible();
 
@@ -145,12 +223,21 @@ test.describe("Components Library page", () => {
       ["Q7", "", "", "", "", 4, "", "", "", "", "", "", ""],
       ["U1", "", "", 0.8, "", 2.5, "", "", "", "", "", "Silicon", ""],
     ]);
+
+    // A file that is no workbook says so instead of a count of nothing.
+    await page.getByTestId("import-excel-input").setInputFiles({
+      name: "random.xls", mimeType: "application/vnd.ms-excel", buffer: Buffer.from(Array.from({ length: 4096 }, (_, i) => (i * 7919 + 13) % 251)),
+    });
+    await expect(messageBox(page)).toHaveText(/^No sheet or row of random\.xls could be read\. Nothing was imported\./, { timeout: 15_000 });
+    await page.keyboard.press("Escape");
+    await expect(page.getByRole("row")).toHaveCount(3);
+    expect(dialogs).toEqual([]);
   });
 });
 
 test.describe("Material Library page", () => {
   test("adds, edits, searches and deletes a material", async ({ page, host }) => {
-    const dialogs = collectDialogs(page);
+    const dialogs = nativeDialogs(page);
     await page.goto(host.url + "/material-library");
     const via = page.getByRole("row", { name: /Via-3810/ });
     await expect(via).toContainText("38/10");
@@ -162,7 +249,12 @@ test.describe("Material Library page", () => {
     await expect(page.getByLabel("k Isotropic (W/m.K)")).toBeDisabled();
     await page.getByLabel("k Horizontal (W/m.K)").fill("6");
     await page.getByRole("button", { name: "Save" }).click();
-    expect(dialogs).toEqual(["k Horizontal and k Vertical are required"]);
+    await expect(messageBox(page)).toHaveText(/^k Horizontal and k Vertical are required/);
+    await expect(page.getByRole("dialog", { name: "Add Material" }).last()).toBeVisible();
+    await messageBox(page).getByRole("button", { name: "OK" }).click();
+    // The box closes alone; the material's dialog stays with what was typed.
+    await expect(messageBox(page)).toHaveCount(0);
+    await expect(page.getByLabel("k Horizontal (W/m.K)")).toHaveValue("6");
     await page.getByLabel("k Vertical (W/m.K)").fill("2");
     await page.getByLabel("Notes").fill("Soft gap filler");
     await page.getByRole("button", { name: "Save" }).click();
@@ -187,7 +279,12 @@ test.describe("Material Library page", () => {
     await page.getByLabel("Search Material").fill("");
 
     await page.getByRole("row", { name: /Gap Pad/ }).getByRole("button", { name: "Delete" }).click();
+    await expect(messageBox(page)).toHaveText(/^Delete material Gap Pad\?/);
+    await messageBox(page).getByRole("button", { name: "Cancel" }).click();
+    await expect(page.getByRole("row", { name: /Gap Pad/ })).toBeVisible();
+    await page.getByRole("row", { name: /Gap Pad/ }).getByRole("button", { name: "Delete" }).click();
+    await messageBox(page).getByRole("button", { name: "Delete" }).click();
     await expect(page.getByRole("row", { name: /Gap Pad/ })).toHaveCount(0);
-    expect(dialogs.at(-1)).toBe("Delete material Gap Pad?");
+    expect(dialogs).toEqual([]);
   });
 });

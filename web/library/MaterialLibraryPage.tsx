@@ -20,6 +20,7 @@ import {
 } from "./pageModel";
 import type { MaterialRecord } from "./records";
 import { ModalDialog } from "./ModalDialog";
+import { useMessageBox } from "./MessageBox";
 import { Button, FormField, RowActions, TextInput } from "./ui";
 
 type NumberKey = "thermalConductivity" | "thermalConductivityHorizontal" | "thermalConductivityVertical" | "density" | "specificHeat" | "emissivity";
@@ -30,6 +31,7 @@ export default function MaterialLibraryPage() {
   const [search, setSearch] = useState("");
   const [dialogOpen, setDialogOpen] = useState(false);
   const [form, setForm] = useState<MaterialForm>(EMPTY_MATERIAL_FORM);
+  const { messageBox, ask, tell } = useMessageBox();
 
   const load = useCallback(async (q: string | null) => {
     try {
@@ -56,20 +58,21 @@ export default function MaterialLibraryPage() {
     setDialogOpen(true);
   };
   const onDelete = async (m: MaterialRecord) => {
-    if (!window.confirm(`Delete material ${m.name}?`)) return;
+    const confirmed = await ask({ message: `Delete material ${m.name}?`, confirmLabel: "Delete", cancelLabel: "Cancel", destructive: true });
+    if (!confirmed) return;
     try {
       await deleteMaterial(m.id);
       await reload();
     } catch (error) {
       console.error("Failed to delete material", error);
-      window.alert("Failed to delete material");
+      void tell("Failed to delete material");
     }
   };
   const onSubmit = async (e: FormEvent) => {
     e.preventDefault();
     const checked = materialFormToInput(form);
     if (!checked.ok) {
-      window.alert(checked.alert);
+      void tell(checked.alert, form.id === undefined ? "Add Material" : "Edit Material");
       return;
     }
     try {
@@ -79,7 +82,7 @@ export default function MaterialLibraryPage() {
       await reload();
     } catch (error) {
       console.error("Failed to save material", error);
-      window.alert("Failed to save material");
+      void tell("Failed to save material");
     }
   };
 
@@ -203,7 +206,10 @@ export default function MaterialLibraryPage() {
             </Button>
           </div>
         </form>
+        {/* A box about the dialog's form stacks on the dialog; any other stands alone. */}
+        {dialogOpen && messageBox}
       </ModalDialog>
+      {!dialogOpen && messageBox}
     </AppShell>
   );
 }

@@ -3,7 +3,7 @@
 // that shows none at first does not load the dialog primitives with its first script.
 import { Dialog } from "@base-ui/react/dialog";
 import { X } from "lucide-react";
-import type { ReactNode } from "react";
+import type { ReactNode, RefObject } from "react";
 import { twMerge } from "tailwind-merge";
 
 export function ModalDialog({
@@ -12,18 +12,22 @@ export function ModalDialog({
   title,
   children,
   className,
+  initialFocus,
 }: {
   open: boolean;
   onOpenChange: (open: boolean) => void;
   title: string;
   children: ReactNode;
   className?: string;
+  /** What takes the focus when the dialog opens (else its first control). */
+  initialFocus?: RefObject<HTMLElement | null>;
 }) {
   return (
     <Dialog.Root open={open} onOpenChange={(next) => onOpenChange(next)}>
       <Dialog.Portal>
         <Dialog.Backdrop className="fixed inset-0 z-40 bg-black/50 backdrop-blur-[1px]" />
         <Dialog.Popup
+          initialFocus={initialFocus}
           className={twMerge(
             "fixed top-1/2 left-1/2 z-50 max-h-[90vh] w-[560px] max-w-[95vw] -translate-x-1/2 -translate-y-1/2 overflow-y-auto",
             "rounded-lg border border-neutral-500/30 bg-[var(--background)] p-5 text-[var(--foreground)] shadow-2xl",

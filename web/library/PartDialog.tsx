@@ -6,7 +6,8 @@ import { useEffect, useRef, useState, type FormEvent } from "react";
 import { saveThermalModel } from "@/shell/bridge";
 
 import { noteLibraryChanged } from "./libraryChanges";
-import { upsertPart } from "./native";
+import { batchGetParts, upsertPart } from "./native";
+import { useMessageBox } from "./MessageBox";
 import { openModelPath } from "./LibraryToasts";
 import type { MaterialChoice } from "./records";
 import { fileNameOf, isLocalAbsolutePath, parseOptionalNumber, partFormToInput, type PartForm } from "./pageModel";
@@ -35,9 +36,15 @@ function numberText(value: number | null | undefined, zeroShowsEmpty: boolean): 
   return String(value);
 }
 
+/** What "Add New Part" asks before it stores a number the library holds already. */
+export function replacePartQuestion(partNumber: string): string {
+  return `${partNumber} is already in the library. Replace it?`;
+}
+
 export function PartDialog({
   open,
   onOpenChange,
+  editing,
   form,
   setForm,
   materials,
@@ -45,6 +52,8 @@ export function PartDialog({
 }: {
   open: boolean;
   onOpenChange: (open: boolean) => void;
+  /** An edit of a stored part; otherwise a new part, which never replaces one unasked. */
+  editing: boolean;
   form: PartForm;
   setForm: (update: (f: PartForm) => PartForm) => void;
   materials: MaterialChoice[];
@@ -54,6 +63,7 @@ export function PartDialog({
   const [numberTexts, setNumberTexts] = useState<Record<NumberKey, string>>(() => emptyTexts());
   const modelInput = useRef<HTMLInputElement>(null);
   const [saving, setSaving] = useState(false);
+  const { messageBox, ask, tell } = useMessageBox();
 
   useEffect(() => {
     if (!open) return;
@@ -77,7 +87,7 @@ export function PartDialog({
       setForm((f) => ({ ...f, thermalModelPath: path }));
     } catch (error) {
       console.error("Upload error:", error);
-      window.alert("Error uploading model file");
+      void tell("Error uploading model file");
     } finally {
       if (modelInput.current) modelInput.current.value = "";
     }
@@ -87,18 +97,28 @@ export function PartDialog({
     e.preventDefault();
     setSaving(true);
     try {
-      await upsertPart(partFormToInput(form));
+      const part = partFormToInput(form);
+      if (!editing && (await batchGetParts([part.partNumber])).some((p) => p.partNumber === part.partNumber)) {
+        const replace = await ask({
+          title: "Add Part",
+          message: replacePartQuestion(part.partNumber),
+          confirmLabel: "Replace",
+          cancelLabel: "Cancel",
+        });
+        if (!replace) return;
+      }
+      await upsertPart(part);
       void noteLibraryChanged();
       onSaved();
     } catch (error) {
       console.error("Failed to save component", error);
-      window.alert("Failed to save component");
+      void tell("Failed to save component");
     } finally {
       setSaving(false);
     }
   };
 
-  const title = (form.partNumber ?? "") !== "" ? "Edit Part" : "Add Part";
+  const title = editing ? "Edit Part" : "Add Part";
   const modelPath = form.thermalModelPath ?? "";
   const materialOptions = [{ value: NONE, label: "None" }, ...materials.map((m) => ({ value: m.name, label: m.name }))];
   const numberInput = (f: (typeof NUMBER_FIELDS)[number] | typeof HEIGHT_FIELD) => (
@@ -188,6 +208,7 @@ export function PartDialog({
           </Button>
         </div>
       </form>
+      {messageBox}
     </ModalDialog>
   );
 }

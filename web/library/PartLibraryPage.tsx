@@ -1,7 +1,7 @@
 "use client";
 // The Components Library page: server-side search, client-side paging, the part dialog and the
 // workbook actions.
-import { Download, FileDown, FileSpreadsheet, FileUp, Plus, Search, X } from "lucide-react";
+import { Download, FileDown, FileSpreadsheet, FileUp, LoaderCircle, Plus, Search, X } from "lucide-react";
 import { useRouter } from "next/navigation";
 import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 
@@ -10,14 +10,16 @@ import { pickExcelSavePath, writeBinaryFile } from "@/shell/bridge";
 import { toast } from "@/shell/toast";
 
 import { openModelPath, showWrittenFileToast } from "./LibraryToasts";
+import { useMessageBox } from "./MessageBox";
 import { noteLibraryChanged } from "./libraryChanges";
-import { deletePart, getMaterials, getParts, importPartRows } from "./native";
+import { deletePart, getMaterials, getParts } from "./native";
 import { PartDialog } from "./PartDialog";
 import { PAGE_SIZE_OPTIONS, isLocalAbsolutePath, pageCount, pageLinks, pageRange, type PartForm } from "./pageModel";
 import type { MaterialChoice, PartRecord } from "./records";
 import { Button, IconButton, RowActions, TextInput } from "./ui";
 import { Choice } from "./choice";
-import { buildPartLibraryWorkbook, parseExcelFile, partToExportRow } from "./workbook";
+import { buildPartLibraryWorkbook, partToExportRow } from "./workbook";
+import { importProgressText, importWorkbookFile } from "./workbookImport";
 
 const SEARCH_DELAY_MS = 300;
 
@@ -61,12 +63,15 @@ export default function PartLibraryPage() {
   const [pageSize, setPageSize] = useState<number>(PAGE_SIZE_OPTIONS[0]);
   const [page, setPage] = useState(1);
   const [dialogOpen, setDialogOpen] = useState(false);
+  const [editing, setEditing] = useState(false);
   const [form, setForm] = useState<PartForm>({});
   const [materials, setMaterials] = useState<MaterialChoice[]>([]);
   const searchRef = useRef(search);
   searchRef.current = search;
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const importInput = useRef<HTMLInputElement>(null);
+  const { messageBox, ask, tell } = useMessageBox();
+  const [importing, setImporting] = useState<string | null>(null);
 
   const fetchParts = useCallback(async (text?: string) => {
     const q = text ?? searchRef.current;
@@ -115,10 +120,12 @@ export default function PartLibraryPage() {
   };
 
   const openNew = () => {
+    setEditing(false);
     setForm({});
     setDialogOpen(true);
   };
   const openEdit = (part: PartRecord) => {
+    setEditing(true);
     setForm({ ...part });
     setDialogOpen(true);
   };
@@ -128,28 +135,36 @@ export default function PartLibraryPage() {
     void fetchParts();
   };
   const onDelete = async (part: PartRecord) => {
-    if (!window.confirm(`Are you sure you want to delete component ${part.partNumber}?`)) return;
+    const confirmed = await ask({
+      message: `Are you sure you want to delete component ${part.partNumber}?`,
+      confirmLabel: "Delete",
+      cancelLabel: "Cancel",
+      destructive: true,
+    });
+    if (!confirmed) return;
     try {
       await deletePart(part.partNumber);
       void noteLibraryChanged();
       await fetchParts();
     } catch (error) {
       console.error("Failed to delete component", error);
-      window.alert("Failed to delete component");
+      void tell("Failed to delete component");
     }
   };
 
   const onImportFile = async (file: File | undefined) => {
     if (!file) return;
+    setImporting(importProgressText(file.name, { stage: "reading" }));
     try {
-      const result = await importPartRows(await parseExcelFile(file));
+      const text = await importWorkbookFile(file, (p) => setImporting(importProgressText(file.name, p)));
       void noteLibraryChanged();
-      window.alert(result.message);
       await fetchParts();
+      void tell(text, "Import from Excel");
     } catch (error) {
       console.error("Failed to import Excel", error);
-      window.alert("Failed to import Excel");
+      void tell("Failed to import Excel");
     } finally {
+      setImporting(null);
       if (importInput.current) importInput.current.value = "";
     }
   };
@@ -167,7 +182,12 @@ export default function PartLibraryPage() {
             data-testid="import-excel-input"
             onChange={(e) => void onImportFile(e.target.files?.[0])}
           />
-          <Button onClick={() => importInput.current?.click()}>
+          {importing !== null && (
+            <span role="status" className="flex items-center gap-1.5 text-sm text-muted-foreground">
+              <LoaderCircle size={14} className="animate-spin" /> {importing}
+            </span>
+          )}
+          <Button disabled={importing !== null} onClick={() => importInput.current?.click()}>
             <FileUp size={14} /> Import from Excel
           </Button>
           <Button onClick={() => void exportPartLibrary()}>
@@ -308,11 +328,13 @@ export default function PartLibraryPage() {
       <PartDialog
         open={dialogOpen}
         onOpenChange={setDialogOpen}
+        editing={editing}
         form={form}
         setForm={setForm}
         materials={materials}
         onSaved={onSaved}
       />
+      {messageBox}
     </AppShell>
   );
 }

@@ -68,6 +68,9 @@ export interface MaterialRecord {
 export interface PartImportResult {
   imported: number;
   message: string;
+  /** Of `imported`: the numbers new to the library, and those it held already. */
+  added: number;
+  replaced: number;
 }
 
 /** What the part dialog's material select needs of a material. */

@@ -1,7 +1,7 @@
 "use client";
 // The small set of controls both library pages share, on Base UI primitives.
 import { Pencil, Trash2 } from "lucide-react";
-import type { ButtonHTMLAttributes, InputHTMLAttributes, ReactNode } from "react";
+import type { ComponentPropsWithRef, InputHTMLAttributes, ReactNode } from "react";
 import { twMerge } from "tailwind-merge";
 
 type Variant = "primary" | "outline" | "ghost" | "danger";
@@ -17,7 +17,7 @@ export function Button({
   variant = "outline",
   className,
   ...props
-}: ButtonHTMLAttributes<HTMLButtonElement> & { variant?: Variant }) {
+}: ComponentPropsWithRef<"button"> & { variant?: Variant }) {
   return (
     <button
       type="button"

@@ -8,6 +8,8 @@ import {
   buildPartLibraryWorkbook,
   parseExcelFile,
   partToExportRow,
+  readSheetRows,
+  readWorkbookBytes,
   sheetRowsToImportRows,
 } from "./workbook";
 
@@ -116,6 +118,29 @@ describe("library workbook", () => {
       { partNumber: "42", power: 7 },
     ]);
     expect(Object.getPrototypeOf(rows[0])).toBe(Object.prototype);
+  });
+
+  it("counts the rows without a part number and those with a number cell that holds no number", () => {
+    const read = readSheetRows([
+      ["Default Power", "Power", "pn", "Part Number", "Vendor_Code", "Rjb", "Height", "__proto__", "Tj_Limit"],
+      [2, 1, null, "A1", 12345, " 4.5 ", "1,5", "x", true],
+      [2, null, "B2", "", "", "abc", "1e400", null, "-2.5e1"],
+      [null, null, null, "   ", "orphan vendor"],
+      [],
+      [null, 7, 42, null, null, " ", null],
+    ]);
+    expect(read.rows.map((r) => r.partNumber)).toEqual(["A1", "B2", "42"]);
+    // The blank row is no row; a blank text is no value.
+    expect(read.withoutPartNumber).toBe(1);
+    expect(read.withUnreadNumber).toBe(2);
+    expect(read.firstUnreadNumber).toEqual({ partNumber: "A1", header: "Height", text: "1,5" });
+  });
+
+  it("reads a workbook whose one sheet holds nothing as a sheet without rows", async () => {
+    const empty = XLSX.utils.book_new();
+    XLSX.utils.book_append_sheet(empty, XLSX.utils.aoa_to_sheet([]), "Sheet1");
+    const bytes = new Uint8Array(XLSX.write(empty, { bookType: "xlsx", type: "array" }) as ArrayBuffer);
+    expect(await readWorkbookBytes(bytes)).toEqual({ sheets: true, rows: [], withoutPartNumber: 0, withUnreadNumber: 0 });
   });
 
   it("takes the first sheet only, of .xlsx and .xls alike, and has nothing for a power-list workbook", async () => {

@@ -93,50 +93,83 @@ function isFilled(cell: unknown): cell is CellValue {
   );
 }
 
+/** A cell of a number column that holds no number: its row's part number, its header, its text. */
+export interface UnreadNumber {
+  partNumber: string;
+  header: string;
+  text: string;
+}
+
+/** What a sheet's rows gave: the import rows, and what was passed over and why. */
+export interface SheetRead {
+  rows: PartRecordInput[];
+  /** Rows holding cells but no part number: not imported. */
+  withoutPartNumber: number;
+  /** Rows imported without a number cell that holds no number; the first such cell. */
+  withUnreadNumber: number;
+  firstUnreadNumber?: UnreadNumber;
+}
+
 /**
- * Turns a sheet's rows (arrays of cell values, the first row the headers) into import rows.
- * Columns are matched by index, so no header text ever becomes an object key.
+ * Turns a sheet's rows (arrays of cell values, the first row the headers) into import rows and
+ * counts what it passes over. Columns are matched by index, so no header text ever becomes an
+ * object key.
  */
-export function sheetRowsToImportRows(sheetRows: ReadonlyArray<ReadonlyArray<unknown>>): PartRecordInput[] {
-  if (sheetRows.length === 0) return [];
-  const headers = Array.from(sheetRows[0], (h) => (isFilled(h) ? String(h).trim().toLowerCase() : null));
+export function readSheetRows(sheetRows: ReadonlyArray<ReadonlyArray<unknown>>): SheetRead {
+  const read: SheetRead = { rows: [], withoutPartNumber: 0, withUnreadNumber: 0 };
+  if (sheetRows.length === 0) return read;
+  const headerCells = Array.from(sheetRows[0], (h) => (isFilled(h) ? String(h).trim() : null));
+  const headers = headerCells.map((h) => h?.toLowerCase() ?? null);
   // For each field, the candidate column indices: alias by alias, then in column order.
   const candidates = PART_IMPORT_HEADER_ALIASES.map(
     ([field, aliases]) =>
       [field, aliases.map((alias) => headers.flatMap((h, i) => (h === alias ? [i] : [])))] as const,
   );
 
-  const out: PartRecordInput[] = [];
   for (let r = 1; r < sheetRows.length; r++) {
     const row = sheetRows[r] ?? [];
     if (!row.some(isFilled)) continue;
-    const values = new Map<ExportField, CellValue>();
+    const values = new Map<ExportField, { cell: CellValue; column: number }>();
     for (const [field, perAlias] of candidates) {
       for (const columns of perAlias) {
         const col = columns.find((c) => isFilled(row[c]));
         if (col !== undefined) {
-          values.set(field, row[col] as CellValue);
+          values.set(field, { cell: row[col] as CellValue, column: col });
           break;
         }
       }
     }
-    const partNumber = values.has("partNumber") ? String(values.get("partNumber")).trim() : "";
-    if (partNumber === "") continue;
+    const partNumber = values.has("partNumber") ? String(values.get("partNumber")!.cell).trim() : "";
+    if (partNumber === "") {
+      read.withoutPartNumber++;
+      continue;
+    }
     const record: PartRecordInput = { partNumber };
+    let unread: UnreadNumber | undefined;
     for (const { field } of PART_LIBRARY_COLUMNS) {
       if (field === "partNumber" || !values.has(field)) continue;
-      const raw = values.get(field)!;
+      const { cell: raw, column } = values.get(field)!;
       if (NUMBER_FIELDS.has(field)) {
         const n = toNumber(raw);
         if (n !== undefined) (record as unknown as Record<string, unknown>)[field] = n;
+        else if (String(raw).trim() !== "") unread ??= { partNumber, header: headerCells[column] ?? "", text: String(raw) };
       } else {
         const text = String(raw);
         if (text !== "") (record as unknown as Record<string, unknown>)[field] = text;
       }
     }
-    out.push(record);
+    if (unread) {
+      read.withUnreadNumber++;
+      read.firstUnreadNumber ??= unread;
+    }
+    read.rows.push(record);
   }
-  return out;
+  return read;
+}
+
+/** The import rows of a sheet's rows (see `readSheetRows`). */
+export function sheetRowsToImportRows(sheetRows: ReadonlyArray<ReadonlyArray<unknown>>): PartRecordInput[] {
+  return readSheetRows(sheetRows).rows;
 }
 
 const ALIAS_HEADERS: ReadonlySet<string> = new Set(PART_IMPORT_HEADER_ALIASES.flatMap(([, aliases]) => aliases));
@@ -186,13 +219,22 @@ function importSheetRows(XLSX: XlsxModule, sheet: WorkSheet): unknown[][] {
   return XLSX.utils.sheet_to_json<unknown[]>(compact, SHEET_ROWS);
 }
 
+/** What a workbook gave the import: `sheets` false when it holds no sheet at all. */
+export interface WorkbookRead extends SheetRead {
+  sheets: boolean;
+}
+
+/** Reads the first sheet of `.xlsx` or `.xls` bytes; throws the reader's error. */
+export async function readWorkbookBytes(bytes: Uint8Array): Promise<WorkbookRead> {
+  const XLSX = await loadXlsx();
+  const book = XLSX.read(bytes, { type: "array" });
+  const first = book.SheetNames[0];
+  const sheet = first === undefined ? undefined : book.Sheets[first];
+  if (!sheet) return { sheets: false, rows: [], withoutPartNumber: 0, withUnreadNumber: 0 };
+  return { sheets: true, ...readSheetRows(importSheetRows(XLSX, sheet)) };
+}
+
 /** The import rows of the first sheet of an `.xlsx` or `.xls` file; fails with the reader's error. */
 export async function parseExcelFile(file: Blob): Promise<PartRecordInput[]> {
-  const XLSX = await loadXlsx();
-  const book = XLSX.read(new Uint8Array(await file.arrayBuffer()), { type: "array" });
-  const first = book.SheetNames[0];
-  if (first === undefined) return [];
-  const sheet = book.Sheets[first];
-  if (!sheet) return [];
-  return sheetRowsToImportRows(importSheetRows(XLSX, sheet));
+  return (await readWorkbookBytes(new Uint8Array(await file.arrayBuffer()))).rows;
 }

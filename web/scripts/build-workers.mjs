@@ -9,7 +9,10 @@ import { build } from "vite";
 
 const web = path.resolve(import.meta.dirname, "..");
 
-export const WORKERS = [{ entry: "import/odb/browser/previewWorker.ts", file: "odb-preview-worker.js" }];
+export const WORKERS = [
+  { entry: "import/odb/browser/previewWorker.ts", file: "odb-preview-worker.js" },
+  { entry: "library/workbookWorker.ts", file: "workbook-reader.js" },
+];
 
 /** Writes `worker`'s bundle into `outDir`; answers its path. */
 export async function buildWorker(worker, outDir) {

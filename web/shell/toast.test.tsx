@@ -83,7 +83,7 @@ describe("toast", () => {
     expect(sonner.state.lost).toEqual([]);
     expect(sonner.state.shown).toEqual([
       ["success", "Saved", { description: "a.brevix", id: ids[0] }],
-      ["error", "Failed", { id: ids[1] }],
+      ["error", "Failed", { duration: Number.POSITIVE_INFINITY, closeButton: true, id: ids[1] }],
       ["info", "Update", { id: 7 }],
       ["warning", "Board alone", { id: ids[3] }],
     ]);
@@ -96,7 +96,7 @@ describe("toast", () => {
     await waitFor(() => expect(sonner.state.shown).toHaveLength(1), LOAD);
 
     const id = toast.error("Second", { description: "why" });
-    expect(sonner.state.shown[1]).toEqual(["error", "Second", { description: "why", id }]);
+    expect(sonner.state.shown[1]).toEqual(["error", "Second", { description: "why", duration: Number.POSITIVE_INFINITY, closeButton: true, id }]);
 
     unmount();
     toast.success("Third");
@@ -104,5 +104,20 @@ describe("toast", () => {
     expect(sonner.state.lost).toEqual([]);
     render(<Toaster />);
     await waitFor(() => expect(sonner.state.shown.map(([, message]) => message)).toEqual(["First", "Second", "Third"]), LOAD);
+  });
+
+  // An error stays until closed, whatever time its caller asked for; the others keep theirs.
+  it.each([
+    { kind: "error", options: {}, kept: { duration: Number.POSITIVE_INFINITY, closeButton: true } },
+    { kind: "error", options: { duration: 3000 }, kept: { duration: Number.POSITIVE_INFINITY, closeButton: true } },
+    { kind: "success", options: {}, kept: {} },
+    { kind: "info", options: { duration: 3000 }, kept: { duration: 3000 } },
+    { kind: "warning", options: {}, kept: {} },
+  ] as const)("gives a $kind toast raised with $options the options $kept", async ({ kind, options, kept }) => {
+    const { toast, Toaster } = await freshModules();
+    render(<Toaster />);
+    act(() => void toast[kind]("Message", { ...options, id: "t" }));
+    await waitFor(() => expect(sonner.state.shown).toHaveLength(1), LOAD);
+    expect(sonner.state.shown[0]).toEqual([kind, "Message", { ...kept, id: "t" }]);
   });
 });

@@ -52,10 +52,15 @@ function startLoading() {
   }
 }
 
+/** What each kind adds: an error stays until the user closes it, as one may look away meanwhile. */
+const KIND_OPTIONS: Partial<Record<Kind, ExternalToast>> = {
+  error: { duration: Number.POSITIVE_INFINITY, closeButton: true },
+};
+
 function raiser(kind: Kind) {
   return (message: Message, options?: ExternalToast): ToastId => {
     const id = idOf(options);
-    const withId = { ...options, id };
+    const withId = { ...options, ...KIND_OPTIONS[kind], id };
     if (sonner && mountedHosts > 0) {
       sonner[kind](message, withId);
     } else {

@@ -15,7 +15,7 @@ import { CameraKeyControls } from "./CameraKeyControls";
 import { CLICK_TRAVEL_PX, ComponentInstances } from "./ComponentInstances";
 import { exportSceneAs, OBJ_FORMAT, STL_FORMAT } from "./modelExport";
 import { buildBoardShapes } from "./outlineShapes";
-import { RenderOnInput } from "./RenderOnInput";
+import { RedrawAfterResize, RenderOnInput } from "./RenderOnInput";
 
 export interface Board3DViewProps {
   resolvedComponents: readonly ResolvedComponent[];
@@ -159,6 +159,7 @@ export function Board3DView(props: Board3DViewProps) {
         </group>
         <TrackballControls makeDefault staticMoving rotateSpeed={1.4} />
         <RenderOnInput />
+        <RedrawAfterResize />
         <CameraKeyControls
           selectedComponent={selectedComponent}
           boardCenter={frame.center}

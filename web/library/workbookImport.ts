@@ -1,0 +1,124 @@
+// The Components Library's workbook import: the workbook is read off the page's thread, its rows
+// are stored in batches so the page can show how far it got, and the result says what was added,
+// what replaced, and what was passed over and why.
+import { errorText } from "@/shell/errorText";
+
+import { importPartRows } from "./native";
+import type { PartImportResult, PartRecordInput } from "./records";
+import { readWorkbookBytes, type WorkbookRead } from "./workbook";
+
+export type WorkbookReply = { ok: true; read: WorkbookRead } | { ok: false; error: string };
+
+/** Where the export serves the bundled reader (scripts/build-workers.mjs), from the site's root. */
+export const WORKBOOK_WORKER_PATH = "/workers/workbook-reader.js";
+
+/** Rows per store command: small enough to report progress often, large enough to cost little. */
+export const IMPORT_BATCH_ROWS = 10_000;
+
+export type ImportProgress = { stage: "reading" } | { stage: "storing"; done: number; total: number };
+
+export interface ImportCounts {
+  imported: number;
+  added: number;
+  replaced: number;
+}
+
+const count = (n: number, one: string, many = `${one}s`) => `${n.toLocaleString("en-US")} ${n === 1 ? one : many}`;
+
+export function importProgressText(fileName: string, progress: ImportProgress): string {
+  if (progress.stage === "reading") return `Reading ${fileName}…`;
+  return `Importing ${progress.done.toLocaleString("en-US")} of ${count(progress.total, "row")}…`;
+}
+
+/** The text the page shows when `fileName` held no sheet, or no row the import could read. */
+export function unreadableWorkbookText(fileName: string, reason?: string): string {
+  return `No sheet or row of ${fileName} could be read${reason ? `: ${reason}` : ""}. Nothing was imported.`;
+}
+
+/** What an import did: the parts stored, added and replaced, and the rows passed over and why. */
+export function importResultText(fileName: string, read: WorkbookRead, counts: ImportCounts): string {
+  if (read.rows.length === 0 && read.withoutPartNumber === 0) return unreadableWorkbookText(fileName);
+  const lines = [`Imported ${count(counts.imported, "part")}: ${counts.added.toLocaleString("en-US")} added, ${counts.replaced.toLocaleString("en-US")} replaced.`];
+  if (read.withoutPartNumber > 0) lines.push(`Skipped ${count(read.withoutPartNumber, "row")} without a part number.`);
+  const first = read.firstUnreadNumber;
+  if (read.withUnreadNumber > 0 && first) {
+    const others = read.withUnreadNumber > 1 ? ", and others" : "";
+    lines.push(
+      `${count(read.withUnreadNumber, "row")} held a value that is not a number, which was left out ` +
+        `(${first.header} "${first.text}" of ${first.partNumber}${others}).`,
+    );
+  }
+  return lines.join("\n");
+}
+
+function readHere(bytes: ArrayBuffer): Promise<WorkbookRead> {
+  return readWorkbookBytes(new Uint8Array(bytes));
+}
+
+/** Reads the workbook in a worker; where none can start or its script does not load, here. */
+export function readWorkbook(bytes: ArrayBuffer, createWorker: () => Worker | null = defaultWorker): Promise<WorkbookRead> {
+  let worker: Worker | null = null;
+  try {
+    worker = createWorker();
+  } catch {
+    worker = null;
+  }
+  if (!worker) return readHere(bytes);
+  const started = worker;
+  return new Promise<WorkbookRead>((resolve, reject) => {
+    started.onmessage = (e: MessageEvent<WorkbookReply>) => {
+      started.terminate();
+      if (e.data.ok) resolve(e.data.read);
+      else reject(new Error(e.data.error));
+    };
+    started.onerror = (e) => {
+      e.preventDefault();
+      started.terminate();
+      readHere(bytes).then(resolve, reject);
+    };
+    started.postMessage(bytes, [bytes]);
+  });
+}
+
+function defaultWorker(): Worker | null {
+  return typeof Worker === "undefined" ? null : new Worker(WORKBOOK_WORKER_PATH);
+}
+
+export interface ImportDeps {
+  importRows?: (rows: PartRecordInput[]) => Promise<PartImportResult>;
+  createWorker?: () => Worker | null;
+  batchRows?: number;
+}
+
+/**
+ * Imports `file` into the library and answers the text for the user; `onProgress` hears each
+ * stage. A store command that fails ends the import with its reason and what was stored before.
+ */
+export async function importWorkbookFile(file: File, onProgress: (p: ImportProgress) => void, deps: ImportDeps = {}): Promise<string> {
+  const importRows = deps.importRows ?? importPartRows;
+  const batch = Math.max(1, deps.batchRows ?? IMPORT_BATCH_ROWS);
+  onProgress({ stage: "reading" });
+  let read: WorkbookRead;
+  try {
+    read = await readWorkbook(await file.arrayBuffer(), deps.createWorker);
+  } catch (error) {
+    return unreadableWorkbookText(file.name, errorText(error));
+  }
+  const counts: ImportCounts = { imported: 0, added: 0, replaced: 0 };
+  const total = read.rows.length;
+  for (let done = 0; done < total; done += batch) {
+    onProgress({ stage: "storing", done, total });
+    let result: PartImportResult;
+    try {
+      result = await importRows(read.rows.slice(done, done + batch));
+    } catch (error) {
+      const stored = counts.imported > 0 ? ` ${count(counts.imported, "part was", "parts were")} stored before it.` : "";
+      return `Import failed: ${errorText(error)}.${stored}`;
+    }
+    counts.imported += result.imported;
+    // A host without the counts: every stored row counts as added.
+    counts.added += typeof result.added === "number" ? result.added : result.imported;
+    counts.replaced += typeof result.replaced === "number" ? result.replaced : 0;
+  }
+  return importResultText(file.name, read, counts);
+}
