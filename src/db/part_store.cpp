@@ -140,10 +140,19 @@ std::string part_match_key(std::string_view part_number) {
 }
 
 Result<PartMatchAnswer> get_parts_for_match(sqlite3* db, const std::vector<std::string>& keys) {
+    PartMatchAnswer answer;
+    if (keys.empty()) {
+        // Only the library's size is asked for (the status bar's count).
+        auto count = Statement::prepare(db, "SELECT COUNT(*) FROM parts");
+        if (!count) return count.error();
+        auto row = count->step();
+        if (!row) return row.error();
+        answer.library_count = *row ? sqlite3_column_int64(count->get(), 0) : 0;
+        return answer;
+    }
     const std::unordered_set<std::string> wanted(keys.begin(), keys.end());
     auto stmt = Statement::prepare(db, kSelectParts);
     if (!stmt) return stmt.error();
-    PartMatchAnswer answer;
     for (;;) {
         auto row = stmt->step();
         if (!row) return row.error();

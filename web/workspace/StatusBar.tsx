@@ -3,7 +3,7 @@
 // mapping and heat, the selection, and the 2D view's side, cursor and the library size.
 import { Fragment, useEffect, useRef, useState, type ReactNode } from "react";
 
-import { refreshLibraryCount } from "@/library/libraryChanges";
+import { refreshLibrarySize } from "@/workspace/librarySize";
 import { useWorkspaceStore } from "@/project/store";
 
 import { effectiveThicknessMm, statusBarItems } from "./statusBarModel";
@@ -41,7 +41,7 @@ export function StatusBar() {
   const shownText = editing ? text : formatThickness(effective);
 
   useEffect(() => {
-    void refreshLibraryCount();
+    void refreshLibrarySize();
   }, []);
 
   const commit = () => {

@@ -7,6 +7,7 @@ import { createInitialWorkspaceFields, useWorkspaceStore } from "@/project/store
 import type { PcbProject } from "@/project/types";
 
 import { syncProjectWithLibrary, updatePartLibrary } from "./librarySync";
+import { normalizeMatchKey } from "./matching";
 import { createWorkspaceHandlers } from "./workspaceHandlers";
 
 function record(partNumber: string, extra: Partial<PartRecord> = {}): PartRecord {
@@ -105,52 +106,64 @@ describe("what the user did survives the library syncs", () => {
     },
   };
 
-  it.each<[Edit, Visit, Change, { U1: boolean; R1: boolean; R2: boolean; rjb: number; power: number }, boolean]>([
-    ["values", "Library", "none", { U1: true, R1: false, R2: false, rjb: 12, power: 1.5 }, false],
-    ["values", "Settings", "none", { U1: true, R1: false, R2: false, rjb: 12, power: 1.5 }, false],
-    ["untick U1", "Library", "none", { U1: false, R1: false, R2: false, rjb: 7, power: 0.3 }, false],
-    ["tick R1 by menu", "reopen", "none", { U1: true, R1: true, R2: false, rjb: 7, power: 0.3 }, false],
-    ["untick U1, tick R1", "reopen", "R1K added", { U1: false, R1: true, R2: true, rjb: 7, power: 0.3 }, true],
-    ["untick U1", "Library", "R1K added", { U1: false, R1: true, R2: true, rjb: 7, power: 0.3 }, true],
-    ["values", "Library", "LM358 edited", { U1: true, R1: false, R2: false, rjb: 9, power: 0.3 }, true],
-    ["values", "Library", "LM358 deleted", { U1: false, R1: false, R2: false, rjb: 12, power: 1.5 }, true],
-    ["values", "Refresh", "none", { U1: true, R1: false, R2: false, rjb: 7, power: 0.3 }, true],
-  ])("%s, then %s with library change %s", async (edit, visit, change, holds, written) => {
-    let library = [record("lm358", { rjb: 7, power: 0.3 })];
-    const deps = { store, getParts: async () => library, addLog: () => {} };
-    // An import: the new board and its first sync.
-    store.getState().setPcbProject(threeParts());
-    store.getState().setImportedFileName("board.emn");
-    expect(await syncProjectWithLibrary(false, deps)).toBe(true);
+  // Asked for the board's keys only, the library answers what the whole library gives the board.
+  const viaKeys = (library: () => PartRecord[]) => ({
+    matchParts: async (keys: string[]) => ({
+      libraryCount: library().length,
+      parts: library().filter((r) => keys.includes(normalizeMatchKey(r.partNumber))),
+    }),
+    getParts: async () => Promise.reject(new Error("the whole library was read")),
+  });
 
-    edits[edit]();
-    // Saved as the user left it; a later write shows as a signature the file does not hold.
-    const file = serializeBrevixSnapshot(store.getState().pcbProject!);
-    const saved = () => projectSignature(parseBrevixText(file).project);
-
-    if (change === "R1K added") library = [...library, record("r1k")];
-    if (change === "LM358 edited") library = [record("lm358", { rjb: 9, power: 0.3 })];
-    if (change === "LM358 deleted") library = [];
-    if (change !== "none") store.getState().noteLibraryChanged();
-
-    if (visit === "reopen") {
-      // The program starts again and opens the file.
-      store.setState(createInitialWorkspaceFields());
-      store.getState().setPcbProject(parseBrevixText(file).project);
+  describe.each([["the whole library", false], ["the board's keys", true]])("asking for %s", (_asked, byKeys) => {
+    it.each<[Edit, Visit, Change, { U1: boolean; R1: boolean; R2: boolean; rjb: number; power: number }, boolean]>([
+      ["values", "Library", "none", { U1: true, R1: false, R2: false, rjb: 12, power: 1.5 }, false],
+      ["values", "Settings", "none", { U1: true, R1: false, R2: false, rjb: 12, power: 1.5 }, false],
+      ["untick U1", "Library", "none", { U1: false, R1: false, R2: false, rjb: 7, power: 0.3 }, false],
+      ["tick R1 by menu", "reopen", "none", { U1: true, R1: true, R2: false, rjb: 7, power: 0.3 }, false],
+      ["untick U1, tick R1", "reopen", "R1K added", { U1: false, R1: true, R2: true, rjb: 7, power: 0.3 }, true],
+      ["untick U1", "Library", "R1K added", { U1: false, R1: true, R2: true, rjb: 7, power: 0.3 }, true],
+      ["values", "Library", "LM358 edited", { U1: true, R1: false, R2: false, rjb: 9, power: 0.3 }, true],
+      ["values", "Library", "LM358 deleted", { U1: false, R1: false, R2: false, rjb: 12, power: 1.5 }, true],
+      ["values", "Refresh", "none", { U1: true, R1: false, R2: false, rjb: 7, power: 0.3 }, true],
+    ])("%s, then %s with library change %s", async (edit, visit, change, holds, written) => {
+      let library = [record("lm358", { rjb: 7, power: 0.3 })];
+      const deps = { store, getParts: async () => library, addLog: () => {}, ...(byKeys ? viaKeys(() => library) : {}) };
+      // An import: the new board and its first sync.
+      store.getState().setPcbProject(threeParts());
       store.getState().setImportedFileName("board.emn");
-    }
-    expect(await syncProjectWithLibrary(visit === "Refresh", deps)).toBe(true);
+      expect(await syncProjectWithLibrary(false, deps)).toBe(true);
 
-    const project = store.getState().pcbProject!;
-    const lm358 = project.parts["LM358::SO8"];
-    expect({
-      U1: project.instances.U1.active,
-      R1: project.instances.R1.active,
-      R2: project.instances.R2.active,
-      rjb: lm358.rjbKPerW,
-      power: lm358.defaultPowerW,
-    }).toEqual(holds);
-    expect(projectSignature(project) !== saved()).toBe(written);
+      edits[edit]();
+      // Saved as the user left it; a later write shows as a signature the file does not hold.
+      const file = serializeBrevixSnapshot(store.getState().pcbProject!);
+      const saved = () => projectSignature(parseBrevixText(file).project);
+
+      if (change === "R1K added") library = [...library, record("r1k")];
+      if (change === "LM358 edited") library = [record("lm358", { rjb: 9, power: 0.3 })];
+      if (change === "LM358 deleted") library = [];
+      if (change !== "none") store.getState().noteLibraryChanged();
+
+      if (visit === "reopen") {
+        // The program starts again and opens the file.
+        store.setState(createInitialWorkspaceFields());
+        store.getState().setPcbProject(parseBrevixText(file).project);
+        store.getState().setImportedFileName("board.emn");
+      }
+      expect(await syncProjectWithLibrary(visit === "Refresh", deps)).toBe(true);
+
+      const project = store.getState().pcbProject!;
+      const lm358 = project.parts["LM358::SO8"];
+      expect({
+        U1: project.instances.U1.active,
+        R1: project.instances.R1.active,
+        R2: project.instances.R2.active,
+        rjb: lm358.rjbKPerW,
+        power: lm358.defaultPowerW,
+      }).toEqual(holds);
+      expect(projectSignature(project) !== saved()).toBe(written);
+      expect(store.getState().libraryCount).toBe(library.length);
+    });
   });
 });
 

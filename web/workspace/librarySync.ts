@@ -7,6 +7,7 @@ import type { WorkspaceStoreState } from "@/project/store";
 import type { PcbProject } from "@/project/types";
 import { errorText } from "@/shell/errorText";
 
+import { boardMatchKeys, type BoardLibraryParts } from "./boardLibraryParts";
 import { applyWriteBackRecord, buildWriteBackInput, matchProjectAndActivate, toLibraryMatchRecord } from "./matching";
 
 type LogLevel = "info" | "success" | "error";
@@ -22,7 +23,32 @@ export interface LibraryStore {
 export interface LibrarySyncDeps {
   store: LibraryStore;
   getParts: () => Promise<PartRecord[]>;
+  /**
+   * The library's parts matching the given keys, and its size. When given, the sync asks for the
+   * project's keys only, in place of `getParts` (which reads the whole library).
+   */
+  matchParts?: (keys: string[]) => Promise<BoardLibraryParts>;
   addLog: (message: string, level?: LogLevel) => void;
+}
+
+/**
+ * The library's parts for the project: those its keys match (asked again for the keys of parts
+ * that came while the first answer was on its way), or the whole library.
+ */
+async function libraryPartsForSync(project: PcbProject, deps: LibrarySyncDeps): Promise<BoardLibraryParts> {
+  if (deps.matchParts === undefined) {
+    const parts = await deps.getParts();
+    return { parts, libraryCount: parts.length };
+  }
+  const asked = boardMatchKeys(project);
+  const answer = await deps.matchParts(asked);
+  const current = deps.store.getState().pcbProject;
+  if (current === null || current === project) return answer;
+  const known = new Set(asked);
+  const missing = boardMatchKeys(current).filter((k) => !known.has(k));
+  if (missing.length === 0) return answer;
+  const more = await deps.matchParts(missing);
+  return { parts: [...answer.parts, ...more.parts], libraryCount: more.libraryCount };
 }
 
 export function librarySyncKey(importedFileName: string, project: PcbProject, libraryRevision: number): string {
@@ -30,7 +56,7 @@ export function librarySyncKey(importedFileName: string, project: PcbProject, li
 }
 
 /**
- * Matches the open project against the whole library. Unless forced, acts once per imported file
+ * Matches the open project against the library's records of its part numbers. Unless forced, acts once per imported file
  * name, instance count and library revision, so coming back to the page with the same project
  * and an unchanged library leaves the user's edits alone. True when the project is in step with
  * the library.
@@ -42,9 +68,9 @@ export async function syncProjectWithLibrary(force: boolean, deps: LibrarySyncDe
   const key = librarySyncKey(importedFileName, pcbProject, libraryRevision);
   if (!force && key === lastLibrarySyncKey) return true;
   try {
-    const parts = await deps.getParts();
+    const { parts, libraryCount } = await libraryPartsForSync(pcbProject, deps);
     const state = store.getState();
-    state.setLibraryCount(parts.length);
+    state.setLibraryCount(libraryCount);
     const records = parts.map(toLibraryMatchRecord);
     // Matched against the project current now: the user may have edited while the list came.
     const current = state.pcbProject;

@@ -4,9 +4,10 @@
 // panel's write-back.
 import { useCallback, useEffect } from "react";
 
-import { refreshLibraryCount } from "@/library/libraryChanges";
 import { batchGetParts, getParts, upsertPart } from "@/library/native";
 import { useWorkspaceStore } from "@/project/store";
+import { getLibraryPartsForKeys } from "@/workspace/boardLibraryParts";
+import { refreshLibrarySize } from "@/workspace/librarySize";
 import type { PcbProject } from "@/project/types";
 import { lazyModule, usePreloadAfterPaint } from "@/shell/lazyModule";
 import { toast } from "@/shell/toast";
@@ -26,7 +27,13 @@ export function useLibrarySync(
   usePreloadAfterPaint(librarySync);
   const syncWithLibrary = useCallback(
     async (force: boolean) =>
-      (await loadLibrarySync()).syncProjectWithLibrary(force, { store: useWorkspaceStore, getParts: () => getParts(null), addLog }),
+      (await loadLibrarySync()).syncProjectWithLibrary(force, {
+        store: useWorkspaceStore,
+        getParts: () => getParts(null),
+        // Only the parts the board's part numbers match: a library may hold a million.
+        matchParts: getLibraryPartsForKeys,
+        addLog,
+      }),
     [addLog],
   );
 
@@ -48,7 +55,7 @@ export function useLibrarySync(
   // holds what was written, so only the count is read again: no sync follows.
   const handleUpdatePartLibrary = useCallback(async (partId: string) => {
     await (await loadLibrarySync()).updatePartLibrary(partId, { store: useWorkspaceStore, batchGetParts, upsertPart });
-    void refreshLibraryCount();
+    void refreshLibrarySize();
   }, []);
 
   return { handleRefreshFromLibrary, handleUpdatePartLibrary };
