@@ -77,7 +77,8 @@ async function centresInEveryOutput(project: PcbProject, folder: string): Promis
   const files = new Map<string, string>();
   for (const name of Object.keys(zip.files)) files.set(name, await zip.file(name)!.async("string"));
   const run = runIdf2vrml(folder, files);
-  expect(run.output).not.toMatch(/error|invalid|fail/i);
+  // idf2vrml says only which files it reads and writes: no warning of loop order or anything else.
+  expect(run.output.split("\n").filter((line) => line.trim() !== "" && !/: (Reading|Writing) file: '/.test(line))).toEqual([]);
   expect(run.status).toBe(0);
   const bodies = readVrmlBodies(run.wrl);
   const refs = Object.values(project.instances)

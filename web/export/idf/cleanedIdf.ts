@@ -63,7 +63,7 @@ export function sectionRecord2(section: BoardSection): string | undefined {
 }
 
 /**
- * The section's point lines as loops by label, in the order the labels first appear; undefined
+ * The section's point lines as loops ordered by label, as the import reads them; undefined
  * unless every line is one "label x y angle" record of finite numbers.
  */
 function sectionLoops(lines: readonly string[]): { label: number; points: LoopPoint[] }[] | undefined {
@@ -77,7 +77,7 @@ function sectionLoops(lines: readonly string[]): { label: number; points: LoopPo
     if (loop) loop.push({ x, y, angle });
     else loops.set(label, [{ x, y, angle }]);
   }
-  return [...loops].map(([label, points]) => ({ label, points }));
+  return [...loops].sort((a, b) => a[0] - b[0]).map(([label, points]) => ({ label, points }));
 }
 
 /**

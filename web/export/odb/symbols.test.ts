@@ -90,6 +90,15 @@ describe("symbols and fonts of the re-packed ODB++ job", () => {
     expect(paths(exported).filter((p) => /symbols|fonts/.test(p))).toEqual([]);
   });
 
+  it("reads the symbol table of a features file packed by the compress tool (.Z)", async () => {
+    const packed = new Uint8Array(readFileSync(path.join(import.meta.dirname, "../../import/odb/__fixtures__/compressed-members.tgz")));
+    const entries = await readArchive({ name: "packed.tgz", arrayBuffer: async () => packed.buffer });
+    // Its top layer's features.Z names r100; here the job defines r100 itself.
+    entries.push({ path: "odb/symbols/r100/features", data: encodeText("UNITS=MM\nP 0 0 0 P 0 0\n") });
+    const exported = await repack(await archiveOf(entries, "packed.tgz"), "thermal-layers");
+    expect(paths(exported)).toEqual(expect.arrayContaining(["odb/steps/pcb/layers/top/features.Z", "odb/symbols/r100/features"]));
+  });
+
   it.each(["altium-praxis.tgz", "altium-praxis.zip"])("holds every symbol and font that the kept layers of %s use", async (name) => {
     const file = { name, arrayBuffer: async () => new Uint8Array(readFileSync(path.join(FIXTURES, "odb", name))).buffer };
     const source = await readArchive(file);
