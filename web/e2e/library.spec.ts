@@ -175,7 +175,7 @@ test.describe("Components Library page", () => {
     const dialogs = nativeDialogs(page);
     await host.invoke("db_upsert_part", { part: { partNumber: "U1", description: "kept until replaced" } });
     await page.goto(host.url + "/library");
-    await expect(page.getByText("No parts found.")).toBeVisible();
+    await expect(page.getByRole("row", { name: /kept until replaced/ })).toBeVisible();
 
     await page.getByTestId("import-excel-input").setInputFiles({
       name: "team.xlsx",

@@ -28,7 +28,7 @@ async function box(locator: Locator) {
   return b!;
 }
 
-test("an error toast stays until closed, a success toast goes, and neither covers the 2D view's zoom buttons", async ({ page, host }) => {
+test("an error toast stays until closed, a warning goes, and neither covers the 2D view's zoom buttons", async ({ page, host }) => {
   const folder = mkdtempSync(path.join(tmpdir(), "tobrisk-toasts-"));
   try {
     await page.clock.install();
@@ -51,7 +51,8 @@ test("an error toast stays until closed, a success toast goes, and neither cover
 
     await page.getByRole("menuitem", { name: "Tool" }).click();
     await page.getByRole("menuitem", { name: "Export ECXML" }).click();
-    const started = toastOf(page, "download started");
+    // No component of the board is active: the export warns, for sonner's usual time.
+    const started = toastOf(page, "No active component was exported");
     await expect(started).toBeVisible();
 
     for (const name of ["Zoom in", "Zoom out", "Fit to board"]) {
