@@ -83,7 +83,7 @@ std::vector<int> kill_web_processes() {
         std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
         std::string name;
         std::getline(comm, name);
-        if (name != "WebKitWebProcess") continue;
+        if (name != "WebKitWebProces") continue;  // "WebKitWebProcess" as the kernel keeps it: 15 bytes
         for (int up = parent_of(pid), hops = 0; up > 1 && hops < 8; up = parent_of(up), ++hops) {
             if (up != self) continue;
             if (::kill(pid, SIGKILL) == 0) killed.push_back(pid);
