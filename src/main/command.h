@@ -110,6 +110,10 @@ using CommandAdapter = CommandReply (*)(const CommandArgs& args, CommandContext&
 struct CommandRow {
     std::string_view name;
     CommandAdapter run;
+    /// A command that may run for seconds (the STEP export): the desktop host runs it on a
+    /// worker thread, so the window keeps answering meanwhile. Its body must touch nothing
+    /// but its arguments and its own files.
+    bool on_worker = false;
 };
 
 /// Answers a body's Result: the value converted by `to_json`, or its error text.

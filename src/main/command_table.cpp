@@ -49,12 +49,26 @@ CommandReply run_command_row(const CommandRow& row, const CommandCall& call, Com
     }
 }
 
-std::optional<CommandReply> dispatch_command(const CommandCall& call, CommandContext& ctx) {
+namespace {
+
+const CommandRow* find_row(std::string_view name) {
     auto table = command_table();
-    auto it = std::lower_bound(table.begin(), table.end(), call.name,
-                               [](const CommandRow& row, const std::string& n) { return row.name < n; });
-    if (it == table.end() || it->name != call.name) return std::nullopt;
-    return run_command_row(*it, call, ctx);
+    auto it = std::lower_bound(table.begin(), table.end(), name,
+                               [](const CommandRow& row, std::string_view n) { return row.name < n; });
+    return it == table.end() || it->name != name ? nullptr : &*it;
+}
+
+}  // namespace
+
+bool runs_on_worker(std::string_view name) {
+    const CommandRow* row = find_row(name);
+    return row && row->on_worker;
+}
+
+std::optional<CommandReply> dispatch_command(const CommandCall& call, CommandContext& ctx) {
+    const CommandRow* row = find_row(call.name);
+    if (!row) return std::nullopt;
+    return run_command_row(*row, call, ctx);
 }
 
 }  // namespace tobrisk

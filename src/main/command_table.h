@@ -28,6 +28,9 @@ std::optional<CommandReply> dispatch_command(const CommandCall& call, CommandCon
 /// any exception that escaped the body, as a failure text. Never throws.
 CommandReply run_command_row(const CommandRow& row, const CommandCall& call, CommandContext& ctx);
 
+/// Whether the named command is one to run on a worker thread (CommandRow::on_worker).
+bool runs_on_worker(std::string_view name);
+
 /// The host's rejection text for a name that is not in the table.
 std::string command_not_found_text(const std::string& name);
 

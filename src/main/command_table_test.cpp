@@ -328,3 +328,22 @@ TEST(CommandArgs, ReadsRecordsThroughTheirReaderAndPassesItsReasonOn) {
 
 }  // namespace
 }  // namespace tobrisk
+
+namespace tobrisk {
+namespace {
+
+// A command on the worker runs beside the main loop's window requests: only one that touches
+// nothing but its arguments and its own file may be there.
+TEST(CommandTable, OnlyTheStepExportRunsOnAWorker) {
+    std::vector<std::string> on_worker;
+    for (const CommandRow& row : command_table()) {
+        if (row.on_worker) on_worker.emplace_back(row.name);
+    }
+    EXPECT_EQ(on_worker, std::vector<std::string>{"export_step_solid_from_project"});
+    EXPECT_TRUE(runs_on_worker("export_step_solid_from_project"));
+    EXPECT_FALSE(runs_on_worker("no_such_command"));
+    EXPECT_FALSE(runs_on_worker("settings_get"));
+}
+
+}  // namespace
+}  // namespace tobrisk

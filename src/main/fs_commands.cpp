@@ -249,41 +249,37 @@ std::vector<CommandRow> fs_command_rows() {
          }},
         {"fs_pick_emn_file",
          [](const CommandArgs&, CommandContext& ctx) {
-             return CommandReply::success(text_or_null_json(fs_pick_emn_file(ctx.platform)));
+             return reply_from(fs_pick_emn_file(ctx.platform), text_or_null_json);
          }},
         {"fs_pick_emp_file",
          [](const CommandArgs&, CommandContext& ctx) {
-             return CommandReply::success(text_or_null_json(fs_pick_emp_file(ctx.platform)));
+             return reply_from(fs_pick_emp_file(ctx.platform), text_or_null_json);
          }},
         {"fs_pick_odb_file",
          [](const CommandArgs&, CommandContext& ctx) {
-             return CommandReply::success(text_or_null_json(fs_pick_odb_file(ctx.platform)));
+             return reply_from(fs_pick_odb_file(ctx.platform), text_or_null_json);
          }},
         {"fs_pick_brevix_file",
          [](const CommandArgs&, CommandContext& ctx) {
-             return CommandReply::success(text_or_null_json(fs_pick_brevix_file(ctx.platform)));
+             return reply_from(fs_pick_brevix_file(ctx.platform), text_or_null_json);
          }},
         {"fs_pick_brevix_save_path",
          [](const CommandArgs& a, CommandContext& ctx) {
-             return CommandReply::success(
-                 text_or_null_json(fs_pick_brevix_save_path(ctx.platform, a.text("defaultFileName"))));
+             return reply_from(fs_pick_brevix_save_path(ctx.platform, a.text("defaultFileName")), text_or_null_json);
          }},
         {"fs_pick_excel_save_path",
          [](const CommandArgs& a, CommandContext& ctx) {
-             return CommandReply::success(
-                 text_or_null_json(fs_pick_excel_save_path(ctx.platform, a.text("defaultFileName"))));
+             return reply_from(fs_pick_excel_save_path(ctx.platform, a.text("defaultFileName")), text_or_null_json);
          }},
         {"fs_pick_png_save_path",
          [](const CommandArgs& a, CommandContext& ctx) {
              std::string default_file_name = a.text("defaultFileName");
              std::optional<std::string> initial_dir = a.text_or_null("initialDir");
-             return CommandReply::success(
-                 text_or_null_json(fs_pick_png_save_path(ctx.platform, default_file_name, initial_dir)));
+             return reply_from(fs_pick_png_save_path(ctx.platform, default_file_name, initial_dir), text_or_null_json);
          }},
         {"fs_pick_step_save_path",
          [](const CommandArgs& a, CommandContext& ctx) {
-             return CommandReply::success(
-                 text_or_null_json(fs_pick_step_save_path(ctx.platform, a.text("defaultFileName"))));
+             return reply_from(fs_pick_step_save_path(ctx.platform, a.text("defaultFileName")), text_or_null_json);
          }},
     };
 }

@@ -55,16 +55,18 @@ Status fs_append_log(const Platform& platform, std::string_view level, std::stri
 Result<std::string> fs_save_thermal_model(const Platform& platform, std::string_view file_name,
                                           const Bytes& data);
 
-// The file dialogs answer the chosen path (lossy UTF-8), or nothing when cancelled.
-std::optional<std::string> fs_pick_emn_file(Platform& platform);
-std::optional<std::string> fs_pick_emp_file(Platform& platform);
+/// A file dialog's answer: the chosen path, or nothing when cancelled; a path that is not valid
+/// UTF-8 is refused with a text naming it (the page could not hand it back unchanged).
+using ChosenPath = Result<std::optional<std::string>>;
+ChosenPath fs_pick_emn_file(Platform& platform);
+ChosenPath fs_pick_emp_file(Platform& platform);
 /// An ODB++ job archive: zip, tgz or tar.gz.
-std::optional<std::string> fs_pick_odb_file(Platform& platform);
-std::optional<std::string> fs_pick_brevix_file(Platform& platform);
-std::optional<std::string> fs_pick_brevix_save_path(Platform& platform, const std::string& default_file_name);
-std::optional<std::string> fs_pick_excel_save_path(Platform& platform, const std::string& default_file_name);
-std::optional<std::string> fs_pick_png_save_path(Platform& platform, const std::string& default_file_name,
-                                                 const std::optional<std::string>& initial_dir);
-std::optional<std::string> fs_pick_step_save_path(Platform& platform, const std::string& default_file_name);
+ChosenPath fs_pick_odb_file(Platform& platform);
+ChosenPath fs_pick_brevix_file(Platform& platform);
+ChosenPath fs_pick_brevix_save_path(Platform& platform, const std::string& default_file_name);
+ChosenPath fs_pick_excel_save_path(Platform& platform, const std::string& default_file_name);
+ChosenPath fs_pick_png_save_path(Platform& platform, const std::string& default_file_name,
+                                 const std::optional<std::string>& initial_dir);
+ChosenPath fs_pick_step_save_path(Platform& platform, const std::string& default_file_name);
 
 }  // namespace tobrisk

@@ -26,10 +26,18 @@ std::string proposed_name(const std::string& given, const char* fallback,
     return given + std::string(*kept.begin());
 }
 
-std::optional<std::string> show(Platform& platform, FileDialogRequest request) {
+// A path whose bytes are not UTF-8 cannot travel to the page and back unchanged: the page's
+// text replaces the bad bytes, and every later read of the changed path would fail with "No such
+// file or directory". It is refused here, naming the file as well as it can be shown.
+ChosenPath show(Platform& platform, FileDialogRequest request) {
     std::optional<std::string> chosen = platform.pick_file(request);
-    if (!chosen) return std::nullopt;
-    return utf8_lossy(*chosen);
+    if (!chosen) return ChosenPath(std::nullopt);
+    if (!is_valid_utf8(*chosen)) {
+        const char* use = request.kind == Kind::Save ? "saved there" : "opened";
+        return make_error("The name of \"" + utf8_lossy(*chosen) + "\" is not valid UTF-8, so the file cannot be " + use +
+                          ". Rename it and choose it again.");
+    }
+    return ChosenPath(std::move(chosen));
 }
 
 FileDialogRequest open_dialog(const char* title, const char* filter, const char* extension) {
@@ -51,36 +59,36 @@ FileDialogRequest save_dialog(const char* title, FileFilter filter, std::string 
 
 }  // namespace
 
-std::optional<std::string> fs_pick_emn_file(Platform& platform) {
+ChosenPath fs_pick_emn_file(Platform& platform) {
     return show(platform, open_dialog("Select Board File (EMN)", "EMN Board File", "emn"));
 }
 
-std::optional<std::string> fs_pick_emp_file(Platform& platform) {
+ChosenPath fs_pick_emp_file(Platform& platform) {
     return show(platform, open_dialog("Select Library File (EMP)", "EMP Library File", "emp"));
 }
 
-std::optional<std::string> fs_pick_odb_file(Platform& platform) {
+ChosenPath fs_pick_odb_file(Platform& platform) {
     FileDialogRequest r = open_dialog("Select ODB++ Archive", "ODB++ Archive", "zip");
     r.filter.extensions = {"zip", "tgz", "tar.gz"};
     return show(platform, std::move(r));
 }
 
-std::optional<std::string> fs_pick_brevix_file(Platform& platform) {
+ChosenPath fs_pick_brevix_file(Platform& platform) {
     return show(platform, open_dialog("打开 Tobrisk 工程", "Tobrisk Project", "brevix"));
 }
 
-std::optional<std::string> fs_pick_brevix_save_path(Platform& platform, const std::string& default_file_name) {
+ChosenPath fs_pick_brevix_save_path(Platform& platform, const std::string& default_file_name) {
     return show(platform, save_dialog("保存 Tobrisk 工程", {"Tobrisk Project", {"brevix"}},
                                       proposed_name(default_file_name, "project.brevix", {".brevix"})));
 }
 
-std::optional<std::string> fs_pick_excel_save_path(Platform& platform, const std::string& default_file_name) {
+ChosenPath fs_pick_excel_save_path(Platform& platform, const std::string& default_file_name) {
     return show(platform, save_dialog("Save Excel Template", {"Excel Workbook", {"xlsx"}},
                                       proposed_name(default_file_name, "Library Template.xlsx", {".xlsx"})));
 }
 
-std::optional<std::string> fs_pick_png_save_path(Platform& platform, const std::string& default_file_name,
-                                                 const std::optional<std::string>& initial_dir) {
+ChosenPath fs_pick_png_save_path(Platform& platform, const std::string& default_file_name,
+                                 const std::optional<std::string>& initial_dir) {
     FileDialogRequest r = save_dialog("Save Preview Image", {"PNG Image", {"png"}},
                                       proposed_name(default_file_name, "pcb-preview.png", {".png"}));
     if (initial_dir) {
@@ -91,7 +99,7 @@ std::optional<std::string> fs_pick_png_save_path(Platform& platform, const std::
     return show(platform, std::move(r));
 }
 
-std::optional<std::string> fs_pick_step_save_path(Platform& platform, const std::string& default_file_name) {
+ChosenPath fs_pick_step_save_path(Platform& platform, const std::string& default_file_name) {
     return show(platform, save_dialog("Save STEP Solid", {"STEP Model", {"step", "stp"}},
                                       proposed_name(default_file_name, "pcb-model.step", {".step", ".stp"})));
 }

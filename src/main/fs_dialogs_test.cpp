@@ -75,12 +75,31 @@ TEST_F(FileDialogs, EachDialogHasItsTitleFilterAndProposedName) {
     }
 }
 
-TEST_F(FileDialogs, ACancelledDialogAnswersNullAndAPathIsAnsweredAsValidText) {
-    m_platform.answers = {std::nullopt, std::string("/home/u/b\xFF.emn")};
+TEST_F(FileDialogs, ACancelledDialogAnswersNullAndAPathThatIsNotUtf8IsRefusedByName) {
+    m_platform.answers = {std::nullopt};
     CommandReply cancelled = call("fs_pick_emn_file", Json::object());
     EXPECT_TRUE(cancelled.ok);
     EXPECT_EQ(cancelled.value, OrderedJson(nullptr));
-    EXPECT_EQ(call("fs_pick_emn_file", Json::object()).value, OrderedJson("/home/u/b\uFFFD.emn"));
+
+    // Such a path, turned into the page's text, names another file: every read of it failed
+    // with "No such file or directory". The dialog refuses it instead, naming it.
+    struct Case { const char* command; Json args; const char* chosen; const char* answer; };
+    const Case cases[] = {
+        {"fs_pick_odb_file", Json::object(), "/home/u/caf\xE9.zip",
+         "The name of \"/home/u/caf\uFFFD.zip\" is not valid UTF-8, so the file cannot be opened. Rename it and choose it again."},
+        {"fs_pick_emn_file", Json::object(), "/home/\xFF/b.emn",
+         "The name of \"/home/\uFFFD/b.emn\" is not valid UTF-8, so the file cannot be opened. Rename it and choose it again."},
+        {"fs_pick_step_save_path", {{"defaultFileName", "m"}}, "/tmp/d\xC3/m.step",
+         "The name of \"/tmp/d\uFFFD/m.step\" is not valid UTF-8, so the file cannot be saved there. Rename it and choose it again."},
+    };
+    for (const Case& c : cases) {
+        m_platform.answers = {std::string(c.chosen)};
+        CommandReply r = call(c.command, c.args);
+        EXPECT_FALSE(r.ok) << c.command;
+        EXPECT_EQ(r.value, OrderedJson(c.answer)) << c.command;
+    }
+    m_platform.answers = {std::string("/home/u/café.zip")};
+    EXPECT_EQ(call("fs_pick_odb_file", Json::object()).value, OrderedJson("/home/u/café.zip"));
 }
 
 TEST_F(FileDialogs, ThePreviewDialogStartsInAnExistingTrimmedFolder) {

@@ -14,7 +14,8 @@ std::vector<CommandRow> export_command_rows() {
              const Result<StepExportEntry> export_solid = step_export_entry();
              if (!export_solid) return reply_from(Status(export_solid.error()));
              return reply_from((*export_solid)(project, output_path), step_export_reply);
-         }},
+         },
+         /*on_worker=*/true},
     };
 }
 

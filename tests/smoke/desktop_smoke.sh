@@ -76,6 +76,15 @@ grep '^smoke: \(PASS\|FAIL\)' "$work/app.log"
 passed=$((passed + $(grep -c '^smoke: PASS' "$work/app.log")))
 failed=$((failed + $(grep -c '^smoke: FAIL' "$work/app.log")))
 grep -q '^smoke: ready' "$work/app.log" || { fail "the page's checks finish" "the program ended or hung"; finish; }
+grep '^smoke: figure' "$work/app.log"
+# The module killed the web process once: the host logged WebKit's reason, on standard error
+# and in the program's log file.
+if grep -q '^The web process ended (crashed): loading the start page again$' "$work/app.log" \
+    && grep -q 'The web process ended (crashed): loading the start page again' "$home/.tobrisk/tobrisk.log" 2>/dev/null; then
+    pass "the web process's death is logged with WebKit's reason"
+else
+    fail "the web process's death is logged with WebKit's reason" "$(grep -i 'web process' "$work/app.log" | head -3)"
+fi
 
 wid="$(xdotool search --onlyvisible --classname tobrisk | head -n1)"
 [ -n "$wid" ] || { fail "the main window is visible" "no window of class tobrisk"; finish; }

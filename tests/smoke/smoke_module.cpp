@@ -9,10 +9,15 @@
 // page's local storage survived, then closes the window.
 #include "page_driver.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -52,6 +57,41 @@ std::string read_file(const std::string& path) {
     std::stringstream s;
     s << in.rdbuf();
     return in ? s.str() : std::string("<missing>");
+}
+
+// The web processes of this program (WebKitWebProcess below it), each killed with SIGKILL.
+std::vector<int> kill_web_processes() {
+    const auto parent_of = [](int pid) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos) return -1;
+        std::istringstream rest(line.substr(close + 2));
+        char state;
+        int ppid = -1;
+        rest >> state >> ppid;
+        return ppid;
+    };
+    std::vector<int> killed;
+    const int self = ::getpid();
+    GDir* proc = g_dir_open("/proc", 0, nullptr);
+    if (!proc) return killed;
+    while (const char* entry = g_dir_read_name(proc)) {
+        const int pid = std::atoi(entry);
+        if (pid <= 0) continue;
+        std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name != "WebKitWebProces") continue;  // "WebKitWebProcess" as the kernel keeps it: 15 bytes
+        for (int up = parent_of(pid), hops = 0; up > 1 && hops < 8; up = parent_of(up), ++hops) {
+            if (up != self) continue;
+            if (::kill(pid, SIGKILL) == 0) killed.push_back(pid);
+            break;
+        }
+    }
+    g_dir_close(proc);
+    return killed;
 }
 
 const char* kHelpers = R"JS(
@@ -310,6 +350,95 @@ void queue_checks() {
                }, new Poll{0, next, downloads});
            });
     });
+    // The page hears how each download ended: a name too long for the file system is stored
+    // shortened with its ending kept, and a Downloads folder that is a file fails with why.
+    g_steps.push_back([downloads, h](Next next) {
+        std::string chinese;
+        for (int i = 0; i < 85; ++i) chinese += "\u677F";
+        const std::string expected = [] {
+            std::string kept;
+            for (int i = 0; i < 79; ++i) kept += "\u677F";
+            return kept + "_cleaned_idf.zip";
+        }();
+        js(h + "var name = " + Json(chinese + "_cleaned_idf.zip").dump() + R"JS(;
+                var url = URL.createObjectURL(new Blob(["long name"], { type: "application/zip" }));
+                var a = document.createElement("a"); a.href = url; a.download = name;
+                document.body.appendChild(a); a.click(); a.remove();
+                try { return { ok: true, path: await ipc.awaitDownload(url) }; }
+                catch (e) { return { ok: false, error: String(e) }; })JS",
+           [downloads, expected, next](std::optional<Json> r, std::string error) {
+               const std::string path = downloads + "/" + expected;
+               report("a download name too long for the file system is shortened, keeping its ending",
+                      r && *r == Json{{"ok", true}, {"path", path}} && read_file(path) == "long name",
+                      r ? r->dump() : error);
+               next();
+           });
+    });
+    g_steps.push_back([downloads, h](Next next) {
+        const std::string kept = downloads + ".kept";
+        std::rename(downloads.c_str(), kept.c_str());
+        std::ofstream(downloads) << "a file where the folder should be";
+        js(h + R"JS(var url = URL.createObjectURL(new Blob(["never stored"], { type: "text/plain" }));
+                    var a = document.createElement("a"); a.href = url; a.download = "smoke-failed.txt";
+                    document.body.appendChild(a); a.click(); a.remove();
+                    try { return { ok: true, path: await ipc.awaitDownload(url) }; }
+                    catch (e) { return { ok: false, error: String(e) }; })JS",
+           [downloads, kept, next](std::optional<Json> r, std::string error) {
+               report("a download into a Downloads that is a file fails with the reason",
+                      r && *r == Json{{"ok", false}, {"error", downloads + " is not a folder"}}, r ? r->dump() : error);
+               std::remove(downloads.c_str());
+               std::rename(kept.c_str(), downloads.c_str());
+               next();
+           });
+    });
+    // A long command (the STEP export of 2,000 parts) runs off the main loop: GTK timers fire
+    // and window requests answer while it runs; the commands behind it answer after it, in order.
+    g_steps.push_back([home, h](Next next) {
+        struct Ticks { int count = 0; gint64 last = 0, longest_gap = 0; guint source = 0; };
+        auto* ticks = new Ticks;
+        ticks->last = g_get_monotonic_time();
+        ticks->source = g_timeout_add(20, [](gpointer p) -> gboolean {
+            auto* t = static_cast<Ticks*>(p);
+            const gint64 now = g_get_monotonic_time();
+            t->longest_gap = std::max(t->longest_gap, now - t->last);
+            t->last = now;
+            ++t->count;
+            return G_SOURCE_CONTINUE;
+        }, ticks);
+        js(h + "var out = " + Json(home + "/smoke-export.step").dump() + R"JS(;
+               var parts = { R: { lengthMm: 2, widthMm: 1, heightMm: 0.5 } };
+               var instances = {};
+               for (var i = 0; i < 2000; i++) {
+                 instances["R" + i] = { partId: "R", x: 2 + (i % 50) * 3, y: 2 + Math.floor(i / 50) * 3, rotation: 0, side: i % 2 ? "TOP" : "BOTTOM" };
+               }
+               var project = { metadata: { sourceFileName: "smoke.emn" }, parts: parts, instances: instances,
+                 board: { thicknessMm: 1.6, outlineLoops: [[{ x: 0, y: 0, id: 0 }, { x: 160, y: 0, id: 0 }, { x: 160, y: 130, id: 0 }, { x: 0, y: 130, id: 0 }, { x: 0, y: 0, id: 0 }]] } };
+               var order = [];
+               var t0 = performance.now();
+               var exported = ipc.invoke("export_step_solid_from_project", { project: project, outputPath: out })
+                 .then(function () { order.push("export"); return performance.now(); }, function (e) { order.push("export failed: " + e); return performance.now(); });
+               var behind = ipc.invoke("fs_path_exists", { path: out }).then(function (v) { order.push("behind:" + v); });
+               await sleep(30);
+               await ipc.invoke("plugin:window|is_maximized", { label: "main" });
+               order.push("window");
+               var done = await exported;
+               await behind;
+               return { order: order, ms: Math.round(done - t0) };)JS",
+           [ticks, next](std::optional<Json> r, std::string error) {
+               g_source_remove(ticks->source);
+               const Json expected = {"window", "export", "behind:true"};
+               report("the window answers during a STEP export and commands keep their order",
+                      r && r->value("order", Json()) == expected && ticks->count > 0, (r ? r->dump() : error) +
+                      ", " + std::to_string(ticks->count) + " timer ticks");
+               if (r) {
+                   std::printf("smoke: figure step-export-2000-parts %d ms, %d ticks of 20 ms, longest main-loop gap %lld ms\n",
+                               r->value("ms", 0), ticks->count, static_cast<long long>(ticks->longest_gap / 1000));
+                   std::fflush(stdout);
+               }
+               delete ticks;
+               next();
+           });
+    });
     // Navigations of another origin, frames of another origin and new windows are refused.
     g_steps.push_back([foreign, h](Next next) {
         const int before = visible_toplevels();
@@ -339,6 +468,53 @@ void queue_checks() {
                                  f.remove();
                                  return at;)JS",
                             [](const Json& r) { return r == "about:blank"; }));
+    // The web process dies (kill -9): the host loads the start page again, the page says once
+    // what happened, and the bridge of the new process answers. The host's log line is checked
+    // by the script.
+    g_steps.push_back([h](Next next) {
+        js(h + R"JS(window.__smokeOldPage = true; return true;)JS", [next](std::optional<Json>, std::string) {
+            const std::vector<int> killed = kill_web_processes();
+            std::printf("smoke: killed web process %s\n", killed.empty() ? "none" : std::to_string(killed[0]).c_str());
+            std::fflush(stdout);
+            struct Wait { int polls = 0; bool asking = false, finished = false, killed = false; Next done; };
+            g_timeout_add(250, [](gpointer p) -> gboolean {
+                auto* wait = static_cast<Wait*>(p);
+                if (wait->finished) {
+                    delete wait;
+                    return G_SOURCE_REMOVE;
+                }
+                if (wait->asking) return G_SOURCE_CONTINUE;
+                if (!wait->killed || ++wait->polls > 240) {
+                    report("a new web process shows the start page after the old one died", false,
+                           wait->killed ? "no new page within 60 s" : "no web process found");
+                    wait->done();
+                    delete wait;
+                    return G_SOURCE_REMOVE;
+                }
+                wait->asking = true;
+                js(R"JS(var ipc = window.__TOBRISK_IPC__;
+                        if (window.__smokeOldPage || !ipc || document.readyState !== "complete") return null;
+                        for (var i = 0; i < 100 && document.body.innerText.indexOf("The page was reloaded") < 0; i++) {
+                          await new Promise(function (r) { setTimeout(r, 100); });
+                        }
+                        var text = document.body.innerText;
+                        return { href: location.href, notice: text.indexOf("The page was reloaded") >= 0 && text.indexOf("Its web process crashed.") >= 0,
+                                 downloads: await ipc.invoke("fs_get_downloads_dir"),
+                                 window: await ipc.invoke("plugin:window|is_maximized", { label: "main" }) };)JS",
+                   [wait](std::optional<Json> r, std::string) {
+                       wait->asking = false;
+                       if (!r || r->is_null()) return;  // the old page, or none yet
+                       report("a new web process shows the start page after the old one died, says so once and answers",
+                              *r == Json{{"href", "tobrisk://app/"}, {"notice", true}, {"downloads", env("HOME") + "/Downloads"},
+                                         {"window", false}},
+                              r->dump());
+                       wait->finished = true;
+                       wait->done();
+                   });
+                return G_SOURCE_CONTINUE;
+            }, new Wait{0, false, false, !killed.empty(), next});
+        });
+    });
     // A drag strip like the page frame's: a primary press asks the host to move the window, a
     // double click toggles maximise.
     g_steps.push_back([](Next next) {

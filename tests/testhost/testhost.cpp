@@ -7,20 +7,38 @@
 //
 //   POST /__invoke  {"cmd": name, "args": {...}}  ->  {"ok":true,"value":...} | {"ok":false,"error":...}
 //   POST /__dialog  {"answer": path-or-null}      ->  queues the answer of the next file dialog
+//   POST /__download {"name": n, "data": base64}  ->  {"ok":true,"path":...} | {"ok":false,"error":...}:
+//                                                     stores a page's download in the Downloads folder
+//                                                     as the desktop host does (name shortened to fit,
+//                                                     made free; the folder's fault as the reason)
 //   GET  /__dialogs                               ->  the dialogs shown so far (title, kind, ...)
 //   GET  /__launched                              ->  the addresses handed to the launcher so far
 //   GET  /tobrisk/latest.json                     ->  404: the update check asks this host, never the network
+//
+// Every POST must carry "Content-Type: application/json" and either no Origin or this host's
+// own: a page of another origin in any browser on the machine could otherwise write files
+// through it (a text/plain POST needs no preflight), as root in CI.
 #include <httplib.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/os_error.h"
 #include "config/asset_table.h"
+#include "main/download_path.h"
 #include "main/host_bridge.h"
 #include "update/update_check.h"
 
@@ -104,7 +122,27 @@ constexpr const char* kBridgeShim = R"JS(<script>(function(){
   }
   // An archive dialog left unanswered hands over to the page's file input, which the browser
   // driver fills; an answered one gives the page a path, as the desktop host's dialog does.
-  window.__TOBRISK_IPC__ = Object.freeze({ invoke: invoke, listen: listen, __emit: function () {}, webFileInput: true });
+  // A download is stored by this host, as the desktop host stores it, and answers its path or
+  // the reason it failed.
+  function storeDownload(blob, name) {
+    return new Promise(function (resolve, reject) {
+      var reader = new FileReader();
+      reader.onload = function () { resolve(String(reader.result).replace(/^[^,]*,/, "")); };
+      reader.onerror = function () { reject(reader.error); };
+      reader.readAsDataURL(blob);
+    }).then(function (data) {
+      return fetch("/__download", {
+        method: "POST",
+        headers: { "Content-Type": "application/json" },
+        body: JSON.stringify({ name: String(name), data: data })
+      });
+    }).then(function (r) { return r.json(); }).then(function (outcome) {
+      if (outcome.ok) return outcome.path;
+      throw outcome.error;
+    });
+  }
+  window.__TOBRISK_IPC__ = Object.freeze({ invoke: invoke, listen: listen, __emit: function () {}, webFileInput: true,
+                                           storeDownload: storeDownload });
 })();</script>)JS";
 
 // Hands a reply over as it is: a sized body is never compressed by the server library, so the
@@ -120,6 +158,83 @@ void set_plain_content(httplib::Response& res, std::string body, const std::stri
                              [shared](size_t offset, size_t length, httplib::DataSink& sink) {
                                  return sink.write(shared->data() + offset, length);
                              });
+}
+
+// Why a POST is refused (its status and text), or nothing when it may run.
+std::optional<std::pair<int, std::string>> post_refusal(const httplib::Request& req, const std::string& own_origin) {
+    if (req.has_header("Origin") && req.get_header_value("Origin") != own_origin) {
+        return std::pair{403, "requests of another origin are refused"};
+    }
+    std::string type = req.get_header_value("Content-Type");
+    if (auto semicolon = type.find(';'); semicolon != std::string::npos) type.erase(semicolon);
+    while (!type.empty() && type.back() == ' ') type.pop_back();
+    for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (type != "application/json") return std::pair{415, "only application/json requests are accepted"};
+    return std::nullopt;
+}
+
+// Standard base64 (the tail of a data: address); nothing when it holds anything else.
+std::optional<std::string> base64_decoded(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() / 4 * 3);
+    uint32_t bits = 0;
+    int count = 0;
+    for (char c : text) {
+        int v;
+        if (c >= 'A' && c <= 'Z') v = c - 'A';
+        else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
+        else if (c >= '0' && c <= '9') v = c - '0' + 52;
+        else if (c == '+') v = 62;
+        else if (c == '/') v = 63;
+        else if (c == '=') break;
+        else return std::nullopt;
+        bits = (bits << 6) | static_cast<uint32_t>(v);
+        if (++count == 4) {
+            out.push_back(static_cast<char>(bits >> 16));
+            out.push_back(static_cast<char>(bits >> 8));
+            out.push_back(static_cast<char>(bits));
+            bits = 0;
+            count = 0;
+        }
+    }
+    if (count == 3) {
+        out.push_back(static_cast<char>(bits >> 10));
+        out.push_back(static_cast<char>(bits >> 2));
+    } else if (count == 2) {
+        out.push_back(static_cast<char>(bits >> 4));
+    } else if (count == 1) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+// Stores one download in the Downloads folder as the desktop host does, never over a file.
+tobrisk::Result<std::string> store_download(const tobrisk::Platform& platform, const std::string& name,
+                                            const std::string& bytes) {
+    auto folder = platform.downloads_dir();
+    if (!folder) return folder.error();
+    if (tobrisk::Status ready = tobrisk::ready_download_folder(*folder); !ready) return ready.error();
+    const auto taken = [](const std::string& path) {
+        struct stat st;
+        return ::lstat(path.c_str(), &st) == 0;
+    };
+    const std::string path = tobrisk::free_download_path(*folder, name, taken, tobrisk::max_file_name_bytes(*folder));
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return tobrisk::make_error(tobrisk::os_error_text(errno));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int code = errno;
+            ::close(fd);
+            ::unlink(path.c_str());
+            return tobrisk::make_error(tobrisk::os_error_text(code));
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0) return tobrisk::make_error(tobrisk::os_error_text(errno));
+    return path;
 }
 
 std::string inject_shim(std::string html) {
@@ -159,6 +274,16 @@ int main(int argc, char** argv) {
     tobrisk::set_update_check_options(update_options);
 
     httplib::Server server;
+    server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
+        if (req.method != "GET" && req.method != "HEAD") {
+            if (auto refused = post_refusal(req, origin)) {
+                res.status = refused->first;
+                set_plain_content(res, refused->second, "text/plain");
+                return httplib::Server::HandlerResponse::Handled;
+            }
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
     server.Post("/__invoke", [&](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard lock(one_at_a_time);
         Json call = Json::parse(req.body, nullptr, false);
@@ -181,6 +306,22 @@ int main(int argc, char** argv) {
         const Json answer = body.is_object() && body.contains("answer") ? body["answer"] : Json();
         platform.queue_answer(answer.is_string() ? std::optional(answer.get<std::string>()) : std::nullopt);
         set_plain_content(res, "{}", "application/json");
+    });
+    server.Post("/__download", [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(one_at_a_time);
+        Json body = Json::parse(req.body, nullptr, false);
+        Json outcome;
+        const bool shaped = body.is_object() && body.contains("name") && body["name"].is_string() &&
+                            body.contains("data") && body["data"].is_string();
+        std::optional<std::string> bytes = shaped ? base64_decoded(body["data"].get<std::string>()) : std::nullopt;
+        if (!bytes) {
+            outcome = {{"ok", false}, {"error", "a download is {\"name\": text, \"data\": base64}"}};
+        } else if (auto stored = store_download(platform, body["name"].get<std::string>(), *bytes)) {
+            outcome = {{"ok", true}, {"path", *stored}};
+        } else {
+            outcome = {{"ok", false}, {"error", stored.error().message}};
+        }
+        set_plain_content(res, outcome.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json");
     });
     server.Get("/__dialogs", [&](const httplib::Request&, httplib::Response& res) {
         std::lock_guard lock(one_at_a_time);

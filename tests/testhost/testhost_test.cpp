@@ -12,6 +12,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -102,6 +104,62 @@ TEST_F(TestHost, ServesRepliesAndPagesWithoutCompressingThem) {
     EXPECT_FALSE(page->has_header("Content-Encoding"));
     EXPECT_NE(page->body.find("__TOBRISK_IPC__"), std::string::npos);
     EXPECT_EQ(page->get_header_value("Content-Length"), std::to_string(page->body.size()));
+}
+
+TEST_F(TestHost, RefusesPostsOfAnotherOriginOrNotJson) {
+    // A page of another origin may post text/plain without a preflight; only the host's own
+    // pages (or a client without an Origin) with JSON may run anything.
+    const fs::path target = m_home / "written.txt";
+    const std::string own = "http://127.0.0.1:" + std::to_string(m_port);
+    const std::string body = R"({"cmd":"fs_write_text_file","args":{"path":")" + target.string() + R"(","content":"x"}})";
+    struct Case { const char* content_type; std::string origin; int status; };
+    const Case cases[] = {
+        {"text/plain", "", 415},
+        {"text/plain;charset=UTF-8", "http://evil.example", 403},
+        {"application/json", "http://evil.example", 403},
+        {"application/json", "null", 403},
+        {"application/json", "http://127.0.0.1:1", 403},
+        {"application/x-www-form-urlencoded", own, 415},
+        {"multipart/form-data; boundary=x", "", 415},
+        {"application/json", own, 200},
+        {"application/json; charset=utf-8", "", 200},
+    };
+    for (const Case& c : cases) {
+        fs::remove(target);
+        httplib::Headers headers;
+        if (!c.origin.empty()) headers.emplace("Origin", c.origin);
+        for (const char* path : {"/__invoke", "/__dialog"}) {
+            auto reply = client().Post(path, headers, std::string(path) == "/__invoke" ? body : R"({"answer":null})",
+                                       c.content_type);
+            ASSERT_TRUE(reply) << c.content_type;
+            EXPECT_EQ(reply->status, c.status) << path << " " << c.content_type << " from " << c.origin;
+        }
+        EXPECT_EQ(fs::exists(target), c.status == 200) << c.content_type << " from " << c.origin;
+    }
+}
+
+TEST_F(TestHost, StoresDownloadsAsTheDesktopHostDoesAndReportsWhyOneFailed) {
+    std::string long_stem;
+    for (int i = 0; i < 85; ++i) long_stem += "\u677F";  // 255 bytes
+    std::string kept_stem;
+    for (int i = 0; i < 79; ++i) kept_stem += "\u677F";
+    const fs::path downloads = m_home / "Downloads";
+    const auto store = [&](const std::string& name, const std::string& data) {
+        auto reply = client().Post("/__download", json{{"name", name}, {"data", data}}.dump(), "application/json");
+        return reply ? json::parse(reply->body, nullptr, false) : json();
+    };
+    // "aGVsbG8=" is "hello".
+    EXPECT_EQ(store(long_stem + "_cleaned_idf.zip", "aGVsbG8="),
+              (json{{"ok", true}, {"path", (downloads / (kept_stem + "_cleaned_idf.zip")).string()}}));
+    EXPECT_EQ(store(long_stem + "_cleaned_idf.zip", "aGk="),
+              (json{{"ok", true}, {"path", (downloads / (kept_stem.substr(3) + "_cleaned_idf (1).zip")).string()}}));
+    std::ifstream first(downloads / (kept_stem + "_cleaned_idf.zip"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(first), {}), "hello");
+    EXPECT_EQ(store("bad.txt", "not base64!"), (json{{"ok", false}, {"error", "a download is {\"name\": text, \"data\": base64}"}}));
+
+    fs::remove_all(downloads);
+    std::ofstream(downloads) << "a file where the folder should be";
+    EXPECT_EQ(store("a.zip", "aGVsbG8="), (json{{"ok", false}, {"error", downloads.string() + " is not a folder"}}));
 }
 
 TEST_F(TestHost, RefusesDeeplyNestedArgumentsAndKeepsRunning) {

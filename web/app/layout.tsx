@@ -8,6 +8,7 @@ import { ThemeProvider } from "@/shell/ThemeProvider";
 import { THEME_SETTINGS } from "@/shell/themeSettings";
 import { Toaster } from "@/shell/Toaster";
 import { TooltipProvider } from "@/shell/TooltipProvider";
+import { WebProcessNotice } from "@/shell/WebProcessNotice";
 
 import { FONT_VARIABLES } from "./fonts";
 import "./globals.css";
@@ -33,6 +34,7 @@ export default function RootLayout({ children }: { children: ReactNode }) {
         <ThemeProvider {...THEME_SETTINGS}>
           <TooltipProvider>
             <DesktopContextMenuDisabler />
+            <WebProcessNotice />
             <AnalyticsTag />
             {children}
             <Toaster />

@@ -63,7 +63,7 @@ export const test = base.extend<{ host: TestHost }>({
     const home = mkdtempSync(path.join(tmpdir(), "tobrisk-e2e-"));
     const { child, url } = await startHost(home);
     const post = async (p: string, body: unknown) => {
-      const r = await fetch(url + p, { method: "POST", body: JSON.stringify(body) });
+      const r = await fetch(url + p, { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify(body) });
       return r.json();
     };
     await use({

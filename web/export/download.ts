@@ -1,10 +1,17 @@
 // Handing a generated file to the web view as a download, and the toast that follows it. The
-// host stores the file in the user's Downloads folder; the page learns nothing of the outcome.
+// host stores the file in the user's Downloads folder and reports how that ended: the page says
+// a file was stored only once the host says it is on disk, under the name it chose (shortened
+// to fit the file system, or made free), and an export whose file was not stored fails with
+// the host's reason.
 import { getDownloadsDirectory, openFolder, pathExists } from "@/shell/bridge";
 import { toast } from "@/shell/toast";
 
-export function downloadBlob(blob: Blob, fileName: string): void {
-  const url = URL.createObjectURL(blob);
+/** The name a stored file has: the last part of its path. */
+function baseName(path: string): string {
+  return path.slice(path.lastIndexOf("/") + 1);
+}
+
+function clickDownload(url: string, fileName: string): void {
   const link = document.createElement("a");
   link.href = url;
   link.download = fileName;
@@ -12,9 +19,46 @@ export function downloadBlob(blob: Blob, fileName: string): void {
   document.body.appendChild(link);
   link.click();
   link.remove();
-  // Released on the next turn: a web view may still be reading the address while the click's
-  // download starts.
-  setTimeout(() => URL.revokeObjectURL(url), 0);
+}
+
+/**
+ * Hands the file over and resolves with the name it was stored under once it is on disk;
+ * rejects with the host's reason when it was not stored. A browser without a host reports
+ * nothing: the name as given, at once.
+ */
+export async function downloadBlob(blob: Blob, fileName: string): Promise<string> {
+  const ipc = typeof window === "undefined" ? undefined : window.__TOBRISK_IPC__;
+  if (ipc?.storeDownload) {
+    // The test host stores the file itself, as the desktop host would, then the browser's own
+    // download follows under the same name for the end-to-end tests to read.
+    const stored = baseName(await ipc.storeDownload(blob, fileName));
+    const url = URL.createObjectURL(blob);
+    clickDownload(url, stored);
+    setTimeout(() => URL.revokeObjectURL(url), 0);
+    return stored;
+  }
+  const url = URL.createObjectURL(blob);
+  clickDownload(url, fileName);
+  if (!ipc?.awaitDownload) {
+    // Released on the next turn: a web view may still be reading the address while the click's
+    // download starts.
+    setTimeout(() => URL.revokeObjectURL(url), 0);
+    return fileName;
+  }
+  try {
+    return baseName(await ipc.awaitDownload(url));
+  } finally {
+    URL.revokeObjectURL(url);
+  }
+}
+
+/** How a file leaves the page; its answer, when a text, is the name it was stored under. */
+export type SaveDownload = (blob: Blob, fileName: string) => unknown;
+
+/** Saves with `save` and answers the stored name: the one `save` answered, else `fileName`. */
+export async function savedName(save: SaveDownload, blob: Blob, fileName: string): Promise<string> {
+  const stored = await save(blob, fileName);
+  return typeof stored === "string" && stored !== "" ? stored : fileName;
 }
 
 /** Where the toast learns the Downloads folder and how it opens it; the host's by default. */
@@ -48,16 +92,14 @@ export async function freeDownloadName(fileName: string, io: Partial<DownloadNam
   return candidate;
 }
 
-/** Hands the file over under the free name (above) and answers that name. */
+/** Hands the file over under the free name (above) and answers the name it was stored under. */
 export async function downloadUnderFreeName(
   blob: Blob,
   fileName: string,
-  save: (blob: Blob, fileName: string) => void = downloadBlob,
+  save: SaveDownload = downloadBlob,
   io: Partial<DownloadNameIo> = {},
 ): Promise<string> {
-  const name = await freeDownloadName(fileName, io);
-  save(blob, name);
-  return name;
+  return savedName(save, blob, await freeDownloadName(fileName, io));
 }
 
 /** The Downloads folder, or null when the host has none or cannot say (a finished export stays finished). */

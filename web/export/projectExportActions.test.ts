@@ -19,7 +19,11 @@ import { ACTIVATE_COMPONENTS_HINT, NO_BOARD_LOADED } from "./exportNotices";
 import { createProjectExportActions, type ProjectExportActionsInput } from "./projectExportActions";
 import { buildExportTestProject, TEST_TIM_MATERIAL, TEST_VIA_MATERIAL } from "./testProject";
 
-function harness(overrides: Partial<ProjectExportActionsInput> = {}, freeName?: (name: string) => Promise<string>) {
+function harness(
+  overrides: Partial<ProjectExportActionsInput> = {},
+  freeName?: (name: string) => Promise<string>,
+  stored?: (name: string) => Promise<string>,
+) {
   const events: string[] = [];
   const downloads: string[] = [];
   const input: ProjectExportActionsInput = {
@@ -35,6 +39,7 @@ function harness(overrides: Partial<ProjectExportActionsInput> = {}, freeName?: 
     download: (_blob, name) => {
       downloads.push(name);
       events.push(`download ${name}`);
+      return stored?.(name);
     },
     showDownloadToast: async (title, name) => {
       events.push(`toast ${title} ${name}`);
@@ -66,6 +71,20 @@ describe("project export actions", () => {
       "toast FloTHERM export complete board_cleaned_idf.zip",
       "busy false",
     ]);
+  });
+
+  it("names the file the host stored, and announces nothing for a file it could not store", async () => {
+    const renamed = harness({}, undefined, async () => "board_short_cleaned_idf.zip");
+    await renamed.actions.handleExportIdf();
+    expect(renamed.events).toContain("success: FloTHERM IDF package exported and downloaded (6 components).");
+    expect(renamed.events).toContain("toast FloTHERM export complete board_short_cleaned_idf.zip");
+
+    const failed = harness({}, undefined, () => Promise.reject("/home/u/Downloads is not a folder"));
+    await failed.actions.handleExportIdf();
+    expect(failed.events.filter((e) => e.startsWith("success") || e.startsWith("toast"))).toEqual([]);
+    expect(failed.events).toContain("error: FloTHERM export error: /home/u/Downloads is not a folder");
+    expect(toastError).toHaveBeenCalledWith("FloTHERM export failed", { description: "/home/u/Downloads is not a folder" });
+    expect(failed.events.at(-1)).toBe("busy false");
   });
 
   it("exports the layer map and resets the progress afterwards", async () => {

@@ -7,7 +7,7 @@ import type { PcbProject } from "@/project/types";
 import type { LogLevel } from "@/shell/menuLogger";
 import { toast } from "@/shell/toast";
 
-import { downloadBlob, freeDownloadName, showDownloadToast } from "./download";
+import { downloadBlob, freeDownloadName, savedName, showDownloadToast, type SaveDownload } from "./download";
 import { collectActiveComponents, filterComponentsBySide, type ExportSideFilter } from "./ecxml/components";
 import type { ExportFileResult } from "./exportFile";
 import type { LayerMapExportResult } from "./layerMap/materialMap";
@@ -46,7 +46,8 @@ export interface ProjectExportActions {
 
 /** How a finished file leaves the page; seams for tests. */
 export interface ExportDelivery {
-  download: (blob: Blob, fileName: string) => void;
+  /** Answers (or resolves with) the name the file was stored under, or rejects with why it was not. */
+  download: SaveDownload;
   showDownloadToast: (title: string, fileName: string) => Promise<void>;
   /** The name the file is stored under; the name as it is by default. */
   freeName?: (fileName: string) => Promise<string>;
@@ -83,8 +84,9 @@ export function createProjectExportActions(input: ProjectExportActionsInput, del
     try {
       const result = await write();
       steps?.afterWrite?.();
-      const filename = delivery.freeName ? await delivery.freeName(result.filename) : result.filename;
-      delivery.download(result.blob, filename);
+      const freeName = delivery.freeName ? await delivery.freeName(result.filename) : result.filename;
+      // Only once the file is on disk: a download that fails is this export's error.
+      const filename = await savedName(delivery.download, result.blob, freeName);
       steps?.afterDownload?.();
       addLog(successLog({ ...result, filename }), "success");
       if (steps?.boardAlone?.()) {

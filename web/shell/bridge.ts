@@ -19,6 +19,10 @@ export interface HostIpc {
   listen?(event: string, handler: (event: HostEvent) => void): Promise<() => Promise<unknown>>;
   /** The test host: a cancelled archive dialog falls back to the page's own file input. */
   webFileInput?: boolean;
+  /** The desktop host: how the download of this address ended, the stored file's path or the reason it failed. */
+  awaitDownload?(address: string): Promise<string>;
+  /** The test host: stores the file in the Downloads folder as the desktop host does; its path or the reason. */
+  storeDownload?(blob: Blob, fileName: string): Promise<string>;
 }
 
 declare global {

@@ -12,6 +12,8 @@
 
 #include "common/side_module.h"
 #include "config/app_config.h"
+#include "main/command_table.h"
+#include "main/fs_commands.h"
 #include "main/host/host_rules.h"
 #include "main/host/reply_hand_over.h"
 #include "main/host/stored_theme.h"
@@ -135,31 +137,34 @@ AppWebView::AppWebView(const AssetTable& assets, Platform& platform, RequestHand
     g_signal_connect(m_view, "create", G_CALLBACK(&AppWebView::on_create), this);
     g_signal_connect(m_view, "load-changed", G_CALLBACK(&AppWebView::on_load_changed), this);
     g_signal_connect(m_view, "user-message-received", G_CALLBACK(&AppWebView::on_user_message), this);
+    g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(&AppWebView::on_web_process_terminated), this);
 }
 
 AppWebView::~AppWebView() {
-    if (m_drain_source) g_source_remove(m_drain_source);
-    for (PendingCall& call : m_queue.waiting()) {
-        webkit_script_message_reply_unref(call.reply);
-        g_object_unref(call.context);
-    }
+    m_runner.finish();
     g_signal_handlers_disconnect_by_data(m_view, this);
     g_signal_handlers_disconnect_by_data(m_context, this);
     g_object_unref(m_view);
     g_object_unref(m_context);
 }
 
-void AppWebView::load_start_page() {
+AppWebView::ReplyChannel::~ReplyChannel() {
+    if (reply) webkit_script_message_reply_unref(reply);
+    if (context) g_object_unref(context);
+}
+
+void AppWebView::load_start_page(const std::string& notice) {
     // The start page goes to the web process with the load itself, so its parse starts without a
     // request back to this process, whose main loop is drawing the new window just then. Its
     // address is the application's own, as if it had come through the scheme; its files do.
     const AssetResponse page = serve_asset_request(m_assets, kStartPage, kAppOrigin);
+    const std::string address = notice.empty() ? std::string(kStartPage) : start_page_with_notice(notice);
     if (page.mime_type != "text/html") {
-        webkit_web_view_load_uri(m_view, kStartPage);
+        webkit_web_view_load_uri(m_view, address.c_str());
         return;
     }
     GBytes* html = g_bytes_new(page.body.data(), page.body.size());
-    webkit_web_view_load_bytes(m_view, html, "text/html", "UTF-8", kStartPage);
+    webkit_web_view_load_bytes(m_view, html, "text/html", "UTF-8", address.c_str());
     g_bytes_unref(html);
 }
 
@@ -194,58 +199,77 @@ void AppWebView::on_scheme_request(WebKitURISchemeRequest* request, gpointer dat
 gboolean AppWebView::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                 gpointer data) {
     auto* self = static_cast<AppWebView*>(data);
-    PendingCall call;
+    std::string message;
     if (jsc_value_is_string(value)) {
         char* text = jsc_value_to_string(value);
-        call.message = text;
+        message = text;
         g_free(text);
     }
+    auto channel = std::make_shared<ReplyChannel>();
+    channel->context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+    channel->reply = webkit_script_message_reply_ref(reply);
     // Decided on arrival: the page that sent the request, not whatever is shown when it runs.
-    call.own_page = self->shows_own_page();
-    call.context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
-    call.reply = webkit_script_message_reply_ref(reply);
-    if (self->m_queue.push(std::move(call)) && self->m_drain_source == 0) {
-        // Ahead of redraws and other idle work: a page waiting on its answer (a file read just
-        // after a dialog closed) should not wait for the window to repaint first.
-        self->m_drain_source = g_idle_add_full(G_PRIORITY_DEFAULT, &AppWebView::drain_queue, self, nullptr);
+    const bool own_page = self->shows_own_page();
+    const size_t sent = message.size();
+
+    HostRequest request;
+    request.document = self->m_document;
+    auto parsed = parse_bridge_message(message);
+    message = std::string();
+    std::string cmd;
+    if (!parsed) {
+        request.run = [text = parsed.error().message] { return failure_envelope(text); };
+    } else {
+        cmd = parsed->cmd;
+        if (runs_on_worker(cmd)) request.runs = HostRequest::Runs::OnWorker;
+        else if (is_window_request(cmd)) request.runs = HostRequest::Runs::WindowOnly;
+        auto call = std::make_shared<BridgeCall>(std::move(*parsed));
+        request.run = [self, call, own_page] {
+            OrderedJson envelope = self->m_handler(call->cmd, call->args, own_page);
+            call->args = Json();  // the arguments (a whole project) go as soon as they have served
+            return envelope;
+        };
     }
+    request.answer = [self, channel, cmd, own_page, sent](OrderedJson& envelope) {
+        self->answer(*channel, cmd, own_page, envelope, sent);
+    };
+    self->m_runner.push(std::move(request));
     return TRUE;
 }
 
-gboolean AppWebView::drain_queue(gpointer data) {
-    auto* self = static_cast<AppWebView*>(data);
-    self->m_drain_source = 0;
-    self->m_queue.drain([self](PendingCall& call) { self->answer(call); });
-    return G_SOURCE_REMOVE;
-}
-
-void AppWebView::answer(PendingCall& call) {
-    size_t sent = call.message.size();
+void AppWebView::answer(ReplyChannel& channel, const std::string& cmd, bool own_page, OrderedJson& envelope,
+                        size_t sent) {
+    if (!channel.reply) return;  // answered once only
+    // Sent ahead of the answer: the page takes them as soon as the answer comes.
+    if (!cmd.empty()) read_ahead(cmd, envelope, own_page);
     {
-        OrderedJson envelope;
-        auto parsed = parse_bridge_message(call.message);
-        if (!parsed) {
-            envelope = failure_envelope(parsed.error().message);
-        } else {
-            try {
-                envelope = m_handler(parsed->cmd, parsed->args, call.own_page);
-            } catch (const std::exception& e) {
-                // A command never throws across the bridge: whatever escaped becomes its failure.
-                envelope = failure_envelope(e.what());
-            }
-            // Sent ahead of the answer: the page takes them as soon as the answer comes.
-            read_ahead(parsed->cmd, envelope, call.own_page);
-        }
         const std::string text = bridge_reply_text(envelope, m_reply_bytes);
         sent += text.size();
-        JSCValue* result = jsc_value_new_string(call.context, text.c_str());
-        webkit_script_message_reply_return_value(call.reply, result);
+        JSCValue* result = jsc_value_new_string(channel.context, text.c_str());
+        webkit_script_message_reply_return_value(channel.reply, result);
         g_object_unref(result);
     }
-    webkit_script_message_reply_unref(call.reply);
-    g_object_unref(call.context);
-    call.message = std::string();
+    webkit_script_message_reply_unref(channel.reply);
+    channel.reply = nullptr;
+    g_object_unref(channel.context);
+    channel.context = nullptr;
     give_back_after(sent, m_view);
+}
+
+void AppWebView::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+    auto* self = static_cast<AppWebView*>(data);
+    const WebProcessEnd end = reason == WEBKIT_WEB_PROCESS_CRASHED                    ? WebProcessEnd::Crashed
+                              : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? WebProcessEnd::ExceededMemoryLimit
+                                                                                   : WebProcessEnd::TerminatedByApi;
+    const std::string line = web_process_end_log_line(end);
+    std::fprintf(stderr, "%s\n", line.c_str());
+    (void)fs_append_log(self->m_platform, "error", line);
+    // Its waiting requests are answered (into the void) without running: the queue never waits
+    // for a page that is gone, and nothing it asked for runs after its page has died.
+    const uint64_t gone = self->m_document++;
+    self->m_runner.drop_document(gone, failure_envelope("the page that sent this request has gone"));
+    self->m_reply_bytes.clear();
+    self->load_start_page(web_process_end_word(end));
 }
 
 void AppWebView::read_ahead(const std::string& cmd, const OrderedJson& envelope, bool own_page) {
@@ -320,22 +344,94 @@ gboolean AppWebView::on_user_message(WebKitWebView*, WebKitUserMessage* message,
     return TRUE;
 }
 
+namespace {
+
+// What the host knows of one download until it has finished: the address the page handed over
+// (the page waits on its outcome under it) and why the host itself stopped it, if it did.
+struct DownloadState {
+    std::string address;
+    std::string refusal;
+    bool failed = false;
+};
+constexpr const char* kDownloadStateKey = "tobrisk-download";
+
+DownloadState* download_state(WebKitDownload* download) {
+    return static_cast<DownloadState*>(g_object_get_data(G_OBJECT(download), kDownloadStateKey));
+}
+
+}  // namespace
+
 void AppWebView::on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
+    auto* state = new DownloadState;
+    if (WebKitURIRequest* request = webkit_download_get_request(download)) {
+        if (const char* uri = webkit_uri_request_get_uri(request)) state->address = uri;
+    }
+    g_object_set_data_full(G_OBJECT(download), kDownloadStateKey, state,
+                           [](gpointer p) { delete static_cast<DownloadState*>(p); });
     g_signal_connect(download, "decide-destination", G_CALLBACK(&AppWebView::on_decide_destination), data);
+    g_signal_connect(download, "failed", G_CALLBACK(&AppWebView::on_download_failed), data);
+    g_signal_connect(download, "finished", G_CALLBACK(&AppWebView::on_download_finished), data);
 }
 
 gboolean AppWebView::on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer data) {
     auto* self = static_cast<AppWebView*>(data);
+    DownloadState* state = download_state(download);
     auto folder = self->m_platform.downloads_dir();
-    if (!folder) return FALSE;  // WebKit's own choice of folder
-    g_mkdir_with_parents(folder->c_str(), 0755);
-    const std::string path = free_download_path(*folder, suggested ? suggested : "", path_taken);
+    Status ready = folder ? ready_download_folder(*folder) : Status(folder.error());
+    if (!ready) {
+        // Stopped here with the reason; the failure that follows carries it to the page.
+        if (state) state->refusal = ready.error().message;
+        webkit_download_cancel(download);
+        return TRUE;
+    }
+    const std::string path =
+        free_download_path(*folder, suggested ? suggested : "", path_taken, max_file_name_bytes(*folder));
     char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-    if (!uri) return FALSE;
+    if (!uri) {
+        if (state) state->refusal = "cannot store the download as " + path;
+        webkit_download_cancel(download);
+        return TRUE;
+    }
     webkit_download_set_allow_overwrite(download, FALSE);
     webkit_download_set_destination(download, uri);
     g_free(uri);
     return TRUE;
+}
+
+void AppWebView::on_download_failed(WebKitDownload* download, GError* error, gpointer data) {
+    auto* self = static_cast<AppWebView*>(data);
+    DownloadState* state = download_state(download);
+    if (!state) return;
+    state->failed = true;
+    const std::string reason = !state->refusal.empty() ? state->refusal
+                               : error && error->message ? std::string(error->message)
+                                                         : std::string("the download failed");
+    std::fprintf(stderr, "download of %s failed: %s\n", state->address.c_str(), reason.c_str());
+    self->report_download(state->address, {{"ok", false}, {"error", reason}});
+}
+
+void AppWebView::on_download_finished(WebKitDownload* download, gpointer data) {
+    auto* self = static_cast<AppWebView*>(data);
+    DownloadState* state = download_state(download);
+    if (!state || state->failed) return;  // WebKit finishes a failed download too
+    const char* destination = webkit_download_get_destination(download);
+    char* path = destination ? g_filename_from_uri(destination, nullptr, nullptr) : nullptr;
+    struct stat st;
+    // The success the page announces is a file on disk, nothing less.
+    if (path && ::stat(path, &st) == 0 && S_ISREG(st.st_mode)) {
+        self->report_download(state->address, {{"ok", true}, {"path", path}});
+    } else {
+        self->report_download(state->address,
+                              {{"ok", false}, {"error", std::string("the download was not stored: ") + (path ? path : "no file")}});
+    }
+    g_free(path);
+}
+
+void AppWebView::report_download(const std::string& address, const Json& outcome) {
+    if (address.empty() || !shows_own_page()) return;
+    const auto text = [](const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); };
+    run_script("window.__TOBRISK_IPC__ && window.__TOBRISK_IPC__.__download && window.__TOBRISK_IPC__.__download(" +
+               text(address) + ", " + text(outcome) + ");");
 }
 
 }  // namespace tobrisk::host

@@ -10,8 +10,8 @@
 #include "common/platform.h"
 #include "config/asset_table.h"
 #include "main/command.h"
-#include "main/host/call_queue.h"
 #include "main/host/host_rules.h"
+#include "main/host/request_runner.h"
 #include "main/host/stored_theme.h"
 
 namespace tobrisk::host {
@@ -31,20 +31,24 @@ public:
     GtkWidget* widget() const { return GTK_WIDGET(m_view); }
     /// The page's background in the theme it stored, shown before it paints.
     const Background& background() const { return m_background; }
-    void load_start_page();
+    /// Loads the start page; with `notice`, the page says once why it was loaded again
+    /// (see kWebProcessEndedParam).
+    void load_start_page(const std::string& notice = {});
     /// Runs a script in the page, ignoring its result.
     void run_script(const std::string& script);
     /// The view shows one of the application's own pages.
     bool shows_own_page() const;
     /// Called whenever a new document replaces the old one.
     void on_new_document(std::function<void()> callback) { m_new_document = std::move(callback); }
+    /// Waits for a request running on the worker thread (at shutdown, before the bridge goes).
+    void finish_requests() { m_runner.finish(); }
 
 private:
-    struct PendingCall {
-        std::string message;
-        bool own_page = false;
-        JSCContext* context = nullptr;          // referenced
+    // The page's reply channel of one request, held until it is answered.
+    struct ReplyChannel {
+        JSCContext* context = nullptr;              // referenced
         WebKitScriptMessageReply* reply = nullptr;  // referenced
+        ~ReplyChannel();
     };
 
     static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
@@ -55,9 +59,15 @@ private:
     static gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self);
     static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self);
     static gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer self);
-    static gboolean drain_queue(gpointer self);
+    static void on_download_failed(WebKitDownload* download, GError* error, gpointer self);
+    static void on_download_finished(WebKitDownload* download, gpointer self);
+    static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
 
-    void answer(PendingCall& call);
+    /// Sends `envelope` back on `channel`, after the files `cmd` reads next (read_ahead).
+    void answer(ReplyChannel& channel, const std::string& cmd, bool own_page, OrderedJson& envelope, size_t sent);
+    /// Tells the page how the download of `address` ended: {"ok":true,"path":...} once the
+    /// file is on disk, or {"ok":false,"error":reason}.
+    void report_download(const std::string& address, const Json& outcome);
     /// Sends the page the files it reads next after `cmd` answered `envelope` (read_ahead_paths).
     void read_ahead(const std::string& cmd, const OrderedJson& envelope, bool own_page);
 
@@ -68,9 +78,10 @@ private:
     Background m_background = kDarkBackground;
     WebKitWebContext* m_context = nullptr;
     WebKitWebView* m_view = nullptr;
-    CallQueue<PendingCall> m_queue;
     ReplyBytes m_reply_bytes;  // long byte replies until the page takes them
-    guint m_drain_source = 0;
+    // Counts the web processes: requests of one that has died are never run.
+    uint64_t m_document = 0;
+    RequestRunner m_runner;  // last: its worker may still answer through the members above
 };
 
 }  // namespace tobrisk::host

@@ -50,6 +50,8 @@ int run_application() {
         return fail("error while setting up the application", set_up.error().message);
     }
     gtk_main();
+    // A STEP export still running on its worker ends whole before the bridge it uses goes.
+    window.finish_requests();
     return 0;
 }
 

@@ -41,6 +41,30 @@ bool is_navigation_allowed(std::string_view uri) {
 // `listen(event, handler)` registers a host event listener and resolves with a function that
 // ends it; the host calls `__emit(id, {event, id, payload})` for each
 // event ("window-resized" carries the window's {width, height}).
+bool is_window_request(std::string_view request) {
+    return request.starts_with("plugin:window|") || request.starts_with("plugin:event|");
+}
+
+const char* web_process_end_word(WebProcessEnd end) {
+    switch (end) {
+        case WebProcessEnd::Crashed: return "crashed";
+        case WebProcessEnd::ExceededMemoryLimit: return "memory";
+        case WebProcessEnd::TerminatedByApi: break;
+    }
+    return "terminated";
+}
+
+std::string web_process_end_log_line(WebProcessEnd end) {
+    const char* reason = end == WebProcessEnd::Crashed               ? "crashed"
+                         : end == WebProcessEnd::ExceededMemoryLimit ? "exceeded the memory limit"
+                                                                     : "terminated by API";
+    return std::string("The web process ended (") + reason + "): loading the start page again";
+}
+
+std::string start_page_with_notice(std::string_view word) {
+    return std::string(kStartPage) + "?" + kWebProcessEndedParam + "=" + std::string(word);
+}
+
 const std::string& bridge_shim_script() {
     static const std::string script = R"JS((function () {
   "use strict";
@@ -106,8 +130,29 @@ const std::string& bridge_shim_script() {
     if (handler === undefined) return;
     try { handler(event); } catch (e) { console.error(e); }
   }
+  // How each download the page handed over ended, as the host reports it under the address the
+  // page downloaded: the page waits on it before it says a file was stored.
+  var downloads = new Map();
+  function awaitDownload(address) {
+    var early = downloads.get(address);
+    downloads.delete(address);
+    if (early !== undefined && early.outcome !== undefined) {
+      return early.outcome.ok ? Promise.resolve(early.outcome.path) : Promise.reject(early.outcome.error);
+    }
+    return new Promise(function (resolve, reject) { downloads.set(address, { resolve: resolve, reject: reject }); });
+  }
+  function settleDownload(address, outcome) {
+    var waiting = downloads.get(address);
+    if (waiting !== undefined && waiting.resolve !== undefined) {
+      downloads.delete(address);
+      if (outcome.ok) waiting.resolve(outcome.path); else waiting.reject(outcome.error);
+    } else if (downloads.size < 64) {
+      downloads.set(address, { outcome: outcome });
+    }
+  }
   Object.defineProperty(window, "__TOBRISK_IPC__", {
-    value: Object.freeze({ invoke: invoke, invokeBytes: invokeBytes, listen: listen, __emit: emit }),
+    value: Object.freeze({ invoke: invoke, invokeBytes: invokeBytes, listen: listen, __emit: emit,
+                           awaitDownload: awaitDownload, __download: settleDownload }),
     writable: false, enumerable: false, configurable: false
   });
 })();)JS";
@@ -274,29 +319,6 @@ std::string listener_event_script(int64_t listener_id, std::string_view event, c
     const std::string id = std::to_string(listener_id);
     const Json body = {{"event", event}, {"id", listener_id}, {"payload", payload}};
     return "window.__TOBRISK_IPC__ && window.__TOBRISK_IPC__.__emit(" + id + ", " + body.dump() + ");";
-}
-
-std::string free_download_path(const std::string& folder, std::string_view suggested,
-                               const std::function<bool(const std::string&)>& exists) {
-    // Only the last component of whatever the page or server suggests, never a folder.
-    std::string name(suggested);
-    if (auto slash = name.find_last_of("/\\"); slash != std::string::npos) name.erase(0, slash + 1);
-    for (char& c : name) {
-        if (static_cast<unsigned char>(c) < 0x20) c = '_';
-    }
-    if (name.empty() || name == "." || name == "..") name = "download";
-
-    const std::string base = folder.ends_with('/') ? folder : folder + "/";
-    std::string stem = name, ext;
-    if (auto dot = name.rfind('.'); dot != std::string::npos && dot > 0) {
-        stem = name.substr(0, dot);
-        ext = name.substr(dot);
-    }
-    std::string candidate = base + name;
-    for (int n = 1; exists(candidate); ++n) {
-        candidate = base + stem + " (" + std::to_string(n) + ")" + ext;
-    }
-    return candidate;
 }
 
 std::string any_case_pattern(std::string_view extension) {

@@ -12,6 +12,7 @@
 
 #include "common/result.h"
 #include "main/command.h"
+#include "main/download_path.h"
 
 namespace tobrisk::host {
 
@@ -35,6 +36,22 @@ bool is_app_uri(std::string_view uri);
 /// Whether a page or frame may be navigated to `uri`: only the application's origin, blob
 /// addresses it made itself (downloads), and the empty frame documents.
 bool is_navigation_allowed(std::string_view uri);
+
+/// A request the window answers alone ("plugin:window|...", "plugin:event|..."): it reads and
+/// changes no state that command bodies see.
+bool is_window_request(std::string_view request);
+
+/// Why the web process ended, as WebKit tells.
+enum class WebProcessEnd { Crashed, ExceededMemoryLimit, TerminatedByApi };
+/// The start page's query parameter that tells the page, once, why it was loaded again; its
+/// value is web_process_end_word.
+inline constexpr const char* kWebProcessEndedParam = "webProcessEnded";
+/// "crashed", "memory" or "terminated".
+const char* web_process_end_word(WebProcessEnd end);
+/// The log line, with WebKit's reason.
+std::string web_process_end_log_line(WebProcessEnd end);
+/// The start page's address carrying `word` in kWebProcessEndedParam.
+std::string start_page_with_notice(std::string_view word);
 
 /// The script injected at document start into the top frame: defines the page's bridge global.
 const std::string& bridge_shim_script();
@@ -104,11 +121,6 @@ int memory_file_of(const std::vector<uint8_t>& bytes);
 
 /// The JavaScript that hands one event to the page's listener `listener_id`.
 std::string listener_event_script(int64_t listener_id, std::string_view event, const Json& payload);
-
-/// Where a download with `suggested` as its name lands in `folder`: the name made safe (no
-/// folders, never empty), then "a (1).ext", "a (2).ext", ... while `exists` says it is taken.
-std::string free_download_path(const std::string& folder, std::string_view suggested,
-                               const std::function<bool(const std::string&)>& exists);
 
 /// A file-dialog pattern that matches `extension` in any letter case: "emn" -> "*.[eE][mM][nN]".
 std::string any_case_pattern(std::string_view extension);

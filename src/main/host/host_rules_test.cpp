@@ -74,6 +74,33 @@ TEST(Downloads, LandUnderAFreeSafeName) {
     }
 }
 
+TEST(WebProcessEnd, TheStartPageAndTheLogSayWhy) {
+    struct Case { WebProcessEnd end; const char* address; const char* line; };
+    const Case cases[] = {
+        {WebProcessEnd::Crashed, "tobrisk://app/?webProcessEnded=crashed",
+         "The web process ended (crashed): loading the start page again"},
+        {WebProcessEnd::ExceededMemoryLimit, "tobrisk://app/?webProcessEnded=memory",
+         "The web process ended (exceeded the memory limit): loading the start page again"},
+        {WebProcessEnd::TerminatedByApi, "tobrisk://app/?webProcessEnded=terminated",
+         "The web process ended (terminated by API): loading the start page again"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(start_page_with_notice(web_process_end_word(c.end)), c.address);
+        EXPECT_TRUE(is_app_uri(start_page_with_notice(web_process_end_word(c.end))));
+        EXPECT_EQ(web_process_end_log_line(c.end), c.line);
+    }
+}
+
+TEST(WindowRequests, OnlyTheWindowsOwnMayAnswerAheadOfALongCommand) {
+    for (const char* ahead : {"plugin:window|start_dragging", "plugin:window|is_maximized", "plugin:event|listen"}) {
+        EXPECT_TRUE(is_window_request(ahead)) << ahead;
+    }
+    for (const char* in_order : {"fs_write_text_file", "settings_get", "plugin:fs|read", "export_step_solid_from_project",
+                                 "plugin:windows|x", ""}) {
+        EXPECT_FALSE(is_window_request(in_order)) << in_order;
+    }
+}
+
 TEST(FileDialogFilter, MatchesTheExtensionInAnyLetterCase) {
     EXPECT_EQ(any_case_pattern("emn"), "*.[eE][mM][nN]");
     struct Case { const char* ext; const char* name; bool match; };

@@ -25,6 +25,10 @@ public:
     /// Opens the window "main" on the start page; requests go to `bridge`.
     Status open(const AppContext& context, Platform& platform, HostBridge& bridge);
     GtkWindow* window() const { return GTK_WINDOW(m_window); }
+    /// Waits for a request still running on a worker thread (after the main loop has ended).
+    void finish_requests() {
+        if (m_web) m_web->finish_requests();
+    }
 
     std::optional<Result<Json>> run(const std::string& request, const Json& args) override;
 

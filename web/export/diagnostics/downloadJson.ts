@@ -5,13 +5,14 @@ import type { NamedTextFile } from "@/project/store";
 import { errorText } from "@/shell/errorText";
 import { toast } from "@/shell/toast";
 
-import { downloadBlob, freeDownloadName, showDownloadToast, type DownloadToastIo } from "../download";
+import { downloadBlob, freeDownloadName, savedName, showDownloadToast, type DownloadToastIo, type SaveDownload } from "../download";
 
 export type DiagnosticsLog = (message: string, level?: "info" | "success" | "error") => void;
 
 /** The download and, for the toast, the Downloads folder; the web view's and the host's by default. */
 export interface JsonDownloadIo extends Partial<DownloadToastIo> {
-  save: (blob: Blob, fileName: string) => void;
+  /** Answers (or resolves with) the name the file was stored under, or rejects with why it was not. */
+  save: SaveDownload;
   /** The name the file is stored under; the name as it is by default. */
   freeName?: (fileName: string) => Promise<string>;
 }
@@ -26,8 +27,7 @@ export function jsonBlob(document: unknown): Blob {
 
 /** Downloads a document as two-space-indented JSON and offers its folder. */
 export async function downloadJsonFile(document: unknown, fileName: string, title = "JSON export complete", io: JsonDownloadIo = browserIo): Promise<string> {
-  const name = await storedName(io, fileName);
-  io.save(jsonBlob(document), name);
+  const name = await savedName(io.save, jsonBlob(document), await storedName(io, fileName));
   await showDownloadToast(title, name, io);
   return name;
 }

@@ -6,7 +6,7 @@ import type { LogLevel } from "@/shell/menuLogger";
 import { toast } from "@/shell/toast";
 import type { Stackup } from "@/workspace/stackup";
 
-import { downloadBlob, downloadUnderFreeName, showDownloadToast } from "../download";
+import { downloadBlob, downloadUnderFreeName, showDownloadToast, type SaveDownload } from "../download";
 import { NO_BOARD_LOADED, showExportRefused } from "../exportNotices";
 import { resolveOdbArchiveForExport } from "../layerMap/odbArchive";
 import { exportOdbFromArchive, type OdbExportOptions } from "./odbExport";
@@ -20,7 +20,7 @@ export interface OdbExportActionInput {
   addLog: (message: string, level: LogLevel) => void;
   /** Seams for tests. */
   lookUpParts?: OdbExportOptions["lookUpParts"];
-  download?: (blob: Blob, fileName: string) => void;
+  download?: SaveDownload;
 }
 
 export async function handleExportOdb(input: OdbExportActionInput): Promise<void> {

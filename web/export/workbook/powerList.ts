@@ -11,7 +11,7 @@ import { toast } from "@/shell/toast";
 type AddLog = (message: string, level: LogLevel) => void;
 
 import { collectActiveComponents } from "../ecxml/components";
-import { downloadUnderFreeName, showDownloadToast } from "../download";
+import { downloadUnderFreeName, showDownloadToast, type SaveDownload } from "../download";
 import { ACTIVATE_COMPONENTS_HINT, NO_BOARD_LOADED, showExportRefused } from "../exportNotices";
 import { stripLastExtension } from "../fileNames";
 
@@ -99,7 +99,7 @@ export function powerListFileName(sourceFileName: string | null | undefined): st
 }
 
 /** The file handed to the web view; a seam for tests. */
-export type SaveFile = (blob: Blob, fileName: string) => void;
+export type SaveFile = SaveDownload;
 
 async function runExcelExport(project: PcbProject | null, sourceFileName: string | null | undefined, addLog: AddLog, save: SaveFile) {
   addLog("Exporting FloEFD EDA Bridge Excel...", "info");

@@ -76,7 +76,7 @@ export async function saveCanvasImage(source: HTMLCanvasElement | null, close: (
       console.error("Failed to save image via dialog:", error);
     }
   }
-  downloadBlob(blob, PREVIEW_FILE_NAME);
+  downloadBlob(blob, PREVIEW_FILE_NAME).catch((error: unknown) => console.error("Failed to download image:", error));
   close();
 }
 
