@@ -25,7 +25,6 @@ function harness(overrides: Partial<ProjectExportActionsInput> = {}, freeName?: 
   const input: ProjectExportActionsInput = {
     project: buildExportTestProject(),
     importedFileName: "board.emn",
-    includeHoles: true,
     setIsProcessing: (busy) => events.push(`busy ${busy}`),
     setProgress: (p) => events.push(`progress ${p}`),
     addLog: (message, level) => events.push(`${level}: ${message}`),
