@@ -9,7 +9,7 @@ set -uo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$top/scripts/setup.sh" >&2 || { echo "bench: the build failed" >&2; exit 1; }
 BUILD_DIR="${BUILD_DIR:-$top/build}"
-export BUILD_DIR TOBRISK_FIXTURES="${TOBRISK_FIXTURES:-$top/../shared/fixtures}"
+export BUILD_DIR TOBRISK_FIXTURES="${TOBRISK_FIXTURES:-$top/tests/fixtures}"
 
 for script in "$top"/scripts/bench.d/*.sh; do
     [ -f "$script" ] && [ -x "$script" ] || continue

@@ -1,23 +1,37 @@
 #!/usr/bin/env bash
 # Installs what Tobrisk needs on a Debian machine and builds the web side and the native side.
 # Idempotent: a second run installs nothing new and rebuilds only what changed.
+#   scripts/setup.sh                 the program, its tests and what they use (scripts/test.sh)
+#   scripts/setup.sh --program-only  the program and what it needs to build and run (scripts/run.sh)
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$top"
 
-APT_PACKAGES=(
+# What builds and runs the program.
+PROGRAM_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev
   libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev
   libocct-data-exchange-dev libtbb-dev
-  libcurl4-openssl-dev libssl-dev libsodium-dev libbrotli-dev nlohmann-json3-dev libsqlite3-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libicu-dev
+  libcurl4-openssl-dev libsodium-dev libbrotli-dev nlohmann-json3-dev libsqlite3-dev libicu-dev
   # The help pages, the About and update dialogs and some titles are Chinese.
   fonts-noto-cjk
-  xvfb xauth openbox xdotool x11-utils imagemagick chromium
-  kicad libreoffice-calc-nogui libxml2-utils
   nodejs npm
 )
+# What the tests add: GoogleTest, the test host's HTTP server, the test servers' TLS, the desktop
+# under Xvfb, the browser of the end-to-end tests and the independent readers of the outputs.
+TEST_PACKAGES=(
+  libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev
+  xvfb xauth openbox xdotool x11-utils imagemagick chromium
+  kicad libreoffice-calc-nogui libxml2-utils
+)
+APT_PACKAGES=("${PROGRAM_PACKAGES[@]}")
+build_tests=ON
+if [ "${1:-}" = "--program-only" ]; then
+  build_tests=OFF
+else
+  APT_PACKAGES+=("${TEST_PACKAGES[@]}")
+fi
 
 missing=()
 for p in "${APT_PACKAGES[@]}"; do
@@ -46,5 +60,11 @@ npm run --silent build
 # Native side.
 cd "$top"
 BUILD_DIR="${BUILD_DIR:-$top/build}"
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+# A build folder that already has its tests keeps them: the program alone needs no reconfigure.
+if [ "$build_tests" = OFF ] && grep -qs '^TOBRISK_BUILD_TESTS:BOOL=ON$' "$BUILD_DIR/CMakeCache.txt"; then
+  cmake --build "$BUILD_DIR" --parallel "$(nproc)" --target tobrisk
+  exit 0
+fi
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
+  -DTOBRISK_BUILD_TESTS="$build_tests" >/dev/null
 cmake --build "$BUILD_DIR" --parallel "$(nproc)"

@@ -6,7 +6,7 @@ set -uo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$top/scripts/setup.sh" || exit 1
 BUILD_DIR="${BUILD_DIR:-$top/build}"
-export BUILD_DIR TOBRISK_FIXTURES="${TOBRISK_FIXTURES:-$top/../shared/fixtures}"
+export BUILD_DIR TOBRISK_FIXTURES="${TOBRISK_FIXTURES:-$top/tests/fixtures}"
 mkdir -p "$top/test-output"
 status=0
 

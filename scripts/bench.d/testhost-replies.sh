@@ -2,10 +2,8 @@
 # The end-to-end test host's own cost: reading bench10k.emn (645 KB) through fs_read_binary_file
 # as a browser asks for it (accepting Brotli), timed by curl from request to last byte.
 set -uo pipefail
-top="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-BUILD_DIR="${BUILD_DIR:-$top/build}"
-fixtures="${TOBRISK_FIXTURES:-$top/../shared/fixtures}"
-board="$fixtures/idf/bench10k.emn"
+. "$(dirname "${BASH_SOURCE[0]}")/lib/bench-lib.sh"
+board="$TOBRISK_FIXTURES/idf/bench10k.emn"
 host="$BUILD_DIR/tobrisk-testhost"
 [ -x "$host" ] && [ -f "$board" ] || { echo "bench: testhost-replies: skipped (no test host or no bench10k.emn)"; exit 0; }
 

@@ -37,7 +37,8 @@ std::string name_of(const std::string& path) {
 }
 
 std::string temp_name_beside(const std::string& path) {
-    static std::mt19937_64 rng{std::random_device{}()};
+    // One generator per thread: the saves of a profile file may run on several threads.
+    thread_local std::mt19937_64 rng{std::random_device{}()};
     char random[24];
     std::snprintf(random, sizeof random, "%016llx.tmp", static_cast<unsigned long long>(rng()));
     return atomic_temp_prefix(path) + random;
@@ -109,19 +110,24 @@ Status write_file_atomic(const std::string& path, std::string_view bytes) {
         p += n;
         left -= static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    if (::fsync(fd) != 0) {
         int err = errno;
+        ::close(fd);
         ::unlink(tmp.c_str());
         return make_error(os_error_text(err));
     }
     // Keep the mode of an existing target so a rewrite does not change who may read it.
     struct stat st{};
-    if (::stat(path.c_str(), &st) == 0) ::chmod(tmp.c_str(), st.st_mode & 07777);
+    if (::stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+    // The lock is held until the rename: once it is dropped, another writer's clean-up takes the
+    // file for a killed save's and removes it.
     if (::rename(tmp.c_str(), path.c_str()) != 0) {
         int err = errno;
         ::unlink(tmp.c_str());
+        ::close(fd);
         return make_error(os_error_text(err));
     }
+    ::close(fd);  // the bytes are on disk already (fsync)
     return ok_status();
 }
 

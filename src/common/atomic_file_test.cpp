@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/test_platform.h"
+
 namespace tobrisk {
 namespace {
 
@@ -75,6 +77,19 @@ TEST_F(AtomicFile, TheNextWriteRemovesTemporaryFilesThatAKilledSaveLeftBehind) {
     ASSERT_TRUE(write_file_atomic(target, "again").ok());
     EXPECT_FALSE(fs::exists(running));
     EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 3);
+}
+
+// Two instances saving one file (an autosave of the same project) each see every save land:
+// neither takes the other's temporary file for a killed save's.
+TEST_F(AtomicFile, TwoProcessesWritingOneFileBothSucceed) {
+    const std::string target = (m_dir / "board.brevix").string();
+    const int failed = testing::run_two_instances(100, [&](int instance, int step) {
+        return write_file_atomic(target, std::to_string(instance) + ":" + std::to_string(step)).ok();
+    });
+    EXPECT_EQ(failed, 0);
+    const std::string last = read_whole_file(target).value();
+    EXPECT_TRUE(last == "0:99" || last == "1:99") << last;
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1);
 }
 
 TEST_F(AtomicFile, ReadingAMissingFileGivesTheSystemText) {

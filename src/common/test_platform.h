@@ -2,7 +2,11 @@
 // answer from a queue and record what they were asked, and a launcher that only records.
 #pragma once
 
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <functional>
 
 #include <deque>
 #include <filesystem>
@@ -59,5 +63,26 @@ protected:
 
     std::filesystem::path m_dir;
 };
+
+/// One step of an instance's loop: the instance (0 or 1) and the step; false when it failed.
+using InstanceStep = std::function<bool(int instance, int step)>;
+
+/// Runs `steps` steps of `step` in a forked process (instance 1) and in this one (instance 0) at
+/// once, as two instances of the program would. Answers the number of failed steps of both, or
+/// -1 when the child could not start or did not end normally.
+inline int run_two_instances(int steps, const InstanceStep& step) {
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    auto loop = [&](int instance) {
+        int failed = 0;
+        for (int i = 0; i < steps; ++i) failed += step(instance, i) ? 0 : 1;
+        return failed;
+    };
+    if (child == 0) ::_exit(std::min(loop(1), 100));
+    const int failed = loop(0);
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return failed + WEXITSTATUS(status);
+}
 
 }  // namespace tobrisk::testing

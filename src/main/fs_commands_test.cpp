@@ -11,6 +11,7 @@
 #include "common/atomic_file.h"
 #include "db/db_state.h"
 #include "main/command_table.h"
+#include "common/test_fixtures.h"
 #include "common/test_platform.h"
 
 namespace tobrisk {
@@ -81,6 +82,33 @@ TEST_F(FileCommands, ReadsWholeFilesAsTextOrBytes) {
         EXPECT_EQ(call(command, Json{{"path", at("missing")}}).value,
                   failure_text("No such file or directory (os error 2)"));
         EXPECT_EQ(call(command, Json{{"path", at("folder")}}).value, failure_text("Is a directory (os error 21)"));
+    }
+}
+
+// The files a user picks reach the page whole: the IDF pair as text, the archives as bytes,
+// each equal to what an independent read of the file gives.
+TEST_F(FileCommands, RealBoardFilesArriveWhole) {
+    struct Case {
+        const char* fixture;
+        const char* command;
+    } cases[] = {
+        {"idf/idf3-sample.emn", "fs_read_text_file"},
+        {"idf/idf3-sample.emp", "fs_read_text_file"},
+        {"odb/altium-praxis.zip", "fs_read_binary_file"},
+        {"odb/altium-praxis.tgz", "fs_read_binary_file"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = testing::fixture_path(c.fixture);
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty()) << path;
+        CommandReply reply = call(c.command, Json{{"path", path}});
+        ASSERT_TRUE(reply.ok) << c.fixture << ": " << reply.value.dump();
+        if (reply.value.is_string()) {
+            EXPECT_EQ(reply.value.get<std::string>(), bytes) << c.fixture;
+        } else {
+            EXPECT_EQ(reply.value, OrderedJson(std::vector<uint8_t>(bytes.begin(), bytes.end()))) << c.fixture;
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/atomic_file.h"
+#include "common/file_lock.h"
 #include "common/os_error.h"
 #include "common/platform.h"
 
@@ -63,12 +64,17 @@ Status move_damaged_key_aside(const Platform& platform, const std::string& path)
 Result<std::vector<unsigned char>> load_or_create_key(const Platform& platform) {
     const std::string path = key_file_path(platform);
     if (auto existing = read_key(path)) return existing;
-    if (is_damaged_key_file(path)) {
-        if (auto moved = move_damaged_key_aside(platform, path); !moved) return moved.error();
-    }
     std::error_code ec;
     std::filesystem::create_directories(web_view_data_dir(platform), ec);
     if (ec) return make_error(os_error_text(ec));
+    // Decide under the lock, on what the file holds then: another instance may have just made
+    // the key, or replaced a damaged one, and its key must not be moved aside as damaged.
+    auto lock = lock_for_update(path);
+    if (!lock) return lock.error();
+    if (auto existing = read_key(path)) return existing;
+    if (is_damaged_key_file(path)) {
+        if (auto moved = move_damaged_key_aside(platform, path); !moved) return moved.error();
+    }
     std::vector<unsigned char> key(crypto_secretbox_KEYBYTES);
     crypto_secretbox_keygen(key.data());
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);

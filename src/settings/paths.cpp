@@ -1,10 +1,12 @@
 #include "settings/paths.h"
 
 #include <climits>
+#include <filesystem>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
 
+#include "common/os_error.h"
 #include "common/platform.h"
 #include "common/utf8.h"
 #include "settings/settings_file.h"
@@ -59,6 +61,13 @@ bool has_db_extension(std::string_view name) {
 std::string app_data_dir(const Platform& platform) {
     auto home = platform.profile_dir();
     return join(home ? *home : std::string("."), ".tobrisk");
+}
+
+Status make_app_data_dir(const Platform& platform) {
+    std::error_code ec;
+    std::filesystem::create_directories(app_data_dir(platform), ec);
+    if (ec) return make_error(os_error_text(ec));
+    return ok_status();
 }
 
 std::string settings_file_path(const Platform& platform) {

@@ -95,7 +95,6 @@ nlohmann::json build_settings_payload(const Platform& platform, const std::optio
 }
 
 Result<nlohmann::json> set_db_path(const Platform& platform, DbState& db, const std::optional<std::string>& path) {
-    AppSettings settings = load_settings(platform);
     std::optional<std::string> folder;
     if (path) {
         std::string trimmed(trim_white_space(*path));
@@ -109,46 +108,55 @@ Result<nlohmann::json> set_db_path(const Platform& platform, DbState& db, const 
             }
         }
     }
-    settings.database_path = folder;
-    if (auto saved = save_settings(platform, settings); !saved) return saved.error();
+    auto saved = update_settings(platform, [&](AppSettings& settings) {
+        settings.database_path = folder;
+        return true;
+    });
+    if (!saved) return saved.error();
     if (auto switched = switch_database(db, database_dir(platform)); !switched) return switched.error();
     return build_settings_payload(platform, "Database path updated successfully");
 }
 
 Result<std::vector<RecentProjectEntry>> touch_recent_project(const Platform& platform, const std::string& path) {
-    AppSettings settings = load_settings(platform);
     RecentProjectEntry entry;
     entry.path = normalize_project_path(path);
     entry.name = project_display_name(entry.path);
     entry.last_opened_at = now_unix_millis_text(platform);
-    std::erase_if(settings.recent_projects,
-                  [&](const RecentProjectEntry& e) { return same_project_path(e.path, entry.path); });
-    settings.recent_projects.insert(settings.recent_projects.begin(), entry);
-    if (settings.recent_projects.size() > kMaxRecentProjects) settings.recent_projects.resize(kMaxRecentProjects);
-    if (auto saved = save_settings(platform, settings); !saved) return saved.error();
-    return settings.recent_projects;
+    auto saved = update_settings(platform, [&](AppSettings& settings) {
+        auto& recent = settings.recent_projects;
+        std::erase_if(recent, [&](const RecentProjectEntry& e) { return same_project_path(e.path, entry.path); });
+        recent.insert(recent.begin(), entry);
+        if (recent.size() > kMaxRecentProjects) recent.resize(kMaxRecentProjects);
+        return true;
+    });
+    if (!saved) return saved.error();
+    return std::move(saved).value().recent_projects;
 }
 
 Result<std::optional<std::string>> set_active_project_path(const Platform& platform,
                                                            const std::optional<std::string>& path) {
-    AppSettings settings = load_settings(platform);
     std::optional<std::string> value;
     if (path) {
         std::string normal = normalize_project_path(*path);
         if (!normal.empty()) value = std::move(normal);
     }
-    settings.active_project_path = value;
-    if (auto saved = save_settings(platform, settings); !saved) return saved.error();
+    auto saved = update_settings(platform, [&](AppSettings& settings) {
+        settings.active_project_path = value;
+        return true;
+    });
+    if (!saved) return saved.error();
     return value;
 }
 
 Result<nlohmann::json> set_proxy(const Platform& platform, const ProxySettings& proxy) {
     ProxyUrlResult checked = build_proxy_url(proxy);
     if (auto* m = std::get_if<ProxyMessage>(&checked)) return make_error(m->text);
-    AppSettings settings = load_settings(platform);
-    settings.proxy = proxy;
-    settings.unreadable_proxy_password.reset();  // the user has just stored the password they want
-    if (auto saved = save_settings(platform, settings); !saved) return saved.error();
+    auto saved = update_settings(platform, [&](AppSettings& settings) {
+        settings.proxy = proxy;
+        settings.unreadable_proxy_password.reset();  // the user has just stored the password they want
+        return true;
+    });
+    if (!saved) return saved.error();
     return build_settings_payload(platform, "Proxy settings saved");
 }
 

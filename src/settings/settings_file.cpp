@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/atomic_file.h"
+#include "common/file_lock.h"
 #include "common/json_text.h"
 #include "common/os_error.h"
 #include "common/platform.h"
@@ -130,12 +131,10 @@ AppSettings load_settings(const Platform& platform) {
     return parse_settings_text(*text, platform).value_or(AppSettings{});
 }
 
-Status save_settings(const Platform& platform, const AppSettings& settings) {
-    const std::string path = settings_file_path(platform);
-    std::error_code ec;
-    std::filesystem::create_directories(app_data_dir(platform), ec);
-    if (ec) return make_error(os_error_text(ec));
+namespace {
 
+// The save itself; the caller holds the lock.
+Status write_settings(const Platform& platform, const std::string& path, const AppSettings& settings) {
     std::string stored_password;
     if (!settings.proxy.password.empty()) {
         auto protected_form = protect_password(platform, settings.proxy.password);
@@ -155,6 +154,27 @@ Status save_settings(const Platform& platform, const AppSettings& settings) {
         }
     }
     return write_file_atomic(path, text);
+}
+
+}  // namespace
+
+Status save_settings(const Platform& platform, const AppSettings& settings) {
+    // A whole record replaces what is stored; the lock keeps it from landing inside another
+    // instance's change.
+    auto saved = update_settings(platform, [&](AppSettings& stored) {
+        stored = settings;
+        return true;
+    });
+    if (!saved) return saved.error();
+    return ok_status();
+}
+
+Result<AppSettings> update_settings(const Platform& platform, const SettingsChange& change) {
+    if (auto made = make_app_data_dir(platform); !made) return made.error();
+    const std::string path = settings_file_path(platform);
+    return update_under_lock<AppSettings>(
+        path, [&] { return load_settings(platform); }, change,
+        [&](const AppSettings& settings) { return write_settings(platform, path, settings); });
 }
 
 }  // namespace tobrisk

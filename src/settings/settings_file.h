@@ -1,6 +1,7 @@
 // settings.json: its records, the lenient reader and the whole-file writer.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,7 +48,15 @@ AppSettings load_settings(const Platform& platform);
 
 /// Writes the whole record through a temporary file, creating the data folder first. A file
 /// that the reader cannot use is moved aside as "settings.json.bad-<unix ms>" first, so the
-/// user's hand edits survive. Fails with the operating system's error text.
+/// user's hand edits survive. Holds the file's lock while it writes. Fails with the operating
+/// system's error text.
 Status save_settings(const Platform& platform, const AppSettings& settings);
+
+/// The change of one or more members: under the file's lock, reads the settings as they are
+/// now, applies `change` and saves them, so what another instance saved meanwhile is kept.
+/// `change` answers false to leave the file as it is. Answers the settings as saved (or as
+/// read, when nothing was saved). Fails with the operating system's error text.
+using SettingsChange = std::function<bool(AppSettings&)>;
+Result<AppSettings> update_settings(const Platform& platform, const SettingsChange& change);
 
 }  // namespace tobrisk

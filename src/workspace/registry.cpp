@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "common/atomic_file.h"
+#include "common/file_lock.h"
 #include "common/os_error.h"
 #include "common/platform.h"
 #include "common/strict_json.h"
@@ -180,12 +181,10 @@ std::string serialize_workspace_index(const WorkspaceIndex& entries) {
     return doc.dump(2, ' ', false, OrderedJson::error_handler_t::replace);
 }
 
-Status save_workspace_index(const Platform& platform, const WorkspaceIndex& entries) {
-    const std::string dir = app_data_dir(platform);
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) return make_error(os_error_text(ec));
-    const std::string path = workspace_index_path(platform);
+namespace {
+
+// The save itself; the caller holds the lock.
+Status write_index(const Platform& platform, const std::string& path, const WorkspaceIndex& entries) {
     bool missing = false;
     if (!read_index_file(path, missing) && !missing) {
         // Keep what could not be read instead of overwriting it with what we could, and write
@@ -193,6 +192,25 @@ Status save_workspace_index(const Platform& platform, const WorkspaceIndex& entr
         if (auto moved = move_aside_as_bad(path, platform.now_ms()); !moved) return moved.error();
     }
     return write_file_atomic(path, serialize_workspace_index(entries));
+}
+
+}  // namespace
+
+Status save_workspace_index(const Platform& platform, const WorkspaceIndex& entries) {
+    auto saved = update_workspace_index(platform, [&](WorkspaceIndex& stored) {
+        stored = entries;
+        return true;
+    });
+    if (!saved) return saved.error();
+    return ok_status();
+}
+
+Result<WorkspaceIndex> update_workspace_index(const Platform& platform, const WorkspaceIndexChange& change) {
+    if (auto made = make_app_data_dir(platform); !made) return made.error();
+    const std::string path = workspace_index_path(platform);
+    return update_under_lock<WorkspaceIndex>(
+        path, [&] { return load_workspace_index(platform); }, change,
+        [&](const WorkspaceIndex& entries) { return write_index(platform, path, entries); });
 }
 
 void sort_workspace_entries(WorkspaceIndex& entries) {
@@ -206,34 +224,38 @@ Result<WorkspaceIndex> touch_workspace_project(const Platform& platform, const s
                                                WorkspaceProjectTouchReason reason) {
     const std::string key = normalize_project_path(path);
     if (key.empty()) return empty_path_error();
-    WorkspaceIndex entries = load_workspace_index(platform);
     const std::string now = now_unix_millis_text(platform);
-    auto it = find_entry(entries, key);
-    WorkspaceProjectEntry* entry;
-    if (it != entries.end()) {
-        entry = &*it;
-        entry->name = project_display_name(key);
-    } else {
-        entries.push_back(new_entry(key));
-        entry = &entries.back();
-    }
-    (reason == WorkspaceProjectTouchReason::Opened ? entry->last_opened_at : entry->last_saved_at) = now;
-    sort_workspace_entries(entries);
-    if (entries.size() > kWorkspaceEntryLimit) entries.resize(kWorkspaceEntryLimit);
-    if (auto s = save_workspace_index(platform, entries); !s) return s.error();
-    return entries;
+    return update_workspace_index(platform, [&](WorkspaceIndex& entries) {
+        auto it = find_entry(entries, key);
+        WorkspaceProjectEntry* entry;
+        if (it != entries.end()) {
+            entry = &*it;
+            entry->name = project_display_name(key);
+        } else {
+            entries.push_back(new_entry(key));
+            entry = &entries.back();
+        }
+        (reason == WorkspaceProjectTouchReason::Opened ? entry->last_opened_at : entry->last_saved_at) = now;
+        sort_workspace_entries(entries);
+        if (entries.size() > kWorkspaceEntryLimit) entries.resize(kWorkspaceEntryLimit);
+        return true;
+    });
 }
 
 Result<WorkspaceIndex> remove_workspace_project(const Platform& platform, const std::string& path) {
     const std::string key = normalize_project_path(path);
-    WorkspaceIndex entries = load_workspace_index(platform);
-    std::erase_if(entries, [&](const WorkspaceProjectEntry& e) { return same_project_path(e.path, key); });
-    if (auto s = save_workspace_index(platform, entries); !s) return s.error();
-    AppSettings settings = load_settings(platform);
-    if (settings.active_project_path && same_project_path(*settings.active_project_path, key)) {
-        settings.active_project_path.reset();
-        if (auto s = save_settings(platform, settings); !s) return s.error();
-    }
+    auto entries = update_workspace_index(platform, [&](WorkspaceIndex& list) {
+        std::erase_if(list, [&](const WorkspaceProjectEntry& e) { return same_project_path(e.path, key); });
+        return true;
+    });
+    if (!entries) return entries;
+    // Each file under its own lock, one after the other: holding both could deadlock.
+    auto settings = update_settings(platform, [&](AppSettings& s) {
+        if (!s.active_project_path || !same_project_path(*s.active_project_path, key)) return false;
+        s.active_project_path.reset();
+        return true;
+    });
+    if (!settings) return settings.error();
     return entries;
 }
 
@@ -243,37 +265,37 @@ Result<WorkspaceIndex> update_workspace_project_metadata(const Platform& platfor
                                                          const std::vector<std::string>& tags) {
     const std::string key = normalize_project_path(path);
     if (key.empty()) return empty_path_error();
-    WorkspaceIndex entries = load_workspace_index(platform);
-    auto it = find_entry(entries, key);
-    WorkspaceProjectEntry* entry;
-    if (it != entries.end()) {
-        entry = &*it;
-    } else {
-        entries.push_back(new_entry(key));
-        entry = &entries.back();
-    }
-    entry->source_format = clean_optional(source_format);
-    entry->notes = clean_optional(notes);
-    entry->tags = clean_tags(tags);
-    if (auto s = save_workspace_index(platform, entries); !s) return s.error();
-    return entries;
+    return update_workspace_index(platform, [&](WorkspaceIndex& entries) {
+        auto it = find_entry(entries, key);
+        WorkspaceProjectEntry* entry;
+        if (it != entries.end()) {
+            entry = &*it;
+        } else {
+            entries.push_back(new_entry(key));
+            entry = &entries.back();
+        }
+        entry->source_format = clean_optional(source_format);
+        entry->notes = clean_optional(notes);
+        entry->tags = clean_tags(tags);
+        return true;
+    });
 }
 
 Result<WorkspaceIndex> update_workspace_project_source_format(const Platform& platform, const std::string& path,
                                                               const std::optional<std::string>& source_format) {
     const std::string key = normalize_project_path(path);
     if (key.empty()) return empty_path_error();
-    WorkspaceIndex entries = load_workspace_index(platform);
-    auto it = find_entry(entries, key);
-    if (it != entries.end()) {
-        it->source_format = clean_optional(source_format);
-    } else {
-        WorkspaceProjectEntry e = new_entry(key);
-        e.source_format = clean_optional(source_format);
-        entries.push_back(std::move(e));
-    }
-    if (auto s = save_workspace_index(platform, entries); !s) return s.error();
-    return entries;
+    return update_workspace_index(platform, [&](WorkspaceIndex& entries) {
+        auto it = find_entry(entries, key);
+        if (it != entries.end()) {
+            it->source_format = clean_optional(source_format);
+        } else {
+            WorkspaceProjectEntry e = new_entry(key);
+            e.source_format = clean_optional(source_format);
+            entries.push_back(std::move(e));
+        }
+        return true;
+    });
 }
 
 namespace {
@@ -286,22 +308,38 @@ bool project_file_exists(const std::string& stored) {
 
 }  // namespace
 
+namespace {
+
+bool prune_settings(AppSettings& s) {
+    const size_t before = s.recent_projects.size();
+    std::erase_if(s.recent_projects, [](const auto& r) { return !project_file_exists(r.path); });
+    bool changed = s.recent_projects.size() != before;
+    if (s.active_project_path && !project_file_exists(*s.active_project_path)) {
+        s.active_project_path.reset();
+        changed = true;
+    }
+    return changed;
+}
+
+bool prune_index(WorkspaceIndex& entries) {
+    return std::erase_if(entries, [](const WorkspaceProjectEntry& e) { return !project_file_exists(e.path); }) > 0;
+}
+
+}  // namespace
+
 Result<PrunedProjects> prune_missing_projects(const Platform& platform) {
+    // Every settings reply sweeps: look without the locks first, and lock (and read again) only
+    // a file that has something to drop.
     PrunedProjects out{load_settings(platform), load_workspace_index(platform)};
-    const size_t recent_before = out.settings.recent_projects.size();
-    std::erase_if(out.settings.recent_projects, [](const auto& r) { return !project_file_exists(r.path); });
-    const size_t registry_before = out.entries.size();
-    std::erase_if(out.entries, [](const WorkspaceProjectEntry& e) { return !project_file_exists(e.path); });
-    bool active_cleared = false;
-    if (out.settings.active_project_path && !project_file_exists(*out.settings.active_project_path)) {
-        out.settings.active_project_path.reset();
-        active_cleared = true;
+    if (AppSettings seen = out.settings; prune_settings(seen)) {
+        auto settings = update_settings(platform, prune_settings);
+        if (!settings) return settings.error();
+        out.settings = std::move(settings).value();
     }
-    if (active_cleared || out.settings.recent_projects.size() != recent_before) {
-        if (auto s = save_settings(platform, out.settings); !s) return s.error();
-    }
-    if (out.entries.size() != registry_before) {
-        if (auto s = save_workspace_index(platform, out.entries); !s) return s.error();
+    if (WorkspaceIndex seen = out.entries; prune_index(seen)) {
+        auto entries = update_workspace_index(platform, prune_index);
+        if (!entries) return entries.error();
+        out.entries = std::move(entries).value();
     }
     return out;
 }

@@ -1,6 +1,7 @@
 // The registry of known project files, workspace.projects.json in the data folder.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,9 +33,15 @@ using WorkspaceIndex = std::vector<WorkspaceProjectEntry>;
 std::string workspace_index_path(const Platform& platform);
 /// The stored list; an empty list when the file is missing or unusable in any way.
 WorkspaceIndex load_workspace_index(const Platform& platform);
-/// Writes the whole file (through a temporary file). An unusable file that would be replaced is
-/// first kept aside as "workspace.projects.json.bad-<unix ms>".
+/// Writes the whole file (through a temporary file) under the file's lock. An unusable file that
+/// would be replaced is first kept aside as "workspace.projects.json.bad-<unix ms>".
 Status save_workspace_index(const Platform& platform, const WorkspaceIndex& entries);
+
+/// One change of the list: under the file's lock, reads the list as it is now, applies `change`
+/// and saves it, so entries another instance saved meanwhile are kept. `change` answers false to
+/// leave the file as it is. Answers the list as saved (or as read, when nothing was saved).
+using WorkspaceIndexChange = std::function<bool(WorkspaceIndex&)>;
+Result<WorkspaceIndex> update_workspace_index(const Platform& platform, const WorkspaceIndexChange& change);
 
 /// The registry file's text for a list: two-space indent, all seven keys, no final line break.
 std::string serialize_workspace_index(const WorkspaceIndex& entries);

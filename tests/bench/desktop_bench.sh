@@ -14,7 +14,7 @@
 set -uo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$top/build}"
-TOBRISK_FIXTURES="$(cd "${TOBRISK_FIXTURES:-$top/../shared/fixtures}" && pwd)"
+TOBRISK_FIXTURES="$(cd "${TOBRISK_FIXTURES:-$top/tests/fixtures}" && pwd)"
 export BUILD_DIR TOBRISK_FIXTURES
 runs="${BENCH_RUNS:-5}"
 module="$BUILD_DIR/tests/bench/libtobrisk-bench.so"

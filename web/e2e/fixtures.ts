@@ -6,10 +6,11 @@ import { copyFileSync, mkdtempSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
+import { fixturePath } from "../testing/fixtures";
 
 export const TESTHOST =
   process.env.TOBRISK_TESTHOST ?? path.resolve(import.meta.dirname, "../../build/tobrisk-testhost");
-export const FIXTURES = process.env.TOBRISK_FIXTURES ?? path.resolve(import.meta.dirname, "../../../shared/fixtures");
+export const FIXTURES = fixturePath();
 
 export interface TestHost {
   url: string;

@@ -16,8 +16,9 @@ import { exportOdbFromArchive } from "./odb/odbExport";
 import { TEST_TIM_MATERIAL, TEST_VIA_MATERIAL } from "./testProject";
 import { buildActiveComponentRows, exportComponentsExcel } from "./workbook/powerList";
 import { createEmptyPcbProject } from "@/project/create";
+import { fixturePath } from "../testing/fixtures";
 
-const fixtures = process.env.TOBRISK_FIXTURES ?? path.resolve(import.meta.dirname, "../../../shared/fixtures");
+const fixtures = fixturePath();
 const read = (...parts: string[]) => readFileSync(path.join(fixtures, ...parts));
 const project = normalizePcbProject(
   buildIdfProjectFromTexts(decodeIdfText(read("idf", "bench10k.emn")), decodeIdfText(read("idf", "bench10k.emp"))).project,

@@ -36,8 +36,9 @@ import {
   xmllintErrors,
   type PlanarPoint,
 } from "./testReaders";
+import { fixturePath } from "../testing/fixtures";
 
-const FIXTURES = process.env.TOBRISK_FIXTURES ?? path.resolve(import.meta.dirname, "../../../shared/fixtures");
+const FIXTURES = fixturePath();
 const readersMissing = !READERS_REQUIRED && !(hasTool("xmllint", ["--version"]) && hasTool("idf2vrml", ["-h"]) && existsSync(STEP_PROBE));
 
 type Centres = Map<string, PlanarPoint>;

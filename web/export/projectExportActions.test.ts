@@ -29,7 +29,6 @@ function harness(
   const input: ProjectExportActionsInput = {
     project: buildExportTestProject(),
     importedFileName: "board.emn",
-    includeHoles: true,
     setIsProcessing: (busy) => events.push(`busy ${busy}`),
     setProgress: (p) => events.push(`progress ${p}`),
     addLog: (message, level) => events.push(`${level}: ${message}`),

@@ -16,7 +16,6 @@ import { ACTIVATE_COMPONENTS_HINT, missingBoardReason, NO_BOARD_LOADED, showExpo
 export interface ProjectExportActionsInput {
   project: PcbProject | null;
   importedFileName: string | null;
-  includeHoles: boolean;
   loadedOdbFile?: File | null;
   setIsProcessing: (busy: boolean) => void;
   setProgress: (progress: number) => void;
@@ -69,7 +68,7 @@ function finite(value: unknown): value is number {
 }
 
 export function createProjectExportActions(input: ProjectExportActionsInput, delivery: ExportDelivery = DEFAULT_DELIVERY): ProjectExportActions {
-  const { project, importedFileName, includeHoles, addLog, setIsProcessing, setProgress } = input;
+  const { project, importedFileName, addLog, setIsProcessing, setProgress } = input;
 
   /**
    * Writer, download, success log and toast; a failure anywhere is one error log line and one
@@ -141,7 +140,8 @@ export function createProjectExportActions(input: ProjectExportActionsInput, del
           IDF_FRAME,
           async () => {
             const { exportIdfFromCanonicalProject } = await import("./idf/cleanedIdf");
-            const result = await exportIdfFromCanonicalProject({ project, sourceFileName: importedFileName, includeHoles });
+            // The package always carries the board's drilled holes.
+            const result = await exportIdfFromCanonicalProject({ project, sourceFileName: importedFileName, includeHoles: true });
             count = result.exportedComponentCount;
             return result;
           },

@@ -46,11 +46,10 @@ function positive(value: unknown): value is number {
 export function useHomeExports({ loadedOdbFile, odbStackup, addLog, loadMaterials = () => getMaterials(null) }: HomeExportsInput): HomeExports {
   const project = useWorkspaceStore((s) => s.pcbProject);
   const importedFileName = useWorkspaceStore((s) => s.importedFileName);
-  const includeHoles = useWorkspaceStore((s) => s.includeHoles);
   const emnFile = useWorkspaceStore((s) => s.emnFile);
   const { setIsProcessing, setProgress, setUserThicknessMm } = useWorkspaceStore.getState();
   const exportActiveComponentsExcel = usePowerListExport();
-  const actions = useProjectExportActions({ project, importedFileName, includeHoles, loadedOdbFile, setIsProcessing, setProgress, addLog });
+  const actions = useProjectExportActions({ project, importedFileName, loadedOdbFile, setIsProcessing, setProgress, addLog });
 
   const [viaOpen, setViaOpen] = useState(false);
   const [viaSide, setViaSide] = useState<ExportSideFilter>("both");

@@ -71,7 +71,6 @@ export function PartDialog({
     for (const f of [...NUMBER_FIELDS, HEIGHT_FIELD]) texts[f.key] = numberText(form[f.key], f.zeroShowsEmpty);
     setNumberTexts(texts);
     // Only when the dialog opens; later edits keep their own texts.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [open]);
 
   const setText = (key: TextKey, value: string) => setForm((f) => ({ ...f, [key]: value }));

@@ -10,7 +10,6 @@ export const BREVIX_SCHEMA = "haldrovex.brevix";
 export const LEGACY_BREVIX_SCHEMAS: readonly string[] = ["pravolent-bridge.brevix"];
 export const BREVIX_VERSION = 5;
 export const BREVIX_EXTENSION = ".brevix";
-export const DEFAULT_BREVIX_FILE_NAME = "project.brevix";
 
 export const INVALID_STRUCTURE = "Invalid .brevix file structure";
 export const UNSUPPORTED_VERSION = "Unsupported project version. Re-import the source PCB data.";

@@ -34,7 +34,6 @@ export interface WorkspaceStoreFields {
   empFile: NamedTextFile | null;
   isProcessing: boolean;
   progress: number;
-  includeHoles: boolean;
   thickness: string;
   userThicknessMm: number | null;
   pcbProject: PcbProject | null;
@@ -87,7 +86,6 @@ export function createInitialWorkspaceFields(): WorkspaceStoreFields {
     empFile: null,
     isProcessing: false,
     progress: 0,
-    includeHoles: true,
     thickness: "",
     userThicknessMm: null,
     pcbProject: null,

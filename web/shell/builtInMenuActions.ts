@@ -16,11 +16,10 @@ const diagnosticsExport = lazyModule(() => import("@/export/diagnostics/download
 export function useBuiltInMenuActions(addLog: AddLog): BuiltInActions {
   const pcbProject = useWorkspaceStore((s) => s.pcbProject);
   const importedFileName = useWorkspaceStore((s) => s.importedFileName);
-  const includeHoles = useWorkspaceStore((s) => s.includeHoles);
   const setIsProcessing = useWorkspaceStore((s) => s.setIsProcessing);
   const setProgress = useWorkspaceStore((s) => s.setProgress);
   const exportActiveComponentsExcel = usePowerListExport();
-  const exports = useProjectExportActions({ project: pcbProject, importedFileName, includeHoles, setIsProcessing, setProgress, addLog });
+  const exports = useProjectExportActions({ project: pcbProject, importedFileName, setIsProcessing, setProgress, addLog });
   return {
     exportIdf: exports.handleExportIdf,
     exportCleanedEcxml: exports.handleExportCleanedEcxml,

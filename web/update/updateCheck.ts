@@ -2,7 +2,7 @@
 import { isDesktopHost } from "@/shell/bridge";
 import { EDITION } from "@/shell/edition";
 
-import { checkLatestRelease, type ServiceErrorCode, type UpdateCheckResult } from "./native";
+import { checkLatestRelease, type ServiceError, type ServiceErrorCode, type UpdateCheckResult } from "./native";
 
 export type UpdateCheckState =
   | { phase: "idle" }
@@ -22,7 +22,8 @@ const FALLBACK_TEXT = "操作失败，请稍后重试。";
 /** The text shown for a rejection: a known code's fixed text, else its message, else a fallback. */
 export function serviceErrorMessage(error: unknown): string {
   if (error !== null && typeof error === "object" && ("code" in error || "message" in error)) {
-    const { code, message } = error as { code?: unknown; message?: unknown };
+    // The check rejects with a ServiceError; anything else that reaches here is read as far as it goes.
+    const { code, message } = error as Partial<Record<keyof ServiceError, unknown>>;
     if (typeof code === "string" && code !== "" && Object.hasOwn(SERVICE_ERROR_TEXTS, code)) {
       return SERVICE_ERROR_TEXTS[code as ServiceErrorCode];
     }

@@ -5,7 +5,7 @@
 # and "target <name> <value> <unit> [at-least]"; bench_format prints one figure line per name.
 bench_top="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$bench_top/build}"
-TOBRISK_FIXTURES="${TOBRISK_FIXTURES:-$bench_top/../shared/fixtures}"
+TOBRISK_FIXTURES="${TOBRISK_FIXTURES:-$bench_top/tests/fixtures}"
 export BUILD_DIR TOBRISK_FIXTURES
 
 bench_format() { node "$bench_top/scripts/bench.d/lib/format.mjs"; }

@@ -14,9 +14,10 @@ import { createDefaultPartThermal } from "@/project/create";
 import { buildExportTestProject, HOSTILE_NAMES } from "../testProject";
 import { hasTool, readVrmlBodies, runIdf2vrml, withTempFolder } from "../testReaders";
 import { closeIdfLoops, exportIdfFromCanonicalProject, formatIdfSectionHeader, formatIdfTimestamp, selectIdfPartOutline, selectOuterLoop } from "./cleanedIdf";
+import { fixturePath } from "../../testing/fixtures";
 
 const here = import.meta.dirname;
-const FIXTURES = process.env.TOBRISK_FIXTURES ?? path.resolve(here, "../../../../shared/fixtures");
+const FIXTURES = fixturePath();
 const CLOCK = new Date(2026, 2, 1, 9, 5, 7);
 
 async function unzip(blob: Blob): Promise<{ names: string[]; texts: Map<string, string> }> {

@@ -19,6 +19,7 @@ import { readFeaturesText, readLayerFeatures, readOdbLayerSet, selectFeatureStep
 import { crc32 } from "./png";
 import { layerMapGrid } from "./raster";
 import type { Region } from "./shapes";
+import { fixturePath } from "../../testing/fixtures";
 
 async function entriesOf(blob: Blob) {
   const bytes = new Uint8Array(await blob.arrayBuffer());
@@ -58,7 +59,7 @@ function crc32Reference(bytes: Uint8Array): number {
   return ~c >>> 0;
 }
 
-const FIXTURES = process.env.TOBRISK_FIXTURES ?? path.resolve(import.meta.dirname, "../../../../shared/fixtures");
+const FIXTURES = fixturePath();
 
 /** The rows of layer_map.csv by layer name: material, type and coverage ratio. */
 function tableRows(text: string): Map<string, { material: string; type: string; ratio: number; source: string }> {

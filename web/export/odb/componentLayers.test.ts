@@ -12,8 +12,9 @@ import type { PartRecord } from "@/library/records";
 
 import { exportOdbFromArchive } from "./odbExport";
 import type { OdbExportMode } from "./thermalLayers";
+import { fixturePath } from "../../testing/fixtures";
 
-const FIXTURES = process.env.TOBRISK_FIXTURES ?? path.resolve(import.meta.dirname, "../../../../shared/fixtures");
+const FIXTURES = fixturePath();
 
 const MATRIX = ["COMP_+_TOP", "COMPONENT", "TOP", "SIGNAL", "SILK_TOP", "SILK_SCREEN", "PLACE_TOP", "COMPONENT"];
 const matrixText = () => {

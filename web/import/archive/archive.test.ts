@@ -8,8 +8,9 @@ import { readArchive } from "./archive";
 import { buildUstarArchive, writeArchive } from "./write";
 import { encodeText, entryText } from "./text";
 import type { ArchiveEntry } from "./types";
+import { fixturePath } from "../../testing/fixtures";
 
-const fixtures = process.env.TOBRISK_FIXTURES ?? path.resolve(import.meta.dirname, "../../../../shared/fixtures");
+const fixtures = fixturePath();
 const fileOf = (name: string, bytes: Uint8Array) => new File([bytes as BlobPart], name);
 const fixtureFile = (name: string) => fileOf(name, readFileSync(path.join(fixtures, "odb", name)));
 

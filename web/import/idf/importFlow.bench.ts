@@ -13,8 +13,9 @@ import { normalizePcbProject } from "@/project/normalize";
 import { decodeIdfText } from "./decode";
 import { parseEmp } from "./emp";
 import { buildIdfProjectFromTexts, matchIdfProjectToLibrary } from "./importFlow";
+import { fixturePath } from "../../testing/fixtures";
 
-const fixtures = process.env.TOBRISK_FIXTURES ?? path.resolve(import.meta.dirname, "../../../../shared/fixtures");
+const fixtures = fixturePath();
 const emnBytes = new Uint8Array(readFileSync(path.join(fixtures, "idf", "bench10k.emn")));
 const empBytes = new Uint8Array(readFileSync(path.join(fixtures, "idf", "bench10k.emp")));
 

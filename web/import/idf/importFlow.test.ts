@@ -25,8 +25,9 @@ import {
 } from "./importFlow";
 import { parseEmn } from "./emn";
 import { collectEmpPartData, emnThicknessText, idfPartKey } from "./project";
+import { fixturePath } from "../../testing/fixtures";
 
-const fixtures = process.env.TOBRISK_FIXTURES ?? path.resolve(import.meta.dirname, "../../../../shared/fixtures");
+const fixtures = fixturePath();
 const fixtureBytes = (name: string) => new Uint8Array(readFileSync(path.join(fixtures, "idf", name)));
 const fixtureText = (name: string) => new TextDecoder().decode(fixtureBytes(name));
 const THOU = 0.0254;

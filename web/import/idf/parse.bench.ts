@@ -6,8 +6,9 @@ import path from "node:path";
 import { bench, describe } from "vitest";
 import { parseEmn } from "./emn";
 import { parseEmpDetailed, parseEmpPartGeometry } from "./emp";
+import { fixturePath } from "../../testing/fixtures";
 
-const fixtures = process.env.TOBRISK_FIXTURES ?? path.resolve(import.meta.dirname, "../../../../shared/fixtures");
+const fixtures = fixturePath();
 const emnText = readFileSync(path.join(fixtures, "idf", "bench10k.emn"), "utf8");
 const empText = readFileSync(path.join(fixtures, "idf", "bench10k.emp"), "utf8");
 

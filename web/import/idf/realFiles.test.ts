@@ -8,9 +8,10 @@ import { parseEmn } from "./emn";
 import { parseEmpDetailed, parseEmpDefinitionLine, parseEmpPartGeometry } from "./emp";
 import { readIdfUnitWord, readIdfVersion } from "./header";
 import { parseBoardOutlineSectionDetailed } from "./outline";
+import { fixturePath } from "../../testing/fixtures";
 
 // CI keeps the shared fixtures beside the repository clone: web/import/idf -> ../../../../shared.
-const fixtures = process.env.TOBRISK_FIXTURES ?? path.resolve(import.meta.dirname, "../../../../shared/fixtures");
+const fixtures = fixturePath();
 const readIdf = (name: string) => readFileSync(path.join(fixtures, "idf", name), "utf8");
 
 const errorsOf = (list: readonly { level: string }[] | undefined) => (list ?? []).filter((d) => d.level === "error");

@@ -261,10 +261,6 @@ function haystackMatches(haystack: string, needle: string): boolean {
   return haystack.split(FIELD_SEPARATOR).some((field) => field.includes(needle));
 }
 
-export function rowMatchesSearch(row: ComponentListRow, search: string): boolean {
-  return search === "" || haystackMatches(haystackOf(row), search.toLowerCase());
-}
-
 /** The rows a search matched: their positions in the row list, and the rows themselves. */
 export interface SearchMatch {
   haystacks: readonly string[];

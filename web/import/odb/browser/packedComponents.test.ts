@@ -8,8 +8,9 @@ import { requestOdbPreview, type PreviewWorkerLike } from "../flow/requestPrevie
 import { packComponents, unpackComponents } from "./packedComponents";
 import { parseOdbPreview } from "./preview";
 import { handlePreviewMessage } from "./workerProtocol";
+import { fixturePath } from "../../../testing/fixtures";
 
-const fixtures = process.env.TOBRISK_FIXTURES ?? path.resolve(import.meta.dirname, "../../../../../shared/fixtures");
+const fixtures = fixturePath();
 
 /** The worker entry behind a real message boundary: every reply is cloned with its transfer list. */
 class ClonedWorker extends EventTarget implements PreviewWorkerLike {

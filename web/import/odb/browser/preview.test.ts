@@ -8,8 +8,9 @@ import { readArchive } from "@/import/archive";
 import { matrixDrillLayers, parseOdbDrillHoles } from "../readers/drill";
 import { parseOdbPreview } from "./preview";
 import { scoreStepName, selectMainStep } from "./steps";
+import { fixturePath } from "../../../testing/fixtures";
 
-const fixtures = process.env.TOBRISK_FIXTURES ?? path.resolve(import.meta.dirname, "../../../../../shared/fixtures");
+const fixtures = fixturePath();
 
 describe("the real layout-tool archive", () => {
   it.each(["altium-praxis.tgz", "altium-praxis.zip"])("previews %s with 303 components and a 152.4 x 79.5 mm outline", async (name) => {

@@ -5,9 +5,10 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { createContext, runInContext } from "node:vm";
 import { describe, expect, it } from "vitest";
+import { fixturePath } from "../../../testing/fixtures";
 
 const web = path.resolve(import.meta.dirname, "../../..");
-const fixtures = process.env.TOBRISK_FIXTURES ?? path.resolve(web, "../../shared/fixtures");
+const fixtures = fixturePath();
 /** Imports that load code: `import type` and `export type` bring in nothing. */
 const IMPORT = /^\s*(?:import|export)\s+(?!type\b)(?:[^'"]*?\sfrom\s+)?["']([^"']+)["']/gm;
 

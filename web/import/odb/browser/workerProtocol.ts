@@ -72,12 +72,6 @@ export function previewRequestProblem(m: Record<string, unknown>): string | null
   return null;
 }
 
-export function isOdbPreviewWorkerMessage(x: unknown): x is OdbPreviewWorkerMessage {
-  if (typeof x !== "object" || x === null) return false;
-  const m = x as Record<string, unknown>;
-  return m.type === "PARSE_ODB_PREVIEW" && previewRequestProblem(m) === null;
-}
-
 export function isOdbPreviewWorkerReply(x: unknown): x is OdbPreviewWorkerReply {
   if (typeof x !== "object" || x === null) return false;
   const t = (x as { type?: unknown }).type;

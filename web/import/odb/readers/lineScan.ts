@@ -111,15 +111,6 @@ export function propertySpans(text: string, from: number, to: number, out: LineS
 
 const spans = newLineSpans();
 
-/**
- * The key and the value of a "PRP <key> <value>" line, as the property pattern reads them. The
- * line may be given as `text[from, to)`, so a file's lines need no string of their own.
- */
-export function propertyParts(text: string, from = 0, to = text.length): [key: string, value: string] | null {
-  if (!propertySpans(text, from, to, spans)) return null;
-  return spans.slow ?? [text.slice(spans.start1, spans.end1), text.slice(spans.start2, spans.end2)];
-}
-
 function slowProperty(line: string): [string, string] | null {
   const m = PROPERTY.exec(line);
   return m ? [m[1], m[2]] : null;
@@ -156,12 +147,6 @@ export function toeprintSpans(text: string, from: number, to: number, out: LineS
   out.start2 = yStart;
   out.end2 = yEnd;
   return true;
-}
-
-/** The x and y texts of a "TOP <pin> <x> <y> ..." toeprint line (or `text[from, to)`), as the toeprint pattern reads them. */
-export function toeprintXY(text: string, from = 0, to = text.length): [x: string, y: string] | null {
-  if (!toeprintSpans(text, from, to, spans)) return null;
-  return spans.slow ?? [text.slice(spans.start1, spans.end1), text.slice(spans.start2, spans.end2)];
 }
 
 function slowToeprint(line: string): [string, string] | null {

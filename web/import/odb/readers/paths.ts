@@ -21,10 +21,6 @@ export function stepOfPath(path: string): string | null {
   return m ? m[1] : null;
 }
 
-export function escapeRegExp(text: string): string {
-  return text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
-}
-
 /** Whether the path lies inside steps/<step>/, the step compared ignoring case. */
 export function isInStep(path: string, step: string): boolean {
   const s = stepOfPath(path);

@@ -113,7 +113,6 @@ export function Board2DView(props: Board2DViewProps) {
   // last draw placed are kept; a new board (a new outline) starts the caches afresh.
   const shapeMemo = useMemo<FootprintShapeMemo>(() => new WeakMap(), []);
   const shapes = useMemo(() => footprintLoopsByPart(components, shapeMemo), [components, shapeMemo]);
-  // eslint-disable-next-line react-hooks/exhaustive-deps
   const caches = useMemo(() => createDrawCaches(), [boardOutline]);
   const gestureCache = useMemo(() => createGestureCache(caches), [caches]);
   const stats = useMemo(() => computeHeatmapStats(components, sideFilter), [components, sideFilter]);
@@ -222,7 +221,6 @@ export function Board2DView(props: Board2DViewProps) {
     if (!hasSize) return;
     if (components.length > 0 || boardOutline.length > 0) fitToContent();
     // Refit on a new component or outline list only, never on a selection change.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [components, boardOutline, hasSize]);
 
   useLayoutEffect(() => {
