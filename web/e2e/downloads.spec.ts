@@ -7,13 +7,18 @@ import path from "node:path";
 
 import { expect, FIXTURES, importIdfSample, test } from "./fixtures";
 
-// 85 Chinese characters: 255 bytes, the most a file name may hold, before any export's suffix.
-const LONG_STEM = "板".repeat(85);
+// 82 Chinese characters: "<stem>.emn" is 250 bytes, near the most a file name may hold, and
+// "<stem>_cleaned_idf.zip" (262 bytes) is more than any Linux file system takes.
+const LONG_STEM = "板".repeat(82);
 
-test("an export of a board with a 255-byte name is stored under a shortened name that keeps its ending", async ({ page, host }) => {
+test("an export of a board with a 250-byte file name is stored under a shortened name that keeps its ending", async ({ page, host }) => {
   const folder = mkdtempSync(path.join(tmpdir(), "tobrisk-long-"));
   try {
     for (const ext of ["emn", "emp"]) copyFileSync(path.join(FIXTURES, "idf", `idf3-sample.${ext}`), path.join(folder, `${LONG_STEM}.${ext}`));
+    // Only components whose part is in the library are active, and only active ones are exported.
+    for (const partNumber of ["pn-cap", "pn-cc1210", "connector", "pn-pal16l8-plcc", "pn-hs346-dip"]) {
+      expect((await host.invoke("db_upsert_part", { part: { partNumber, power: 0.1 } })).ok).toBe(true);
+    }
     await page.goto(host.url + "/");
     await host.answerNextDialog(path.join(folder, `${LONG_STEM}.emn`));
     await page.getByRole("menuitem", { name: "File" }).click();

@@ -114,7 +114,8 @@ test("an archive chosen in the open dialog re-exports after a visit to another p
     await expect.poll(async () => (await host.invoke("settings_get")).value, { timeout: 15_000 }).toMatchObject({ activeProjectPath: expect.stringMatching(/\.brevix$/) });
     await page.goto(host.url + "/");
     await expect(page.getByRole("status")).toContainText("303 components");
-    expect(await exportOdb(page)).toBe("altium-praxis_floefd_odbpp.tgz");
+    // The first export's file is in Downloads: this one is stored beside it under a free name.
+    expect(await exportOdb(page)).toBe("altium-praxis_floefd_odbpp (1).tgz");
     expect(await layerMapSources(page)).toContain("odb_geometry");
 
     // Once the archive is gone, the exports say so.
