@@ -22,10 +22,6 @@ async function importBoard(page: Page, item: string, shows: string): Promise<num
 }
 
 test("an import against a library of 100,000 parts", async ({ page, host }) => {
-  for (let from = 0; from < LIBRARY_PARTS; from += CHUNK) {
-    const rows = Array.from({ length: CHUNK }, (_, i) => ({ partNumber: `PN-${from + i}`, power: 0.1, height: 1.2, materialName: "Silicon" }));
-    expect((await host.invoke("db_import_rows", { rows })).ok).toBe(true);
-  }
   const folder = mkdtempSync(path.join(tmpdir(), "tobrisk-library-bench-"));
   const out = process.env.TOBRISK_BENCH_OUT;
   const sample = (name: string, ms: number) => {
@@ -35,14 +31,23 @@ test("an import against a library of 100,000 parts", async ({ page, host }) => {
   };
   try {
     for (const name of ["idf3-sample.emn", "idf3-sample.emp"]) copyFileSync(path.join(FIXTURES, "idf", name), path.join(folder, name));
-    for (let run = 0; run < RUNS; run++) {
-      await page.goto(host.url + "/");
-      await host.answerNextDialog(path.join(FIXTURES, "odb", "altium-praxis.tgz"));
-      sample("odb-import-altium-praxis-100k-library", await importBoard(page, "Import ODB++...", "303 components"));
-      await expect(page.getByRole("status")).toContainText(/Library: 100\D?000 parts/);
-      await page.goto(host.url + "/");
-      await host.answerNextDialog(path.join(folder, "idf3-sample.emn"));
-      sample("idf-import-sample-100k-library", await importBoard(page, "Import IDF...", "11 components"));
+    // First against an empty library, the floor on this machine now; then against 100,000 parts.
+    for (const library of ["empty-library", "100k-library"]) {
+      if (library === "100k-library") {
+        for (let from = 0; from < LIBRARY_PARTS; from += CHUNK) {
+          const rows = Array.from({ length: CHUNK }, (_, i) => ({ partNumber: `PN-${from + i}`, power: 0.1, height: 1.2, materialName: "Silicon" }));
+          expect((await host.invoke("db_import_rows", { rows })).ok).toBe(true);
+        }
+      }
+      for (let run = 0; run < RUNS; run++) {
+        await page.goto(host.url + "/");
+        await host.answerNextDialog(path.join(FIXTURES, "odb", "altium-praxis.tgz"));
+        sample(`odb-import-altium-praxis-${library}`, await importBoard(page, "Import ODB++...", "303 components"));
+        if (library === "100k-library") await expect(page.getByRole("status")).toContainText(/Library: 100\D?000 parts/);
+        await page.goto(host.url + "/");
+        await host.answerNextDialog(path.join(folder, "idf3-sample.emn"));
+        sample(`idf-import-sample-${library}`, await importBoard(page, "Import IDF...", "11 components"));
+      }
     }
   } finally {
     rmSync(folder, { recursive: true, force: true });

@@ -42,7 +42,8 @@ export type EmpDiagnosticCode =
   | "ELECTRICAL_DEF_INVALID"
   | "ELECTRICAL_DEF_MISSING"
   | "ELECTRICAL_BLOCK_UNCLOSED"
-  | "PLACE_REGION_UNCLOSED";
+  | "PLACE_REGION_UNCLOSED"
+  | "VALUE_OUT_OF_RANGE";
 
 export type OdbDiagnosticCode =
   | "ARCHIVE_EMPTY"
@@ -95,6 +96,7 @@ export const EMP_DIAGNOSTIC_LEVELS: Readonly<Record<EmpDiagnosticCode, Diagnosti
   ELECTRICAL_DEF_MISSING: "error",
   ELECTRICAL_BLOCK_UNCLOSED: "error",
   PLACE_REGION_UNCLOSED: "error",
+  VALUE_OUT_OF_RANGE: "error",
 };
 
 export const EMN_DIAGNOSTIC_SUGGESTIONS: Readonly<Record<EmnDiagnosticCode, string>> = {
@@ -125,6 +127,7 @@ export const EMP_DIAGNOSTIC_SUGGESTIONS: Readonly<Record<EmpDiagnosticCode, stri
   ELECTRICAL_DEF_MISSING: "Add a valid definition line after .ELECTRICAL.",
   ELECTRICAL_BLOCK_UNCLOSED: "Add .END_ELECTRICAL before EOF.",
   PLACE_REGION_UNCLOSED: "Add .END_PLACE_REGION before .END_ELECTRICAL or EOF.",
+  VALUE_OUT_OF_RANGE: "Keep every outline point and height within 1 km (1,000,000 mm).",
 };
 
 /** Builds a diagnostic with its keys in the written order, leaving absent ones out. */

@@ -1,6 +1,8 @@
 // The IDF 3.0 library file (.emp): one definition per .ELECTRICAL block. Mechanical blocks, the
 // header and anything outside an electrical block are not read.
 
+import { isWithinModelReach } from "@/project/modelReach";
+
 import { buildEmpDiagnosticsReport } from "../diagnostics/report";
 import { empDiagnostic, type ImportDiagnostic } from "../diagnostics/types";
 import { computeIdfArcCenter, IDF_ARC_MIN_ANGLE, IDF_FULL_CIRCLE_ANGLE } from "./arc";
@@ -60,6 +62,23 @@ export function parseEmpDefinitionLine(line: string): EmpDefinitionRecord | unde
   const height = tokens.length >= 4 ? HEIGHT.exec(tokens[3]) : null;
   if ((unit === "MM" || unit === "THOU") && height !== null) return withHeight(tokens[0], tokens[1], unit, height[0]);
   return { packageType: tokens[0], partNumber: tokens[1] };
+}
+
+// Only a point written with seven digits in a row or an exponent can reach a kilometre: most
+// lines are passed by this test without being read twice.
+const MAYBE_FAR = /\d{7}|[eE]/;
+
+/** Whether an outline point line reaches past the model's reach once in millimetres. */
+function isPointBeyondReach(raw: string, unit: "MM" | "THOU" | undefined): boolean {
+  if (!MAYBE_FAR.test(raw)) return false;
+  const point = readOutlinePoint(raw);
+  if (point === undefined) return false;
+  const f = unit === "THOU" ? THOU_TO_MM : 1;
+  return !isWithinModelReach(point.x * f) || !isWithinModelReach(point.y * f);
+}
+
+function beyondReach(lineNumber: number, line: string, message: string): ImportDiagnostic {
+  return empDiagnostic("VALUE_OUT_OF_RANGE", message, { lineNumber, line });
 }
 
 /** The definition's height in millimetres, when it is above 0. */
@@ -180,6 +199,10 @@ export function readEmpBlocks(text: string): EmpBlocks {
       block.partNumber = record.partNumber;
       block.heightMm = heightMmOf(record);
       block.unit = record.unit;
+      if (block.heightMm !== undefined && !isWithinModelReach(block.heightMm)) {
+        diagnostics.push(beyondReach(lineNumber, raw, `Height of ${record.partNumber} is beyond 1 km; it was not used.`));
+        block.heightMm = undefined;
+      }
       continue;
     }
 
@@ -191,7 +214,9 @@ export function readEmpBlocks(text: string): EmpBlocks {
     }
     if (trimmed.startsWith("PROP")) block.propLines.push(raw);
     else if (directive && startsWithUpper(trimmed, ".PLACE_REGION")) block.inPlaceRegion = true;
-    else block.geometryLines.push(raw);
+    else if (isPointBeyondReach(raw, block.unit)) {
+      diagnostics.push(beyondReach(lineNumber, raw, `Outline point of ${block.partNumber ?? "a part"} is beyond 1 km; the point was skipped.`));
+    } else block.geometryLines.push(raw);
   }
 
   if (block !== undefined) {

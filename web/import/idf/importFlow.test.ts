@@ -24,6 +24,7 @@ import {
   type IdfTextFile,
 } from "./importFlow";
 import { parseEmn } from "./emn";
+import { parseEmpDetailed } from "./emp";
 import { collectEmpPartData, emnThicknessText, idfPartKey } from "./project";
 import { fixturePath } from "../../testing/fixtures";
 
@@ -202,15 +203,6 @@ describe("values that overflow on the way to millimetres", () => {
   const square = ["0 0 0 0", "0 50 0 0", "0 50 40 0", "0 0 40 0"];
   const library = (points: string[]) => [".ELECTRICAL", "SOT23 BC847 MM 1.1", ...points, ".END_ELECTRICAL"].join("\n");
 
-  // Every number reads as finite; the overflow comes with an extent of the library file's outline.
-  it.each([
-    ["a part extent", board("MM", square, "10 20 0 0 TOP PLACED"), library(["0 -1e308 0 0", "0 1e308 0 0", "0 0 1 0"]), "project.parts"],
-  ])("refuse the import with an error naming %s", (_, emn, emp, where) => {
-    expect(() => buildIdfProjectFromTexts(emn, emp)).toThrow(
-      new RegExp(`^The IDF files hold a value that is not a finite number in millimetres \\(${where.replaceAll(".", "\\.")}.*\\); nothing was imported\\.$`),
-    );
-  });
-
   // A kilometre from the origin is past any board; the record goes, with its error, and the rest imports.
   it.each([
     ["a position scaled from inches", board("INCH", square, "1e307 0 0 0 TOP PLACED"), 0, 4],
@@ -224,12 +216,22 @@ describe("values that overflow on the way to millimetres", () => {
     expect(parseEmn(emn).diagnostics).toContainEqual(expect.objectContaining({ level: "error", code: "VALUE_OUT_OF_RANGE" }));
   });
 
-  it("end the import with that error in the log, storing nothing", async () => {
-    const { deps, logs, stored, toasts } = fakeDeps();
-    await runIdfImport(idfTextFile("big.emn", board("MM", square, "10 20 0 0 TOP PLACED")), idfTextFile("big.emp", library(["0 -1e308 0 0", "0 1e308 0 0", "0 0 1 0"])), deps);
-    expect(logs.at(-1)?.[0]).toMatch(/^Processing Error: The IDF files hold a value that is not a finite number/);
-    expect(toasts).toEqual([expect.stringMatching(/^error IDF import failed: big\.emn: The IDF files hold a value/)]);
-    expect(stored.project).toBeUndefined();
+  it.each([
+    ["a part outline spanning past any double", ["0 -1e308 0 0", "0 1e308 0 0", "0 0 1 0", "0 1 1 0"], "1.1", 2, 1.1, [3, 4]],
+    ["a part outline point 2 km out in thou", ["0 0 0 0", "0 80000000 0 0", "0 10 20 0", "0 0 20 0"], "1.1", 3, 1.1 * THOU, [4]],
+    ["a part height past a kilometre", ["0 0 0 0", "0 1 0 0", "0 1 1 0"], "1e7", 3, undefined, [2]],
+  ])("drop %s in the library file with an error and import the rest", (_, points, height, kept, heightMm, errorLines) => {
+    const unit = points[1].includes("80000000") ? "THOU" : "MM";
+    const emp = [".ELECTRICAL", `SOT23 BC847 ${unit} ${height}`, ...points, ".END_ELECTRICAL"].join("\n");
+    const { project, errorCount } = buildIdfProjectFromTexts(board("MM", square, "10 20 0 0 TOP PLACED"), emp);
+    const part = project.parts["BC847::SOT23"];
+    expect(part.geometry?.flat()).toHaveLength(kept);
+    if (heightMm === undefined) expect(part.heightMm).toBeUndefined();
+    else expect(part.heightMm).toBeCloseTo(heightMm, 12);
+    expect(errorCount).toBe(errorLines.length);
+    expect(parseEmpDetailed(emp).diagnostics).toEqual(
+      errorLines.map((lineNumber) => expect.objectContaining({ level: "error", code: "VALUE_OUT_OF_RANGE", lineNumber })),
+    );
   });
 });
 
