@@ -98,12 +98,15 @@ interface BoardCells {
   fineCount: number;
 }
 
-function drawAll(features: readonly DrawnFeature[], rasters: readonly CoverageRaster[], value: number | null): void {
-  for (const f of features) for (const r of rasters) f.shape.draw(r, value ?? (f.erase ? 0 : 1), f.x, f.y);
+function drawAll(features: readonly DrawnFeature[], rasters: readonly CoverageRaster[], value: number): void {
+  for (const f of features) for (const r of rasters) f.shape.draw(r, value, f.x, f.y);
 }
 
 function invert(cells: Uint8Array): void {
-  for (let i = 0; i < cells.length; i++) cells[i] ^= 1;
+  const words = cells.byteOffset % 4 === 0 ? cells.length >> 2 : 0;
+  const w = new Uint32Array(cells.buffer, cells.byteOffset, words);
+  for (let i = 0; i < words; i++) w[i] ^= 0x01010101;
+  for (let i = words * 4; i < cells.length; i++) cells[i] ^= 1;
 }
 
 /**
@@ -111,11 +114,13 @@ function invert(cells: Uint8Array): void {
  * drilled holes that cross it removed; the image cells and the material area over the board's.
  */
 function measureLayer(set: OdbLayerSet, archiveLayer: string, coarse: CoverageRaster, fine: CoverageRaster, board: BoardCells, tolerance: number) {
-  const read = readLayerFeatures(set, archiveLayer, tolerance);
-  if (read.features.length === 0 && !read.negative) return null;
   coarse.cells.fill(0);
   fine.cells.fill(0);
-  drawAll(read.features, [coarse, fine], null);
+  const read = readLayerFeatures(set, archiveLayer, tolerance, (shape, erase, x, y) => {
+    shape.draw(fine, erase ? 0 : 1, x, y);
+    shape.draw(coarse, erase ? 0 : 1, x, y);
+  });
+  if (read.drawn === 0 && !read.negative) return null;
   if (read.negative) {
     invert(coarse.cells);
     invert(fine.cells);
