@@ -202,7 +202,7 @@ export function readFeaturesText(text: string, context: FeatureReadContext, sink
         const factor = resized ? num(t[5]) : 1;
         const o = orientation(t, at + (resized ? 4 : 3));
         const shape = symbol(t[at] ?? "");
-        if (!shape || !o || !Number.isFinite(x) || !Number.isFinite(y) || !(factor > 0)) {
+        if (!shape || !o || !Number.isFinite(x) || !Number.isFinite(y) || !(factor > 0 && Number.isFinite(factor))) {
           out.skipped++;
           break;
         }
