@@ -12,7 +12,7 @@ import { countBoth, countSet, createCoverageRaster, fineRasterFor, type Coverage
 import { OdbSourceMissingError, resolveOdbArchiveForExport } from "./odbArchive";
 import { drillFeaturesFor, readLayerFeatures, readOdbLayerSet, type DrawnFeature, type OdbLayerSet } from "./odbFeatures";
 import { encodeRgbaPng } from "./png";
-import { approximateLayerMask, boardShape, cellCenter, findLayerFeatures, layerMapBoardPolygon, layerMapGrid, polygonExtent, type MapGrid } from "./raster";
+import { approximateLayerMask, boardShapes, cellCenter, findLayerFeatures, layerMapBoardPolygon, layerMapGrid, polygonExtent, type MapGrid } from "./raster";
 
 export interface LayerMapLayer {
   name: string;
@@ -159,9 +159,11 @@ export async function exportMaterialMapFromCanonicalProject(args: MaterialMapArg
   const fine = fineRasterFor(extent.minX, extent.minY, extent.maxX, extent.maxY);
   // Chords of curves stray less than a quarter of a fine cell.
   const tolerance = Math.min(fine.cellX, fine.cellY) / 4;
-  const outline = boardShape(project.board);
-  outline.draw(coarse, 1, 0, 0);
-  outline.draw(fine, 1, 0, 0);
+  const { outline, holes } = boardShapes(project.board);
+  for (const r of [coarse, fine]) {
+    outline.draw(r, 1, 0, 0);
+    for (const hole of holes) hole.draw(r, 0, 0, 0);
+  }
   const board: BoardCells = { coarse: coarse.cells.slice(), fine: fine.cells.slice(), fineCount: countSet(fine.cells) };
   const boardCoarseCount = countSet(board.coarse);
   const layers = layerMapLayers(project);
