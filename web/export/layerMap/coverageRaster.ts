@@ -18,8 +18,8 @@ export function createCoverageRaster(x0: number, y0: number, columns: number, ro
   return { columns, rows, x0, y0, cellX, cellY, cells: new Uint8Array(columns * rows) };
 }
 
-/** The most cells of a fine raster: 16 million bytes, reused for every layer. */
-export const FINE_CELL_BUDGET = 16_000_000;
+/** The most cells of a fine raster: 4 million bytes, reused for every layer. */
+export const FINE_CELL_BUDGET = 4_000_000;
 const FINEST_CELL_MM = 0.005;
 
 /**

@@ -12,7 +12,7 @@ import { countBoth, countSet, createCoverageRaster, fineRasterFor, type Coverage
 import { OdbSourceMissingError, resolveOdbArchiveForExport } from "./odbArchive";
 import { drillFeaturesFor, readLayerFeatures, readOdbLayerSet, type DrawnFeature, type OdbLayerSet } from "./odbFeatures";
 import { encodeRgbaPng } from "./png";
-import { approximateLayerMask, boardShape, cellCenter, findLayerFeatures, layerMapBoardPolygon, layerMapGrid, polygonExtent, type MapGrid } from "./raster";
+import { approximateLayerMask, boardShapes, cellCenter, findLayerFeatures, layerMapBoardPolygon, layerMapGrid, polygonExtent, type MapGrid } from "./raster";
 
 export interface LayerMapLayer {
   name: string;
@@ -98,12 +98,15 @@ interface BoardCells {
   fineCount: number;
 }
 
-function drawAll(features: readonly DrawnFeature[], rasters: readonly CoverageRaster[], value: number | null): void {
-  for (const f of features) for (const r of rasters) f.shape.draw(r, value ?? (f.erase ? 0 : 1), f.x, f.y);
+function drawAll(features: readonly DrawnFeature[], rasters: readonly CoverageRaster[], value: number): void {
+  for (const f of features) for (const r of rasters) f.shape.draw(r, value, f.x, f.y);
 }
 
 function invert(cells: Uint8Array): void {
-  for (let i = 0; i < cells.length; i++) cells[i] ^= 1;
+  const words = cells.byteOffset % 4 === 0 ? cells.length >> 2 : 0;
+  const w = new Uint32Array(cells.buffer, cells.byteOffset, words);
+  for (let i = 0; i < words; i++) w[i] ^= 0x01010101;
+  for (let i = words * 4; i < cells.length; i++) cells[i] ^= 1;
 }
 
 /**
@@ -111,11 +114,13 @@ function invert(cells: Uint8Array): void {
  * drilled holes that cross it removed; the image cells and the material area over the board's.
  */
 function measureLayer(set: OdbLayerSet, archiveLayer: string, coarse: CoverageRaster, fine: CoverageRaster, board: BoardCells, tolerance: number) {
-  const read = readLayerFeatures(set, archiveLayer, tolerance);
-  if (read.features.length === 0 && !read.negative) return null;
   coarse.cells.fill(0);
   fine.cells.fill(0);
-  drawAll(read.features, [coarse, fine], null);
+  const read = readLayerFeatures(set, archiveLayer, tolerance, (shape, erase, x, y) => {
+    shape.draw(fine, erase ? 0 : 1, x, y);
+    shape.draw(coarse, erase ? 0 : 1, x, y);
+  });
+  if (read.drawn === 0 && !read.negative) return null;
   if (read.negative) {
     invert(coarse.cells);
     invert(fine.cells);
@@ -154,9 +159,11 @@ export async function exportMaterialMapFromCanonicalProject(args: MaterialMapArg
   const fine = fineRasterFor(extent.minX, extent.minY, extent.maxX, extent.maxY);
   // Chords of curves stray less than a quarter of a fine cell.
   const tolerance = Math.min(fine.cellX, fine.cellY) / 4;
-  const outline = boardShape(project.board);
-  outline.draw(coarse, 1, 0, 0);
-  outline.draw(fine, 1, 0, 0);
+  const { outline, holes } = boardShapes(project.board);
+  for (const r of [coarse, fine]) {
+    outline.draw(r, 1, 0, 0);
+    for (const hole of holes) hole.draw(r, 0, 0, 0);
+  }
   const board: BoardCells = { coarse: coarse.cells.slice(), fine: fine.cells.slice(), fineCount: countSet(fine.cells) };
   const boardCoarseCount = countSet(board.coarse);
   const layers = layerMapLayers(project);

@@ -46,7 +46,10 @@ export interface DrawnFeature {
 }
 
 export interface OdbLayerFeatures {
+  /** The features in file order; empty when they went to a sink as they were read. */
   features: DrawnFeature[];
+  /** How many features were read. */
+  drawn: number;
   /** A negative layer (a plane) draws its clearances: it holds material where nothing is drawn. */
   negative?: boolean;
   /** Records not drawn: text, barcodes, symbols the job does not define, numbers that do not read. */
@@ -64,11 +67,23 @@ export interface FeatureReadContext {
   depth?: number;
 }
 
-/** Whitespace-separated fields of a record, up to its attribute part. */
-function fields(line: string): string[] {
-  const semi = line.indexOf(";");
-  const head = (semi >= 0 ? line.slice(0, semi) : line).trim();
-  return head === "" ? [] : head.split(/\s+/);
+/**
+ * The whitespace-separated fields of the record from `start` to `end` of the text, up to its
+ * attribute part, into `out` (reused from line to line: a layer has hundreds of thousands).
+ */
+function fields(text: string, start: number, end: number, out: string[]): string[] {
+  out.length = 0;
+  let i = start;
+  while (i < end) {
+    let c = text.charCodeAt(i);
+    while (i < end && (c === 0x20 || c === 0x09 || c === 0x0d)) c = text.charCodeAt(++i);
+    if (i >= end || c === 0x3b /* ; */) break;
+    const from = i;
+    while (i < end && c !== 0x20 && c !== 0x09 && c !== 0x0d && c !== 0x3b) c = text.charCodeAt(++i);
+    out.push(text.slice(from, i));
+    if (c === 0x3b) break;
+  }
+  return out;
 }
 
 const num = (t: string | undefined) => (t === undefined || t === "" ? NaN : Number(t));
@@ -84,7 +99,10 @@ function orientation(tokens: readonly string[], at: number): { mirror: boolean; 
   return { mirror: code >= 4, angleCw: (code % 4) * 90 };
 }
 
-export function readFeaturesText(text: string, context: FeatureReadContext): OdbLayerFeatures {
+/** Takes each feature as it is read, so a large layer is drawn without being held. */
+export type FeatureSink = (shape: Shape, erase: boolean, x: number, y: number) => void;
+
+export function readFeaturesText(text: string, context: FeatureReadContext, sink?: FeatureSink): OdbLayerFeatures {
   const word = unitsWord(text);
   const inch = word === "INCH" || (word !== "MM" && context.jobUnit === "INCH");
   const scale = inch ? 25.4 : 1;
@@ -92,7 +110,7 @@ export function readFeaturesText(text: string, context: FeatureReadContext): Odb
   const symbolNames = new Map<string, { name: string; unit: number }>();
   const symbols = new Map<string, Shape | null>();
   const placed = new Map<string, Shape>();
-  const out: OdbLayerFeatures = { features: [], skipped: 0 };
+  const out: OdbLayerFeatures = { features: [], drawn: 0, skipped: 0 };
   const symbol = (index: string): Shape | null => {
     let shape = symbols.get(index);
     if (shape !== undefined) return shape;
@@ -108,7 +126,9 @@ export function readFeaturesText(text: string, context: FeatureReadContext): Odb
       out.skipped++;
       return;
     }
-    out.features.push({ shape, erase: p === "N", x, y });
+    out.drawn++;
+    if (sink) sink(shape, p === "N", x, y);
+    else out.features.push({ shape, erase: p === "N", x, y });
   };
 
   let surface: { polarity: string; contours: Contour[]; current: Point[] | null; hole: boolean } | null = null;
@@ -117,16 +137,17 @@ export function readFeaturesText(text: string, context: FeatureReadContext): Odb
     if (surface) surface.current = null;
   };
 
+  const t: string[] = [];
   for (let start = 0; start < text.length; ) {
     let end = text.indexOf("\n", start);
     if (end < 0) end = text.length;
-    const line = text.slice(start, end).trim();
+    const lineStart = start;
     start = end + 1;
-    if (line === "") continue;
-    const first = line.charCodeAt(0);
+    fields(text, lineStart, end, t);
+    if (t.length === 0) continue;
+    const first = t[0].charCodeAt(0);
     if (first === 0x23 /* # */ || first === 0x40 /* @ */ || first === 0x26 /* & */) continue;
-    const t = fields(line);
-    const kind = t[0].toUpperCase();
+    const kind = t[0].length === 1 ? t[0].toUpperCase() : t[0].length === 2 ? t[0].toUpperCase() : t[0];
     if (first === 0x24 /* $ */) {
       // "$n name", with an "I" or "M" after the name when its sizes are not in the file's unit.
       const unitWord = (t[2] ?? "").toUpperCase();
@@ -181,7 +202,7 @@ export function readFeaturesText(text: string, context: FeatureReadContext): Odb
         const factor = resized ? num(t[5]) : 1;
         const o = orientation(t, at + (resized ? 4 : 3));
         const shape = symbol(t[at] ?? "");
-        if (!shape || !o || !Number.isFinite(x) || !Number.isFinite(y) || !(factor > 0)) {
+        if (!shape || !o || !Number.isFinite(x) || !Number.isFinite(y) || !(factor > 0 && Number.isFinite(factor))) {
           out.skipped++;
           break;
         }
@@ -309,14 +330,15 @@ function userSymbolReader(set: OdbLayerSet, tolerance: number): (name: string, d
   return read;
 }
 
-/** The features of one archive layer, with its matrix polarity. */
-export function readLayerFeatures(set: OdbLayerSet, layer: string, tolerance: number): OdbLayerFeatures {
+/** The features of one archive layer (to `sink` as they are read, when given), with its matrix polarity. */
+export function readLayerFeatures(set: OdbLayerSet, layer: string, tolerance: number, sink?: FeatureSink): OdbLayerFeatures {
   const userSymbol = userSymbolReader(set, tolerance);
-  const out: OdbLayerFeatures = { features: [], skipped: 0, negative: set.matrix.get(layer.toLowerCase())?.negative ?? false };
+  const out: OdbLayerFeatures = { features: [], drawn: 0, skipped: 0, negative: set.matrix.get(layer.toLowerCase())?.negative ?? false };
   for (const entry of set.layers.get(layer) ?? []) {
-    const read = readFeaturesText(entryText(entry), { tolerance, jobUnit: set.jobUnit, userSymbol });
+    const read = readFeaturesText(entryText(entry), { tolerance, jobUnit: set.jobUnit, userSymbol }, sink);
     // One element at a time: a layer holds hundreds of thousands of features, more than a call's arguments can.
     for (const f of read.features) out.features.push(f);
+    out.drawn += read.drawn;
     out.skipped += read.skipped;
   }
   return out;

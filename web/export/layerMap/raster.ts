@@ -3,7 +3,7 @@
 import { sampleContour } from "@/import/odb/readers/contours";
 import type { PcbBoard } from "@/project/types";
 
-import { Disc, Region, ShapeGroup, type Contour, type Shape } from "./shapes";
+import { Disc, Region, type Contour, type Shape } from "./shapes";
 
 export interface MapPoint {
   x: number;
@@ -149,8 +149,11 @@ export function approximateLayerMask(layer: { type: string; order: number }, gri
   return any ? mask : board.slice();
 }
 
-/** The board's own area as a shape: the outline less its cut-outs and holes, arcs followed. */
-export function boardShape(board: PcbBoard): Shape {
+/**
+ * The board's own area: the outline less its cut-outs (arcs followed), then its holes, to be
+ * drawn in that order on an empty raster, the holes erasing.
+ */
+export function boardShapes(board: PcbBoard): { outline: Shape; holes: Shape[] } {
   const loops = (board.outlineLoops ?? []).filter((l) => l.length >= 2);
   const outerAt = loops.findIndex((l) => l.length >= 3);
   const outer = outerAt >= 0 ? sampleContour(loops[outerAt]) : layerMapBoardPolygon(board);
@@ -161,9 +164,8 @@ export function boardShape(board: PcbBoard): Shape {
     const points = sampleContour(loop);
     if (points.length >= 3 && pointInPolygon(points[0].x, points[0].y, outer)) contours.push({ points, hole: true });
   });
-  const parts = [{ shape: new Region(contours) as Shape, erase: false }];
-  for (const h of boardHoles(board)) {
-    if ([h.x, h.y, h.radius].every(Number.isFinite)) parts.push({ shape: new Disc(h.x, h.y, h.radius), erase: true });
-  }
-  return new ShapeGroup(parts);
+  const holes = boardHoles(board)
+    .filter((h) => [h.x, h.y, h.radius].every(Number.isFinite))
+    .map((h) => new Disc(h.x, h.y, h.radius));
+  return { outline: new Region(contours), holes };
 }

@@ -85,6 +85,42 @@ export class Disc implements Shape {
   }
 }
 
+/** A ring between two circles about one centre. */
+export class Annulus implements Shape {
+  readonly bounds: Bounds;
+  constructor(
+    readonly cx: number,
+    readonly cy: number,
+    readonly outer: number,
+    readonly inner: number,
+  ) {
+    this.bounds = { minX: cx - outer, minY: cy - outer, maxX: cx + outer, maxY: cy + outer };
+  }
+  draw(r: CoverageRaster, value: number, dx: number, dy: number): void {
+    const cx = this.cx + dx;
+    const cy = this.cy + dy;
+    const o2 = this.outer * this.outer;
+    const i2 = this.inner * this.inner;
+    const [from, to] = rowRange(r, cy - this.outer, cy + this.outer);
+    for (let row = from; row <= to; row++) {
+      const d = rowCentre(r, row) - cy;
+      const out = Math.sqrt(Math.max(0, o2 - d * d));
+      if (d * d >= i2) {
+        fillSpan(r, row, cx - out, cx + out, value);
+        continue;
+      }
+      const inside = Math.sqrt(i2 - d * d);
+      // The inner circle's own edge is not material: the two spans stop just short of it.
+      fillSpan(r, row, cx - out, cx - inside - 1e-12, value);
+      fillSpan(r, row, cx + inside + 1e-12, cx + out, value);
+    }
+  }
+  transformed(t: Placement): Shape {
+    const c = placer(t)({ x: this.cx, y: this.cy });
+    return new Annulus(c.x, c.y, this.outer * t.scale, this.inner * t.scale);
+  }
+}
+
 /** The x range where the row at height y crosses a convex polygon's edges, widened into lo/hi. */
 function convexCrossing(xs: ArrayLike<number>, ys: ArrayLike<number>, n: number, y: number, span: number[]): void {
   for (let i = 0, j = n - 1; i < n; j = i++) {
@@ -106,18 +142,17 @@ function convexCrossing(xs: ArrayLike<number>, ys: ArrayLike<number>, n: number,
 
 export class ConvexPolygon implements Shape {
   readonly bounds: Bounds;
-  private readonly xs: Float64Array;
-  private readonly ys: Float64Array;
-  private readonly span = [0, 0];
+  private readonly xs: number[];
+  private readonly ys: number[];
   constructor(readonly points: readonly Point[]) {
-    this.xs = Float64Array.from(points, (p) => p.x);
-    this.ys = Float64Array.from(points, (p) => p.y);
+    this.xs = points.map((p) => p.x);
+    this.ys = points.map((p) => p.y);
     this.bounds = boundsOfPoints(points);
   }
   draw(r: CoverageRaster, value: number, dx: number, dy: number): void {
     const b = this.bounds;
     const [from, to] = rowRange(r, b.minY + dy, b.maxY + dy);
-    const span = this.span;
+    const span = [0, 0];
     for (let row = from; row <= to; row++) {
       span[0] = Infinity;
       span[1] = -Infinity;
@@ -133,9 +168,9 @@ export class ConvexPolygon implements Shape {
 /** A stroke of round ends: every point within `radius` of the segment. */
 export class Capsule implements Shape {
   readonly bounds: Bounds;
-  private readonly xs = new Float64Array(4);
-  private readonly ys = new Float64Array(4);
-  private readonly span = [0, 0];
+  // The body's corners: each end moved by the normal (nx, ny), one way and the other.
+  private readonly nx: number;
+  private readonly ny: number;
   constructor(
     readonly x0: number,
     readonly y0: number,
@@ -145,29 +180,34 @@ export class Capsule implements Shape {
   ) {
     this.bounds = { minX: Math.min(x0, x1) - radius, minY: Math.min(y0, y1) - radius, maxX: Math.max(x0, x1) + radius, maxY: Math.max(y0, y1) + radius };
     const length = Math.hypot(x1 - x0, y1 - y0);
-    const nx = length > 0 ? (-(y1 - y0) / length) * radius : 0;
-    const ny = length > 0 ? ((x1 - x0) / length) * radius : 0;
-    this.xs.set([x0 + nx, x1 + nx, x1 - nx, x0 - nx]);
-    this.ys.set([y0 + ny, y1 + ny, y1 - ny, y0 - ny]);
+    this.nx = length > 0 ? (-(y1 - y0) / length) * radius : 0;
+    this.ny = length > 0 ? ((x1 - x0) / length) * radius : 0;
   }
   draw(r: CoverageRaster, value: number, dx: number, dy: number): void {
     const b = this.bounds;
     const [from, to] = rowRange(r, b.minY + dy, b.maxY + dy);
+    const { x0, y0, x1, y1, nx, ny } = this;
     const r2 = this.radius * this.radius;
-    const span = this.span;
+    const cornersX = [x0 + nx, x1 + nx, x1 - nx, x0 - nx];
+    const cornersY = [y0 + ny, y1 + ny, y1 - ny, y0 - ny];
+    const span = [0, 0];
     for (let row = from; row <= to; row++) {
       const y = rowCentre(r, row) - dy;
       span[0] = Infinity;
       span[1] = -Infinity;
-      for (let end = 0; end < 2; end++) {
-        const cx = end === 0 ? this.x0 : this.x1;
-        const d = y - (end === 0 ? this.y0 : this.y1);
-        if (d * d > r2) continue;
+      let d = y - y0;
+      if (d * d <= r2) {
         const half = Math.sqrt(r2 - d * d);
-        if (cx - half < span[0]) span[0] = cx - half;
-        if (cx + half > span[1]) span[1] = cx + half;
+        span[0] = x0 - half;
+        span[1] = x0 + half;
       }
-      convexCrossing(this.xs, this.ys, 4, y, span);
+      d = y - y1;
+      if (d * d <= r2) {
+        const half = Math.sqrt(r2 - d * d);
+        if (x1 - half < span[0]) span[0] = x1 - half;
+        if (x1 + half > span[1]) span[1] = x1 + half;
+      }
+      convexCrossing(cornersX, cornersY, 4, y, span);
       // The shape is convex: the ends and the body make one interval.
       fillSpan(r, row, span[0] + dx, span[1] + dx, value);
     }
@@ -189,6 +229,23 @@ function signedArea(points: readonly Point[]): number {
   let a = 0;
   for (let i = 0, j = points.length - 1; i < points.length; j = i++) a += (points[j].x - points[i].x) * (points[j].y + points[i].y);
   return a / 2;
+}
+
+/** Sorts the first `n` values in place: by insertion when few, as most rows of a shape cross a handful of edges. */
+function sortPrefix(values: Float64Array, n: number): void {
+  if (n > 24) {
+    values.subarray(0, n).sort();
+    return;
+  }
+  for (let i = 1; i < n; i++) {
+    const v = values[i];
+    let j = i - 1;
+    while (j >= 0 && values[j] > v) {
+      values[j + 1] = values[j];
+      j--;
+    }
+    values[j + 1] = v;
+  }
 }
 
 /**
@@ -228,35 +285,37 @@ export class Region implements Shape {
     const b = this.bounds;
     const [from, to] = rowRange(r, b.minY + dy, b.maxY + dy);
     const e = this.edges;
-    let active: number[] = [];
+    const active: number[] = [];
     let next = 0;
     let plus = new Float64Array(16);
     let minus = new Float64Array(16);
     for (let row = from; row <= to; row++) {
       const y = rowCentre(r, row) - dy;
       while (next < this.count && e[next * 5 + 1] <= y) active.push(next++);
-      active = active.filter((k) => e[k * 5 + 3] > y);
-      if (active.length === 0) continue;
-      if (active.length > plus.length) {
-        plus = new Float64Array(active.length * 2);
-        minus = new Float64Array(active.length * 2);
+      // Edges whose upper end is passed leave, in place.
+      let kept = 0;
+      for (let i = 0; i < active.length; i++) if (e[active[i] * 5 + 3] > y) active[kept++] = active[i];
+      active.length = kept;
+      if (kept === 0) continue;
+      if (kept > plus.length) {
+        plus = new Float64Array(kept * 2);
+        minus = new Float64Array(kept * 2);
       }
       let nu = 0;
       let nd = 0;
-      for (const k of active) {
-        const o = k * 5;
-        if (e[o + 1] > y) continue;
+      for (let i = 0; i < kept; i++) {
+        const o = active[i] * 5;
         const x = e[o] + ((e[o + 2] - e[o]) * (y - e[o + 1])) / (e[o + 3] - e[o + 1]);
         if (e[o + 4] > 0) plus[nu++] = x;
         else minus[nd++] = x;
       }
-      const u = plus.subarray(0, nu).sort();
-      const d = minus.subarray(0, nd).sort();
+      sortPrefix(plus, nu);
+      sortPrefix(minus, nd);
       let winding = 0;
       let start = 0;
       for (let i = 0, j = 0; i < nu || j < nd; ) {
-        const takeUp = j >= nd || (i < nu && u[i] <= d[j]);
-        const x = takeUp ? u[i++] : d[j++];
+        const takeUp = j >= nd || (i < nu && plus[i] <= minus[j]);
+        const x = takeUp ? plus[i++] : minus[j++];
         const before = winding;
         winding += takeUp ? 1 : -1;
         if (before <= 0 && winding > 0) start = x;
@@ -362,6 +421,7 @@ export function convexHull(points: readonly Point[]): Point[] {
 /** Points whose convex hull is the shape's (or its outer boundary's) hull. */
 export function hullPoints(shape: Shape, tolerance: number): Point[] {
   if (shape instanceof Disc) return circlePoints(shape.cx, shape.cy, shape.radius, tolerance);
+  if (shape instanceof Annulus) return circlePoints(shape.cx, shape.cy, shape.outer, tolerance);
   if (shape instanceof ConvexPolygon) return [...shape.points];
   if (shape instanceof Capsule) {
     return [...circlePoints(shape.x0, shape.y0, shape.radius, tolerance), ...circlePoints(shape.x1, shape.y1, shape.radius, tolerance)];

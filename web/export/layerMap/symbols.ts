@@ -1,7 +1,7 @@
 // The standard symbols of ODB++ features as shapes about their origin, in millimetres. Sizes in
 // a symbol's name are mils in inch files and microns in millimetre files (`unit` is the factor
 // to millimetres); names the format does not define give null.
-import { Capsule, circlePoints, ConvexPolygon, Disc, Region, ShapeGroup, type Contour, type Point, type Shape } from "./shapes";
+import { Annulus, Capsule, circlePoints, ConvexPolygon, Disc, Region, ShapeGroup, type Contour, type Point, type Shape } from "./shapes";
 
 const NUM = "(\\d*\\.?\\d+(?:[eE][-+]?\\d+)?)";
 const pattern = (head: string, count: number, tail = "") => new RegExp(`^${head}${Array.from({ length: count }, () => NUM).join("x")}${tail}$`);
@@ -120,7 +120,7 @@ const STANDARD: [RegExp, Builder][] = [
     const lw = (od - id) / 2;
     return ring(cornerPoints(od, od, rad, true, m[4] ?? "", t), cornerPoints(id, id, Math.max(0, rad - lw), true, m[4] ?? "", t));
   }],
-  [pattern("donut_r", 2), ([od, id], _m, t) => ring(circlePoints(0, 0, od / 2, t), circlePoints(0, 0, id / 2, t))],
+  [pattern("donut_r", 2), ([od, id]) => new Annulus(0, 0, od / 2, Math.min(id, od) / 2)],
   [pattern("donut_o", 3), ([w, h, lw], _m, t) => ring(ovalPoints(w, h, t), ovalPoints(w - 2 * lw, h - 2 * lw, t))],
   [pattern("(?:thr|ths)", 5), ([od, id, angle, n, gap], _m, t) => ring(circlePoints(0, 0, od / 2, t), circlePoints(0, 0, id / 2, t), spokeGaps(od, angle, n, gap))],
   [pattern("(?:s_ths|s_tho|s_thr)", 5, "(?:xr" + NUM + "(?:x(\\d+))?)?"), ([os, is, angle, n, gap, r], m, t) =>
