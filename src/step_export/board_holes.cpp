@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <numeric>
 #include <unordered_set>
@@ -27,10 +28,18 @@ std::vector<DrillCircle> distinct_holes(const std::vector<BoardHole>& holes) {
     return out;
 }
 
-std::vector<bool> holes_clear_of_outline(const std::vector<DrillCircle>& holes, const OutlineIndex& outline) {
-    std::vector<bool> clear(holes.size(), true);
-    for (size_t h = 0; h < holes.size(); ++h) clear[h] = outline.hole_clear({holes[h].x, holes[h].y}, holes[h].radius);
+namespace {
 
+size_t root_of(std::vector<size_t>& parent, size_t i) {
+    while (parent[i] != i) i = parent[i] = parent[parent[i]];
+    return i;
+}
+
+}  // namespace
+
+std::vector<HoleGroup> hole_groups(const std::vector<DrillCircle>& holes, const OutlineIndex& outline) {
+    std::vector<size_t> parent(holes.size());
+    std::iota(parent.begin(), parent.end(), 0);
     // Holes that overlap or touch each other: a sweep along x over holes sorted by their left edge.
     std::vector<size_t> order(holes.size());
     std::iota(order.begin(), order.end(), 0);
@@ -42,12 +51,23 @@ std::vector<bool> holes_clear_of_outline(const std::vector<DrillCircle>& holes, 
             const DrillCircle& b = holes[order[j]];
             if (b.x - b.radius > right) break;
             if (std::hypot(b.x - a.x, b.y - a.y) <= a.radius + b.radius + kBoundaryClearance) {
-                clear[order[i]] = false;
-                clear[order[j]] = false;
+                parent[root_of(parent, order[i])] = root_of(parent, order[j]);
             }
         }
     }
-    return clear;
+    std::vector<HoleGroup> groups;
+    std::vector<size_t> group_of(holes.size(), SIZE_MAX);
+    for (size_t h = 0; h < holes.size(); ++h) {
+        const size_t root = root_of(parent, h);
+        if (group_of[root] == SIZE_MAX) {
+            group_of[root] = groups.size();
+            groups.emplace_back();
+        }
+        HoleGroup& group = groups[group_of[root]];
+        group.holes.push_back(h);
+        if (group.clear_of_outline && !outline.hole_clear({holes[h].x, holes[h].y}, holes[h].radius)) group.clear_of_outline = false;
+    }
+    return groups;
 }
 
 }  // namespace tobrisk::step

@@ -25,8 +25,14 @@ std::string hole_key(const BoardHole& hole);
 /// The first hole of each key, in list order; holes of diameter ≤ 1e-9 are left out.
 std::vector<DrillCircle> distinct_holes(const std::vector<BoardHole>& holes);
 
-/// For each hole: true when it lies inside the outer loop, outside every other loop, clear of
-/// every loop's boundary and of every other hole.
-std::vector<bool> holes_clear_of_outline(const std::vector<DrillCircle>& holes, const OutlineIndex& outline);
+/// Holes that overlap or touch, directly or through others (a hole alone is a group of one),
+/// and whether every hole of the group lies inside the outer loop, outside every other loop and
+/// clear of every loop's boundary. Each group is worked on its own, so the cost of overlapping
+/// holes grows with the size of their groups, not with the square of the board's holes.
+struct HoleGroup {
+    std::vector<size_t> holes;  // indices, ascending
+    bool clear_of_outline = true;
+};
+std::vector<HoleGroup> hole_groups(const std::vector<DrillCircle>& holes, const OutlineIndex& outline);
 
 }  // namespace tobrisk::step

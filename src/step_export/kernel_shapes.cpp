@@ -1,5 +1,6 @@
 #include "step_export/kernel_shapes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <sstream>
@@ -7,6 +8,7 @@
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepClass_FaceClassifier.hxx>
+#include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
@@ -182,7 +184,7 @@ Result<std::vector<TopoDS_Wire>> make_outline_wires(const std::vector<PlannedLoo
     return wires;
 }
 
-Result<TopoDS_Face> make_checked_face(const std::vector<TopoDS_Wire>& wires) {
+Result<TopoDS_Face> make_checked_face(const std::vector<TopoDS_Wire>& wires, bool analyse) {
     if (wires.empty()) return make_error("This wire is empty.");
     try {
         Bnd_Box reach;
@@ -193,6 +195,7 @@ Result<TopoDS_Face> make_checked_face(const std::vector<TopoDS_Wire>& wires) {
         for (size_t i = 1; i < wires.size(); ++i) maker.Add(wires[i]);
         if (!maker.IsDone()) return make_error("The boundaries do not make a planar face.");
         TopoDS_Face face = maker.Face();
+        if (!analyse) return face;
         if (auto problem = face_problem(face)) return make_error(*problem);
         return face;
     } catch (const Standard_Failure& f) {
@@ -212,13 +215,13 @@ Result<TopoDS_Face> add_clear_inner_wires(const TopoDS_Face& face, const std::ve
     }
 }
 
-std::vector<TopoDS_Wire> holes_inside(const TopoDS_Face& face, const std::vector<TopoDS_Wire>& wires) {
-    std::vector<TopoDS_Wire> inside;
-    for (const auto& wire : wires) {
-        TopExp_Explorer vertex(wire, TopAbs_VERTEX);
+std::vector<bool> wires_inside(const TopoDS_Face& face, const std::vector<TopoDS_Wire>& wires) {
+    std::vector<bool> inside(wires.size(), false);
+    for (size_t i = 0; i < wires.size(); ++i) {
+        TopExp_Explorer vertex(wires[i], TopAbs_VERTEX);
         if (!vertex.More()) continue;
         BRepClass_FaceClassifier classifier(face, BRep_Tool::Pnt(TopoDS::Vertex(vertex.Current())), 1e-7);
-        if (classifier.State() == TopAbs_IN) inside.push_back(wire);
+        inside[i] = classifier.State() == TopAbs_IN;
     }
     return inside;
 }
@@ -315,6 +318,50 @@ Result<CutFace> cut_holes(const TopoDS_Face& face, const std::vector<std::array<
         CutFace out;
         out.split = pieces.size() > 1;
         for (auto& [_, piece] : pieces) out.pieces.push_back(piece);
+        return out;
+    } catch (const Standard_Failure& f) {
+        return make_error(kernel_failure_text(f));
+    }
+}
+
+Result<DiscGroupCut> cut_disc_group(const std::vector<std::array<double, 3>>& discs) {
+    if (discs.empty()) return DiscGroupCut{};
+    try {
+        double x0 = discs.front()[0], y0 = discs.front()[1], x1 = x0, y1 = y0;
+        for (const auto& [x, y, r] : discs) {
+            x0 = std::min(x0, x - r);
+            y0 = std::min(y0, y - r);
+            x1 = std::max(x1, x + r);
+            y1 = std::max(y1, y + r);
+        }
+        const double margin = 1 + 0.1 * std::max(x1 - x0, y1 - y0);
+        x0 -= margin, y0 -= margin, x1 += margin, y1 += margin;
+        if (!(within_model_reach(x0) && within_model_reach(y0) && within_model_reach(x1) && within_model_reach(y1))) {
+            return make_error("Holes that touch the outline cannot be cut when they reach past 1000000 mm.");
+        }
+        BRepBuilderAPI_MakeFace frame(gp_Pln(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), x0, x1, y0, y1);
+        if (!frame.IsDone()) return make_error("The holes could not be cut from the board.");
+        auto cut = cut_holes(frame.Face(), discs);
+        if (!cut) return cut.error();
+        DiscGroupCut out;
+        bool frame_found = false;
+        for (const TopoDS_Face& piece : cut->pieces) {
+            // As the plane runs (facing up), whatever way the cut handed the piece over.
+            const TopoDS_Face face = TopoDS::Face(piece.Oriented(TopAbs_FORWARD));
+            double bx0, by0, bz0, bx1, by1, bz1;
+            shape_box(face).Get(bx0, by0, bz0, bx1, by1, bz1);
+            const bool is_frame = std::abs(bx0 - x0) < 1e-4 && std::abs(by0 - y0) < 1e-4 && std::abs(bx1 - x1) < 1e-4 && std::abs(by1 - y1) < 1e-4;
+            if (!is_frame || frame_found) {
+                out.islands.push_back(face);
+                continue;
+            }
+            frame_found = true;
+            const TopoDS_Wire outer = BRepTools::OuterWire(face);
+            for (TopExp_Explorer wire(face, TopAbs_WIRE); wire.More(); wire.Next()) {
+                if (!wire.Current().IsSame(outer)) out.boundaries.push_back(TopoDS::Wire(wire.Current()));
+            }
+        }
+        if (!frame_found || out.boundaries.empty()) return make_error("The holes could not be cut from the board.");
         return out;
     } catch (const Standard_Failure& f) {
         return make_error(kernel_failure_text(f));

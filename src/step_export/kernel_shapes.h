@@ -2,6 +2,7 @@
 // planar face, faces solids. Internal to this folder; no other folder sees OpenCASCADE.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,8 +34,10 @@ Result<std::vector<TopoDS_Wire>> make_outline_wires(const std::vector<PlannedLoo
 
 /// The planar face in z = 0 bounded by the wires (the first is the outer boundary), checked
 /// by the kernel's analyser; a face it finds invalid answers the analyser's finding. Wires
-/// reaching more than 1e6 mm from the origin are refused before the analyser sees them.
-Result<TopoDS_Face> make_checked_face(const std::vector<TopoDS_Wire>& wires);
+/// reaching more than 1e6 mm from the origin are refused before the analyser sees them. The
+/// analyser compares every vertex and edge with the whole face, so its cost grows with the square
+/// of the boundary's points: `analyse` false spares it for wires already known to be sound.
+Result<TopoDS_Face> make_checked_face(const std::vector<TopoDS_Wire>& wires, bool analyse = true);
 
 /// The face with further inner boundaries that are known to lie inside it, clear of its other
 /// boundaries and of each other (the analyser's pairwise checks grow with the square of the
@@ -73,7 +76,17 @@ struct CutFace {
 };
 Result<CutFace> cut_holes(const TopoDS_Face& face, const std::vector<std::array<double, 3>>& holes);
 
-/// The wires that lie inside the face (tested at a point of each).
-std::vector<TopoDS_Wire> holes_inside(const TopoDS_Face& face, const std::vector<TopoDS_Wire>& wires);
+/// For each wire, whether it lies inside the face (tested at a point of it).
+std::vector<bool> wires_inside(const TopoDS_Face& face, const std::vector<TopoDS_Wire>& wires);
+
+/// What a group of overlapping discs (x, y, radius) takes out of a board, cut from a small face
+/// of its own around them so that the cut's cost follows the group's size, not the board's: the
+/// wires that run round the group (inner boundaries for a face in z = 0 facing up), and the
+/// faces that a ring of discs encloses. Discs past the model's reach are refused.
+struct DiscGroupCut {
+    std::vector<TopoDS_Wire> boundaries;
+    std::vector<TopoDS_Face> islands;
+};
+Result<DiscGroupCut> cut_disc_group(const std::vector<std::array<double, 3>>& discs);
 
 }  // namespace tobrisk::step

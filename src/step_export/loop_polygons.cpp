@@ -200,6 +200,36 @@ std::pair<Point2, Point2> OutlineIndex::ends(const Segment& s) const {
     return {pts[s.index], pts[(s.index + 1) % pts.size()]};
 }
 
+bool OutlineIndex::touch_within_loop(const Segment& s, const Segment& t) const {
+    const auto [a, b] = ends(s);
+    const auto [c, d] = ends(t);
+    const double limit = m_polygons[s.loop].slack[s.index] + m_polygons[t.loop].slack[t.index] + kSelfClearance;
+    // Neighbours share a point, so only a turn back onto the other counts.
+    const size_t m = m_polygons[s.loop].points.size();
+    const bool s_before_t = t.index == s.index + 1;
+    if (s_before_t || (s.index == 0 && t.index + 1 == m)) {
+        const Point2 s_far = s_before_t ? a : b;
+        const Point2 t_far = s_before_t ? d : c;
+        return distance_to_segment(t_far, a, b) <= limit || distance_to_segment(s_far, c, d) <= limit;
+    }
+    return segment_distance(a, b, c, d) <= limit;
+}
+
+bool OutlineIndex::loop_is_simple(size_t loop) const {
+    if (loop >= m_polygons.size() || !bounds_area(loop)) return false;
+    bool simple = true;
+    for (uint32_t id = 0; id < m_segments.size() && simple; ++id) {
+        const Segment& s = m_segments[id];
+        if (s.loop != loop) continue;
+        const auto [a, b] = ends(s);
+        m_segment_grid.for_each_near(segment_box(a, b).grown(m_polygons[loop].slack[s.index] + kBoundaryClearance), [&](uint32_t other) {
+            if (!simple || other <= id || m_segments[other].loop != loop) return;
+            if (touch_within_loop(s, m_segments[other])) simple = false;
+        });
+    }
+    return simple;
+}
+
 std::vector<bool> OutlineIndex::clear_cut_outs() const {
     const size_t n = m_polygons.size();
     std::vector<bool> clear(n, false);
@@ -227,17 +257,7 @@ std::vector<bool> OutlineIndex::clear_cut_outs() const {
                 }
                 return;
             }
-            // One loop: neighbours share a point, so only a turn back onto the other counts.
-            const size_t m = m_polygons[s.loop].points.size();
-            const double limit = slack + kSelfClearance;
-            const bool s_before_t = t.index == s.index + 1;
-            if (s_before_t || (s.index == 0 && t.index + 1 == m)) {
-                const Point2 s_far = s_before_t ? a : b;
-                const Point2 t_far = s_before_t ? d : c;
-                if (distance_to_segment(t_far, a, b) <= limit || distance_to_segment(s_far, c, d) <= limit) doubt(s.loop);
-            } else if (segment_distance(a, b, c, d) <= limit) {
-                doubt(s.loop);
-            }
+            if (touch_within_loop(s, t)) doubt(s.loop);
         });
     }
 

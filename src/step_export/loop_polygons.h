@@ -94,6 +94,10 @@ public:
     /// holds none). The others are left to the kernel's face check.
     std::vector<bool> clear_cut_outs() const;
 
+    /// Whether the loop neither crosses nor touches itself (its arcs' slack included), so that
+    /// the kernel's own check of it can be spared. A loop that bounds nothing is not simple.
+    bool loop_is_simple(size_t loop) const;
+
     /// Whether a hole lies inside the outer loop, outside every cut-out and clear of every
     /// loop's boundary. Loops of fewer than three polygon points bound nothing and are passed.
     bool hole_clear(Point2 centre, double radius) const;
@@ -104,6 +108,8 @@ private:
         uint32_t index;
     };
     std::pair<Point2, Point2> ends(const Segment& s) const;
+    /// Two segments of one loop that come close enough for the kernel to find them touching.
+    bool touch_within_loop(const Segment& s, const Segment& t) const;
     bool bounds_area(size_t loop) const { return m_polygons[loop].points.size() >= 3; }
 
     std::vector<LoopPolygon> m_polygons;

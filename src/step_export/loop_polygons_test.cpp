@@ -70,3 +70,28 @@ TEST(OutlineIndex, HolesAreClearOnlyInsideTheBoardAndAwayFromEveryLoop) {
 
 }  // namespace
 }  // namespace tobrisk::step
+
+namespace tobrisk::step {
+namespace {
+
+// An outline found simple here is made into a face without the kernel's check.
+TEST(OutlineIndex, TellsWhetherAnOutlineTouchesItself) {
+    struct Row {
+        const char* name;
+        std::vector<GeoPoint> loop;
+        bool simple;
+    };
+    const Row rows[] = {
+        {"rectangle", rectangle(0, 0, 100, 50), true},
+        {"circle", {loop_point(5, 5), loop_point(7, 5, 360)}, true},
+        {"bow tie", {loop_point(0, 0), loop_point(10, 10), loop_point(10, 0), loop_point(0, 10)}, false},
+        {"slit to the far edge", {loop_point(0, 0), loop_point(4, 0), loop_point(4, 3), loop_point(2, 3), loop_point(2, 0), loop_point(2, 3), loop_point(0, 3)}, false},
+        {"spike into itself", {loop_point(0, 0), loop_point(4, 0), loop_point(4, 3), loop_point(2, 3), loop_point(2, 1), loop_point(2, 3), loop_point(0, 3)}, false},
+        {"a corner 1e-7 from an edge", {loop_point(0, 0), loop_point(4, 0), loop_point(4, 3), loop_point(2, 3), loop_point(2.5, 1e-7), loop_point(1.5, 3), loop_point(0, 3)}, false},
+        {"two points", {loop_point(0, 0), loop_point(4, 0)}, false},
+    };
+    for (const Row& row : rows) EXPECT_EQ(index_of({row.loop}).loop_is_simple(0), row.simple) << row.name;
+}
+
+}  // namespace
+}  // namespace tobrisk::step

@@ -27,16 +27,33 @@ double positive_or(const std::optional<double>& value, double fallback) {
 
 double part_height(const PartDefinition& part) { return positive_or(part.height_mm, 1.5); }
 
+/// The loops as polygons, indexed for the near-linear checks.
+OutlineIndex index_loops(const std::vector<std::vector<GeoPoint>>& loops, size_t outer) {
+    std::vector<LoopPolygon> polygons;
+    polygons.reserve(loops.size());
+    for (const auto& loop : loops) polygons.push_back(loop_polygon(loop));
+    return OutlineIndex(std::move(polygons), outer);
+}
+
+/// Whether the planned loops need no check by the kernel: the outer one touches nothing of
+/// itself and every other one is a clear cut-out.
+bool known_sound(const OutlineIndex& index, const std::vector<PlannedLoop>& plans, const std::vector<bool>& clear_cut_outs) {
+    if (!index.loop_is_simple(plans.front().index)) return false;
+    return std::all_of(plans.begin() + 1, plans.end(), [&](const PlannedLoop& p) { return clear_cut_outs[p.index]; });
+}
+
 // A profile of no area (two points and back, say) would give a solid of no volume.
 std::optional<TopoDS_Shape> build_part_profile(const std::vector<std::vector<GeoPoint>>& loops, double height) {
     auto plans = plan_outline_loops(loops, select_outer_part_loop(loops));
     if (!plans || plans->empty()) return std::nullopt;
     auto wires = make_outline_wires(*plans);
     if (!wires) return std::nullopt;
-    auto face = make_checked_face(*wires);
+    const OutlineIndex index = index_loops(loops, plans->front().index);
+    const bool sound = known_sound(index, *plans, index.clear_cut_outs());
+    auto face = make_checked_face(*wires, !sound);
     if (!face || face_area(*face) <= kNoArea) return std::nullopt;
     auto solid = extrude_face(*face, height);
-    if (!solid || !is_sound_solid(*solid)) return std::nullopt;
+    if (!solid || !(sound ? has_volume(*solid) : is_sound_solid(*solid))) return std::nullopt;
     return *solid;
 }
 
@@ -98,6 +115,41 @@ namespace {
 
 const std::string kFaceFailure = "Failed to build board face from outline: ";
 
+/// The board's holes as the face takes them: boundaries of the face, islands that rings of
+/// holes enclose, and the discs left to cut from the face itself.
+struct BoardHolePlan {
+    std::vector<TopoDS_Wire> boundaries;
+    std::vector<TopoDS_Face> islands;
+    std::vector<std::array<double, 3>> cut;
+};
+
+/// A hole clear of the outline and of the others becomes a boundary of the face as it is. A
+/// group of overlapping holes clear of the outline is cut on a face of its own and its outline
+/// becomes one boundary; only groups that touch an outline loop are cut from the board's face,
+/// whose cut grows with the square of the boundaries it holds.
+Result<BoardHolePlan> plan_board_holes(const PcbBoard& board, const OutlineIndex& index) {
+    const auto holes = distinct_holes(board.drilled_holes);
+    BoardHolePlan plan;
+    for (const HoleGroup& group : hole_groups(holes, index)) {
+        std::vector<std::array<double, 3>> discs;
+        for (size_t h : group.holes) discs.push_back({holes[h].x, holes[h].y, holes[h].radius});
+        if (group.clear_of_outline && discs.size() == 1) {
+            if (auto wire = make_hole_wire(discs[0][0], discs[0][1], discs[0][2])) {
+                plan.boundaries.push_back(*wire);
+                continue;
+            }
+        } else if (group.clear_of_outline) {
+            auto cut = cut_disc_group(discs);
+            if (!cut) return cut.error();
+            plan.boundaries.insert(plan.boundaries.end(), cut->boundaries.begin(), cut->boundaries.end());
+            plan.islands.insert(plan.islands.end(), cut->islands.begin(), cut->islands.end());
+            continue;
+        }
+        plan.cut.insert(plan.cut.end(), discs.begin(), discs.end());
+    }
+    return plan;
+}
+
 /// The board's pieces from planned loops; failures are the kernel's, without the prefix.
 Result<std::vector<TopoDS_Shape>> build_board_pieces(const PcbBoard& board, const std::vector<std::vector<GeoPoint>>& loops,
                                                      const std::vector<PlannedLoop>& plans) {
@@ -106,49 +158,60 @@ Result<std::vector<TopoDS_Shape>> build_board_pieces(const PcbBoard& board, cons
 
     // Cut-outs clear of everything become plain boundaries; the kernel's own check, whose cost
     // grows with the square of the boundary count, sees only the outer loop and the others.
-    std::vector<LoopPolygon> polygons;
-    polygons.reserve(loops.size());
-    for (const auto& loop : loops) polygons.push_back(loop_polygon(loop));
-    const OutlineIndex index(std::move(polygons), plans.front().index);
+    const OutlineIndex index = index_loops(loops, plans.front().index);
     const std::vector<bool> clear_cut_outs = index.clear_cut_outs();
     std::vector<TopoDS_Wire> checked;
     std::vector<TopoDS_Wire> plain;
-    for (size_t i = 0; i < plans.size(); ++i) (clear_cut_outs[plans[i].index] ? plain : checked).push_back((*wires)[i]);
-    auto checked_face = make_checked_face(checked);
+    for (size_t i = 0; i < plans.size(); ++i) (i > 0 && clear_cut_outs[plans[i].index] ? plain : checked).push_back((*wires)[i]);
+    // An outer loop that touches nothing of itself, with no doubtful cut-out, needs no analyser.
+    auto checked_face = make_checked_face(checked, !known_sound(index, plans, clear_cut_outs));
     if (!checked_face) return checked_face.error();
     auto outline_face = add_clear_inner_wires(*checked_face, plain);
     if (!outline_face) return outline_face.error();
     if (face_area(*outline_face) <= kNoArea) return make_error("The outline encloses no area.");
 
-    // Holes clear of the outline and of each other become boundaries of the face; the others
-    // (overlapping each other, crossing a loop) are cut from the plate afterwards.
-    const auto holes = distinct_holes(board.drilled_holes);
-    const auto clear = holes_clear_of_outline(holes, index);
-    std::vector<TopoDS_Wire> hole_wires;
-    std::vector<std::array<double, 3>> cut;
-    for (size_t i = 0; i < holes.size(); ++i) {
-        const auto& h = holes[i];
-        if (clear[i]) {
-            if (auto wire = make_hole_wire(h.x, h.y, h.radius)) {
-                hole_wires.push_back(*wire);
-                continue;
-            }
-        }
-        cut.push_back({h.x, h.y, h.radius});
-    }
+    auto holes = plan_board_holes(board, index);
+    if (!holes) return holes.error();
     // The few holes that touch something are cut first, from the outline alone (the cut's cost
-    // grows with every boundary the face has); the clear ones then become plain boundaries.
-    auto cut_face = cut_holes(*outline_face, cut);
+    // grows with every boundary the face has); the others then become plain boundaries.
+    auto cut_face = cut_holes(*outline_face, holes->cut);
     if (!cut_face) return cut_face.error();
     const double thickness = board_thickness(board);
     std::vector<TopoDS_Shape> pieces;
-    for (const TopoDS_Face& piece : cut_face->pieces) {
-        auto face = add_clear_inner_wires(piece, cut_face->split ? holes_inside(piece, hole_wires) : hole_wires);
-        if (!face) return face.error();
-        auto solid = extrude_face(*face, thickness);
+    auto add_piece = [&](const TopoDS_Face& face) -> Status {
+        auto solid = extrude_face(face, thickness);
         if (!solid) return solid.error();
         if (!has_volume(*solid)) return make_error("The board of thickness " + size_text(thickness) + " mm cannot be modelled.");
         pieces.push_back(*solid);
+        return ok_status();
+    };
+    // Where there is more than one piece, each takes the boundaries that lie inside it; those
+    // inside an island that a ring of holes encloses are the island's alone.
+    const std::vector<TopoDS_Wire>& boundaries = holes->boundaries;
+    std::vector<bool> taken(boundaries.size(), false);
+    auto boundaries_in = [&](const TopoDS_Face& face, bool test) {
+        const std::vector<bool> inside = test ? wires_inside(face, boundaries) : std::vector<bool>(boundaries.size(), true);
+        std::vector<TopoDS_Wire> out;
+        for (size_t i = 0; i < boundaries.size(); ++i) {
+            if (inside[i] && !taken[i]) out.push_back(boundaries[i]);
+            if (inside[i]) taken[i] = true;
+        }
+        return out;
+    };
+    std::vector<TopoDS_Face> islands;
+    for (const TopoDS_Face& island : holes->islands) {
+        auto face = add_clear_inner_wires(island, boundaries_in(island, true));
+        if (!face) return face.error();
+        islands.push_back(*face);
+    }
+    const bool split = cut_face->split || !islands.empty();
+    for (const TopoDS_Face& piece : cut_face->pieces) {
+        auto face = add_clear_inner_wires(piece, boundaries_in(piece, split));
+        if (!face) return face.error();
+        if (auto added = add_piece(*face); !added) return added.error();
+    }
+    for (const TopoDS_Face& island : islands) {
+        if (auto added = add_piece(island); !added) return added.error();
     }
     return pieces;
 }

@@ -370,6 +370,34 @@ TEST_F(StepExportTest, EveryProjectIsAnsweredAsAnErrorOrASoundFile) {
     }
 }
 
+// Overlapping holes clear of the outline are cut as a group of their own; a ring of them leaves
+// an island of board, which keeps the hole drilled inside it.
+TEST_F(StepExportTest, ARingOfOverlappingHolesLeavesAnIslandWithItsOwnHole) {
+    Json project = sample_project();
+    project["instances"] = Json::object();
+    project["board"]["outlineLoops"] = Json::parse(R"([[{"x":0,"y":0,"id":0},{"x":40,"y":0,"id":0},{"x":40,"y":30,"id":0},{"x":0,"y":30,"id":0}]])");
+    // Eight holes of radius 1.2 on a circle of radius 2.5: each overlaps its neighbours only.
+    const int n = 8;
+    const double r = 1.2, ring = 2.5;
+    project["board"]["drilledHoles"] = Json::array();
+    for (int k = 0; k < n; ++k) {
+        const double a = 2 * M_PI * k / n;
+        project["board"]["drilledHoles"].push_back({{"x", 20 + ring * std::cos(a)}, {"y", 15 + ring * std::sin(a)}, {"dia", 2 * r}});
+    }
+    project["board"]["drilledHoles"].push_back({{"x", 20}, {"y", 15}, {"dia", 1}});  // inside the island
+    project["board"]["drilledHoles"].push_back({{"x", 5}, {"y", 5}, {"dia", 1}});    // alone on the board
+    const auto solids = read_solids(export_project(project));
+    ASSERT_EQ(solids.size(), 2u);  // the board and the island
+    const double d = 2 * ring * std::sin(M_PI / n);
+    const double lens = 2 * r * r * std::acos(d / (2 * r)) - d / 2 * std::sqrt(4 * r * r - d * d);
+    const double ring_area = n * M_PI * r * r - n * lens;
+    EXPECT_NEAR(solids[0].volume + solids[1].volume, (1200 - ring_area - 2 * M_PI / 4) * 1.2, 1e-3);
+    // The island reaches furthest where neighbouring holes meet, half a step off each axis.
+    const double meet = ring * std::cos(M_PI / n) - std::sqrt(r * r - d * d / 4);
+    const double reach = meet * std::cos(M_PI / n);
+    expect_box(solids[1], {20 - reach, 15 - reach, 0, 20 + reach, 15 + reach, 1.2}, "island");
+}
+
 TEST_F(StepExportTest, HolesThatCutTheBoardApartKeepEveryPiece) {
     Json project = sample_project();
     project["instances"] = Json::parse(R"({"R1": {"partId": "RES", "x": 30, "y": 10, "rotation": 0, "side": "TOP"}})");
