@@ -11,7 +11,8 @@
 // or "view3d: where none" while no view shows; for a
 // file "theme" it switches the theme through the page's own toggle and prints
 // "view3d: theme <dark|light>"; for "js" it runs the function body in "js.body" and prints
-// "view3d: js <JSON result>"; for "close" it closes the window.
+// "view3d: js <JSON result>"; for "pick" the next file dialog chooses the path in "pick.path";
+// for "close" it closes the window.
 #include "page_driver.h"
 
 #include <cstdio>
@@ -117,12 +118,18 @@ void serve(const std::string& dir) {
     auto* folder = new std::string(dir);
     g_timeout_add(100, [](gpointer p) -> gboolean {
         const std::string& d = *static_cast<std::string*>(p);
-        for (const char* name : {"where", "theme", "js", "close"}) {
+        for (const char* name : {"where", "theme", "js", "pick", "close"}) {
             const std::string file = d + "/" + name;
             if (!g_file_test(file.c_str(), G_FILE_TEST_EXISTS)) continue;
             std::remove(file.c_str());
             if (std::string(name) == "where") tell_where();
-            else if (std::string(name) == "js") {
+            else if (std::string(name) == "pick") {
+                std::ifstream in(file + ".path");
+                std::string path;
+                std::getline(in, path);
+                answer_next_file_dialog(path);
+                say("pick " + path);
+            } else if (std::string(name) == "js") {
                 std::ifstream in(file + ".body");
                 std::stringstream body;
                 body << in.rdbuf();

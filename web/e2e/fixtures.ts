@@ -8,6 +8,8 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { fixturePath } from "../testing/fixtures";
 
+import { writeBoardPair, type BoardSpec } from "./boardPair";
+
 export const TESTHOST =
   process.env.TOBRISK_TESTHOST ?? path.resolve(import.meta.dirname, "../../build/tobrisk-testhost");
 export const FIXTURES = fixturePath();
@@ -95,3 +97,13 @@ export async function importIdfSample(page: Page, host: TestHost, folder: string
 }
 
 export { expect };
+
+/** Writes `board` as an IDF pair into `folder` and imports it on Home through File > Import IDF... */
+export async function importBoardPair(page: Page, host: TestHost, folder: string, board: BoardSpec): Promise<void> {
+  const emnPath = writeBoardPair(folder, board);
+  await page.goto(host.url + "/");
+  await host.answerNextDialog(emnPath);
+  await page.getByRole("menuitem", { name: "File" }).click();
+  await page.getByRole("menuitem", { name: "Import IDF..." }).click();
+  await expect(page.getByRole("status")).toContainText(`${board.placements.length} components`);
+}

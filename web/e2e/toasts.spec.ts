@@ -4,8 +4,7 @@ import path from "node:path";
 
 import type { Locator, Page } from "@playwright/test";
 
-import { writeBoardPair } from "./boardPair";
-import { expect, test } from "./fixtures";
+import { expect, importBoardPair, test } from "./fixtures";
 
 const BOARD = {
   name: "toast-board",
@@ -33,12 +32,7 @@ test("an error toast stays until closed, a warning goes, and neither covers the 
   try {
     await page.clock.install();
     await page.setViewportSize({ width: 1024, height: 640 });
-    const emn = writeBoardPair(folder, BOARD);
-    await page.goto(host.url + "/");
-    await host.answerNextDialog(emn);
-    await page.getByRole("menuitem", { name: "File" }).click();
-    await page.getByRole("menuitem", { name: "Import IDF..." }).click();
-    await expect(page.getByRole("status")).toContainText("1 components");
+    await importBoardPair(page, host, folder, BOARD);
 
     // A save into a "folder" that is a file fails.
     const notAFolder = path.join(folder, "plain.txt");

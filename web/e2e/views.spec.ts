@@ -5,8 +5,8 @@ import path from "node:path";
 import type { Page } from "@playwright/test";
 
 import { fitViewToPoints, boardToScreen } from "../workspace/views/geometry/viewTransform";
-import { writeBoardPair, type BoardSpec } from "./boardPair";
-import { expect, test, type TestHost } from "./fixtures";
+import type { BoardSpec } from "./boardPair";
+import { expect, importBoardPair, test, type TestHost } from "./fixtures";
 
 // WebGL in headless Chromium without a GPU needs the software renderer.
 test.use({ launchOptions: { executablePath: "/usr/bin/chromium", args: ["--no-sandbox", "--disable-gpu", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"] } });
@@ -34,12 +34,7 @@ const BOTTOM = [0xea, 0x43, 0x35];
 const AMBER = [0xfb, 0xbf, 0x24];
 
 async function importBoard(page: Page, host: TestHost, folder: string) {
-  const emnPath = writeBoardPair(folder, BOARD);
-  await page.goto(host.url + "/");
-  await host.answerNextDialog(emnPath);
-  await page.getByRole("menuitem", { name: "File" }).click();
-  await page.getByRole("menuitem", { name: "Import IDF..." }).click();
-  await expect(page.getByRole("status")).toContainText("3 components");
+  await importBoardPair(page, host, folder, BOARD);
 }
 
 /** Where a board point lies on the 2D canvas, from the canvas size and the fitted view. */
@@ -293,7 +288,8 @@ test("the 3D view picks the centred component after z and exports the board from
     await page.getByRole("tab", { name: "3D" }).click();
     const view = page.getByTestId("board-3d-view");
     const help = page.getByTestId("view3d-help");
-    await expect(help).toContainText("Components: 3");
+    // The view's code loads with the first switch to it, which takes seconds on a busy machine.
+    await expect(help).toContainText("Components: 3", { timeout: 20_000 });
     await expect(page.getByRole("tab", { name: "Top" })).toBeHidden();
     const canvas = view.locator("canvas").first();
     await expect(canvas).toBeVisible();

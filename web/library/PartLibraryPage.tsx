@@ -157,6 +157,8 @@ export default function PartLibraryPage() {
     setImporting(importProgressText(file.name, { stage: "reading" }));
     try {
       const text = await importWorkbookFile(file, (p) => setImporting(importProgressText(file.name, p)));
+      // The list is read whole again, which takes a while after a large import.
+      setImporting("Loading the library…");
       void noteLibraryChanged();
       await fetchParts();
       void tell(text, "Import from Excel");

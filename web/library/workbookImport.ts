@@ -12,8 +12,12 @@ export type WorkbookReply = { ok: true; read: WorkbookRead } | { ok: false; erro
 /** Where the export serves the bundled reader (scripts/build-workers.mjs), from the site's root. */
 export const WORKBOOK_WORKER_PATH = "/workers/workbook-reader.js";
 
-/** Rows per store command: small enough to report progress often, large enough to cost little. */
-export const IMPORT_BATCH_ROWS = 10_000;
+/**
+ * Rows per store command: the desktop window draws no frame while the host runs a command, and
+ * 10,000 rows held it for most of a second on a busy machine; a few hundred commands for a
+ * million rows cost little.
+ */
+export const IMPORT_BATCH_ROWS = 2_000;
 
 export type ImportProgress = { stage: "reading" } | { stage: "storing"; done: number; total: number };
 
