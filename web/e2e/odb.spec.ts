@@ -88,6 +88,8 @@ test("away from Home, Diagnostics is enabled and reports that nothing was import
 });
 
 test("an archive chosen in the open dialog re-exports after a visit to another page and after a reopen", async ({ page, host }) => {
+  // Two reads of the archive and four exports: near the default limit on a busy machine.
+  test.slow();
   const folder = mkdtempSync(path.join(tmpdir(), "tobrisk-odb-"));
   try {
     const archive = path.join(folder, "altium-praxis.tgz");
@@ -131,8 +133,12 @@ test("a failed import says why in a toast and keeps the open board", async ({ pa
   await page.goto(host.url + "/");
   await host.answerNextDialog(path.join(FIXTURES, "odb", "altium-praxis.tgz"));
   await menu(page, "File", "Import ODB++...");
-  await expect(page.getByRole("status")).toContainText("303 components", { timeout: 30_000 });
-  await page.keyboard.press("Escape");
+  // The diagnostics dialog opens after the status bar has the board: wait for it, then close it.
+  const diagnostics = page.getByRole("dialog");
+  await expect(diagnostics).toContainText("ODB Diagnostics", { timeout: 30_000 });
+  await diagnostics.getByRole("button", { name: "Close" }).click();
+  await expect(diagnostics).toBeHidden();
+  await expect(page.getByRole("status")).toContainText("303 components");
   const chooser = page.waitForEvent("filechooser");
   await menu(page, "File", "Import ODB++...");
   await (await chooser).setFiles({ name: "cut.tgz", mimeType: "application/gzip", buffer: Buffer.from([0x1f, 0x8b, 8, 0, 0, 0]) });
