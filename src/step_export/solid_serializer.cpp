@@ -3,6 +3,7 @@
 #include "step_export/kernel_shapes.h"
 
 #include <charconv>
+#include <mutex>
 #include <sstream>
 
 #include <Interface_Static.hxx>
@@ -85,10 +86,17 @@ bool holds_non_finite_real(std::string_view text) {
 }  // namespace
 
 SolidSerializer::SolidSerializer() {
-    STEPControl_Controller::Init();
-    // Edges carry their 3D curves only; the parameter-space copies would double the file.
-    Interface_Static::SetIVal("write.surfacecurve.mode", 0);
-    m_protocol = StepAP214::Protocol();
+    // The translator's settings and protocol are the kernel's process-wide state: made once, so
+    // that exports running on several threads at a time only read them.
+    static std::once_flag configured;
+    static Handle(StepData_Protocol) protocol;
+    std::call_once(configured, [] {
+        STEPControl_Controller::Init();
+        // Edges carry their 3D curves only; the parameter-space copies would double the file.
+        Interface_Static::SetIVal("write.surfacecurve.mode", 0);
+        protocol = StepAP214::Protocol();
+    });
+    m_protocol = protocol;
 }
 
 Result<uint64_t> SolidSerializer::append(const TopoDS_Shape& shape, std::string& body, uint64_t& next_id) {

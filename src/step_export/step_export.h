@@ -10,8 +10,9 @@
 
 namespace tobrisk {
 
-// Every function here may run on any thread, several at once: each call builds its model from its
-// own payload and touches no window, no global state and no file but its output.
+// Every function here may be called from any thread, several at once: each call builds its model
+// from its own payload and touches no window and no file but its output; the kernel's STEP
+// settings are set once for the process and only read afterwards.
 
 /// What an export did besides writing the file, for the page's notice and log.
 struct StepExportSummary {
