@@ -147,7 +147,8 @@ export function readFeaturesText(text: string, context: FeatureReadContext, sink
     if (t.length === 0) continue;
     const first = t[0].charCodeAt(0);
     if (first === 0x23 /* # */ || first === 0x40 /* @ */ || first === 0x26 /* & */) continue;
-    const kind = t[0].length === 1 ? t[0].toUpperCase() : t[0].length === 2 ? t[0].toUpperCase() : t[0];
+    // Record keywords are one or two letters; longer first fields (symbols, UNITS=) are not upper-cased.
+    const kind = t[0].length <= 2 ? t[0].toUpperCase() : t[0];
     if (first === 0x24 /* $ */) {
       // "$n name", with an "I" or "M" after the name when its sizes are not in the file's unit.
       const unitWord = (t[2] ?? "").toUpperCase();
