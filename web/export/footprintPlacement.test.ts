@@ -21,7 +21,7 @@ import { Vector3 } from "three";
 import { exportCleanedEcxmlFromCanonicalProject, exportEcxmlFromCanonicalProject, exportThermalPadEcxmlFromCanonicalProject } from "./ecxml/writers";
 import { buildIdfProjectFromTexts } from "@/import/idf/importFlow";
 
-import { exportIdfFromCanonicalProject, selectOuterLoop } from "./idf/cleanedIdf";
+import { exportIdfFromCanonicalProject } from "./idf/cleanedIdf";
 import { TEST_TIM_MATERIAL, TEST_VIA_MATERIAL } from "./testProject";
 import {
   compareUtf8,
@@ -184,16 +184,15 @@ describe.skipIf(readersMissing)("footprint placement in every output", () => {
     for (const instance of active) {
       const part = project.parts[instance.partId];
       const drawn = footprintLoopsOf(part);
-      // The STEP profile holds one loop of a part whose loops neither enclose each other; the
-      // cleaned IDF's one loop goes around them all.
-      const outline = [selectOuterLoop(drawn)!];
+      // Every output covers every island: STEP with a body per island, the cleaned IDF with one
+      // loop around them all.
       const expected: Record<string, PlanarPoint> = {
         "whole-board ECXML": viewCentre(project, instance, drawn),
         "thermal-via ECXML": viewCentre(project, instance, drawn),
         "thermal-pad ECXML": viewCentre(project, instance, drawn),
         "3D model": viewCentre(project, instance, drawn),
         "cleaned IDF": viewCentre(project, instance, drawn),
-        STEP: viewCentre(project, instance, outline),
+        STEP: viewCentre(project, instance, drawn),
       };
       for (const [output, centre] of Object.entries(expected)) {
         const found = outputs[output].get(instance.refDes);
