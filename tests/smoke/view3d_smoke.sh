@@ -8,7 +8,7 @@
 set -uo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$top/build}"
-fixtures="${TOBRISK_FIXTURES:-$top/../shared/fixtures}"
+fixtures="${TOBRISK_FIXTURES:-$top/tests/fixtures}"
 out="$top/test-output"
 mkdir -p "$out"
 work="$(mktemp -d /tmp/tobrisk-view3d.XXXXXX)"

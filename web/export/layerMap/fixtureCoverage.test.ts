@@ -5,13 +5,15 @@ import { readFileSync } from "node:fs";
 import path from "node:path";
 import { describe, expect, it } from "vitest";
 
+import { fixturePath } from "@/testing/fixtures";
+
 import { entryText, readArchive, type ArchiveEntry } from "@/import/archive";
 import { parseOdbPreview } from "@/import/odb/browser/preview";
 import { buildProjectFromOdbPreview } from "@/import/odb/flow/buildProject";
 
 import { exportMaterialMapFromCanonicalProject } from "./materialMap";
 
-const FIXTURES = process.env.TOBRISK_FIXTURES ?? path.resolve(import.meta.dirname, "../../../../shared/fixtures");
+const FIXTURES = fixturePath();
 
 interface Sampled {
   box: [number, number, number, number];

@@ -2,6 +2,8 @@ import { readFileSync } from "node:fs";
 import path from "node:path";
 import { describe, expect, it } from "vitest";
 
+import { fixturePath } from "@/testing/fixtures";
+
 import { encodeText, readArchive, type ArchiveEntry } from "@/import/archive";
 import { writeArchive } from "@/import/archive/write";
 import { decodeLatin1 } from "@/import/archive/text";
@@ -9,7 +11,7 @@ import { decodeLatin1 } from "@/import/archive/text";
 import { exportOdbFromArchive } from "./odbExport";
 import type { OdbExportMode } from "./thermalLayers";
 
-const FIXTURES = process.env.TOBRISK_FIXTURES ?? path.resolve(import.meta.dirname, "../../../../shared/fixtures");
+const FIXTURES = fixturePath();
 
 const layer = (row: number, type: string, name: string) => `LAYER {\n ROW=${row}\n CONTEXT=BOARD\n TYPE=${type}\n NAME=${name}\n}\n`;
 

@@ -10,7 +10,6 @@ import { readIdfUnitWord, readIdfVersion } from "./header";
 import { parseBoardOutlineSectionDetailed } from "./outline";
 import { fixturePath } from "../../testing/fixtures";
 
-// CI keeps the shared fixtures beside the repository clone: web/import/idf -> ../../../../shared.
 const fixtures = fixturePath();
 const readIdf = (name: string) => readFileSync(path.join(fixtures, "idf", name), "utf8");
 
