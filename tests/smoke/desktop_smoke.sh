@@ -11,23 +11,8 @@ out="$top/test-output"
 mkdir -p "$out"
 work="$(mktemp -d /tmp/tobrisk-smoke.XXXXXX)"
 . "$top/tests/desktop/session.sh"
-cleanup() {
-    desktop_stop
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-passed=0 failed=0
-pass() { echo "smoke: PASS $1"; passed=$((passed + 1)); }
-fail() { echo "smoke: FAIL $1: $2"; failed=$((failed + 1)); }
-finish() {
-    if ((failed)) && [ -f "$work/app.log" ]; then
-        echo "-- program output (last 40 lines)"; grep -v '^smoke: ' "$work/app.log" | tail -40
-    fi
-    echo "smoke: $passed passed, $failed failed"
-    ((failed == 0 && passed > 0))
-    exit $?
-}
+. "$top/tests/desktop/checks.sh"
+desktop_checks smoke
 
 program="$BUILD_DIR/tobrisk"
 module="$BUILD_DIR/tests/smoke/libtobrisk-smoke.so"

@@ -13,23 +13,8 @@ out="$top/test-output"
 mkdir -p "$out"
 work="$(mktemp -d /tmp/tobrisk-view3d.XXXXXX)"
 . "$top/tests/desktop/session.sh"
-cleanup() {
-    desktop_stop
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-passed=0 failed=0
-pass() { echo "view3d: PASS $1"; passed=$((passed + 1)); }
-fail() { echo "view3d: FAIL $1: $2"; failed=$((failed + 1)); }
-finish() {
-    if ((failed)) && [ -f "$work/app.log" ]; then
-        echo "-- program output (last 40 lines)"; grep -v '^view3d: where' "$work/app.log" | tail -40
-    fi
-    echo "view3d: $passed passed, $failed failed"
-    ((failed == 0 && passed > 0))
-    exit $?
-}
+. "$top/tests/desktop/checks.sh"
+desktop_checks view3d
 
 program="$BUILD_DIR/tobrisk"
 module="$BUILD_DIR/tests/smoke/libtobrisk-view3d-smoke.so"
