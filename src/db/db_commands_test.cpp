@@ -96,7 +96,7 @@ TEST_F(LibraryCommands, MatchPartsAnswersOnlyThePartsABoardsKeysMatchAndTheLibra
     ASSERT_EQ(call("db_import_rows",
                    R"({"rows":[{"partNumber":"ABC-1"},{"partNumber":" 'Xy-2\" "},{"partNumber":"ΣΑΣ"},{"partNumber":"İx"},)"
                    R"({"partNumber":"other"},{"partNumber":"abc-1"},{"partNumber":"\u3000Ünï\u00a0"}]})"),
-              R"(ok {"imported":7,"message":"Imported 7 parts"})");
+              R"(ok {"imported":7,"message":"Imported 7 parts","added":7,"replaced":0})");
     struct Case {
         const char* keys;
         std::vector<std::string> numbers;
