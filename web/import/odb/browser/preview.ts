@@ -162,7 +162,7 @@ export async function parseOdbPreview(file: ArchiveFile, options: ParseOdbPrevie
   stage("pkg-map", `Built package maps for ${packageMaps.size.toLocaleString()} steps.`, 68);
 
   const fabLoops: Map<string, FabLoopsBySide> =
-    sourceApp !== undefined && sourceApp.toLowerCase().includes("kicad") ? collectFabLoops(entries, mainStep, jobUnit) : new Map();
+    sourceApp !== undefined && sourceApp.toLowerCase().includes("kicad") ? collectFabLoops(entries, mainStep, jobUnit, report) : new Map();
 
   const allRecords: OdbPlacementRecord[] = [];
   const matchedPlacementPaths: string[] = [];
