@@ -244,6 +244,46 @@ describe("crafted archives", () => {
       },
     })),
     {
+      // The only 3.2 mm tool is dropped, so the pads that name it by symbol size are no holes.
+      name: "a drill tool and a package 2 km wide",
+      files: {
+        ...SMALL_BOARD,
+        "odb/steps/pcb/layers/drill/tools": "UNITS=MM\nTOOLS {\nNUM=1\nTYPE=NON_PLATED\nFINISH_SIZE=2000000000\n}\nTOOLS {\nNUM=2\nTYPE=VIA\nFINISH_SIZE=300\n}\n",
+        "odb/steps/pcb/eda/data": "UNITS=MM\n# PKG 0\nPKG RES_0603 1.6 -2000000 -0.4 0.8 0.4\nRC -0.8 -0.4 2000000 0.8\n",
+      },
+      check: (r) => {
+        expect(r.drilledHoles).toEqual([]);
+        const r1 = r.components.find((c) => c.refDes === "R1")!;
+        expect([r1.sizeX, r1.sizeY]).toEqual([expect.closeTo(1.6, 9), expect.closeTo(0.8, 9)]);
+        expect((r1.geometry ?? []).flat().every((p) => Math.abs(p.x) <= 1e6)).toBe(true);
+        expect(r.debug.diagnostics.issues.filter((i) => i.code === "VALUE_NOT_FINITE").map((i) => i.message)).toEqual([
+          "Drill tool 1 of odb/steps/pcb/layers/drill/tools was dropped: its diameter is not a finite number within 1 km (1,000,000 mm).",
+          "Package RES_0603 of odb/steps/pcb/eda/data: its box is not finite numbers within 1 km (1,000,000 mm) and was not used.",
+          "2 outline point(s) of package RES_0603 of odb/steps/pcb/eda/data were dropped: not finite numbers within 1 km (1,000,000 mm).",
+        ]);
+      },
+    },
+    {
+      name: "a job whose tool table and attribute lists state an unknown unit",
+      files: {
+        ...SMALL_BOARD,
+        "odb/misc/attrlist": "UNITS=FURLONG\n.board_thickness=1.6\n",
+        "odb/steps/pcb/layers/core/attrlist": "UNITS=FURLONG\n.layer_dielectric=1.5\n",
+        "odb/steps/pcb/layers/drill/tools": SMALL_BOARD["odb/steps/pcb/layers/drill/tools"].replace("UNITS=MM", "UNITS=FURLONG"),
+      },
+      check: (r) => {
+        expect([r.pcbStats.thickness, r.stackup!.layers.find((l) => l.name.toLowerCase() === "core")!.thickness]).toEqual([1.6, 1.5]);
+        expect(r.drilledHoles.map((h) => [h.x, h.y, h.dia])).toEqual([[5, 5, 3.2], [45, 25, 3.2]]);
+        expect(r.debug.diagnostics.issues.filter((i) => i.code === "UNITS_UNKNOWN")).toEqual(
+          ["odb/steps/pcb/layers/core/attrlist", "odb/steps/pcb/layers/drill/tools", "odb/misc/attrlist"].map((path) => ({
+            level: "warning",
+            code: "UNITS_UNKNOWN",
+            message: `${path} states UNITS=FURLONG, which is no ODB++ unit; its lengths were read as millimetres (MM).`,
+          })),
+        );
+      },
+    },
+    {
       name: "a job that states an unknown unit",
       files: { "odb/steps/pcb/layers/comp_+_top/components": "UNITS=FURLONG\nCMP 0 1 1 0 N R1 P\n", "odb/steps/pcb/profile": "UNITS=FURLONG\nOB 0 0 I\nOS 5 0\nOS 5 3\nOE\n" },
       check: (r) => {

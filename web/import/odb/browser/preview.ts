@@ -100,9 +100,18 @@ export async function parseOdbPreview(file: ArchiveFile, options: ParseOdbPrevie
   const kept = mainStep === undefined ? candidates : candidates.filter((c) => c.step.trim() === mainStep);
   const statedUnit = firstStatedUnit(kept.map((c) => c.entry), textOf) ?? firstStatedUnit(entries, (e) => texts.get(e) ?? entryText(e));
   const jobUnit: OdbJobUnit = statedUnit ?? "INCH";
-  const report: ReaderReport = (message, code) => issues.push(readerIssue(message, code));
+  // Several readers read one file (a profile for its outline and its thickness): its unit word
+  // is told once.
+  const toldUnits = new Set<string>();
+  const report: ReaderReport = (message, code) => {
+    if (code === "UNITS_UNKNOWN") {
+      if (toldUnits.has(message)) return;
+      toldUnits.add(message);
+    }
+    issues.push(readerIssue(message, code));
+  };
 
-  const rawStackup = parseOdbStackup(entries, jobUnit);
+  const rawStackup = parseOdbStackup(entries, jobUnit, report);
   const stackup = rawStackup ? { ...rawStackup, layers: rawStackup.layers.filter((l) => KEPT_LAYER_TYPES.has(l.type)) } : null;
   if (stackup) {
     const t = stackup.totalThickness !== undefined ? stackup.totalThickness.toFixed(3) : "unknown";
@@ -139,7 +148,7 @@ export async function parseOdbPreview(file: ArchiveFile, options: ParseOdbPrevie
 
   if (outlineLoops.length === 0) issues.push(odbIssue("BOARD_OUTLINE_MISSING"));
 
-  const extractedThickness = extractThicknessFromEntries(entries, jobUnit);
+  const extractedThickness = extractThicknessFromEntries(entries, jobUnit, report);
   const thickness = extractedThickness ?? stackup?.totalThickness ?? 0;
 
   const packageMaps = new Map<string, Map<string, OdbPackageInfo>>();
@@ -148,12 +157,12 @@ export async function parseOdbPreview(file: ArchiveFile, options: ParseOdbPrevie
     if (!m) continue;
     const text = textOf(e);
     const unknownUnit = (word: string) => report(unknownUnitMessage(e.path, word), "UNITS_UNKNOWN");
-    packageMaps.set(m[1].toLowerCase(), buildPackageMap(text, inchOrMmFactor(text, jobUnit, unknownUnit)));
+    packageMaps.set(m[1].toLowerCase(), buildPackageMap(text, inchOrMmFactor(text, jobUnit, unknownUnit), e.path, report));
   }
   stage("pkg-map", `Built package maps for ${packageMaps.size.toLocaleString()} steps.`, 68);
 
   const fabLoops: Map<string, FabLoopsBySide> =
-    sourceApp !== undefined && sourceApp.toLowerCase().includes("kicad") ? collectFabLoops(entries, mainStep, jobUnit) : new Map();
+    sourceApp !== undefined && sourceApp.toLowerCase().includes("kicad") ? collectFabLoops(entries, mainStep, jobUnit, report) : new Map();
 
   const allRecords: OdbPlacementRecord[] = [];
   const matchedPlacementPaths: string[] = [];

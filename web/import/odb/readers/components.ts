@@ -3,6 +3,7 @@
 import { tokenizeLine } from "@/import/archive";
 import { boardToLocalOffset } from "@/project/placement";
 import type { BoardOutlinePoint, GeoPoint } from "@/project/types";
+import { isWithinModelReach } from "@/project/modelReach";
 import type { OdbPreviewComponent } from "../domain/diagnostics";
 import { parseOutlineText, pointInPolygon, polygonArea, scaleLoops } from "./contours";
 import { boundsOf } from "./bounds";
@@ -19,8 +20,11 @@ export interface OdbPackageInfo {
 
 const PKG_INDEX = /^#\s*PKG\s+(\d+)\s*$/i;
 
-/** Packages of an eda/data text by package index, in millimetres. */
-export function buildPackageMap(text: string, unitFactor: number): Map<string, OdbPackageInfo> {
+/**
+ * Packages of an eda/data text by package index, in millimetres. A box or outline point past a
+ * kilometre is left out and told to `report`, so no component takes that size.
+ */
+export function buildPackageMap(text: string, unitFactor: number, path = "eda/data", report: (message: string) => void = () => {}): Map<string, OdbPackageInfo> {
   const map = new Map<string, OdbPackageInfo>();
   // Lines by index: only "# PKG <n>" and "PKG ..." lines and a package's outline block matter;
   // the nets that fill most of the file are passed over by their first character, without a
@@ -56,7 +60,9 @@ export function buildPackageMap(text: string, unitFactor: number): Map<string, O
     if (nums.length >= 4) {
       const [minX, minY, maxX, maxY] = nums.slice(-4);
       const box = { minX: minX * unitFactor, minY: minY * unitFactor, maxX: maxX * unitFactor, maxY: maxY * unitFactor };
-      if (maxX > minX && maxY > minY && Object.values(box).every(Number.isFinite)) info.bbox = box;
+      if (!Object.values(box).every(isWithinModelReach)) {
+        report(`Package ${info.name} of ${path}: its box is not finite numbers within 1 km (1,000,000 mm) and was not used.`);
+      } else if (maxX > minX && maxY > minY) info.bbox = box;
     }
     const block: string[] = [];
     let j = i + 1;
@@ -68,7 +74,10 @@ export function buildPackageMap(text: string, unitFactor: number): Map<string, O
     }
     i = j - 1;
     if (block.some((b) => b !== "")) {
-      const { loops } = scaleLoops(parseOutlineText(block.join("\n")), unitFactor);
+      const { loops, dropped } = scaleLoops(parseOutlineText(block.join("\n")), unitFactor);
+      if (dropped > 0) {
+        report(`${dropped.toLocaleString()} outline point(s) of package ${info.name} of ${path} were dropped: not finite numbers within 1 km (1,000,000 mm).`);
+      }
       if (loops.length > 0) info.geometry = loops;
     }
     map.set(index, info);

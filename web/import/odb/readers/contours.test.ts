@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { arcSweepDeg } from "./arc";
 import { dropNestedHoleContours, parseOdbContours, sampleContour } from "./contours";
-import { chainFabLoops, computeStatsFromOutline, extractBoardOutlineFromOdbEntries } from "./outline";
+import { chainFabLoops, collectFabLoops, computeStatsFromOutline, extractBoardOutlineFromOdbEntries } from "./outline";
 import { entriesOf } from "../__fixtures__/archive";
 
 const angles = (text: string) => parseOdbContours(text).map((c) => c.points.map((p) => p.angle ?? 0));
@@ -130,5 +130,16 @@ describe("board outline", () => {
     const rect = "L 0 0 2 0 r100\nL 2 0 2 1 r100\nL 2 1 0 1 r100\nL 0 1 0 0 r100\n";
     expect(chainFabLoops(rect, 25.4)).toEqual([[{ x: 0, y: 0, id: 1 }, { x: 50.8, y: 0, id: 2 }, { x: 50.8, y: 25.4, id: 3 }, { x: 0, y: 25.4, id: 4 }]]);
     expect(chainFabLoops(rect.replace("L 2 1 0 1", "L 2 1.001 0 1"), 1)).toEqual([]);
+  });
+
+  it("drops a fabrication loop with a corner past a kilometre and warns of an unknown unit", () => {
+    const loop = (w: number) => `L 0 0 ${w} 0 r100\nL ${w} 0 ${w} 1 r100\nL ${w} 1 0 1 r100\nL 0 1 0 0 r100\n`;
+    const told: [string, string | undefined][] = [];
+    const fab = collectFabLoops(entriesOf({ "steps/pcb/layers/f.fab/features": `UNITS=FURLONG\n${loop(2)}#\n${loop(2000000)}` }), "pcb", "INCH", (m, code) => told.push([m, code]));
+    expect(fab.get("pcb")!.TOP!.map((l) => l.map((p) => p.x))).toEqual([[0, 2, 2, 0]]);
+    expect(told).toEqual([
+      ["steps/pcb/layers/f.fab/features states UNITS=FURLONG, which is no ODB++ unit; its lengths were read as millimetres (MM).", "UNITS_UNKNOWN"],
+      ["1 fabrication loop(s) of steps/pcb/layers/f.fab/features were dropped: not finite numbers within 1 km (1,000,000 mm).", undefined],
+    ]);
   });
 });

@@ -136,6 +136,51 @@ describe("drill holes out of the ordinary", () => {
     expect([r.totalParsed, r.viaFiltered]).toEqual([2, 1]);
     expect(messages).toEqual(["Drill hole at 1e308 1 was dropped: its position is not a finite number within 1 km (1,000,000 mm)."]);
   });
+
+  // A size past a kilometre never becomes a hole's diameter, by tool number or by symbol size.
+  it.each([
+    {
+      name: "a tool 2 km wide among real ones",
+      tools: "UNITS=MM\nTOOLS {\nNUM=1\nTYPE=NON_PLATED\nFINISH_SIZE=2000000000\n}\nTOOLS {\nNUM=2\nTYPE=NON_PLATED\nFINISH_SIZE=3200\n}\n",
+      features: "UNITS=MM\nP 1 1 0 P 1 0\nP 2 2 0 P 2 0\n",
+      holes: [[2, 3.2]],
+      messages: ["Drill tool 1 of steps/pcb/layers/d1/tools was dropped: its diameter is not a finite number within 1 km (1,000,000 mm)."],
+    },
+    {
+      name: "a mil tool table whose one tool is 2.54 km wide",
+      tools: "UNITS=MIL\nTOOLS {\nNUM=1\nTYPE=NON_PLATED\nDRILL_SIZE=100000000\n}\n",
+      features: "UNITS=MM\nP 1 1 0 P 1 0\n",
+      holes: [],
+      messages: ["Drill tool 1 of steps/pcb/layers/d1/tools was dropped: its diameter is not a finite number within 1 km (1,000,000 mm)."],
+    },
+    {
+      // Pads of D-code 0 find their tool by symbol size alone.
+      name: "a round symbol 10 km wide and a tools file in an unknown unit",
+      tools: "UNITS=FURLONG\nTOOLS {\nNUM=1\nTYPE=NON_PLATED\nFINISH_SIZE=3.2\n}\n",
+      features: "UNITS=MM\n$0 r3200\n$1 r10000000000\nP 1 1 0 P 0 0\nP 2 2 1 P 0 0\n",
+      holes: [[1, 3.2]],
+      messages: [
+        "steps/pcb/layers/d1/tools states UNITS=FURLONG, which is no ODB++ unit; its lengths were read as millimetres (MM).",
+        "Drill symbol $1 of steps/pcb/layers/d1/features was dropped: its diameter is not a finite number within 1 km (1,000,000 mm).",
+      ],
+    },
+    {
+      name: "a features file in an unknown unit",
+      tools: "UNITS=MM\nTOOLS {\nNUM=1\nTYPE=NON_PLATED\nFINISH_SIZE=3200\n}\n",
+      features: "UNITS=ROD\n$0 r3200\nP 1 1 0 P 0 0\n",
+      holes: [[1, 3.2]],
+      messages: ["steps/pcb/layers/d1/features states UNITS=ROD, which is no ODB++ unit; its lengths were read as millimetres (MM)."],
+    },
+  ])("reads $name, telling what it dropped or assumed", ({ tools: table, features, holes, messages }) => {
+    const told: [string, string | undefined][] = [];
+    const r = parseOdbDrillHoles(entriesOf({ "steps/pcb/layers/d1/tools": table, "steps/pcb/layers/d1/features": features }), "pcb", {
+      mechanicalOnly: false,
+      report: (m, code) => told.push([m, code]),
+    });
+    expect(r.holes.map((h) => [h.x, h.dia])).toEqual(holes.map(([x, dia]) => [x, expect.closeTo(dia, 9)]));
+    expect(told.map(([m]) => m)).toEqual(messages);
+    expect(told.map(([, code]) => code)).toEqual(messages.map((m) => (m.includes("UNITS=") ? "UNITS_UNKNOWN" : undefined)));
+  });
 });
 
 describe("board thickness", () => {
@@ -152,6 +197,13 @@ describe("board thickness", () => {
     const v = findThicknessInText(text, job as "INCH" | "MM");
     if (mm === null) expect(v).toBeNull();
     else expect(v).toBeCloseTo(mm, 9);
+  });
+
+  it("reads a thickness in an unknown unit as millimetres and says so", () => {
+    const told: [string, string | undefined][] = [];
+    const v = extractThicknessFromEntries(entriesOf({ "job/odb/misc/attrlist": "UNITS=FURLONG\n.board_thickness=1.6\n" }), "INCH", (m, code) => told.push([m, code]));
+    expect(v).toBe(1.6);
+    expect(told).toEqual([["job/odb/misc/attrlist states UNITS=FURLONG, which is no ODB++ unit; its lengths were read as millimetres (MM).", "UNITS_UNKNOWN"]]);
   });
 
   it("searches misc/attrlist and profile folders only, in archive order", () => {

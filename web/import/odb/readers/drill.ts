@@ -8,7 +8,8 @@ import { linearUnitToMmScale } from "@/project/units";
 import { isBlankCode, recordTokenSpans, spanValue } from "./lineScan";
 import { findEntryByTail } from "./paths";
 import { matrixLayerRecords } from "./stackup";
-import { fileUnitWord, recordLines, type OdbJobUnit } from "./text";
+import type { ReaderReport } from "../domain/diagnostics";
+import { checkUnitWord, fileUnitWord, recordLines, unknownUnitMessage, type OdbJobUnit } from "./text";
 
 /**
  * The tool nearest a round symbol's diameter, within 2 %; on equal distances the tool listed
@@ -66,21 +67,24 @@ export function isDrillLayerName(name: string): boolean {
 
 function toolDiameterMm(size: number, unit: string): number {
   switch (unit) {
-    case "MM":
-      // Layout tools write microns with decimals ("399.9992"); no drill is 10 mm or more.
-      return size >= 10 ? size * 0.001 : size;
     case "MIL":
       return size * 0.0254;
     case "INCH":
       return size < 1 ? size * 25.4 : size * 0.0254;
     default:
-      return size;
+      // Any other word is read as MM, as its warning says. Layout tools write microns with
+      // decimals ("399.9992"); no drill is 10 mm or more.
+      return size >= 10 ? size * 0.001 : size;
   }
 }
 
-export function parseToolTable(text: string, jobUnit: OdbJobUnit = "INCH"): ToolTable {
+/**
+ * The tools of a `tools` file by number. An unknown unit word and a diameter past a kilometre are
+ * told to `report`: such a tool is dropped, so no pad takes its size.
+ */
+export function parseToolTable(text: string, jobUnit: OdbJobUnit = "INCH", path = "tools", report: ReaderReport = () => {}): ToolTable {
   const unitMatch = /^[ \t]*UNITS[ \t]*=[ \t]*([A-Za-z]+)/im.exec(text);
-  const unit = unitMatch ? unitMatch[1].toUpperCase() : jobUnit;
+  const unit = checkUnitWord(unitMatch ? unitMatch[1].toUpperCase() : jobUnit, (word) => report(unknownUnitMessage(path, word), "UNITS_UNKNOWN"));
   const tools = new Map<number, OdbDrillTool>();
   let inBlock = false;
   let cur: { num?: number; type?: string; drill?: number; finish?: number } = {};
@@ -91,10 +95,15 @@ export function parseToolTable(text: string, jobUnit: OdbJobUnit = "INCH"): Tool
     const size = c.finish !== undefined && c.finish > 0 ? c.finish : c.drill !== undefined && c.drill > 0 ? c.drill : 0;
     if (size === 0) return;
     const type = (c.type ?? "").trim().toUpperCase();
+    const diameterMm = toolDiameterMm(size, unit);
+    if (!isWithinModelReach(diameterMm)) {
+      report(`Drill tool ${c.num} of ${path} was dropped: its diameter is not a finite number within 1 km (1,000,000 mm).`);
+      return;
+    }
     tools.set(c.num, {
       num: c.num,
       plating: type === "NON_PLATED" ? "NPTH" : "PTH",
-      diameterMm: toolDiameterMm(size, unit),
+      diameterMm,
       isVia: type === "VIA",
       isMountHole: type === "NON_PLATED",
     });
@@ -282,12 +291,13 @@ function spanIsDigits(line: string, k: number): boolean {
 /** A drill this large is no via: layout tools draw plated mounting holes as vias. */
 const MOUNTING_VIA_MM = 2.5;
 
-function padHoles(text: string, table: ToolTable, jobUnit: OdbJobUnit, report: (message: string) => void): BoardHole[] {
+function padHoles(text: string, path: string, table: ToolTable, jobUnit: OdbJobUnit, report: ReaderReport): BoardHole[] {
   const names = new Map<string, string>();
   const texts = new Map<string, string>();
   const holes: BoardHole[] = [];
   // Round symbol sizes are microns in a metric file and mils in an inch one.
-  const symbolScale = fileUnitWord(text, jobUnit) === "INCH" ? 0.0254 : 0.001;
+  const unit = checkUnitWord(fileUnitWord(text, jobUnit), (word) => report(unknownUnitMessage(path, word), "UNITS_UNKNOWN"));
+  const symbolScale = unit === "INCH" ? 0.0254 : 0.001;
   const symbols = new Map<string, number>();
   // Pads of one file mostly share their attribute parts: each part's flags are read once, for
   // the attribute names and texts known so far.
@@ -297,7 +307,11 @@ function padHoles(text: string, table: ToolTable, jobUnit: OdbJobUnit, report: (
     const first = line.charCodeAt(0);
     if (first === 0x24 /* $ */) {
       const symbol = /^\$(\d+)\s+r(\d+(?:\.\d+)?|\.\d+)\b/i.exec(line);
-      if (symbol) symbols.set(symbol[1], Number(symbol[2]) * symbolScale);
+      if (!symbol) continue;
+      const mm = Number(symbol[2]) * symbolScale;
+      // A size past a kilometre must match no tool by size: the symbol is left out.
+      if (isWithinModelReach(mm)) symbols.set(symbol[1], mm);
+      else report(`Drill symbol $${symbol[1]} of ${path} was dropped: its diameter is not a finite number within 1 km (1,000,000 mm).`);
       continue;
     }
     if (first === 0x40 /* @ */ || first === 0x26 /* & */) {
@@ -397,8 +411,8 @@ export function parseOdbDrillHoles(
     drillLayers?: ReadonlySet<string>;
     /** The job's unit, for tables and features files that state none. */
     jobUnit?: OdbJobUnit;
-    /** Told of each pad dropped for a value that is not finite. */
-    report?: (message: string) => void;
+    /** Told of each tool, symbol or pad dropped for a value that is not finite, and of unknown unit words. */
+    report?: ReaderReport;
   },
 ): { holes: BoardHole[]; totalParsed: number; viaFiltered: number } {
   const jobUnit = options.jobUnit ?? "INCH";
@@ -413,7 +427,7 @@ export function parseOdbDrillHoles(
     if (!isDrillLayerName(layer) && !options.drillLayers?.has(layer.toLowerCase())) continue;
     const key = `${step}/${layer}`;
     if (kind.toLowerCase() === "tools") {
-      const table = parseToolTable(entryText(entry), jobUnit);
+      const table = parseToolTable(entryText(entry), jobUnit, entry.path, report);
       if (table.tools.size > 0) tables.set(key, table);
     } else {
       features.delete(key);
@@ -425,7 +439,7 @@ export function parseOdbDrillHoles(
   for (const [key, entry] of features) {
     const table = tables.get(key);
     if (!table) continue;
-    for (const hole of padHoles(entryText(entry), table, jobUnit, report)) {
+    for (const hole of padHoles(entryText(entry), entry.path, table, jobUnit, report)) {
       const k = `${sixDecimalsKey(hole.dia)}|${sixDecimalsKey(hole.x)}|${sixDecimalsKey(hole.y)}|${hole.plating}|${hole.assoc.trim().toUpperCase()}`;
       if (seen.has(k)) continue;
       seen.add(k);

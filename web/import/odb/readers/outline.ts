@@ -4,6 +4,7 @@ import type { ArchiveEntry } from "@/import/archive";
 import { entryText } from "@/import/archive";
 import type { PcbStats } from "@/import/idf/types";
 import type { BoardOutlinePoint } from "@/project/types";
+import { isWithinModelReach } from "@/project/modelReach";
 import { dropNestedHoleContours, parseOdbContours, sampleContour, scaleLoops } from "./contours";
 import { boundsOf } from "./bounds";
 import { isInStep } from "./paths";
@@ -75,13 +76,15 @@ const FAB_EPS = 1e-4;
 const near = (ax: number, ay: number, bx: number, by: number) => Math.abs(ax - bx) <= FAB_EPS && Math.abs(ay - by) <= FAB_EPS;
 
 /** Closed loops (mm) chained from the L segments of a fabrication layer's features text. */
-export function chainFabLoops(text: string, unitFactor: number): BoardOutlinePoint[][] {
+export function chainFabLoops(text: string, unitFactor: number, onDropped?: () => void): BoardOutlinePoint[][] {
   const loops: BoardOutlinePoint[][] = [];
   let chain: { x: number; y: number }[] = [];
   const close = () => {
     if (chain.length >= 4 && near(chain[0].x, chain[0].y, chain.at(-1)!.x, chain.at(-1)!.y)) {
       const pts = chain.slice(0, -1).map((p, i) => ({ x: p.x * unitFactor, y: p.y * unitFactor, id: i + 1 }));
-      if (pts.length >= 3 && pts.every((p) => Number.isFinite(p.x) && Number.isFinite(p.y))) loops.push(pts);
+      // A loop becomes a component's shape whole: one corner past a kilometre drops all of it.
+      if (pts.length >= 3 && pts.every((p) => isWithinModelReach(p.x) && isWithinModelReach(p.y))) loops.push(pts);
+      else if (pts.length >= 3) onDropped?.();
       chain = [];
     }
   };
@@ -112,7 +115,12 @@ export type FabLoopsBySide = { TOP?: BoardOutlinePoint[][]; BOTTOM?: BoardOutlin
 const FAB_FEATURES = /(?:^|\/)steps\/([^/]+)\/layers\/(f|b)\.fab\/features$/i;
 
 /** KiCad's F.Fab and B.Fab outlines per step (lower-cased) and side. */
-export function collectFabLoops(entries: readonly ArchiveEntry[], mainStep?: string, jobUnit: OdbJobUnit = "INCH"): Map<string, FabLoopsBySide> {
+export function collectFabLoops(
+  entries: readonly ArchiveEntry[],
+  mainStep?: string,
+  jobUnit: OdbJobUnit = "INCH",
+  report: ReaderReport = () => {},
+): Map<string, FabLoopsBySide> {
   const out = new Map<string, FabLoopsBySide>();
   for (const entry of entries) {
     const m = FAB_FEATURES.exec(entry.path);
@@ -121,7 +129,10 @@ export function collectFabLoops(entries: readonly ArchiveEntry[], mainStep?: str
     const text = entryText(entry);
     const step = m[1].toLowerCase();
     const bySide = out.get(step) ?? {};
-    bySide[m[2].toLowerCase() === "f" ? "TOP" : "BOTTOM"] = chainFabLoops(text, inchOrMmFactor(text, jobUnit));
+    const f = inchOrMmFactor(text, jobUnit, (word) => report(unknownUnitMessage(entry.path, word), "UNITS_UNKNOWN"));
+    let dropped = 0;
+    bySide[m[2].toLowerCase() === "f" ? "TOP" : "BOTTOM"] = chainFabLoops(text, f, () => dropped++);
+    if (dropped > 0) report(`${dropped.toLocaleString()} fabrication loop(s) of ${entry.path} were dropped: not finite numbers within 1 km (1,000,000 mm).`);
     out.set(step, bySide);
   }
   return out;

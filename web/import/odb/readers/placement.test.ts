@@ -204,6 +204,30 @@ describe("hints and shapes", () => {
     expect(c.geometry![0][1].x).toBeCloseTo(2.54, 9);
   });
 
+  // A package box or outline past a kilometre must give no component its size; a shape record
+  // that loses a point keeps only what is within reach.
+  it.each([
+    ["a box 4 km wide", "PKG BIG 1 -2000000 -1 2000000 1\n", 1, undefined, 0, ["Package BIG of eda/data: its box is not finite numbers within 1 km (1,000,000 mm) and was not used."]],
+    ["an RC record 2 km wide", "PKG BIG 1 -1 -1 1 1\nRC 0 0 2000000 1\n", 1, 2, 1, ["2 outline point(s) of package BIG of eda/data were dropped: not finite numbers within 1 km (1,000,000 mm)."]],
+    ["a CR record of a 10 km radius", "PKG BIG 1 -1 -1 1 1\nCR 0 0 10000000\n", 1, 2, 0, ["2 outline point(s) of package BIG of eda/data were dropped: not finite numbers within 1 km (1,000,000 mm)."]],
+    ["an SQ record 2 km wide", "PKG BIG 1 -1 -1 1 1\nSQ 0 0 1000001\n", 1, 2, 0, ["4 outline point(s) of package BIG of eda/data were dropped: not finite numbers within 1 km (1,000,000 mm)."]],
+    [
+      "an inch contour with a point 1.27 km out",
+      "PKG BIG 0.05 -0.1 -0.05 0.1 0.05\nCT\nOB -0.1 -0.05 I\nOS 0.1 -0.05\nOS 50000 0\nOS 0.1 0.05\nOS -0.1 0.05\nOE\nCE\n",
+      25.4,
+      expect.closeTo(5.08, 9),
+      1,
+      ["1 outline point(s) of package BIG of eda/data were dropped: not finite numbers within 1 km (1,000,000 mm)."],
+    ],
+  ])("keeps %s out of the package", (_what, pkg, factor, width, loops, messages) => {
+    const told: string[] = [];
+    const info = buildPackageMap(`# PKG 0\n${pkg}`, factor as number, "eda/data", (m) => told.push(m)).get("0")!;
+    expect(info.bbox === undefined ? undefined : info.bbox.maxX - info.bbox.minX).toEqual(width);
+    expect(info.geometry?.length ?? 0).toBe(loops);
+    for (const p of (info.geometry ?? []).flat()) expect(Math.abs(p.x)).toBeLessThanOrEqual(1e6);
+    expect(told).toEqual(messages);
+  });
+
   it("combines records by reference designator, keeping the first position and the better hints", () => {
     const combined = combineRecords([
       record({ partNumberHint: "TYPE_3", x: 1 }),

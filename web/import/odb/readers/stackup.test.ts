@@ -77,6 +77,21 @@ describe("parseOdbStackup", () => {
     expect(s.warnings).toEqual([warning]);
   });
 
+  it("reads an attribute list in an unknown unit as millimetres and warns of it by path", () => {
+    const told: [string, string | undefined][] = [];
+    const s = parseOdbStackup(
+      entriesOf({
+        "matrix/matrix": layer(1, "SIGNAL", "top") + layer(2, "SIGNAL", "bottom"),
+        "steps/pcb/layers/top/attrlist": "UNITS=FURLONG\n.layer_thickness=0.5\n",
+        "steps/pcb/layers/bottom/attrlist": "UNITS=MM\n.layer_thickness=0.5\n",
+      }),
+      "INCH",
+      (m, code) => told.push([m, code]),
+    )!;
+    expect(s.totalThickness).toBe(1);
+    expect(told).toEqual([["steps/pcb/layers/top/attrlist states UNITS=FURLONG, which is no ODB++ unit; its lengths were read as millimetres (MM).", "UNITS_UNKNOWN"]]);
+  });
+
   it("ignores copper weights no board has (Altium's five-digit values)", () => {
     const s = parseOdbStackup(entriesOf({ "matrix/matrix": layer(1, "SIGNAL", "top"), "steps/pcb/layers/top/attrlist": ".copper_weight = 13780\n" }))!;
     expect(s.layers[0].thickness).toBeUndefined();

@@ -5,7 +5,8 @@ import type { ArchiveEntry } from "@/import/archive";
 import { entryText } from "@/import/archive";
 import type { Stackup, StackupLayer, StackupLayerSide, StackupLayerType } from "@/workspace/stackup";
 import { findEntryByTail } from "./paths";
-import { odbUnitFactor, recordLines, type OdbJobUnit } from "./text";
+import type { ReaderReport } from "../domain/diagnostics";
+import { odbUnitFactor, recordLines, unknownUnitMessage, type OdbJobUnit } from "./text";
 
 const LAYER_TYPES: Record<string, StackupLayerType> = {
   SIGNAL: "signal",
@@ -217,7 +218,7 @@ function readAttributes(text: string): Map<string, number> {
 
 const LAYER_ATTRLIST = /(?:^|\/)steps\/[^/]+\/layers\/([^/]+)\/attrlist$/i;
 
-function applyAttrlists(layers: StackupLayer[], entries: readonly ArchiveEntry[], jobUnit: OdbJobUnit): void {
+function applyAttrlists(layers: StackupLayer[], entries: readonly ArchiveEntry[], jobUnit: OdbJobUnit, report: ReaderReport): void {
   // The first attribute list of each layer name, in any step, found in one pass over the job.
   const byLayer = new Map<string, ArchiveEntry>();
   for (const e of entries) {
@@ -228,7 +229,7 @@ function applyAttrlists(layers: StackupLayer[], entries: readonly ArchiveEntry[]
     const entry = byLayer.get(layer.name.toLowerCase());
     if (!entry) continue;
     const text = entryText(entry);
-    const f = odbUnitFactor(text, jobUnit);
+    const f = odbUnitFactor(text, jobUnit, (word) => report(unknownUnitMessage(entry.path, word), "UNITS_UNKNOWN"));
     const attrs = readAttributes(text);
     // A length past a kilometre is no layer's thickness: it is passed over, like an unreadable one.
     const set = (key: "thickness" | "copperThickness" | "dielectricThickness" | "er" | "lossTangent", v: number | undefined) => {
@@ -255,8 +256,11 @@ function applyAttrlists(layers: StackupLayer[], entries: readonly ArchiveEntry[]
   }
 }
 
-/** The stack-up of the archive, or null when it holds neither a matrix nor a stack-up text. */
-export function parseOdbStackup(entries: readonly ArchiveEntry[], jobUnit: OdbJobUnit = "INCH"): Stackup | null {
+/**
+ * The stack-up of the archive, or null when it holds neither a matrix nor a stack-up text.
+ * `report` is told of each attribute list that states a unit word the readers do not know.
+ */
+export function parseOdbStackup(entries: readonly ArchiveEntry[], jobUnit: OdbJobUnit = "INCH", report: ReaderReport = () => {}): Stackup | null {
   const matrix = findEntryByTail(entries, "matrix/matrix");
   const stackupText = findEntryByTail(entries, "(?:matrix|misc)/stackup");
   if (!matrix && !stackupText) return null;
@@ -270,7 +274,7 @@ export function parseOdbStackup(entries: readonly ArchiveEntry[], jobUnit: OdbJo
       .filter((r): r is StackupTextRecord => r !== null);
     mergeTextRecords(layers, records);
   }
-  applyAttrlists(layers, entries, jobUnit);
+  applyAttrlists(layers, entries, jobUnit, report);
   const source = matrix && stackupText ? "merged" : stackupText ? "stackup" : "matrix";
   if (layers.length === 0) {
     warnings.push("No recognizable physical board layers were parsed from matrix/stackup files.");

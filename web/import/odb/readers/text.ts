@@ -51,7 +51,7 @@ export function unknownUnitMessage(path: string, word: string): string {
 }
 
 /** Tells `onUnknown` of a stated unit word the readers do not know (they read it as MM). */
-function checkUnitWord(word: string, onUnknown: ((word: string) => void) | undefined): string {
+export function checkUnitWord(word: string, onUnknown: ((word: string) => void) | undefined): string {
   if (onUnknown !== undefined && !KNOWN_UNIT_WORDS.has(word)) onUnknown(word);
   return word;
 }

@@ -2,7 +2,8 @@
 // files, MAIN.EDA), in millimetres.
 import type { ArchiveEntry } from "@/import/archive";
 import { entryText } from "@/import/archive";
-import { odbUnitFactor, recordLines, type OdbJobUnit } from "./text";
+import type { ReaderReport } from "../domain/diagnostics";
+import { odbUnitFactor, recordLines, unknownUnitMessage, type OdbJobUnit } from "./text";
 
 // The key is found by a pattern; the number after it is read once, at its one place. A number
 // pattern that could split a run of digits two ways would try every split of a long run.
@@ -46,8 +47,9 @@ function boardThickness(line: string, factor: number): { found: boolean; mm: num
   return { found: false, mm: null };
 }
 
-export function findThicknessInText(text: string, jobUnit: OdbJobUnit = "INCH"): number | null {
-  const factor = odbUnitFactor(text, jobUnit);
+/** The board thickness a text states, in millimetres; an unknown unit word is told to `onUnknown`. */
+export function findThicknessInText(text: string, jobUnit: OdbJobUnit = "INCH", onUnknown?: (word: string) => void): number | null {
+  const factor = odbUnitFactor(text, jobUnit, onUnknown);
   let remembered: number | null = null;
   for (const line of recordLines(text)) {
     // Attribute lines are written ".board_thickness=…"; the leading point is no word character.
@@ -75,10 +77,10 @@ const THICKNESS_SOURCE = [
   /(?:^|\/)misc\/attrlist$/i,
 ];
 
-export function extractThicknessFromEntries(entries: readonly ArchiveEntry[], jobUnit: OdbJobUnit = "INCH"): number | null {
+export function extractThicknessFromEntries(entries: readonly ArchiveEntry[], jobUnit: OdbJobUnit = "INCH", report: ReaderReport = () => {}): number | null {
   for (const entry of entries) {
     if (!THICKNESS_SOURCE.some((re) => re.test(entry.path))) continue;
-    const v = findThicknessInText(entryText(entry), jobUnit);
+    const v = findThicknessInText(entryText(entry), jobUnit, (word) => report(unknownUnitMessage(entry.path, word), "UNITS_UNKNOWN"));
     if (v !== null) return v;
   }
   return null;
