@@ -49,10 +49,13 @@ test("an error toast stays until closed, a warning goes, and neither covers the 
     const started = toastOf(page, "No active component was exported");
     await expect(started).toBeVisible();
 
-    for (const name of ["Zoom in", "Zoom out", "Fit to board"]) {
-      const button = await box(page.getByRole("button", { name, exact: true }));
-      for (const t of [failed, started]) expect(overlaps(await box(t), button), `a toast covers ${name}`).toBe(false);
-    }
+    // A toast slides in from below; where it settles is what counts.
+    await expect(async () => {
+      for (const name of ["Zoom in", "Zoom out", "Fit to board"]) {
+        const button = await box(page.getByRole("button", { name, exact: true }));
+        for (const t of [failed, started]) expect(overlaps(await box(t), button), `a toast covers ${name}`).toBe(false);
+      }
+    }).toPass({ timeout: 5_000 });
 
     // Long past any toast's time (sonner's is 4 s).
     await page.mouse.move(10, 300);
