@@ -5,15 +5,9 @@
 # the machine as loaded now), then against 100,000 parts. Matching asks the library only for the
 # parts the board names, so the library's size barely shows.
 . "$(dirname "${BASH_SOURCE[0]}")/lib/bench-lib.sh"
-testhost="$BUILD_DIR/tobrisk-testhost"
-if [ ! -x "$testhost" ]; then
-  echo "library-import bench: no test host at $testhost (build first)" >&2
-  exit 0
-fi
 out="$(mktemp /tmp/tobrisk-library-import-bench.XXXXXX)"
 trap 'rm -f "$out"' EXIT
-(cd "$bench_top/web" && TOBRISK_TESTHOST="$testhost" TOBRISK_BENCH_OUT="$out" \
-  npx playwright test -c bench/playwright.config.ts libraryImport >&2) || echo "library-import bench: the run did not finish" >&2
+bench_testhost_spec library-import libraryImport "$out"
 {
   cat "$out"
   echo "target odb-import-altium-praxis-100k-library 3000 ms"

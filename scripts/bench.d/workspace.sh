@@ -5,20 +5,10 @@
 # thread's CPU time (a trace's), which a shared machine's load leaves be.
 # Prints one "bench:" line per figure; exits 0 whatever the figures are.
 set -uo pipefail
-top="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-BUILD_DIR="${BUILD_DIR:-$top/build}"
-testhost="$BUILD_DIR/tobrisk-testhost"
-if [ ! -x "$testhost" ]; then
-  echo "workspace bench: no test host at $testhost (build first)" >&2
-  exit 0
-fi
+. "$(dirname "${BASH_SOURCE[0]}")/lib/bench-lib.sh"
 out="$(mktemp)"
 trap 'rm -f "$out"' EXIT
-(cd "$top/web" && TOBRISK_TESTHOST="$testhost" TOBRISK_BENCH_OUT="$out" \
-  npx playwright test -c bench/playwright.config.ts componentList >&2) || {
-  echo "workspace bench: the list benchmark did not finish" >&2
-  exit 0
-}
+bench_testhost_spec workspace componentList "$out" || exit 0
 node - "$out" <<'JS'
 const figures = JSON.parse(require("node:fs").readFileSync(process.argv[2], "utf8"));
 const fmt = (v) => v.toFixed(1);

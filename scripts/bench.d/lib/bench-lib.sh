@@ -39,3 +39,18 @@ bench_vitest() {
     ' "$report"
     rm -f "$report"
 }
+
+# Runs the Playwright benchmark spec $2 of web/bench against the test host, which writes its
+# figures to the file $3 (TOBRISK_BENCH_OUT). Says so under the label $1 and returns 1 when
+# there is no test host or the run did not finish.
+bench_testhost_spec() {
+    local label=$1 spec=$2 out=$3 testhost="$BUILD_DIR/tobrisk-testhost"
+    if [ ! -x "$testhost" ]; then
+        echo "$label bench: no test host at $testhost (build first)" >&2
+        return 1
+    fi
+    (cd "$bench_top/web" && TOBRISK_TESTHOST="$testhost" TOBRISK_BENCH_OUT="$out" \
+        npx playwright test -c bench/playwright.config.ts "$spec" >&2) && return 0
+    echo "$label bench: the run did not finish" >&2
+    return 1
+}
