@@ -117,6 +117,6 @@ describe("SettingsPage", () => {
     expect(await screen.findByText("Database path updated successfully")).toBeInTheDocument();
     expect(invoke).toHaveBeenCalledWith("settings_set_db_path", { path: null });
     // The library of the new folder is counted for the status bar.
-    expect(invoke.mock.calls.map(([cmd]) => cmd).slice(-2)).toEqual(["settings_set_db_path", "db_get_parts"]);
+    expect(invoke.mock.calls.map(([cmd]) => cmd).slice(-2)).toEqual(["settings_set_db_path", "db_match_parts"]);
   });
 });
