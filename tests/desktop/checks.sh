@@ -21,3 +21,11 @@ finish() {
     ((failed == 0 && passed > 0))
     exit $?
 }
+# A display of our own with a window manager (session.sh), or a failed check and the end.
+start_display_or_finish() {
+    desktop_start_display "$work"
+    case $? in
+        1) fail "Xvfb starts" "$desktop_error"; finish ;;
+        2) fail "openbox starts" "$desktop_error"; finish ;;
+    esac
+}

@@ -30,11 +30,7 @@ else
 fi
 
 # A display of our own, with a window manager.
-desktop_start_display "$work"
-case $? in
-    1) fail "Xvfb starts" "$desktop_error"; finish ;;
-    2) fail "openbox starts" "$desktop_error"; finish ;;
-esac
+start_display_or_finish
 
 # Another origin for the navigation checks: the test host, on a free port.
 foreign=""

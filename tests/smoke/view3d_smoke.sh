@@ -23,11 +23,7 @@ for f in "$program" "$module" "$board"; do
     [ -f "$f" ] || { fail "inputs exist" "$f is missing"; finish; }
 done
 
-desktop_start_display "$work"
-case $? in
-    1) fail "Xvfb starts" "$desktop_error"; finish ;;
-    2) fail "openbox starts" "$desktop_error"; finish ;;
-esac
+start_display_or_finish
 
 home="$work/home"
 ctl="$work/ctl"
