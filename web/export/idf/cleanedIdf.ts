@@ -20,6 +20,7 @@ import { safeNamePart, sanitizeIdfName, stripLastExtension } from "../fileNames"
 import { singleLineText } from "../safeText";
 import { convexHullOfLoops } from "./convexHull";
 import { orientIdfLoops } from "./loopDirection";
+import { isFiniteNumber } from "@/project/numbers";
 
 export interface CleanedIdfArgs {
   project: PcbProject;
@@ -197,10 +198,6 @@ function quoted(text: string | undefined, fallback: string): string {
   return `"${sanitizeIdfName(text, fallback)}"`;
 }
 
-function finite(value: unknown): value is number {
-  return typeof value === "number" && Number.isFinite(value);
-}
-
 /**
  * The geometry name a component's placement and library outline share. An IDF outline carries
  * one height, so a component whose own height differs from its part's names an outline of its
@@ -237,7 +234,7 @@ function placementLines(components: readonly ExportComponent[], sourceFormat: st
 export function buildCleanedEmn(args: CleanedIdfArgs, components: readonly ExportComponent[], timestamp: string): string {
   const { project, includeHoles } = args;
   const board = project.board;
-  const thickness = finite(args.thicknessOverrideMm) ? args.thicknessOverrideMm : finite(board.thicknessMm) ? board.thicknessMm : 0;
+  const thickness = isFiniteNumber(args.thicknessOverrideMm) ? args.thicknessOverrideMm : isFiniteNumber(board.thicknessMm) ? board.thicknessMm : 0;
   const source = args.sourceFileName == null ? "" : stripLastExtension(args.sourceFileName);
   const boardName = sanitizeIdfName(source, `${EDITION.productName}_Project`);
   const lines = [
@@ -293,7 +290,7 @@ export function buildCleanedEmp(components: readonly ExportComponent[], timestam
       `${quoted(idfGeometryName(component), "UNKNOWN_PKG")} ${quoted(part.partNumber, "UNKNOWN_PART")} MM ${formatIdfNumber(height)}`,
       ...outlineLoopsToIdfLines(orientIdfLoops(closeIdfLoops([outline]))),
     );
-    const power = finite(instance.powerDissipationW) ? instance.powerDissipationW * 1000 : undefined;
+    const power = isFiniteNumber(instance.powerDissipationW) ? instance.powerDissipationW * 1000 : undefined;
     const props: [string, number | undefined][] = [
       ["THETA_JB", part.rjbKPerW],
       ["THETA_JC", part.rjcKPerW],
@@ -301,7 +298,7 @@ export function buildCleanedEmp(components: readonly ExportComponent[], timestam
       ["TJ_MAX", part.tjLimitC],
       ["TC_MAX", part.tcLimitC],
     ];
-    for (const [name, value] of props) if (finite(value)) lines.push(`PROP ${name} ${formatIdfNumber(value)}`);
+    for (const [name, value] of props) if (isFiniteNumber(value)) lines.push(`PROP ${name} ${formatIdfNumber(value)}`);
     lines.push(".END_ELECTRICAL");
   }
   return lines.join("\n") + "\n";
