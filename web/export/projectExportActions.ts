@@ -138,7 +138,7 @@ export function createProjectExportActions(input: ProjectExportActionsInput, del
           async () => {
             const { exportIdfFromCanonicalProject } = await import("./idf/cleanedIdf");
             // The package always carries the board's drilled holes.
-            const result = await exportIdfFromCanonicalProject({ project, sourceFileName: importedFileName, includeHoles: true });
+            const result = await exportIdfFromCanonicalProject({ project, sourceFileName: importedFileName });
             count = result.exportedComponentCount;
             return result;
           },

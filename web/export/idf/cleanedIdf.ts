@@ -25,7 +25,6 @@ import { isFiniteNumber } from "@/project/numbers";
 export interface CleanedIdfArgs {
   project: PcbProject;
   sourceFileName?: string | null;
-  includeHoles: boolean;
   thicknessOverrideMm?: number;
   /** The clock of the header time stamps; now when absent. */
   now?: Date;
@@ -232,7 +231,7 @@ function placementLines(components: readonly ExportComponent[], sourceFormat: st
 }
 
 export function buildCleanedEmn(args: CleanedIdfArgs, components: readonly ExportComponent[], timestamp: string): string {
-  const { project, includeHoles } = args;
+  const { project } = args;
   const board = project.board;
   const thickness = isFiniteNumber(args.thicknessOverrideMm) ? args.thicknessOverrideMm : isFiniteNumber(board.thicknessMm) ? board.thicknessMm : 0;
   const source = args.sourceFileName == null ? "" : stripLastExtension(args.sourceFileName);
@@ -254,13 +253,11 @@ export function buildCleanedEmn(args: CleanedIdfArgs, components: readonly Expor
     appendLines(lines, sectionBodyLines(section));
     lines.push(`.END_${name}`);
   }
-  if (includeHoles) {
-    const holes = normalizeDrilledHoleLines((board.drilledHoles ?? []).map((hole) => formatDrilledHoleLine(hole)));
-    if (holes.length > 0) {
-      lines.push(".DRILLED_HOLES");
-      appendLines(lines, holes);
-      lines.push(".END_DRILLED_HOLES");
-    }
+  const holes = normalizeDrilledHoleLines((board.drilledHoles ?? []).map((hole) => formatDrilledHoleLine(hole)));
+  if (holes.length > 0) {
+    lines.push(".DRILLED_HOLES");
+    appendLines(lines, holes);
+    lines.push(".END_DRILLED_HOLES");
   }
   lines.push(".PLACEMENT");
   appendLines(lines, placementLines(components, project.metadata?.sourceFormat));
