@@ -1,7 +1,8 @@
 // The words every shape of component record shares (sides, rotation, generated names), and the
 // standard positional CMP record read in place from its token spans. Most of a large job's
-// components are standard records: reading them without token strings halves the CPU time of
-// the placement reader on the synthetic 10,000-component job (about 90 ms against 40 ms).
+// components are standard records: read without token strings, the placement files of the
+// synthetic 10,000-component job take about 35 ms of CPU time, against 70 ms or more when every
+// record goes through the general rules.
 import type { BoardSide } from "@/project/types";
 import type { OdbRotationMode } from "../domain/diagnostics";
 import { remapRotationCw } from "../domain/rotation";
