@@ -74,7 +74,7 @@ const SHARED_PART_FIELDS = [
 
 type LibraryField = (typeof SHARED_PART_FIELDS)[number][1];
 
-/** The identity the board file gave a part: the library's answer to a write-back leaves it. */
+/** Fields a part keeps as it holds them when the library answers its write-back. */
 const KEPT_BY_WRITE_BACK: ReadonlySet<LibraryField> = new Set<LibraryField>(["vendorCode", "packageType", "footprint"]);
 
 /** The match record's name of a library field: it calls the material `material`. */

@@ -423,6 +423,10 @@ function shortRecord(tokens: string[], defaultSide: BoardSide, mode: OdbRotation
   return { refDes: r, pkg: p, partNumberHint: p, x: nums[0], y: nums[1], rotation: recordRotation(nums[2] ?? 0, mode), side };
 }
 
+/**
+ * A positional CMP record from its tokens after "CMP". `standardRecord` reads the common ASCII
+ * lines in place and gives the same record; the tests read each such line both ways.
+ */
 function positionalRecord(tokens: string[], defaultSide: BoardSide, mode: OdbRotationMode): Omit<OdbPlacementRecord, "topPins"> | null {
   let cmpPkgIndex: string | undefined;
   let sideToken: string | undefined;
