@@ -42,7 +42,7 @@ odbProject.board.stackup = {
 
 describe("exports", () => {
   bench("export-cleaned-idf-bench10k", async () => {
-    await exportIdfFromCanonicalProject({ project, sourceFileName: "bench10k.emn", includeHoles: true });
+    await exportIdfFromCanonicalProject({ project, sourceFileName: "bench10k.emn" });
   });
   bench("export-cleaned-ecxml-bench10k", () => {
     exportCleanedEcxmlFromCanonicalProject({ project, sourceFileName: "bench10k.emn" });

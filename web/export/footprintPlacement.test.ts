@@ -73,7 +73,7 @@ async function centresInEveryOutput(project: PcbProject, folder: string): Promis
     out[label] = ecxmlCentres(xml, prefix);
   }
 
-  const idf = await exportIdfFromCanonicalProject({ project, sourceFileName: project.metadata.sourceFileName, includeHoles: true });
+  const idf = await exportIdfFromCanonicalProject({ project, sourceFileName: project.metadata.sourceFileName });
   const zip = await JSZip.loadAsync(new Uint8Array(await idf.blob.arrayBuffer()));
   const files = new Map<string, string>();
   for (const name of Object.keys(zip.files)) files.set(name, await zip.file(name)!.async("string"));
@@ -207,7 +207,7 @@ describe.skipIf(readersMissing)("footprint placement in every output", () => {
   it("covers both islands of P1, P2 and P10 in the cleaned IDF as idf2vrml reads it, and in its re-import", async () => {
     const project = await fixtureProject();
     const refs = ["P1", "P2", "P10"];
-    const idf = await exportIdfFromCanonicalProject({ project, sourceFileName: project.metadata.sourceFileName, includeHoles: true });
+    const idf = await exportIdfFromCanonicalProject({ project, sourceFileName: project.metadata.sourceFileName });
     const zip = await JSZip.loadAsync(new Uint8Array(await idf.blob.arrayBuffer()));
     const files = new Map<string, string>();
     for (const name of Object.keys(zip.files)) files.set(name, await zip.file(name)!.async("string"));

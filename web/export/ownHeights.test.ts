@@ -119,7 +119,7 @@ describe("each body as tall as its own component", () => {
         if (top) expect(block(padFile, `TPAD_${ref}`, "location/z"), ref).toBeCloseTo(THICKNESS + height, 6);
       }
 
-      const idf = await exportIdfFromCanonicalProject({ project, sourceFileName: "pads.tgz", includeHoles: false });
+      const idf = await exportIdfFromCanonicalProject({ project, sourceFileName: "pads.tgz" });
       const zip = await JSZip.loadAsync(new Uint8Array(await idf.blob.arrayBuffer()));
       const files = new Map<string, string>();
       for (const name of Object.keys(zip.files)) files.set(name, await zip.file(name)!.async("string"));

@@ -12,6 +12,7 @@ import { collectActiveComponents, filterComponentsBySide, type ExportSideFilter 
 import type { ExportFileResult } from "./exportFile";
 import type { LayerMapExportResult } from "./layerMap/materialMap";
 import { ACTIVATE_COMPONENTS_HINT, missingBoardReason, NO_BOARD_LOADED, showExportRefused, showNoActiveComponentWarning } from "./exportNotices";
+import { isFiniteNumber } from "@/project/numbers";
 
 export interface ProjectExportActionsInput {
   project: PcbProject | null;
@@ -61,10 +62,6 @@ interface ExportFrame {
   toastTitle: string;
   errorLogPrefix: string;
   errorToastTitle: string;
-}
-
-function finite(value: unknown): value is number {
-  return typeof value === "number" && Number.isFinite(value);
 }
 
 export function createProjectExportActions(input: ProjectExportActionsInput, delivery: ExportDelivery = DEFAULT_DELIVERY): ProjectExportActions {
@@ -141,7 +138,7 @@ export function createProjectExportActions(input: ProjectExportActionsInput, del
           async () => {
             const { exportIdfFromCanonicalProject } = await import("./idf/cleanedIdf");
             // The package always carries the board's drilled holes.
-            const result = await exportIdfFromCanonicalProject({ project, sourceFileName: importedFileName, includeHoles: true });
+            const result = await exportIdfFromCanonicalProject({ project, sourceFileName: importedFileName });
             count = result.exportedComponentCount;
             return result;
           },
@@ -197,9 +194,9 @@ export function createProjectExportActions(input: ProjectExportActionsInput, del
       await deliver(
         PAD_FRAME,
         async () => {
-          const padThicknessMm = finite(options.padThicknessMm) ? options.padThicknessMm : 1;
+          const padThicknessMm = isFiniteNumber(options.padThicknessMm) ? options.padThicknessMm : 1;
           const sideFilter = options.sideFilter ?? "both";
-          const pcbThicknessMm = finite(options.pcbThicknessMm) ? options.pcbThicknessMm : Number(project.board.thicknessMm);
+          const pcbThicknessMm = isFiniteNumber(options.pcbThicknessMm) ? options.pcbThicknessMm : Number(project.board.thicknessMm);
           if (sideFilter !== "bottom" && !(Number.isFinite(pcbThicknessMm) && pcbThicknessMm > 0)) {
             throw new Error("Top-side thermal pad export requires a valid PCB thickness.");
           }

@@ -16,6 +16,7 @@ import type { Stackup } from "@/workspace/stackup";
 import { parseDecimal, preselectExportMaterial, type ExportMaterialKind } from "./dialogs/exportMaterials";
 import type { ExportSideFilter } from "./ecxml/components";
 import { usePowerListExport, useProjectExportActions } from "./lazyExportActions";
+import { isPositiveNumber } from "@/project/numbers";
 
 const ThermalViaExportDialog = lazyDialog(() => import("./dialogs/ExportDialogs").then((m) => m.ThermalViaExportDialog));
 const ThermalPadExportDialog = lazyDialog(() => import("./dialogs/ExportDialogs").then((m) => m.ThermalPadExportDialog));
@@ -37,10 +38,6 @@ type ExportMenuProps = Pick<
 export interface HomeExports {
   menubarProps: ExportMenuProps;
   dialogs: ReactNode;
-}
-
-function positive(value: unknown): value is number {
-  return typeof value === "number" && Number.isFinite(value) && value > 0;
 }
 
 export function useHomeExports({ loadedOdbFile, odbStackup, addLog, loadMaterials = () => getMaterials(null) }: HomeExportsInput): HomeExports {
@@ -69,7 +66,7 @@ export function useHomeExports({ loadedOdbFile, odbStackup, addLog, loadMaterial
   const boardThickness = project?.board.thicknessMm;
   useEffect(() => {
     const value = Number(boardThickness);
-    if (importedFileName && positive(value)) setImportedThicknessText(String(value));
+    if (importedFileName && isPositiveNumber(value)) setImportedThicknessText(String(value));
   }, [importedFileName, boardThickness]);
 
   const loadExportMaterials = useCallback(async (kind: ExportMaterialKind) => {
@@ -91,12 +88,12 @@ export function useHomeExports({ loadedOdbFile, odbStackup, addLog, loadMaterial
   const openThermalViaDialog = () => {
     const state = useWorkspaceStore.getState();
     const projectThickness = state.pcbProject?.board.thicknessMm;
-    const candidate = positive(state.userThicknessMm)
+    const candidate = isPositiveNumber(state.userThicknessMm)
       ? state.userThicknessMm
-      : positive(projectThickness)
+      : isPositiveNumber(projectThickness)
         ? projectThickness
         : parseDecimal([state.thickness, importedThicknessText].find((t) => t.trim() !== "") ?? "");
-    setViaThickness(positive(candidate) ? String(candidate) : "");
+    setViaThickness(isPositiveNumber(candidate) ? String(candidate) : "");
     setViaOpen(true);
     void loadExportMaterials("via");
   };
@@ -110,7 +107,7 @@ export function useHomeExports({ loadedOdbFile, odbStackup, addLog, loadMaterial
 
   const submitThermalViaExport = () => {
     const thicknessMm = parseDecimal(viaThickness);
-    if (!positive(thicknessMm)) {
+    if (!isPositiveNumber(thicknessMm)) {
       toast.error("Invalid thickness", { description: "Please provide a positive PCB thickness in mm." });
       return;
     }
@@ -126,12 +123,12 @@ export function useHomeExports({ loadedOdbFile, odbStackup, addLog, loadMaterial
 
   const submitThermalPadExport = () => {
     const pad = parseDecimal(padThickness);
-    if (!positive(pad)) {
+    if (!isPositiveNumber(pad)) {
       toast.error("Invalid pad thickness", { description: "Please provide a positive thermal pad thickness in mm." });
       return;
     }
     const pcb = parseDecimal(padPcbThickness);
-    if (padSide !== "bottom" && !positive(pcb)) {
+    if (padSide !== "bottom" && !isPositiveNumber(pcb)) {
       toast.error("Invalid PCB thickness", { description: "Top-side thermal pad export requires a positive PCB thickness in mm." });
       return;
     }

@@ -40,7 +40,7 @@ export type {
   PcbStats,
   PlacementStatus,
 } from "./idf/types";
-export { computeIdfArcCenter, IDF_ARC_MIN_ANGLE, IDF_FULL_CIRCLE_ANGLE } from "./idf/arc";
+export { computeIdfArcCenter } from "@/project/contour";
 export { formatIdfNumber, leadingInteger, leadingNumber, splitIdfLines, toIdfNumber, tokenizeIdfRecord } from "./idf/fields";
 export { decodeIdfText } from "./idf/decode";
 export type { IdfHeaderInfo } from "./idf/header";

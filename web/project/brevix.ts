@@ -5,6 +5,7 @@ import { getDbSettings, setActiveProjectPath, touchRecentProject } from "@/setti
 import { touchWorkspaceProject, updateWorkspaceProjectSourceFormat } from "./native";
 import { normalizePcbProject } from "./normalize";
 import type { PcbProject } from "./types";
+import { isFiniteNumber } from "./numbers";
 
 export const BREVIX_SCHEMA = "haldrovex.brevix";
 export const LEGACY_BREVIX_SCHEMAS: readonly string[] = ["pravolent-bridge.brevix"];
@@ -68,7 +69,6 @@ export function isSupportedBrevixSchema(value: unknown): boolean {
 type Rec = Record<string, unknown>;
 
 const isObject = (v: unknown): v is Rec => typeof v === "object" && v !== null && !Array.isArray(v);
-const isFiniteNumber = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);
 const isText = (v: unknown): v is string => typeof v === "string";
 const has = (o: Rec, key: string) => Object.hasOwn(o, key);
 /** Optional: missing, or present with a value of the kind (null fails). */

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { contourArcCenter, resolveContourSegment } from "./contour";
+import { computeIdfArcCenter, resolveContourSegment } from "./contour";
 
 describe("arc centre from the sweep angle", () => {
   it.each([
@@ -10,20 +10,27 @@ describe("arc centre from the sweep angle", () => {
     { from: [0, 0], to: [2, 0], angle: -90, center: [1, -1], radius: Math.SQRT2 },
     { from: [0, 0], to: [2, 0], angle: -270, center: [1, 1], radius: Math.SQRT2 },
     { from: [0, 0], to: [2, 0], angle: 180, center: [1, 0], radius: 1 },
+    { from: [0, 0], to: [2, 0], angle: -180, center: [1, 0], radius: 1 },
+    // The chord's direction turns the centre with it.
+    { from: [0, 0], to: [0, 2], angle: 90, center: [-1, 1], radius: Math.SQRT2 },
   ])("$angle° from $from to $to turns about $center", ({ from, to, angle, center, radius }) => {
-    const arc = contourArcCenter(from[0], from[1], to[0], to[1], angle);
-    expect(arc).not.toBeNull();
-    expect(arc!.centerX).toBeCloseTo(center[0], 12);
-    expect(arc!.centerY).toBeCloseTo(center[1], 12);
+    const arc = computeIdfArcCenter(from[0], from[1], to[0], to[1], angle);
+    expect(arc).toBeDefined();
+    expect(arc!.cx).toBeCloseTo(center[0], 12);
+    expect(arc!.cy).toBeCloseTo(center[1], 12);
     expect(arc!.radius).toBeCloseTo(radius, 12);
   });
 
   it.each([
     ["a straight angle", [0, 0, 1, 1, 0.005]],
+    ["a straight angle just below 0.01", [0, 0, 2, 0, 0.009]],
     ["a full circle", [0, 0, 1, 1, 359.9]],
+    ["a full negative circle", [0, 0, 2, 0, -360]],
     ["a chord below 0.001", [0, 0, 0.0009, 0, 90]],
+    ["coincident end points", [0, 0, 0.0005, 0, 90]],
+    ["an angle that is not a number", [0, 0, 2, 0, Number.NaN]],
   ])("has no centre for %s", (_name, args) => {
-    expect(contourArcCenter(...(args as [number, number, number, number, number]))).toBeNull();
+    expect(computeIdfArcCenter(...(args as [number, number, number, number, number]))).toBeUndefined();
   });
 });
 

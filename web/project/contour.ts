@@ -17,6 +17,13 @@ export interface ArcCenter {
   radius: number;
 }
 
+/** The centre of an IDF arc, as the outline readers store it on a point. */
+export interface IdfArcCenter {
+  cx: number;
+  cy: number;
+  radius: number;
+}
+
 export type ContourSegment =
   | { kind: "line" }
   | ({ kind: "arc"; sweepDeg: number } & ArcCenter)
@@ -37,23 +44,24 @@ export function isFullCircleAngle(angle: number): boolean {
 }
 
 /**
- * Centre of the arc from (x1, y1) to (x2, y2) that turns through `angleDeg` (counter-clockwise
- * positive). Null for a straight or full-circle angle and for a chord shorter than 0.001 mm.
- * Arcs of up to half a turn have their centre on the left of the chord for counter-clockwise
- * arcs, on the right for clockwise ones; larger arcs on the other side.
+ * Centre and radius of the IDF arc from (x1, y1) to (x2, y2) that turns through `angleDeg`
+ * (counter-clockwise positive). Nothing for a straight or full-circle angle, an angle that is not
+ * a number, and a chord shorter than 0.001 mm. Arcs of up to half a turn have their centre on the
+ * left of the chord for counter-clockwise arcs, on the right for clockwise ones; larger arcs on
+ * the other side.
  */
-export function contourArcCenter(x1: number, y1: number, x2: number, y2: number, angleDeg: number): ArcCenter | null {
-  if (!Number.isFinite(angleDeg) || isStraightAngle(angleDeg) || isFullCircleAngle(angleDeg)) return null;
+export function computeIdfArcCenter(x1: number, y1: number, x2: number, y2: number, angleDeg: number): IdfArcCenter | undefined {
+  if (!Number.isFinite(angleDeg) || isStraightAngle(angleDeg) || isFullCircleAngle(angleDeg)) return undefined;
   const dx = x2 - x1;
   const dy = y2 - y1;
   const chord = Math.hypot(dx, dy);
-  if (!(chord >= MIN_ARC_CHORD_MM)) return null;
+  if (!(chord >= MIN_ARC_CHORD_MM)) return undefined;
   const radius = Math.abs(chord / (2 * Math.sin((angleDeg * Math.PI) / 360)));
   const offset = Math.sqrt(Math.max(0, radius * radius - (chord / 2) * (chord / 2)));
   const left = (angleDeg > 0 && angleDeg <= 180) || angleDeg < -180 ? 1 : -1;
   return {
-    centerX: (x1 + x2) / 2 - (dy / chord) * offset * left,
-    centerY: (y1 + y2) / 2 + (dx / chord) * offset * left,
+    cx: (x1 + x2) / 2 - (dy / chord) * offset * left,
+    cy: (y1 + y2) / 2 + (dx / chord) * offset * left,
     radius,
   };
 }
@@ -81,6 +89,6 @@ export function resolveContourSegment(previous: ContourPoint, point: ContourPoin
       radius: Math.hypot(previous.x - arcCenterX, previous.y - arcCenterY),
     };
   }
-  const center = contourArcCenter(previous.x, previous.y, point.x, point.y, angle);
-  return center ? { kind: "arc", sweepDeg: angle, ...center } : { kind: "line" };
+  const center = computeIdfArcCenter(previous.x, previous.y, point.x, point.y, angle);
+  return center ? { kind: "arc", sweepDeg: angle, centerX: center.cx, centerY: center.cy, radius: center.radius } : { kind: "line" };
 }

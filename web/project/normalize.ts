@@ -15,6 +15,7 @@ import type {
   PcbBoard,
   PcbProject,
 } from "./types";
+import { isPositiveNumber } from "./numbers";
 
 function withinMergeDistance(a: { x: number; y: number }, b: { x: number; y: number }): boolean {
   return Math.hypot(a.x - b.x, a.y - b.y) < POINT_MERGE_DISTANCE_MM;
@@ -59,10 +60,6 @@ export function filterPersistedBoardSections(sections: BoardSection[] | null | u
   return sections.some(isNeverKept) ? sections.filter((section) => !isNeverKept(section)) : sections;
 }
 
-function validExtent(value: unknown): value is number {
-  return typeof value === "number" && Number.isFinite(value) && value > 0;
-}
-
 function outlineExtent(loops: BoardOutlinePoint[][]): BoardStats {
   let minX = Infinity;
   let minY = Infinity;
@@ -86,8 +83,8 @@ function normalizeBoard(board: PcbBoard): PcbBoard {
   const drilledHoles = Array.isArray(board.drilledHoles) ? board.drilledHoles : [];
   const sections = filterPersistedBoardSections(board.sections);
   const stored = board.stats;
-  const widthValid = validExtent(stored?.width);
-  const heightValid = validExtent(stored?.height);
+  const widthValid = isPositiveNumber(stored?.width);
+  const heightValid = isPositiveNumber(stored?.height);
   let stats: BoardStats;
   if (stored && widthValid && heightValid) {
     stats = stored;

@@ -2,6 +2,7 @@
 // turn into positions on the board and in 3D. Every view and writer goes through these, so side
 // tests and defaults agree everywhere.
 import { DEFAULT_BODY_HEIGHT_MM, DEFAULT_PLANAR_SIZE_MM } from "./constants";
+import { isPositiveNumber } from "./numbers";
 
 export interface PlanarOffset {
   x: number;
@@ -115,23 +116,19 @@ export function resolveComponent3dOrientation(side: Text, rotationDeg: number, s
   return top ? { rotationX: 0, rotationZ: -theta, scaleXSign: 1 } : { rotationX: Math.PI, rotationZ: Math.PI - theta, scaleXSign: 1 };
 }
 
-function positive(value: unknown): value is number {
-  return typeof value === "number" && Number.isFinite(value) && value > 0;
-}
-
 /**
  * The body height of one component: its own where it states one, else its part's (which may be
  * absent or not positive; the placement then takes the default body height).
  */
 export function componentHeightMm(instance: { heightMm?: number }, part: { heightMm?: number } | null | undefined): number | undefined {
-  return positive(instance.heightMm) ? instance.heightMm : part?.heightMm;
+  return isPositiveNumber(instance.heightMm) ? instance.heightMm : part?.heightMm;
 }
 
 /** The height the body fills and the z range: on top of the board, or hanging below it. */
 export function resolveComponent3dPlacement(side: Text, heightMm: number | null | undefined, boardThicknessMm: number | null | undefined): VerticalPlacement {
   const isTop = isTopBoardSide(side);
-  const h = positive(heightMm) ? heightMm : DEFAULT_BODY_HEIGHT_MM;
-  const t = positive(boardThicknessMm) ? boardThicknessMm : 0;
+  const h = isPositiveNumber(heightMm) ? heightMm : DEFAULT_BODY_HEIGHT_MM;
+  const t = isPositiveNumber(boardThicknessMm) ? boardThicknessMm : 0;
   const baseZMm = isTop ? t : 0;
   const minZMm = isTop ? t : -h;
   const maxZMm = isTop ? t + h : 0;
@@ -140,7 +137,7 @@ export function resolveComponent3dPlacement(side: Text, heightMm: number | null 
 
 export function resolveComponentPlanarSize(lengthMm: number | null | undefined, widthMm: number | null | undefined): PlanarSize {
   return {
-    lengthMm: positive(lengthMm) ? lengthMm : DEFAULT_PLANAR_SIZE_MM,
-    widthMm: positive(widthMm) ? widthMm : DEFAULT_PLANAR_SIZE_MM,
+    lengthMm: isPositiveNumber(lengthMm) ? lengthMm : DEFAULT_PLANAR_SIZE_MM,
+    widthMm: isPositiveNumber(widthMm) ? widthMm : DEFAULT_PLANAR_SIZE_MM,
   };
 }

@@ -1,8 +1,13 @@
 // Matching project parts against the component library, and the library write-back.
 import type { PartRecord, PartRecordInput } from "@/library/records";
 import { copyKeyedRecord, createKeyedRecord } from "@/project/keyed";
+import { isFiniteNumber, isPositiveNumber } from "@/project/numbers";
 import type { ComponentInstance, MatchStatus, PartDefinition, PartMatch, PcbProject } from "@/project/types";
 
+/**
+ * The stored names of the lookups, each by one part field: "partNumber" by `partNumber`, "mpn" by
+ * `vendorCode`, "comment" by `description` and "package" by `packageType`.
+ */
 type Strategy = "partNumber" | "mpn" | "comment" | "package";
 
 export interface MatchConfig {
@@ -48,23 +53,44 @@ export function normalizeMatchKey(text: string | null | undefined): string {
   return s.toLowerCase();
 }
 
+/**
+ * The part fields the project and the library share, as [project field, library record field],
+ * in the order a match adds them to a part (the project file keeps that order).
+ */
+const SHARED_PART_FIELDS = [
+  ["vendorCode", "vendorCode"],
+  ["description", "description"],
+  ["packageType", "packageType"],
+  ["footprint", "footprint"],
+  ["defaultPowerW", "power"],
+  ["heightMm", "height"],
+  ["materialName", "materialName"],
+  ["rjbKPerW", "rjb"],
+  ["rjcKPerW", "rjc"],
+  ["tjLimitC", "tjLimit"],
+  ["tcLimitC", "tcLimit"],
+  ["thermalModelPath", "thermalModelPath"],
+] as const satisfies readonly (readonly [keyof PartDefinition, keyof PartRecordInput & keyof PartRecord])[];
+
+type LibraryField = (typeof SHARED_PART_FIELDS)[number][1];
+
+/** Fields a part keeps as it holds them when the library answers its write-back. */
+const KEPT_BY_WRITE_BACK: ReadonlySet<LibraryField> = new Set<LibraryField>(["vendorCode", "packageType", "footprint"]);
+
+/** The match record's name of a library field: it calls the material `material`. */
+function matchRecordField(field: LibraryField): keyof LibraryMatchRecord {
+  return field === "materialName" ? "material" : field;
+}
+
+/** A record written field by field from the table: each field takes its counterpart's value. */
+type Fields<T> = Partial<Record<keyof T, unknown>>;
+
 export function toLibraryMatchRecord(record: PartRecord): LibraryMatchRecord {
   const out: LibraryMatchRecord = { partNumber: record.partNumber };
-  const copy = <K extends keyof LibraryMatchRecord>(key: K, value: LibraryMatchRecord[K] | null | undefined) => {
-    if (value !== null && value !== undefined) out[key] = value;
-  };
-  copy("vendorCode", record.vendorCode);
-  copy("description", record.description);
-  copy("power", record.power);
-  copy("rjb", record.rjb);
-  copy("rjc", record.rjc);
-  copy("tjLimit", record.tjLimit);
-  copy("tcLimit", record.tcLimit);
-  copy("packageType", record.packageType);
-  copy("footprint", record.footprint);
-  copy("height", record.height);
-  copy("material", record.materialName);
-  copy("thermalModelPath", record.thermalModelPath);
+  for (const [, field] of SHARED_PART_FIELDS) {
+    const value = record[field];
+    if (value !== null && value !== undefined) (out as Fields<LibraryMatchRecord>)[matchRecordField(field)] = value;
+  }
   return out;
 }
 
@@ -121,21 +147,13 @@ function lookup(index: LibraryIndex, strategy: string, part: PartDefinition): Li
 
 function applyRecord(part: PartDefinition, r: LibraryMatchRecord, match: PartMatch): PartDefinition {
   const next: PartDefinition = { ...part, match };
-  const take = <K extends keyof PartDefinition>(key: K, value: PartDefinition[K] | undefined) => {
-    if (value !== undefined) next[key] = value;
-  };
-  take("vendorCode", r.vendorCode);
-  take("description", r.description);
-  take("packageType", r.packageType);
-  take("footprint", r.footprint);
-  take("defaultPowerW", r.power);
-  if (typeof r.height === "number" && Number.isFinite(r.height) && r.height > 0) next.heightMm = r.height;
-  take("materialName", r.material);
-  take("rjbKPerW", r.rjb);
-  take("rjcKPerW", r.rjc);
-  take("tjLimitC", r.tjLimit);
-  take("tcLimitC", r.tcLimit);
-  take("thermalModelPath", r.thermalModelPath);
+  for (const [partField, field] of SHARED_PART_FIELDS) {
+    const value = r[matchRecordField(field)];
+    if (value === undefined) continue;
+    // A height of 0 or less would flatten the body: the part keeps its own.
+    if (partField === "heightMm" && !isPositiveNumber(value)) continue;
+    (next as Fields<PartDefinition>)[partField] = value;
+  }
   return next;
 }
 
@@ -356,47 +374,29 @@ export function buildWriteBackInput(project: PcbProject, partId: string): PartRe
   let power = part.defaultPowerW;
   if (power === undefined) {
     for (const instance of Object.values(project.instances)) {
-      if (instance.partId === partId && typeof instance.powerDissipationW === "number" && Number.isFinite(instance.powerDissipationW)) {
+      if (instance.partId === partId && isFiniteNumber(instance.powerDissipationW)) {
         power = instance.powerDissipationW;
         break;
       }
     }
   }
   const input: PartRecordInput = { partNumber: part.partNumber };
-  const put = <K extends keyof PartRecordInput>(key: K, value: PartRecordInput[K] | undefined) => {
-    if (value !== undefined) input[key] = value;
-  };
-  put("vendorCode", part.vendorCode);
-  put("description", part.description);
-  put("power", power);
-  put("rjb", part.rjbKPerW);
-  put("rjc", part.rjcKPerW);
-  put("tjLimit", part.tjLimitC);
-  put("tcLimit", part.tcLimitC);
-  put("packageType", part.packageType);
-  put("footprint", part.footprint);
-  put("height", part.heightMm);
-  put("thermalModelPath", part.thermalModelPath);
-  put("materialName", part.materialName);
+  for (const [partField, field] of SHARED_PART_FIELDS) {
+    const value = field === "power" ? power : part[partField];
+    if (value !== undefined) (input as Fields<PartRecordInput>)[field] = value;
+  }
   return input;
 }
 
 /** The part after the library answered the write-back: stored values copied, match manual. */
 export function applyWriteBackRecord(part: PartDefinition, stored: PartRecord): PartDefinition {
   const next: PartDefinition = { ...part };
-  const set = <K extends keyof PartDefinition>(key: K, value: PartDefinition[K] | null | undefined) => {
-    if (value === null || value === undefined) delete next[key];
-    else next[key] = value;
-  };
-  set("defaultPowerW", stored.power);
-  set("materialName", stored.materialName);
-  set("rjbKPerW", stored.rjb);
-  set("rjcKPerW", stored.rjc);
-  set("tjLimitC", stored.tjLimit);
-  set("tcLimitC", stored.tcLimit);
-  set("heightMm", stored.height);
-  set("description", stored.description);
-  set("thermalModelPath", stored.thermalModelPath);
+  for (const [partField, field] of SHARED_PART_FIELDS) {
+    if (KEPT_BY_WRITE_BACK.has(field)) continue;
+    const value = stored[field];
+    if (value === null || value === undefined) delete (next as Fields<PartDefinition>)[partField];
+    else (next as Fields<PartDefinition>)[partField] = value;
+  }
   next.match = { status: "manual", confidence: 100, source: "manual", matchedRecordId: part.partNumber };
   return next;
 }

@@ -3,6 +3,7 @@ import { contourAngle, isFullCircleAngle } from "@/project/contour";
 import { getOwn } from "@/project/keyed";
 import { footprintPointOnBoard, isTopBoardSide, resolveComponentPlanarSize } from "@/project/placement";
 import type { ComponentInstance, GeoPoint, PartDefinition, PcbProject } from "@/project/types";
+import { finiteOr } from "@/project/numbers";
 
 export type ExportSideFilter = "both" | "top" | "bottom";
 
@@ -43,10 +44,6 @@ export function filterComponentsBySide(components: readonly ExportComponent[], s
   return [...components];
 }
 
-function finiteOr0(value: unknown): number {
-  return typeof value === "number" && Number.isFinite(value) ? value : 0;
-}
-
 /** A full-circle loop contributes the four points of its extent, any other loop its points. */
 export function loopExtentPoints(loop: readonly GeoPoint[]): readonly { x: number; y: number }[] {
   const at = loop.findIndex((p) => isFullCircleAngle(contourAngle(p)));
@@ -75,7 +72,7 @@ function placedBounds(
   instance: ComponentInstance,
   sourceFormat: string | undefined,
 ): FootprintBounds | undefined {
-  const placed = { x: finiteOr0(instance.x), y: finiteOr0(instance.y), rotation: finiteOr0(instance.rotation), side: instance.side };
+  const placed = { x: finiteOr(instance.x, 0), y: finiteOr(instance.y, 0), rotation: finiteOr(instance.rotation, 0), side: instance.side };
   let minX = Infinity;
   let maxX = -Infinity;
   let minY = Infinity;

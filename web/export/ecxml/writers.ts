@@ -27,6 +27,7 @@ import {
   XML_DECLARATION,
   type EcxmlMaterial,
 } from "./xml";
+import { isFiniteNumber, isPositiveNumber } from "@/project/numbers";
 
 export type EcxmlAnchorMode = "lower-left" | "center";
 
@@ -38,14 +39,6 @@ const ZERO = "0.000000000000";
 
 function ecxmlBaseName(sourceFileName: string | null | undefined): string {
   return sourceFileName == null ? "project" : stripLastExtension(sourceFileName);
-}
-
-function finite(value: unknown): value is number {
-  return typeof value === "number" && Number.isFinite(value);
-}
-
-function positive(value: unknown): value is number {
-  return finite(value) && value > 0;
 }
 
 function lowerLeft(b: FootprintBounds): [string, string] {
@@ -78,16 +71,16 @@ export interface CleanedEcxmlArgs {
 export function exportCleanedEcxmlFromCanonicalProject({ project, sourceFileName, thicknessOverrideMm }: CleanedEcxmlArgs): ExportFileResult {
   const components = collectActiveComponents(project);
   const sourceFormat = project.metadata?.sourceFormat;
-  const thickness = finite(thicknessOverrideMm) ? thicknessOverrideMm : project.board.thicknessMm;
+  const thickness = isFiniteNumber(thicknessOverrideMm) ? thicknessOverrideMm : project.board.thicknessMm;
   const extent = boardOutlineExtent(project.board.outlineLoops ?? []);
-  if (!positive(thickness) || extent === undefined) throw new Error(CLEANED_ECXML_FAILURE);
+  if (!isPositiveNumber(thickness) || extent === undefined) throw new Error(CLEANED_ECXML_FAILURE);
 
   const blocks: string[] = [];
   for (const { instance, part } of components) {
     const bounds = resolveFootprintBounds(instance, part, sourceFormat);
     if (bounds === undefined) continue;
     const placement = resolveComponent3dPlacement(instance.side, componentHeightMm(instance, part), thickness);
-    const power = finite(instance.powerDissipationW) ? Math.max(0, instance.powerDissipationW) : 0;
+    const power = isFiniteNumber(instance.powerDissipationW) ? Math.max(0, instance.powerDissipationW) : 0;
     blocks.push(
       solid3dBlock({
         name: escapeXml(instance.refDes),
@@ -158,8 +151,8 @@ export function exportEcxmlFromCanonicalProject(args: ThermalViaEcxmlArgs): Expo
   const side = args.sideFilter ?? "both";
   const materialName = escapeXml(sanitizeIdfName(material.name, "Via"));
   const components = filterComponentsBySide(collectActiveComponents(project), side);
-  const thickness = finite(thicknessOverrideMm) ? thicknessOverrideMm : project.board.thicknessMm;
-  if (!positive(thickness)) throw new Error(THERMAL_VIA_ECXML_FAILURE);
+  const thickness = isFiniteNumber(thicknessOverrideMm) ? thicknessOverrideMm : project.board.thicknessMm;
+  if (!isPositiveNumber(thickness)) throw new Error(THERMAL_VIA_ECXML_FAILURE);
   const lowerLeftAnchor = (args.anchorMode ?? "lower-left") === "lower-left";
 
   const blocks: string[] = [];
@@ -197,10 +190,10 @@ export function exportThermalPadEcxmlFromCanonicalProject(args: ThermalPadEcxmlA
   const { project, sourceFileName, material } = args;
   const side = args.sideFilter ?? "both";
   const materialName = escapeXml(sanitizeIdfName(material.name, "TIM-3"));
-  const boardThickness = finite(args.pcbThicknessOverrideMm) ? args.pcbThicknessOverrideMm : project.board.thicknessMm;
-  const pad = finite(args.padThicknessMm) ? args.padThicknessMm : 1;
-  if (!positive(pad) || (side !== "bottom" && !positive(boardThickness))) throw new Error(THERMAL_PAD_ECXML_FAILURE);
-  const thickness = positive(boardThickness) ? boardThickness : 0;
+  const boardThickness = isFiniteNumber(args.pcbThicknessOverrideMm) ? args.pcbThicknessOverrideMm : project.board.thicknessMm;
+  const pad = isFiniteNumber(args.padThicknessMm) ? args.padThicknessMm : 1;
+  if (!isPositiveNumber(pad) || (side !== "bottom" && !isPositiveNumber(boardThickness))) throw new Error(THERMAL_PAD_ECXML_FAILURE);
+  const thickness = isPositiveNumber(boardThickness) ? boardThickness : 0;
 
   const top: string[] = [];
   const bottom: string[] = [];

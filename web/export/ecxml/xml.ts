@@ -4,6 +4,7 @@ import type { MaterialRecord } from "@/library/records";
 
 import { sanitizeIdfName } from "../fileNames";
 import { escapeXml, formatEcxmlNumber, indent } from "./format";
+import { isPositiveNumber } from "@/project/numbers";
 
 export const ECXML_MEDIA_TYPE = "application/xml;charset=utf-8";
 export const XML_DECLARATION = '<?xml version="1.0" encoding="UTF-8" standalone="no" ?>';
@@ -15,10 +16,6 @@ export type EcxmlMaterial = Pick<
 
 function numberOr0(value: unknown): number {
   return typeof value === "number" && !Number.isNaN(value) ? value : 0;
-}
-
-function positive(value: unknown): value is number {
-  return typeof value === "number" && Number.isFinite(value) && value > 0;
 }
 
 /** The conductivity part of a material element, given as its numbers' texts. */
@@ -60,7 +57,7 @@ export function materialXmlLines(material: EcxmlMaterial): string[] {
   const horizontal = material.thermalConductivityHorizontal;
   const vertical = material.thermalConductivityVertical;
   const conductivity =
-    positive(horizontal) && positive(vertical)
+    isPositiveNumber(horizontal) && isPositiveNumber(vertical)
       ? { orthotropic: [formatEcxmlNumber(horizontal), formatEcxmlNumber(horizontal), formatEcxmlNumber(vertical)] as [string, string, string] }
       : { isotropic: formatEcxmlNumber(numberOr0(material.thermalConductivity)) };
   return materialElementLines({

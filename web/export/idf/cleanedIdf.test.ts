@@ -30,7 +30,7 @@ async function unzip(blob: Blob): Promise<{ names: string[]; texts: Map<string, 
 
 describe("cleaned IDF export", () => {
   it("writes the pair byte for byte as the golden files, board file first", async () => {
-    const result = await exportIdfFromCanonicalProject({ project: buildExportTestProject(), sourceFileName: "board.rev.emn", includeHoles: true, now: CLOCK });
+    const result = await exportIdfFromCanonicalProject({ project: buildExportTestProject(), sourceFileName: "board.rev.emn", now: CLOCK });
     expect(result.filename).toBe("board.rev_cleaned_idf.zip");
     expect(result.exportedComponentCount).toBe(6);
     const { names, texts } = await unzip(result.blob);
@@ -39,21 +39,20 @@ describe("cleaned IDF export", () => {
     expectGolden(here, "board.rev_cleaned.emp", texts.get(names[1])!);
   });
 
-  it("names everything after the product without a source name and leaves holes out on request", async () => {
-    const result = await exportIdfFromCanonicalProject({ project: buildExportTestProject(), includeHoles: false, now: CLOCK });
+  it("names everything after the product without a source name", async () => {
+    const result = await exportIdfFromCanonicalProject({ project: buildExportTestProject(), now: CLOCK });
     expect(result.filename).toBe("tobrisk_project_cleaned_idf.zip");
     const { names, texts } = await unzip(result.blob);
     expect(names).toEqual(["tobrisk_project_cleaned.emn", "tobrisk_project_cleaned.emp"]);
     const emn = texts.get(names[0])!;
     expect(emn.split("\n")[2]).toBe('"Tobrisk_Project" MM');
-    expect(emn).not.toContain(".DRILLED_HOLES");
   });
 
   it("keeps each kept section line one line, whatever breaks the project file put in it", async () => {
     const project = buildExportTestProject();
     const injected = "0\t1 2 0\n.END_PLACE_KEEPOUT\n.PLACEMENT\rX";
     project.board.sections = [{ kind: "placeKeepout", owner: "MCAD", lines: [injected] }];
-    const result = await exportIdfFromCanonicalProject({ project, sourceFileName: "k.emn", includeHoles: false, now: CLOCK });
+    const result = await exportIdfFromCanonicalProject({ project, sourceFileName: "k.emn", now: CLOCK });
     const emn = (await unzip(result.blob)).texts.get("k_cleaned.emn")!;
     const lines = emn.split("\n");
     const start = lines.indexOf(".PLACE_KEEPOUT MCAD");
@@ -72,7 +71,7 @@ describe("cleaned IDF export", () => {
   ])("writes %s", async (_name, lines, expected) => {
     const project = buildExportTestProject();
     project.board.sections = [{ kind: "routeKeepout", owner: "MCAD", layer: "TOP", lines }];
-    const result = await exportIdfFromCanonicalProject({ project, sourceFileName: "k.emn", includeHoles: false, now: CLOCK });
+    const result = await exportIdfFromCanonicalProject({ project, sourceFileName: "k.emn", now: CLOCK });
     const emn = (await unzip(result.blob)).texts.get("k_cleaned.emn")!.split("\n");
     const start = emn.indexOf("TOP", emn.indexOf(".ROUTE_KEEPOUT MCAD"));
     expect(emn.slice(start + 1, emn.indexOf(".END_ROUTE_KEEPOUT"))).toEqual(expected);
@@ -82,7 +81,7 @@ describe("cleaned IDF export", () => {
     const project = buildExportTestProject();
     const count = 200_000;
     project.board.drilledHoles = Array.from({ length: count }, (_, i) => ({ dia: 0.3, x: (i % 500) * 0.1, y: Math.floor(i / 500) * 0.05, plating: "PTH", assoc: "BOARD", type: "VIA", owner: "ECAD" }));
-    const result = await exportIdfFromCanonicalProject({ project, sourceFileName: "vias.emn", includeHoles: true, now: CLOCK });
+    const result = await exportIdfFromCanonicalProject({ project, sourceFileName: "vias.emn", now: CLOCK });
     const emn = (await unzip(result.blob)).texts.get("vias_cleaned.emn")!;
     const section = emn.slice(emn.indexOf(".DRILLED_HOLES\n"), emn.indexOf(".END_DRILLED_HOLES"));
     expect(section.split("\n").length - 2).toBe(count);
@@ -155,7 +154,7 @@ describe("cleaned IDF export", () => {
     const emn = readFileSync(path.join(FIXTURES, "idf", "idf3-sample.emn"), "utf8");
     const emp = readFileSync(path.join(FIXTURES, "idf", "idf3-sample.emp"), "utf8");
     const project = normalizePcbProject(buildIdfProjectFromTexts(emn, emp).project);
-    const result = await exportIdfFromCanonicalProject({ project, sourceFileName: "idf3-sample.emn", includeHoles: true });
+    const result = await exportIdfFromCanonicalProject({ project, sourceFileName: "idf3-sample.emn" });
     expect(result.exportedComponentCount).toBe(11);
     const folder = mkdtempSync(path.join(tmpdir(), "tobrisk-idf2vrml-"));
     try {
@@ -182,7 +181,7 @@ describe("names from input files", () => {
       project.parts[`P${k}`] = { partNumber: name, packageType: `PKG${k} ${name}`, heightMm: 1, geometry: [[{ x: 0, y: 0 }, { x: 1, y: 0 }, { x: 1, y: 1 }]], thermal: createDefaultPartThermal() };
       project.instances[name] = { refDes: name, partId: `P${k}`, x: 5 + k * 4, y: 10, rotation: 0, side: k % 2 ? "BOTTOM" : "TOP", active: true, visible: true };
     });
-    const result = await exportIdfFromCanonicalProject({ project, sourceFileName: '../../evil"/na\nme.emn', includeHoles: false, now: CLOCK });
+    const result = await exportIdfFromCanonicalProject({ project, sourceFileName: '../../evil"/na\nme.emn', now: CLOCK });
     const { texts } = await unzip(result.blob);
     const run = await withTempFolder("tobrisk-idf-names-", (folder) => runIdf2vrml(folder, texts, ["-m"]));
     expect(run.output).not.toMatch(/unterminated|error|invalid|fail/i);

@@ -20,11 +20,11 @@ import { safeNamePart, sanitizeIdfName, stripLastExtension } from "../fileNames"
 import { singleLineText } from "../safeText";
 import { convexHullOfLoops } from "./convexHull";
 import { orientIdfLoops } from "./loopDirection";
+import { isFiniteNumber } from "@/project/numbers";
 
 export interface CleanedIdfArgs {
   project: PcbProject;
   sourceFileName?: string | null;
-  includeHoles: boolean;
   thicknessOverrideMm?: number;
   /** The clock of the header time stamps; now when absent. */
   now?: Date;
@@ -197,10 +197,6 @@ function quoted(text: string | undefined, fallback: string): string {
   return `"${sanitizeIdfName(text, fallback)}"`;
 }
 
-function finite(value: unknown): value is number {
-  return typeof value === "number" && Number.isFinite(value);
-}
-
 /**
  * The geometry name a component's placement and library outline share. An IDF outline carries
  * one height, so a component whose own height differs from its part's names an outline of its
@@ -235,9 +231,9 @@ function placementLines(components: readonly ExportComponent[], sourceFormat: st
 }
 
 export function buildCleanedEmn(args: CleanedIdfArgs, components: readonly ExportComponent[], timestamp: string): string {
-  const { project, includeHoles } = args;
+  const { project } = args;
   const board = project.board;
-  const thickness = finite(args.thicknessOverrideMm) ? args.thicknessOverrideMm : finite(board.thicknessMm) ? board.thicknessMm : 0;
+  const thickness = isFiniteNumber(args.thicknessOverrideMm) ? args.thicknessOverrideMm : isFiniteNumber(board.thicknessMm) ? board.thicknessMm : 0;
   const source = args.sourceFileName == null ? "" : stripLastExtension(args.sourceFileName);
   const boardName = sanitizeIdfName(source, `${EDITION.productName}_Project`);
   const lines = [
@@ -257,13 +253,11 @@ export function buildCleanedEmn(args: CleanedIdfArgs, components: readonly Expor
     appendLines(lines, sectionBodyLines(section));
     lines.push(`.END_${name}`);
   }
-  if (includeHoles) {
-    const holes = normalizeDrilledHoleLines((board.drilledHoles ?? []).map((hole) => formatDrilledHoleLine(hole)));
-    if (holes.length > 0) {
-      lines.push(".DRILLED_HOLES");
-      appendLines(lines, holes);
-      lines.push(".END_DRILLED_HOLES");
-    }
+  const holes = normalizeDrilledHoleLines((board.drilledHoles ?? []).map((hole) => formatDrilledHoleLine(hole)));
+  if (holes.length > 0) {
+    lines.push(".DRILLED_HOLES");
+    appendLines(lines, holes);
+    lines.push(".END_DRILLED_HOLES");
   }
   lines.push(".PLACEMENT");
   appendLines(lines, placementLines(components, project.metadata?.sourceFormat));
@@ -293,7 +287,7 @@ export function buildCleanedEmp(components: readonly ExportComponent[], timestam
       `${quoted(idfGeometryName(component), "UNKNOWN_PKG")} ${quoted(part.partNumber, "UNKNOWN_PART")} MM ${formatIdfNumber(height)}`,
       ...outlineLoopsToIdfLines(orientIdfLoops(closeIdfLoops([outline]))),
     );
-    const power = finite(instance.powerDissipationW) ? instance.powerDissipationW * 1000 : undefined;
+    const power = isFiniteNumber(instance.powerDissipationW) ? instance.powerDissipationW * 1000 : undefined;
     const props: [string, number | undefined][] = [
       ["THETA_JB", part.rjbKPerW],
       ["THETA_JC", part.rjcKPerW],
@@ -301,7 +295,7 @@ export function buildCleanedEmp(components: readonly ExportComponent[], timestam
       ["TJ_MAX", part.tjLimitC],
       ["TC_MAX", part.tcLimitC],
     ];
-    for (const [name, value] of props) if (finite(value)) lines.push(`PROP ${name} ${formatIdfNumber(value)}`);
+    for (const [name, value] of props) if (isFiniteNumber(value)) lines.push(`PROP ${name} ${formatIdfNumber(value)}`);
     lines.push(".END_ELECTRICAL");
   }
   return lines.join("\n") + "\n";

@@ -94,7 +94,7 @@ describe.skipIf(readersMissing)("the cleaned IDF of a clockwise ODB++ profile", 
     expect(signedLoopArea(closeIdfLoops(project.board.outlineLoops)[0])).toBeLessThan(0);
     expect(boardArea(project)).toBeCloseTo(1400, 6);
 
-    const idf = await exportIdfFromCanonicalProject({ project, sourceFileName: name, includeHoles: true });
+    const idf = await exportIdfFromCanonicalProject({ project, sourceFileName: name });
     const zip = await JSZip.loadAsync(new Uint8Array(await idf.blob.arrayBuffer()));
     const files = new Map<string, string>();
     for (const file of Object.keys(zip.files)) files.set(file, await zip.file(file)!.async("string"));

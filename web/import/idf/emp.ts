@@ -5,7 +5,7 @@ import { isWithinModelReach } from "@/project/modelReach";
 
 import { buildEmpDiagnosticsReport } from "../diagnostics/report";
 import { empDiagnostic, type ImportDiagnostic } from "../diagnostics/types";
-import { computeIdfArcCenter, IDF_ARC_MIN_ANGLE, IDF_FULL_CIRCLE_ANGLE } from "./arc";
+import { computeIdfArcCenter } from "@/project/contour";
 import {
   decimalField,
   isBlank,
@@ -300,8 +300,8 @@ export function parseEmpPartGeometry(geometryLines: readonly string[] | undefine
       loop = [];
       loops.set(id, loop);
     }
-    const magnitude = Math.abs(angle);
-    if (loop.length > 0 && magnitude >= IDF_ARC_MIN_ANGLE && magnitude < IDF_FULL_CIRCLE_ANGLE) {
+    // A straight segment and a full circle get no centre: the circle's is the previous point.
+    if (loop.length > 0) {
       const previous = loop[loop.length - 1];
       const centre = computeIdfArcCenter(previous.x, previous.y, x, y, angle);
       if (centre !== undefined) {

@@ -1,39 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { computeIdfArcCenter } from "./arc";
 import { calculateBoardStats, outlineLoopsToIdfLines } from "./outline";
-
-describe("computeIdfArcCenter", () => {
-  it.each([
-    // from (0,0) to (2,0)
-    [90, 1, 1, Math.SQRT2],
-    [-90, 1, -1, Math.SQRT2],
-    [270, 1, -1, Math.SQRT2],
-    [-270, 1, 1, Math.SQRT2],
-    [180, 1, 0, 1],
-    [-180, 1, 0, 1],
-  ])("places the centre of a %d degree arc", (angle, cx, cy, radius) => {
-    const centre = computeIdfArcCenter(0, 0, 2, 0, angle)!;
-    expect(centre.cx).toBeCloseTo(cx, 12);
-    expect(centre.cy).toBeCloseTo(cy, 12);
-    expect(centre.radius).toBeCloseTo(radius, 12);
-  });
-
-  it("takes the chord's direction into account", () => {
-    const centre = computeIdfArcCenter(0, 0, 0, 2, 90)!;
-    expect(centre.cx).toBeCloseTo(-1, 12);
-    expect(centre.cy).toBeCloseTo(1, 12);
-  });
-
-  it.each([
-    ["a straight segment", 0, 2, 0.009],
-    ["a full circle", 0, 2, 359.9],
-    ["a full negative circle", 0, 2, -360],
-    ["coincident end points", 0, 0.0005, 90],
-    ["an angle that is not a number", 0, 2, Number.NaN],
-  ])("gives no centre for %s", (_name, x1, x2, angle) => {
-    expect(computeIdfArcCenter(x1, 0, x2, 0, angle)).toBeUndefined();
-  });
-});
 
 describe("outline helpers", () => {
   it("measures the extent of every loop", () => {

@@ -4,15 +4,10 @@ import type { DiagnosticsReport } from "../diagnostics/report";
 import type { ImportDiagnostic } from "../diagnostics/types";
 
 // One set of board record types: the readers return the project record's own shapes.
-import type { BoardOutlinePoint, BoardSide, GeoPoint, HolePlating, IdfOwner, PlacementStatus } from "@/project/types";
+import type { BoardHole, BoardOutlinePoint, BoardSide, GeoPoint, HolePlating, IdfOwner, PlacementStatus } from "@/project/types";
 
 export type { BoardOutlinePoint, BoardSide, GeoPoint, HolePlating, IdfOwner, PlacementStatus };
-
-export interface IdfArcCenter {
-  cx: number;
-  cy: number;
-  radius: number;
-}
+export type { IdfArcCenter } from "@/project/contour";
 
 export type EmnSectionKey =
   | "header"
@@ -51,16 +46,8 @@ export interface ParsedDrilledHole {
   owner: string;
 }
 
-/** One drilled-hole record, as the project stores a board hole. */
-export interface DrilledHoleRecord {
-  dia: number;
-  x: number;
-  y: number;
-  plating: HolePlating;
-  assoc: string;
-  type: string;
-  owner: string;
-}
+/** One drilled-hole record: the project stores it as its board hole. */
+export type DrilledHoleRecord = BoardHole;
 
 export interface PcbStats {
   width: number;

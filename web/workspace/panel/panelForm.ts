@@ -1,5 +1,6 @@
 // The property panel's form: text fields filled from the selection, so partly typed numbers
 // stay visible while the project holds their parsed values.
+import { isFiniteNumber } from "@/project/numbers";
 import type { ComponentInstance, PartDefinition } from "@/project/types";
 
 import { numberText } from "./valueReaders";
@@ -60,7 +61,7 @@ export interface CommonPower {
 export function commonPower(instances: readonly ComponentInstance[]): CommonPower {
   const powers = instances
     .map((instance) => instance.powerDissipationW)
-    .filter((power): power is number => typeof power === "number" && Number.isFinite(power));
+    .filter(isFiniteNumber);
   if (powers.length > 1 && powers.some((power) => power !== powers[0])) return { mixed: true, text: "" };
   return { mixed: false, text: powers.length > 0 ? String(powers[0]) : "" };
 }

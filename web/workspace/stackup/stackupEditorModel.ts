@@ -11,12 +11,11 @@ import {
   type StackupEditorLayerType,
   type StackupLayer,
 } from "@/workspace/stackup";
+import { isFiniteNumber, isPositiveNumber } from "@/project/numbers";
 
 export type LengthUnit = "mm" | "mil";
 
 export const MM_PER_MIL = 0.0254;
-
-const isFiniteNumber = (value: unknown): value is number => typeof value === "number" && Number.isFinite(value);
 
 /** The number at the start of the text (blanks before it allowed), or NaN without a finite one. */
 export function leadingNumber(text: string): number {
@@ -45,8 +44,6 @@ export function sumThickness(layers: readonly StackupLayer[]): number {
   return layers.reduce((sum, layer) => sum + (isFiniteNumber(layer.thickness) ? layer.thickness : 0), 0);
 }
 
-const positive = (value: number | null | undefined): value is number => isFiniteNumber(value) && value > 0;
-
 export interface EditorInputs {
   stackup: Stackup | null | undefined;
   thicknessHintMm: number | null | undefined;
@@ -63,7 +60,7 @@ const renumber = (rows: StackupLayer[]): StackupLayer[] =>
 
 /** The rows and board thickness the dialog opens with. */
 export function openEditor(inputs: EditorInputs): EditorState {
-  const source = inputs.stackup ?? buildDefaultStackup(positive(inputs.thicknessHintMm) ? inputs.thicknessHintMm : 1.6);
+  const source = inputs.stackup ?? buildDefaultStackup(isPositiveNumber(inputs.thicknessHintMm) ? inputs.thicknessHintMm : 1.6);
   const rows = source.layers.map((layer, index): StackupLayer => {
     const type = normalizeStackupLayerType(layer.type);
     return {
@@ -76,9 +73,9 @@ export function openEditor(inputs: EditorInputs): EditorState {
       coverPercent: isFiniteNumber(layer.coverPercent) ? layer.coverPercent : defaultLayerCover(type),
     };
   });
-  const pcbThicknessMm = positive(inputs.thicknessHintMm)
+  const pcbThicknessMm = isPositiveNumber(inputs.thicknessHintMm)
     ? inputs.thicknessHintMm
-    : positive(inputs.odbExplicitThicknessMm)
+    : isPositiveNumber(inputs.odbExplicitThicknessMm)
       ? inputs.odbExplicitThicknessMm
       : sumThickness(rows);
   return { rows, pcbThicknessMm };
@@ -143,6 +140,6 @@ export function buildAppliedStackup(state: EditorState): { stackup: Stackup; pcb
   const totalThickness = sumThickness(layers);
   return {
     stackup: { source: "user", totalThickness, layers, warnings: [] },
-    pcbThicknessMm: positive(state.pcbThicknessMm) ? state.pcbThicknessMm : totalThickness,
+    pcbThicknessMm: isPositiveNumber(state.pcbThicknessMm) ? state.pcbThicknessMm : totalThickness,
   };
 }

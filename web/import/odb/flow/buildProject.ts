@@ -6,12 +6,11 @@ import type { GeoPoint, PartDefinition, PcbProject } from "@/project/types";
 import { buildDefaultStackup } from "@/workspace/stackup";
 import type { OdbPreviewComponent, OdbPreviewResult } from "../domain/diagnostics";
 import { boundsOf } from "../readers/bounds";
+import { isPositiveNumber } from "@/project/numbers";
 
 export function odbPartKey(c: Pick<OdbPreviewComponent, "partNumber" | "packageType" | "refDes">): string {
   return `${c.partNumber}::${c.packageType || c.refDes}`;
 }
-
-const positive = (v: number | undefined): v is number => typeof v === "number" && Number.isFinite(v) && v > 0;
 
 export function buildProjectFromOdbPreview(result: OdbPreviewResult, sourceUnit?: "INCH" | "MM"): PcbProject {
   const project = createEmptyPcbProject();
@@ -33,7 +32,7 @@ export function buildProjectFromOdbPreview(result: OdbPreviewResult, sourceUnit?
       active: true,
       visible: true,
     };
-    if (positive(c.height)) {
+    if (isPositiveNumber(c.height)) {
       const heights = stated.get(partId) ?? new Map<string, number>();
       stated.set(partId, heights.set(key, c.height));
     }
@@ -54,9 +53,9 @@ export function buildProjectFromOdbPreview(result: OdbPreviewResult, sourceUnit?
       project.parts[partId] = created;
       continue;
     }
-    if (!positive(part.heightMm) && positive(c.height)) part.heightMm = c.height;
-    if (!positive(part.lengthMm) && positive(c.sizeX)) part.lengthMm = c.sizeX;
-    if (!positive(part.widthMm) && positive(c.sizeY)) part.widthMm = c.sizeY;
+    if (!isPositiveNumber(part.heightMm) && isPositiveNumber(c.height)) part.heightMm = c.height;
+    if (!isPositiveNumber(part.lengthMm) && isPositiveNumber(c.sizeX)) part.lengthMm = c.sizeX;
+    if (!isPositiveNumber(part.widthMm) && isPositiveNumber(c.sizeY)) part.widthMm = c.sizeY;
     if (!part.geometry && c.geometry && c.geometry.length > 0) part.geometry = c.geometry as GeoPoint[][];
   }
   keepDifferingHeights(project, stated);
@@ -98,7 +97,7 @@ export function fillPartShapesFromSizes(project: PcbProject, components: readonl
       if (!part.geometry) part.geometry = c.geometry as GeoPoint[][];
       continue;
     }
-    if (part.geometry || !positive(c.sizeX) || !positive(c.sizeY)) continue;
+    if (part.geometry || !isPositiveNumber(c.sizeX) || !isPositiveNumber(c.sizeY)) continue;
     if ((c.shapeHint ?? "").toLowerCase() === "circle" && Math.abs(c.sizeX - c.sizeY) < 0.4) {
       part.geometry = [[{ x: 0, y: 0 }, { x: Math.max(c.sizeX, c.sizeY) / 2, y: 0, angle: 360 }]];
     } else {

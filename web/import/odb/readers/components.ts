@@ -11,6 +11,7 @@ import { betterHint, scorePackageNameHint, scorePartNumberHint } from "./hints";
 import { isTrimCode } from "./lineScan";
 import type { FabLoopsBySide } from "./outline";
 import type { OdbPlacementRecord } from "./placement";
+import { isPositiveNumber } from "@/project/numbers";
 
 export interface OdbPackageInfo {
   name: string;
@@ -251,13 +252,12 @@ function firstNonEmpty(a: string | undefined, b: string | undefined, c: string |
   if (e !== undefined && e !== "") return e;
   return f;
 }
-const positive = (v: number | undefined): v is number => v !== undefined && Number.isFinite(v) && v > 0;
 
 export function buildPreviewComponent(r: OdbPlacementRecord): OdbPreviewComponent {
   let sizeX: number | undefined;
   let sizeY: number | undefined;
   let shapeHint: "rect" | "circle" | undefined;
-  if (positive(r.sizeX) && positive(r.sizeY)) {
+  if (isPositiveNumber(r.sizeX) && isPositiveNumber(r.sizeY)) {
     sizeX = r.sizeX;
     sizeY = r.sizeY;
     shapeHint = r.shapeHint ?? "rect";
@@ -266,7 +266,7 @@ export function buildPreviewComponent(r: OdbPlacementRecord): OdbPreviewComponen
     if (guess) ({ sizeX, sizeY, shapeHint } = guess);
   }
   let geometry: GeoPoint[][] | null = r.pkgGeometry ?? null;
-  if (!geometry && positive(sizeX) && positive(sizeY)) geometry = [rectangle(sizeX / 2, sizeY / 2)];
+  if (!geometry && isPositiveNumber(sizeX) && isPositiveNumber(sizeY)) geometry = [rectangle(sizeX / 2, sizeY / 2)];
   if (!geometry) geometry = toeprintBox(r);
   const c: OdbPreviewComponent = {
     packageType: firstNonEmpty(r.packageNameHint, r.cellNameHint, r.cellClrTypeHint, r.footprintHint, r.pkg, r.refDes),

@@ -6,9 +6,9 @@ import type { BoardSide } from "@/project/types";
 import type { BoardOutlinePoint } from "@/project/types";
 import { isWithinModelReach } from "@/project/modelReach";
 import type { OdbRotationMode, ReaderReport } from "../domain/diagnostics";
-import { remapRotationCw } from "../domain/rotation";
 import { scorePartNumberHint, betterHint } from "./hints";
-import { isBlankCode, isPropertyLine, isTrimCode, newLineSpans, propertySpans, recordTokenSpans, spanNumber, spanValue, toeprintSpans } from "./lineScan";
+import { generatedName, isSideWord, keyBeforeEquals, recordRotation, sideOfValue, sideOfWord, standardRecord } from "./cmpRecord";
+import { isPropertyLine, isTrimCode, newLineSpans, propertySpans, spanNumber, toeprintSpans } from "./lineScan";
 import { inchOrMmFactor, isPlainDecimal, unknownUnitMessage, type OdbJobUnit } from "./text";
 
 export interface OdbPlacementRecord {
@@ -89,22 +89,11 @@ export function placementFileSide(path: string): BoardSide | undefined {
   return undefined;
 }
 
-const SIDE_WORDS = new Set(["TOP", "BOTTOM", "T", "B", "0", "1"]);
-const isSideWord = (t: string) => SIDE_WORDS.has(t.toUpperCase());
-const sideOfWord = (t: string): BoardSide => (["BOTTOM", "B", "1"].includes(t.toUpperCase()) ? "BOTTOM" : "TOP");
-/** A side= value or a side column: bot…, b or 1 are the bottom side. */
-const sideOfValue = (v: string): BoardSide => {
-  const l = v.toLowerCase();
-  return l.startsWith("bot") || l === "b" || l === "1" ? "BOTTOM" : "TOP";
-};
-
-const angle = (value: number, mode: OdbRotationMode) => (mode === "cw" ? remapRotationCw(value) : value);
 const num = (t: string | undefined) => {
   if (t === undefined || t === "") return null;
   const v = Number(t);
   return Number.isFinite(v) ? v : null;
 };
-const generatedName = (prefix: string, x: number, y: number) => `${prefix}_${Math.abs(Math.round(x * 1000))}_${Math.abs(Math.round(y * 1000))}`;
 
 export function parseOdbLocationLine(line: string, mode: OdbRotationMode): OdbLocation | null {
   const tokens = tokenizeLine(line.trim());
@@ -124,7 +113,7 @@ export function parseOdbLocationLine(line: string, mode: OdbRotationMode): OdbLo
     if (all.length < 2) return null;
     picked = [all[0], all[1], all[2] ?? 0];
   }
-  const loc: OdbLocation = { x: picked[0], y: picked[1], rotation: angle(picked[2], mode) };
+  const loc: OdbLocation = { x: picked[0], y: picked[1], rotation: recordRotation(picked[2], mode) };
   if (sideAt >= 0) loc.side = sideOfWord(tokens[sideAt]);
   return loc;
 }
@@ -194,121 +183,6 @@ const KEY = {
   part: keyValuePattern("PART"),
   pkgOrPart: keyValuePattern("PKG|PKG_NAME|PART"),
 };
-
-/**
- * Whether some "=" of the line follows the letter `lower` (in either case) and blanks: what an
- * "x=" or "y=" key needs. Standard records have none, and skip the key patterns.
- */
-function keyBeforeEquals(line: string, lower: number): boolean {
-  for (let at = line.indexOf("="); at >= 0; at = line.indexOf("=", at + 1)) {
-    let i = at - 1;
-    while (i >= 0 && isTrimCode(line.charCodeAt(i))) i--;
-    if (i >= 0 && (line.charCodeAt(i) | 0x20) === lower) return true;
-  }
-  return false;
-}
-
-/** `keyBeforeEquals` of the line `text[from, to)`. */
-function keyBeforeEqualsIn(text: string, from: number, to: number, lower: number): boolean {
-  for (let at = text.indexOf("=", from); at >= 0 && at < to; at = text.indexOf("=", at + 1)) {
-    let i = at - 1;
-    while (i >= from && isTrimCode(text.charCodeAt(i))) i--;
-    if (i >= from && (text.charCodeAt(i) | 0x20) === lower) return true;
-  }
-  return false;
-}
-
-// The token spans of a standard record line: start and end of each of the first eight tokens
-// after "CMP". Reused: every component of a file passes here.
-const tokenSpans = new Int32Array(16);
-
-/** `num` of the token span `k`. */
-function spanNum(text: string, k: number): number | null {
-  const v = spanValue(text, tokenSpans, k);
-  return Number.isFinite(v) ? v : null;
-}
-
-/** Whether the token span `k` spells `word` (lower case) in any case. */
-function spanIs(text: string, k: number, word: string): boolean {
-  const s = tokenSpans[2 * k];
-  return tokenSpans[2 * k + 1] - s === word.length && startsWithWordAt(text, s, word);
-}
-
-function startsWithWordAt(text: string, at: number, word: string): boolean {
-  for (let i = 0; i < word.length; i++) if ((text.charCodeAt(at + i) | 0x20) !== word.charCodeAt(i)) return false;
-  return true;
-}
-
-/** `isSideWord` of the token span `k` (ASCII). */
-const spanIsSideWord = (text: string, k: number) =>
-  spanIs(text, k, "top") || spanIs(text, k, "bottom") || spanIs(text, k, "t") || spanIs(text, k, "b") || spanIs(text, k, "0") || spanIs(text, k, "1");
-
-/** `sideOfValue` of the token span `k` (ASCII). */
-function spanSide(text: string, k: number): BoardSide {
-  const s = tokenSpans[2 * k];
-  const bottom = (tokenSpans[2 * k + 1] - s >= 3 && startsWithWordAt(text, s, "bot")) || spanIs(text, k, "b") || spanIs(text, k, "1");
-  return bottom ? "BOTTOM" : "TOP";
-}
-
-function spanIsDigits(text: string, k: number): boolean {
-  const e = tokenSpans[2 * k + 1];
-  for (let i = tokenSpans[2 * k]; i < e; i++) {
-    const c = text.charCodeAt(i);
-    if (c < 0x30 || c > 0x39) return false;
-  }
-  return true;
-}
-
-const spanText = (text: string, k: number) => text.slice(tokenSpans[2 * k], tokenSpans[2 * k + 1]);
-
-/**
- * The positional "CMP" record of the line `text[from, to)` (printable at both ends), read in
- * place: what `positionalRecord` gives for its tokens, without the token strings it does not
- * keep. Null when the line needs the general reading: keys, quotes, characters past ASCII, or
- * no position.
- */
-function standardRecord(text: string, from: number, to: number, defaultSide: BoardSide, mode: OdbRotationMode): Omit<OdbPlacementRecord, "topPins" | "height"> | null {
-  if (to - from < 4 || !startsWithWordAt(text, from, "cmp") || !isBlankCode(text.charCodeAt(from + 3))) return null;
-  if (keyBeforeEqualsIn(text, from, to, 0x78 /* x */) && keyBeforeEqualsIn(text, from, to, 0x79 /* y */)) return null;
-  const read = recordTokenSpans(text, from + 3, to, tokenSpans);
-  if (read < 3) return null;
-  // Tokens past the eighth play no part.
-  const n = Math.min(read, 8);
-  const x = spanNum(text, 1);
-  const y = spanNum(text, 2);
-  if (x === null || y === null) return null;
-  let cmpPkgIndex: string | undefined;
-  let side = defaultSide;
-  let refDes: string | undefined;
-  let pkg: string | undefined;
-  if (spanIsDigits(text, 0)) {
-    cmpPkgIndex = spanText(text, 0);
-    if (n > 5 && spanIsSideWord(text, 5)) {
-      side = spanSide(text, 5);
-      pkg = n > 6 ? spanText(text, 6) : undefined;
-      refDes = n > 7 ? spanText(text, 7) : pkg;
-    } else {
-      refDes = n > 5 ? spanText(text, 5) : undefined;
-      pkg = n > 6 ? spanText(text, 6) : undefined;
-    }
-  } else {
-    refDes = spanText(text, 0);
-    if (n > 5) side = spanSide(text, 5);
-    pkg = n > 6 ? spanText(text, 6) : undefined;
-  }
-  const rot = n > 3 ? (spanNum(text, 3) ?? 0) : 0;
-  const name = refDes || pkg || generatedName("CMP", x, y);
-  return {
-    refDes: name,
-    pkg: pkg || refDes || name,
-    partNumberHint: pkg || refDes || name,
-    cmpPkgIndex,
-    x,
-    y,
-    rotation: angle(rot, mode),
-    side,
-  };
-}
 
 const keyValue = (line: string, re: RegExp) => {
   const m = re.exec(line);
@@ -464,7 +338,7 @@ export function parseOdbPlacementFile(
           partNumberHint: pkg || refDes || "",
           x: xv,
           y: yv,
-          rotation: angle(rot, mode),
+          rotation: recordRotation(rot, mode),
           side: sideText !== undefined ? sideOfValue(sideText) : defaultSide,
           height: readComponentHeight(line, names, f),
         });
@@ -546,9 +420,13 @@ function shortRecord(tokens: string[], defaultSide: BoardSide, mode: OdbRotation
   const fallback = generatedName("C", nums[0], nums[1]);
   const r = refDes ?? pkg ?? fallback;
   const p = pkg ?? refDes ?? fallback;
-  return { refDes: r, pkg: p, partNumberHint: p, x: nums[0], y: nums[1], rotation: angle(nums[2] ?? 0, mode), side };
+  return { refDes: r, pkg: p, partNumberHint: p, x: nums[0], y: nums[1], rotation: recordRotation(nums[2] ?? 0, mode), side };
 }
 
+/**
+ * A positional CMP record from its tokens after "CMP". `standardRecord` reads the common ASCII
+ * lines in place and gives the same record; the tests read each such line both ways.
+ */
 function positionalRecord(tokens: string[], defaultSide: BoardSide, mode: OdbRotationMode): Omit<OdbPlacementRecord, "topPins"> | null {
   let cmpPkgIndex: string | undefined;
   let sideToken: string | undefined;
@@ -581,7 +459,7 @@ function positionalRecord(tokens: string[], defaultSide: BoardSide, mode: OdbRot
     partNumberHint: pkg || refDes || name,
     x,
     y,
-    rotation: angle(rot, mode),
+    rotation: recordRotation(rot, mode),
     side,
   };
   if (cmpPkgIndex !== undefined) rec.cmpPkgIndex = cmpPkgIndex;

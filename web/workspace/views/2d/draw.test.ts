@@ -3,7 +3,11 @@ import { describe, expect, it } from "vitest";
 import { footprintLoopsByPart } from "../geometry/footprints";
 import { computeHeatmapStats, effectiveBounds, NO_OVERRIDE } from "../geometry/heatmap";
 import { makeComponent } from "../geometry/testComponents";
-import { createDrawCaches, drawBoard, getFootprintSprite, type BoardScene, type CanvasFactory } from "./draw";
+import { footprintPointOnBoard } from "@/project/placement";
+import type { BoardSide } from "@/project/types";
+
+import { boardToScreen } from "../geometry/viewTransform";
+import { createDrawCaches, drawBoard, getFootprintSprite, SPRITE_ZOOM_LIMIT, type BoardScene, type CanvasFactory } from "./draw";
 
 /** A 2D context that draws nothing and reads back clear pixels, counting its read-backs. */
 function blankContext(reads = { count: 0 }): CanvasRenderingContext2D {
@@ -114,5 +118,53 @@ describe("the zoomed-out pixel buffer", () => {
     drawBoard(ctx, sceneOf([]), view, size, caches, blankCanvas);
     expect([caches.layer, caches.frame, caches.spareFrame]).toEqual([null, null, null]);
     expect(calls.get("putImageData")).toBe(1);
+  });
+});
+
+/**
+ * A blank context that follows its transform and records where each path point drawn under a
+ * transform lands (the grid, drawn without one, is left out).
+ */
+function tracingContext(points: { x: number; y: number }[]): CanvasRenderingContext2D {
+  let [a, b, c, d, e, f] = [1, 0, 0, 1, 0, 0];
+  const at = (x: number, y: number) => {
+    if (a === 1 && b === 0 && c === 0 && d === 1 && e === 0 && f === 0) return;
+    points.push({ x: a * x + c * y + e, y: b * x + d * y + f });
+  };
+  const methods = {
+    setTransform: (...m: number[]) => ([a, b, c, d, e, f] = m),
+    scale: (sx: number, sy: number) => ([a, b, c, d] = [a * sx, b * sx, c * sy, d * sy]),
+    moveTo: at,
+    lineTo: at,
+  };
+  const blank = blankContext();
+  return new Proxy(blank, {
+    get: (target, name) => (name in methods ? methods[name as keyof typeof methods] : target[name as keyof CanvasRenderingContext2D]),
+    set: () => true,
+  });
+}
+
+describe("footprints on the canvas", () => {
+  const cases = (["idf", "odb"] as const).flatMap((sourceFormat) =>
+    (["TOP", "BOTTOM"] as BoardSide[]).flatMap((side) => [0, 30, 90, 217].map((rotation) => ({ sourceFormat, side, rotation }))),
+  );
+  it.each(cases)("lands each point where the placement rule puts it: $sourceFormat, $side, $rotation°", ({ sourceFormat, side, rotation }) => {
+    // A footprint that is not symmetric in either axis, so a wrong mirror or turn shows.
+    const geometry = [[{ x: 0, y: 0 }, { x: 2, y: 0 }, { x: 0, y: 1 }]];
+    const component = makeComponent("U1", { x: 3, y: -2, rotation, side }, { geometry });
+    const scene = { ...sceneOf([component]), sourceFormat };
+    const view = { cx: 1, cy: 0.5, zoom: SPRITE_ZOOM_LIMIT + 8 };
+    const size = { width: 400, height: 300 };
+    const drawn: { x: number; y: number }[] = [];
+    drawBoard(tracingContext(drawn), scene, view, size, createDrawCaches(), blankCanvas);
+
+    const loop = scene.shapes.get("U1")!.loops[0];
+    expect(drawn).toHaveLength(loop.length);
+    loop.forEach((point, k) => {
+      const onBoard = footprintPointOnBoard(component.instance, point.x, point.y, sourceFormat);
+      const expected = boardToScreen(view, size, onBoard.x, onBoard.y);
+      expect(drawn[k].x).toBeCloseTo(expected.x, 9);
+      expect(drawn[k].y).toBeCloseTo(expected.y, 9);
+    });
   });
 });

@@ -1,6 +1,6 @@
 // The 2D view's draw pass: grid, outline, holes, footprints (cached bitmaps when zoomed out,
 // vectors when zoomed in) and labels, onto one canvas context.
-import { contourAngle, contourArcCenter, isStraightAngle, resolveContourSegment } from "@/project/contour";
+import { computeIdfArcCenter, contourAngle, isStraightAngle, resolveContourSegment } from "@/project/contour";
 import { footprintCanvasRotationRad, isTopBoardSide } from "@/project/placement";
 import type { ResolvedComponent } from "@/project/types";
 
@@ -289,7 +289,7 @@ function drawOutline(ctx: Context2D, loops: readonly (readonly LoopPoint[])[], v
       const end = boardToScreen(view, size, p.x, p.y);
       const angle = contourAngle(p);
       const segment = isStraightAngle(angle) ? null : resolveContourSegment(prev, p);
-      const computed = segment?.kind === "arc" ? contourArcCenter(prev.x, prev.y, p.x, p.y, angle) : null;
+      const computed = segment?.kind === "arc" ? computeIdfArcCenter(prev.x, prev.y, p.x, p.y, angle) : undefined;
       if (!segment || segment.kind !== "arc" || !computed) {
         ctx.lineTo(end.x, end.y);
         continue;

@@ -2,8 +2,7 @@
 // into solids with holes and islands, drilled holes, and a loop's own shape with its arcs. No React.
 import { Path, Shape } from "three";
 
-import { computeIdfArcCenter } from "@/import/idf/arc";
-import { contourAngle, isStraightAngle } from "@/project/contour";
+import { computeIdfArcCenter, contourAngle, isStraightAngle } from "@/project/contour";
 
 import { findCircleLoop, pointInPolygon, type LoopPoint } from "../geometry/loops";
 
