@@ -4,6 +4,7 @@ import { saveAs } from "file-saver";
 
 import { errorText } from "@/shell/errorText";
 import { loadXlsx } from "@/library/workbook";
+import { finiteOr } from "@/project/numbers";
 import type { PartDefinition, PcbProject } from "@/project/types";
 import type { LogLevel } from "@/shell/menuLogger";
 import { toast } from "@/shell/toast";
@@ -35,10 +36,6 @@ export type ActiveComponentRow = Record<PowerListHeader, string | number>;
 
 const NO_RESISTANCE = 1e10;
 
-function numberOr(value: unknown, fallback: number): number {
-  return typeof value === "number" && Number.isFinite(value) ? value : fallback;
-}
-
 function isSet(value: unknown): boolean {
   return value !== undefined && value !== null && !(typeof value === "string" && value.trim() === "");
 }
@@ -58,11 +55,11 @@ export function buildActiveComponentRows(project: PcbProject): ActiveComponentRo
       "Thermal Model ID": thermalModelId(p.thermalModelPath),
       "Model Type": isSet(p.rjbKPerW) && isSet(p.rjcKPerW) ? "2Resistor" : "Simple",
       Filtered: 0,
-      "Max T. Junction": numberOr(p.tjLimitC, 90),
-      "Max T. Case": numberOr(p.tcLimitC, 75),
-      "Resistance J/B": numberOr(p.rjbKPerW, NO_RESISTANCE),
-      "Resistance J/C": numberOr(p.rjcKPerW, NO_RESISTANCE),
-      Power: numberOr(instance.powerDissipationW, 0),
+      "Max T. Junction": finiteOr(p.tjLimitC, 90),
+      "Max T. Case": finiteOr(p.tcLimitC, 75),
+      "Resistance J/B": finiteOr(p.rjbKPerW, NO_RESISTANCE),
+      "Resistance J/C": finiteOr(p.rjcKPerW, NO_RESISTANCE),
+      Power: finiteOr(instance.powerDissipationW, 0),
     };
   });
 }

@@ -3,6 +3,7 @@
 // one by one: the search does not resort, and expanding a group only re-flattens.
 import type { ComponentInstance, PartDefinition, PcbProject } from "@/project/types";
 import { getOwn } from "@/project/keyed";
+import { finiteOr } from "@/project/numbers";
 
 /** One placed component as the list sees it; `active` and `visible` are read with `coerceFlag`. */
 export interface ComponentListRow {
@@ -63,7 +64,7 @@ export function isEffectivelyVisible(row: ComponentListRow, activeOnly: boolean)
 }
 
 export function powerOrZero(value: unknown): number {
-  return typeof value === "number" && Number.isFinite(value) ? value : 0;
+  return finiteOr(value, 0);
 }
 
 export function formatPower(value: unknown): string {
