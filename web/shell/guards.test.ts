@@ -3,25 +3,15 @@ import { describe, expect, it } from "vitest";
 import { isPartImportResult, isPartRecord } from "@/library/recordGuards";
 import { isWorkspaceProjectEntry } from "@/project/native";
 import { isSettingsPayload } from "@/settings/native";
+import { partRecord, settingsPayload, updateRelease, workspaceEntry } from "@/testing/hostReplies";
 import { isUpdateCheckResult } from "@/update/native";
 
 import { type Guard, arrayOf, isByteReply, isNull, isString, nullable, optional, recordOf } from "./guards";
 
-const part = {
-  id: 1, partNumber: "U1", vendorCode: null, description: "MCU", power: 0.5, rja: null, rjb: null, rjc: 12,
-  tjLimit: null, tcLimit: null, packageType: "QFN", footprint: null, height: 0.9, thermalModelPath: null,
-  materialName: null, createdAt: "2025-01-01 00:00:00", updatedAt: "2025-01-01 00:00:00",
-};
-const entry = { path: "/p/a.brevix", name: "a", lastOpenedAt: null, lastSavedAt: "t", sourceFormat: null, notes: null, tags: ["x"] };
-const settings = {
-  activeProjectPath: null, databaseFileName: "tobrisk.db", databasePath: "/d", defaultDatabasePath: "/d",
-  proxy: { enabled: false, scheme: "http", host: "", port: 0, username: "", password: "" },
-  recentProjects: [{ path: "/p/a.brevix", name: "a", lastOpenedAt: "t" }], workspaceProjects: [entry],
-};
-const update = {
-  currentVersion: "1.0.0", latestVersion: "1.1.0", updateAvailable: true, upgradeRequired: false, channel: "stable",
-  notes: "", publishedAt: null, downloadUrl: null, filename: null, sha256: null, size: null, minSupportedVersion: null,
-};
+const part = partRecord({ description: "MCU", power: 0.5, rjc: 12, packageType: "QFN", height: 0.9 });
+const entry = workspaceEntry({ lastSavedAt: "t", tags: ["x"] });
+const settings = settingsPayload({ recentProjects: [{ path: "/p/a.brevix", name: "a", lastOpenedAt: "t" }], workspaceProjects: [entry] });
+const update = updateRelease();
 
 type Case = [name: string, guard: Guard<unknown>, value: unknown];
 
