@@ -1,12 +1,19 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 
+import { partRecord } from "@/testing/hostReplies";
+
 import { batchGetParts, deleteMaterial, getMaterials, getParts, importPartRows, upsertPart } from "./native";
 
 describe("library bridge wrappers", () => {
   afterEach(() => vi.unstubAllGlobals());
 
   it("sends the argument keys the commands read, with null for an absent search", async () => {
-    const invoke = vi.fn(async () => []);
+    const answers: Record<string, unknown> = {
+      db_upsert_part: partRecord(),
+      db_import_rows: { imported: 0, message: "", added: 0, replaced: 0 },
+      db_delete_material: null,
+    };
+    const invoke = vi.fn(async (cmd: string, _args: Record<string, unknown>) => (cmd in answers ? answers[cmd] : []));
     vi.stubGlobal("window", { __TOBRISK_IPC__: { invoke } });
     await getParts();
     await getParts(null);

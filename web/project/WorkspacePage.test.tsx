@@ -7,6 +7,8 @@ const push = vi.fn();
 vi.mock("next/navigation", () => ({ usePathname: () => "/workspace", useRouter: () => ({ push }) }));
 vi.mock("@/shell/AppShell", () => ({ AppShell: ({ children }: { children: ReactNode }) => <main>{children}</main> }));
 
+import { settingsPayload, workspaceEntry } from "@/testing/hostReplies";
+
 import WorkspacePage from "./WorkspacePage";
 
 // Two projects whose names differ only in letter case: on Linux, two files.
@@ -22,7 +24,7 @@ function fakeHost() {
     [UPPER, { sourceFormat: "IDF", notes: "walked through", tags: ["walk", "test"] }],
   ]);
   const entries = () =>
-    registry.map((path) => ({ path, name: path.slice(3), sourceFormat: null, notes: null, tags: [], ...metadata.get(path) }));
+    registry.map((path) => workspaceEntry({ path, name: path.slice(3), sourceFormat: null, notes: null, tags: [], ...metadata.get(path) }));
   const calls: Array<[string, Record<string, unknown>]> = [];
   window.__TOBRISK_IPC__ = {
     invoke: async (cmd, args) => {
@@ -30,7 +32,7 @@ function fakeHost() {
       const path = args.path as string;
       switch (cmd) {
         case "settings_get":
-          return { activeProjectPath: active, workspaceProjects: entries() };
+          return settingsPayload({ activeProjectPath: active, workspaceProjects: entries() });
         case "settings_set_active_project_path":
           return (active = (args.path as string | null) ?? null);
         case "fs_path_exists":

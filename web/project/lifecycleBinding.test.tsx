@@ -8,6 +8,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 const toastError = vi.fn();
 vi.mock("@/shell/toast", () => ({ toast: { error: (...a: unknown[]) => toastError(...a), success: vi.fn() } }));
 
+import { settingsPayload } from "@/testing/hostReplies";
+
 import { BREVIX_SCHEMA, projectSignature } from "./brevix";
 import { createEmptyPcbProject } from "./create";
 import { createInitialWorkspaceFields, useWorkspaceStore } from "./store";
@@ -51,7 +53,7 @@ async function answer(cmd: string, args: Record<string, unknown>): Promise<unkno
     case "settings_get":
       // Like the native sweep: an active project whose file is gone is cleared.
       if (native.active !== null && !native.files.has(native.active)) native.active = null;
-      return { activeProjectPath: native.active, databasePath: "/db", defaultDatabasePath: "/db", workspaceProjects: [] };
+      return settingsPayload({ activeProjectPath: native.active, databasePath: "/db", defaultDatabasePath: "/db", workspaceProjects: [] });
     case "settings_set_active_project_path":
       return after(native.setActiveDelayMs, () => (native.active = (args.path as string | null) ?? null));
     case "settings_touch_recent_project":

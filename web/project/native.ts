@@ -1,5 +1,6 @@
 // Bridge wrappers of the workspace registry commands.
 import { invokeNative } from "@/shell/bridge";
+import { type Guard, arrayOf, isString, nullable, recordOf } from "@/shell/guards";
 
 export type WorkspaceProjectTouchReason = "opened" | "saved";
 
@@ -13,17 +14,30 @@ export interface WorkspaceProjectEntry {
   tags: string[];
 }
 
+export const isWorkspaceProjectEntry: Guard<WorkspaceProjectEntry> = recordOf({
+  path: isString,
+  name: isString,
+  lastOpenedAt: nullable(isString),
+  lastSavedAt: nullable(isString),
+  sourceFormat: nullable(isString),
+  notes: nullable(isString),
+  tags: arrayOf(isString),
+});
+
+/** Every registry command answers the registry as it stands after the change. */
+const isRegistry = arrayOf(isWorkspaceProjectEntry);
+
 const orNull = <T>(v: T | null | undefined): T | null => (v === undefined || v === null ? null : v);
 
 export async function touchWorkspaceProject(
   path: string,
   reason: WorkspaceProjectTouchReason,
 ): Promise<WorkspaceProjectEntry[]> {
-  return invokeNative("workspace_touch_project", { path, reason });
+  return invokeNative("workspace_touch_project", isRegistry, { path, reason });
 }
 
 export async function removeWorkspaceProject(path: string): Promise<WorkspaceProjectEntry[]> {
-  return invokeNative("workspace_remove_project", { path });
+  return invokeNative("workspace_remove_project", isRegistry, { path });
 }
 
 export async function updateWorkspaceProjectMetadata(
@@ -32,7 +46,7 @@ export async function updateWorkspaceProjectMetadata(
   notes: string | null | undefined,
   tags: string[],
 ): Promise<WorkspaceProjectEntry[]> {
-  return invokeNative("workspace_update_project_metadata", {
+  return invokeNative("workspace_update_project_metadata", isRegistry, {
     path,
     sourceFormat: orNull(sourceFormat),
     notes: orNull(notes),
@@ -44,5 +58,5 @@ export async function updateWorkspaceProjectSourceFormat(
   path: string,
   sourceFormat: string | null | undefined,
 ): Promise<WorkspaceProjectEntry[]> {
-  return invokeNative("workspace_update_project_source_format", { path, sourceFormat: orNull(sourceFormat) });
+  return invokeNative("workspace_update_project_source_format", isRegistry, { path, sourceFormat: orNull(sourceFormat) });
 }

@@ -6,6 +6,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 
 import { basename, pickBrevixFile } from "@/shell/bridge";
+import { errorText } from "@/shell/errorText";
 import { getDbSettings, setActiveProjectPath } from "@/settings/native";
 import { toast } from "@/shell/toast";
 
@@ -52,7 +53,6 @@ export interface ProjectLifecycle {
   resetProjectLifecycleState: () => Promise<void>;
 }
 
-const errorText = (e: unknown) => String(e);
 
 /** The "project" query parameter of the page address, read once; null when absent or empty. */
 export function readProjectQueryPath(search: string): string | null {
@@ -98,7 +98,7 @@ export function useProjectLifecycle(inputs: ProjectLifecycleInputs): ProjectLife
 
   const reportOpenFailure = useCallback((e: unknown) => {
     console.error(e);
-    const text = errorText(e);
+    const text = errorText(e, { withName: true });
     latest.current.addLog(`Open project failed: ${text}`, "error");
     toast.error("Open project failed", { description: text });
   }, []);
@@ -168,7 +168,7 @@ export function useProjectLifecycle(inputs: ProjectLifecycleInputs): ProjectLife
         }
       } catch (e) {
         console.error(e);
-        const text = errorText(e);
+        const text = errorText(e, { withName: true });
         latest.current.addLog(`Save project failed: ${text}`, "error");
         toast.error("Save project failed", { description: text });
       }

@@ -5,6 +5,7 @@ import { useCallback, useEffect, useState } from "react";
 
 import { noteLibraryChanged } from "@/library/libraryChanges";
 import { AppShell } from "@/shell/AppShell";
+import { errorText } from "@/shell/errorText";
 
 import { DEFAULT_PROXY_SETTINGS, getDbSettings, setDbPath, setProxySettings, testProxySettings } from "./native";
 import {
@@ -20,7 +21,6 @@ import type { ProxySettings } from "./types";
 
 type TestResult = "none" | "success" | "failure";
 
-const errorText = (e: unknown): string => String(e);
 
 const PASSWORD_LOST_NOTE =
   "The stored proxy password could not be read on this computer. Enter it again and save the proxy.";
@@ -73,7 +73,7 @@ export default function SettingsPage() {
     try {
       apply(await getDbSettings());
     } catch (e) {
-      setFolderError(`Load failed: ${errorText(e)}`);
+      setFolderError(`Load failed: ${errorText(e, { withName: true })}`);
     } finally {
       setLoading(false);
     }
@@ -93,7 +93,7 @@ export default function SettingsPage() {
       apply(payload);
       setFolderMessage(payload?.message || done);
     } catch (e) {
-      setFolderError(`${failed}${errorText(e)}`);
+      setFolderError(`${failed}${errorText(e, { withName: true })}`);
     } finally {
       setSavingFolder(false);
     }
@@ -115,7 +115,7 @@ export default function SettingsPage() {
       apply(payload);
       setProxyMessage(payload?.message || "Proxy settings saved.");
     } catch (e) {
-      setProxyError(`Save failed: ${errorText(e)}`);
+      setProxyError(`Save failed: ${errorText(e, { withName: true })}`);
     } finally {
       setSavingProxy(false);
     }

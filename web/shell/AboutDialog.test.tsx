@@ -8,6 +8,7 @@ vi.mock("@/shell/toast", () => ({ toast: { error: toasts.error } }));
 
 import { AboutDialog } from "./AboutDialog";
 import { EDITION } from "./edition";
+import { HostError } from "./hostError";
 
 function renderAbout() {
   const onOpenChange = vi.fn();
@@ -77,7 +78,7 @@ describe("the About dialog", () => {
     const { onOpenChange } = renderAbout();
     await userEvent.click(screen.getByRole("link", { name: "访问Fenwold官网" }));
     await waitFor(() => expect(toasts.error).toHaveBeenCalledWith("无法打开官网"));
-    expect(error).toHaveBeenCalledWith("Open company website failed:", "No application is registered for https");
+    expect(error).toHaveBeenCalledWith("Open company website failed:", new HostError("fs_open_path", "No application is registered for https"));
     expect(onOpenChange).not.toHaveBeenCalled();
   });
 

@@ -2,6 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import * as bridge from "./bridge";
 import { basename, invokeNative, isDesktopHost } from "./bridge";
+import { arrayOf, isAnyReply, isNumber, isString, recordOf } from "./guards";
+import { HostError } from "./hostError";
 
 describe("invokeNative", () => {
   afterEach(() => {
@@ -11,21 +13,21 @@ describe("invokeNative", () => {
   it("is outside the desktop host when no bridge global exists", async () => {
     vi.stubGlobal("window", {});
     expect(isDesktopHost()).toBe(false);
-    await expect(invokeNative("settings_get")).rejects.toBeInstanceOf(TypeError);
+    await expect(invokeNative("settings_get", isAnyReply)).rejects.toBeInstanceOf(TypeError);
   });
 
   it("hands the command and an empty object to the host and returns its answer unchanged", async () => {
     const invoke = vi.fn(async () => ({ databaseFileName: "tobrisk.db" }));
     vi.stubGlobal("window", { __TOBRISK_IPC__: { invoke } });
     expect(isDesktopHost()).toBe(true);
-    await expect(invokeNative("settings_get")).resolves.toEqual({ databaseFileName: "tobrisk.db" });
+    await expect(invokeNative("settings_get", recordOf({ databaseFileName: isString }))).resolves.toEqual({ databaseFileName: "tobrisk.db" });
     expect(invoke).toHaveBeenCalledWith("settings_get", {});
   });
 
-  it("rejects with the host's failure value as it came", async () => {
+  it("rejects with a HostError carrying the host's failure value as it came", async () => {
     vi.stubGlobal("window", { __TOBRISK_IPC__: { invoke: async () => Promise.reject("Source file does not exist") } });
-    await expect(invokeNative("fs_copy_file", { sourcePath: "a", destPath: "b" })).rejects.toBe(
-      "Source file does not exist",
+    await expect(invokeNative("fs_copy_file", isAnyReply, { sourcePath: "a", destPath: "b" })).rejects.toEqual(
+      new HostError("fs_copy_file", "Source file does not exist"),
     );
   });
 });
@@ -48,6 +50,14 @@ describe("file command wrappers", () => {
   });
 
   const bytes = [0, 127, 255];
+  // An answer of each command's shape; the others answer null.
+  const answers: Record<string, unknown> = {
+    fs_get_downloads_dir: "/home/u/Downloads",
+    fs_path_exists: false,
+    fs_file_size: 0,
+    fs_read_text_file: "",
+    fs_read_binary_file: [],
+  };
   const cases: Array<[string, () => Promise<unknown>, string, Record<string, unknown>]> = [
     ["getDownloadsDirectory", () => bridge.getDownloadsDirectory(), "fs_get_downloads_dir", {}],
     ["openFolder", () => bridge.openFolder("/d"), "fs_open_folder", { path: "/d" }],
@@ -81,7 +91,7 @@ describe("file command wrappers", () => {
   ];
 
   it.each(cases)("%s sends its command with exactly these keys", async (_name, run, command, args) => {
-    answer = command === "fs_read_binary_file" ? [] : null;
+    answer = answers[command] ?? null;
     await run();
     expect(calls).toHaveLength(1);
     expect(calls[0][0]).toBe(command);
@@ -127,7 +137,7 @@ describe("file command wrappers", () => {
     await expect(bridge.readBinaryFile("/f")).resolves.toBe(bytes);
     expect(invokeBytes).toHaveBeenCalledWith("fs_read_binary_file", { path: "/f" });
     // Every other command keeps the plain answer.
-    await expect(invokeNative("fs_read_binary_file", { path: "/f" })).resolves.toEqual([9]);
+    await expect(invokeNative("fs_read_binary_file", arrayOf(isNumber), { path: "/f" })).resolves.toEqual([9]);
   });
 
   it("saveThermalModel sends the file's own name and one number per byte", async () => {
@@ -144,9 +154,9 @@ describe("file command wrappers", () => {
     expect(calls).toHaveLength(0);
   });
 
-  it("passes a command failure to the caller unchanged", async () => {
+  it("passes a command failure to the caller as a HostError with the host's text unchanged", async () => {
     vi.stubGlobal("window", { __TOBRISK_IPC__: { invoke: () => Promise.reject("Source file does not exist") } });
-    await expect(bridge.copyFile("/missing", "/d")).rejects.toBe("Source file does not exist");
+    await expect(bridge.copyFile("/missing", "/d")).rejects.toEqual(new HostError("fs_copy_file", "Source file does not exist"));
   });
 
   it("rejects every wrapper in a plain browser without reaching a host", async () => {

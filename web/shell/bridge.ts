@@ -2,6 +2,8 @@
 import { useSyncExternalStore } from "react";
 
 import { afterNextPaint } from "./afterNextPaint";
+import { type Guard, isBoolean, isByteReply, isNull, isNumber, isString, nullable } from "./guards";
+import { HostError } from "./hostError";
 
 /** The global the desktop host (and the test host) injects into every page it shows. */
 /** One event the host delivers to a page listener. */
@@ -54,21 +56,35 @@ export function useIsDesktop(): boolean {
 }
 
 /**
- * Hands a named command with its argument object to the host. Settles asynchronously even when
- * the host answers at once; rejects with the host's failure value unchanged.
+ * Hands a named command with its argument object to the host and checks the answer with
+ * `isReply`. Settles asynchronously even when the host answers at once. A refusal, a lost
+ * transport and an answer of the wrong shape all reject with a `HostError` carrying the host's
+ * text; outside a host it rejects with a TypeError, as reading the missing global would.
  */
-export async function invokeNative<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T> {
-  return callHost<T>(command, args, false);
+export async function invokeNative<T>(command: string, isReply: Guard<T>, args?: Record<string, unknown>): Promise<T> {
+  return callHost(command, isReply, args, false);
 }
 
-async function callHost<T>(command: string, args: Record<string, unknown> | undefined, bytes: boolean): Promise<T> {
+async function callHost<T>(
+  command: string,
+  isReply: Guard<T>,
+  args: Record<string, unknown> | undefined,
+  bytes: boolean,
+): Promise<T> {
   await Promise.resolve();
   const ipc = (window as Window).__TOBRISK_IPC__;
   if (ipc === undefined) {
     throw new TypeError("Cannot read properties of undefined (reading 'invoke')");
   }
   const send = bytes && ipc.invokeBytes !== undefined ? ipc.invokeBytes : ipc.invoke;
-  return (await send.call(ipc, command, args ?? {})) as T;
+  let reply: unknown;
+  try {
+    reply = await send.call(ipc, command, args ?? {});
+  } catch (failure) {
+    throw new HostError(command, failure);
+  }
+  if (!isReply(reply)) throw HostError.wrongShape(command);
+  return reply;
 }
 
 /** Returns the last component of a path written with slashes, backslashes or both. */
@@ -82,34 +98,37 @@ const orNull = <T>(v: T | null | undefined): T | null => (v === undefined || v =
 
 // The file commands. Wrappers of the other command families live with their subsystem.
 
+/** A dialog's answer: the chosen path, or null when it was cancelled. */
+const isPath = nullable(isString);
+
 export async function saveThermalModel(file: Blob & { name: string }): Promise<string> {
   const bytes = new Uint8Array(await file.arrayBuffer());
-  return invokeNative<string>("fs_save_thermal_model", { fileName: file.name, data: Array.from(bytes) });
+  return invokeNative("fs_save_thermal_model", isString, { fileName: file.name, data: Array.from(bytes) });
 }
 
 export async function getDownloadsDirectory(): Promise<string> {
-  return invokeNative<string>("fs_get_downloads_dir");
+  return invokeNative("fs_get_downloads_dir", isString);
 }
 
 export async function openFolder(path: string): Promise<null> {
-  return invokeNative<null>("fs_open_folder", { path });
+  return invokeNative("fs_open_folder", isNull, { path });
 }
 
 export async function appendLog(level: string, message: string): Promise<null> {
-  return invokeNative<null>("fs_append_log", { level, message });
+  return invokeNative("fs_append_log", isNull, { level, message });
 }
 
 export async function pathExists(path: string): Promise<boolean> {
-  return invokeNative<boolean>("fs_path_exists", { path });
+  return invokeNative("fs_path_exists", isBoolean, { path });
 }
 
 /** The file's size in bytes, from its metadata: nothing of it is read. */
 export async function fileSize(path: string): Promise<number> {
-  return invokeNative<number>("fs_file_size", { path });
+  return invokeNative("fs_file_size", isNumber, { path });
 }
 
 export async function readTextFile(path: string): Promise<string> {
-  return invokeNative<string>("fs_read_text_file", { path });
+  return invokeNative("fs_read_text_file", isString, { path });
 }
 
 /**
@@ -118,29 +137,29 @@ export async function readTextFile(path: string): Promise<string> {
  */
 export async function readBinaryFile(path: string): Promise<Uint8Array> {
   // The desktop host hands a file over as bytes; other hosts answer the array of numbers.
-  const values = await callHost<Uint8Array | number[]>("fs_read_binary_file", { path }, true);
+  const values = await callHost("fs_read_binary_file", isByteReply, { path }, true);
   return values instanceof Uint8Array ? values : Uint8Array.from(values);
 }
 
 export async function writeTextFile(path: string, content: string): Promise<null> {
-  return invokeNative<null>("fs_write_text_file", { path, content });
+  return invokeNative("fs_write_text_file", isNull, { path, content });
 }
 
 /** `data` must be a plain array of byte values; a typed array would not arrive as an array. */
 export async function writeBinaryFile(path: string, data: number[]): Promise<null> {
-  return invokeNative<null>("fs_write_binary_file", { path, data });
+  return invokeNative("fs_write_binary_file", isNull, { path, data });
 }
 
 export async function copyFile(sourcePath: string, destPath: string): Promise<null> {
-  return invokeNative<null>("fs_copy_file", { sourcePath, destPath });
+  return invokeNative("fs_copy_file", isNull, { sourcePath, destPath });
 }
 
 export async function moveFile(sourcePath: string, destPath: string): Promise<null> {
-  return invokeNative<null>("fs_move_file", { sourcePath, destPath });
+  return invokeNative("fs_move_file", isNull, { sourcePath, destPath });
 }
 
 export async function deleteFile(path: string): Promise<null> {
-  return invokeNative<null>("fs_delete_file", { path });
+  return invokeNative("fs_delete_file", isNull, { path });
 }
 
 /**
@@ -154,36 +173,36 @@ function afterPaint(): Promise<void> {
 
 export async function pickEmnFile(): Promise<string | null> {
   await afterPaint();
-  return invokeNative<string | null>("fs_pick_emn_file");
+  return invokeNative("fs_pick_emn_file", isPath);
 }
 
 /** The native open dialog for an ODB++ archive (zip, tgz, tar.gz); null when cancelled. */
 export async function pickOdbFile(): Promise<string | null> {
   await afterPaint();
-  return invokeNative<string | null>("fs_pick_odb_file");
+  return invokeNative("fs_pick_odb_file", isPath);
 }
 
 export async function pickBrevixFile(): Promise<string | null> {
-  return invokeNative<string | null>("fs_pick_brevix_file");
+  return invokeNative("fs_pick_brevix_file", isPath);
 }
 
 export async function pickBrevixSavePath(defaultFileName: string): Promise<string | null> {
-  return invokeNative<string | null>("fs_pick_brevix_save_path", { defaultFileName });
+  return invokeNative("fs_pick_brevix_save_path", isPath, { defaultFileName });
 }
 
 export async function pickPngSavePath(defaultFileName: string, initialDir?: string | null): Promise<string | null> {
-  return invokeNative<string | null>("fs_pick_png_save_path", { defaultFileName, initialDir: orNull(initialDir) });
+  return invokeNative("fs_pick_png_save_path", isPath, { defaultFileName, initialDir: orNull(initialDir) });
 }
 
 export async function pickExcelSavePath(defaultFileName: string): Promise<string | null> {
-  return invokeNative<string | null>("fs_pick_excel_save_path", { defaultFileName });
+  return invokeNative("fs_pick_excel_save_path", isPath, { defaultFileName });
 }
 
 export async function pickStepSavePath(defaultFileName: string): Promise<string | null> {
-  return invokeNative<string | null>("fs_pick_step_save_path", { defaultFileName });
+  return invokeNative("fs_pick_step_save_path", isPath, { defaultFileName });
 }
 
 /** A file, a folder, or an http or https address. */
 export async function openPath(path: string): Promise<null> {
-  return invokeNative<null>("fs_open_path", { path });
+  return invokeNative("fs_open_path", isNull, { path });
 }

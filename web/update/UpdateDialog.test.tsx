@@ -4,25 +4,11 @@ import { useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { EDITION } from "@/shell/edition";
+import { updateRelease } from "@/testing/hostReplies";
 
-import type { UpdateCheckResult } from "./native";
 import { UpdateDialog } from "./UpdateDialog";
 
-const release = (over: Partial<UpdateCheckResult> = {}): UpdateCheckResult => ({
-  currentVersion: "1.1.0",
-  latestVersion: "1.2.0",
-  updateAvailable: true,
-  upgradeRequired: false,
-  channel: "stable",
-  notes: "",
-  publishedAt: null,
-  downloadUrl: null,
-  filename: null,
-  sha256: null,
-  size: null,
-  minSupportedVersion: null,
-  ...over,
-});
+const release = updateRelease;
 
 /** A desktop host whose answers the test hands out one by one. */
 function desktopHost(openPath: (path: string) => Promise<unknown> = async () => null) {

@@ -4,6 +4,7 @@ const toasts = vi.hoisted(() => ({ info: vi.fn() }));
 vi.mock("@/shell/toast", () => ({ toast: { info: toasts.info } }));
 
 import { AUTOMATIC_CHECK_DELAY_MS, scheduleAutomaticUpdateCheck } from "./automaticCheck";
+import { updateRelease } from "@/testing/hostReplies";
 
 function desktopHost(answer: () => Promise<unknown>) {
   const invoke = vi.fn((_cmd: string, _args: Record<string, unknown>) => answer());
@@ -22,7 +23,7 @@ afterEach(() => {
 
 describe("the automatic update check", () => {
   it("checks once, 8 seconds after the bar mounts, and offers a newer release in a toast", async () => {
-    const invoke = desktopHost(async () => ({ updateAvailable: true, latestVersion: "1.2.0" }));
+    const invoke = desktopHost(async () => updateRelease({ updateAvailable: true, latestVersion: "1.2.0" }));
     const openDialog = vi.fn();
     scheduleAutomaticUpdateCheck(openDialog);
     await vi.advanceTimersByTimeAsync(AUTOMATIC_CHECK_DELAY_MS - 1);
@@ -42,7 +43,7 @@ describe("the automatic update check", () => {
   });
 
   it.each([
-    ["no newer release", async () => ({ updateAvailable: false, upgradeRequired: true, latestVersion: "1.1.0" })],
+    ["no newer release", async () => updateRelease({ updateAvailable: false, upgradeRequired: true, latestVersion: "1.1.0" })],
     ["a failed check", async () => Promise.reject({ code: "NETWORK_ERROR", message: "x" })],
     ["a malformed answer", async () => null],
   ])("stays silent for %s", async (_name, answer) => {
@@ -56,7 +57,7 @@ describe("the automatic update check", () => {
   });
 
   it("never checks when the bar goes before the timer, and never toasts after it has gone", async () => {
-    const early = desktopHost(async () => ({ updateAvailable: true, latestVersion: "2.0.0" }));
+    const early = desktopHost(async () => updateRelease({ updateAvailable: true, latestVersion: "2.0.0" }));
     scheduleAutomaticUpdateCheck(vi.fn())();
     await vi.advanceTimersByTimeAsync(AUTOMATIC_CHECK_DELAY_MS * 2);
     expect(early).not.toHaveBeenCalled();

@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { EDITION } from "@/shell/edition";
+import { updateRelease } from "@/testing/hostReplies";
 
 import { checkLatestRelease } from "./native";
 import { downloadTarget, formatPackageSize, formatPublishedDate, runUpdateCheck, serviceErrorMessage } from "./updateCheck";
@@ -77,7 +78,7 @@ describe("the check", () => {
   });
 
   it("sends only the channel and maps the answer or the rejection", async () => {
-    const info = { latestVersion: "1.2.0", updateAvailable: true };
+    const info = updateRelease({ latestVersion: "1.2.0", updateAvailable: true });
     const invoke = desktopHost(async () => info);
     expect(await runUpdateCheck()).toEqual({ phase: "done", info });
     await checkLatestRelease(" beta ");

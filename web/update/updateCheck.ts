@@ -2,7 +2,7 @@
 import { isDesktopHost } from "@/shell/bridge";
 import { EDITION } from "@/shell/edition";
 
-import { checkLatestRelease, type ServiceError, type ServiceErrorCode, type UpdateCheckResult } from "./native";
+import { checkFailureOf, checkLatestRelease, type ServiceError, type ServiceErrorCode, type UpdateCheckResult } from "./native";
 
 export type UpdateCheckState =
   | { phase: "idle" }
@@ -20,7 +20,8 @@ const SERVICE_ERROR_TEXTS: Readonly<Record<ServiceErrorCode, string>> = {
 const FALLBACK_TEXT = "操作失败，请稍后重试。";
 
 /** The text shown for a rejection: a known code's fixed text, else its message, else a fallback. */
-export function serviceErrorMessage(error: unknown): string {
+export function serviceErrorMessage(rejection: unknown): string {
+  const error = checkFailureOf(rejection);
   if (error !== null && typeof error === "object" && ("code" in error || "message" in error)) {
     // The check rejects with a ServiceError; anything else that reaches here is read as far as it goes.
     const { code, message } = error as Partial<Record<keyof ServiceError, unknown>>;

@@ -1,9 +1,11 @@
 // The library records a board's matching needs, asked for by the board's match keys: the host
 // answers only the parts whose number matches one, and how many parts the library holds, so an
 // import against a library of a million parts carries a few hundred records, not all of them.
+import { isPartList } from "@/library/recordGuards";
 import type { PartRecord } from "@/library/records";
 import type { PcbProject } from "@/project/types";
 import { invokeNative } from "@/shell/bridge";
+import { type Guard, isNumber, recordOf } from "@/shell/guards";
 
 import { normalizeMatchKey } from "./matching";
 
@@ -11,6 +13,8 @@ export interface BoardLibraryParts {
   libraryCount: number;
   parts: PartRecord[];
 }
+
+const isBoardLibraryParts: Guard<BoardLibraryParts> = recordOf({ libraryCount: isNumber, parts: isPartList });
 
 /** The match keys of the project's part numbers, each once, none empty. */
 export function boardMatchKeys(project: PcbProject): string[] {
@@ -24,8 +28,6 @@ export function boardMatchKeys(project: PcbProject): string[] {
 
 /** The library's parts whose match key is one of `keys`, and the library's size. */
 export async function getLibraryPartsForKeys(keys: string[]): Promise<BoardLibraryParts> {
-  const answer = await invokeNative<unknown>("db_match_parts", { keys });
-  const value = answer as Partial<BoardLibraryParts> | null;
-  if (typeof value?.libraryCount !== "number" || !Array.isArray(value.parts)) throw new Error("The library answered no part list.");
-  return { libraryCount: value.libraryCount, parts: value.parts };
+  const { libraryCount, parts } = await invokeNative("db_match_parts", isBoardLibraryParts, { keys });
+  return { libraryCount, parts };
 }

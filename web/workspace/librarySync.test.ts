@@ -5,32 +5,14 @@ import { parseBrevixText, projectSignature, serializeBrevixSnapshot } from "@/pr
 import { createDefaultPartThermal, createEmptyPcbProject } from "@/project/create";
 import { createInitialWorkspaceFields, useWorkspaceStore } from "@/project/store";
 import type { PcbProject } from "@/project/types";
+import { partRecord } from "@/testing/hostReplies";
 
 import { syncProjectWithLibrary, updatePartLibrary } from "./librarySync";
 import { normalizeMatchKey } from "./matching";
 import { createWorkspaceHandlers } from "./workspaceHandlers";
 
 function record(partNumber: string, extra: Partial<PartRecord> = {}): PartRecord {
-  return {
-    id: 1,
-    partNumber,
-    vendorCode: null,
-    description: null,
-    power: null,
-    rja: null,
-    rjb: null,
-    rjc: null,
-    tjLimit: null,
-    tcLimit: null,
-    packageType: null,
-    footprint: null,
-    height: null,
-    thermalModelPath: null,
-    materialName: null,
-    createdAt: "",
-    updatedAt: "",
-    ...extra,
-  };
+  return partRecord({ partNumber, createdAt: "", updatedAt: "", ...extra });
 }
 
 function boardProject(): PcbProject {

@@ -1,8 +1,8 @@
 // The messages between the page and the ODB++ preview worker. One request at a time: the
 // protocol carries no request id, so every reply goes to the one outstanding request.
 import type { ArchiveFile } from "@/import/archive";
+import { errorText } from "@/shell/errorText";
 import type { OdbPreviewResult, OdbPreviewStage, OdbRotationMode } from "../domain/diagnostics";
-import { errorText } from "./errorText";
 import { packComponents, type PackedComponents } from "./packedComponents";
 import type { ParseOdbPreviewOptions } from "./preview";
 

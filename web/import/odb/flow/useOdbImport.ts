@@ -10,9 +10,9 @@ import { basename, fileSize, hostHasWebFileInput, isDesktopHost, pickOdbFile, re
 import { lazyModule, usePreloadAfterPaint } from "@/shell/lazyModule";
 import { toast } from "@/shell/toast";
 import { warmCountFormat } from "@/workspace/statusBarModel";
+import { errorText } from "@/shell/errorText";
 import { FileTooLargeError, MAX_ARCHIVE_BYTES, refuseFileAboveLimit } from "../../fileSizeLimits";
 import type { OdbRotationMode } from "../domain/diagnostics";
-import { errorText } from "../browser/errorText";
 import type { OdbImportDeps } from "./runOdbImport";
 import { markOdbImport } from "./importMarks";
 import type { OdbLog, PreviewWorkerLike } from "./requestPreview";
