@@ -149,28 +149,18 @@ export function projectReplacement(
 
 /** A new board (or none) under its name: it starts with nothing selected and is matched against
  *  the library afresh, even where its reference designators are those of the last board. */
-function boardReplacement(
-  state: Pick<WorkspaceStoreFields, "selectedRefDes" | "primaryRefDes">,
-  project: PcbProject | null,
-  importedFileName: string | null,
-): Partial<WorkspaceStoreFields> {
+function boardReplacement(project: PcbProject | null, importedFileName: string | null): Partial<WorkspaceStoreFields> {
   return {
-    ...projectReplacement(state, project),
+    ...projectReplacement({ selectedRefDes: [], primaryRefDes: null }, project),
     importedFileName,
-    selectedRefDes: [],
-    primaryRefDes: null,
     lastLibrarySyncKey: null,
   };
 }
 
 /** An opened project, or none for a clear: no IDF files, the project's thickness, the 2D view. */
-function loadedProject(
-  state: Pick<WorkspaceStoreFields, "selectedRefDes" | "primaryRefDes">,
-  project: PcbProject | null,
-  importedFileName: string | null,
-): Partial<WorkspaceStoreFields> {
+function loadedProject(project: PcbProject | null, importedFileName: string | null): Partial<WorkspaceStoreFields> {
   return {
-    ...boardReplacement(state, project, importedFileName),
+    ...boardReplacement(project, importedFileName),
     emnFile: null,
     empFile: null,
     thickness: !project || project.board.thicknessMm === 0 ? "" : String(project.board.thicknessMm),
@@ -181,14 +171,14 @@ function loadedProject(
 export const useWorkspaceStore = create<WorkspaceStoreState>()((set) => ({
   ...createInitialWorkspaceFields(),
   loadImportedBoard: ({ project, fileName, files, thicknessText, viewMode }) =>
-    set((state) => ({
-      ...boardReplacement(state, project, fileName),
+    set({
+      ...boardReplacement(project, fileName),
       ...files,
       ...(thicknessText === undefined ? {} : { thickness: thicknessText }),
       ...(viewMode === undefined ? {} : { viewMode }),
-    })),
-  loadOpenedProject: (project, fileName) => set((state) => loadedProject(state, project, fileName)),
-  clearWorkspace: () => set((state) => loadedProject(state, null, null)),
+    }),
+  loadOpenedProject: (project, fileName) => set(loadedProject(project, fileName)),
+  clearWorkspace: () => set(loadedProject(null, null)),
   setEmnFile: (emnFile) => set({ emnFile }),
   setEmpFile: (empFile) => set({ empFile }),
   setIsProcessing: (isProcessing) => set({ isProcessing }),
