@@ -85,6 +85,8 @@ export interface WorkspaceStoreState extends WorkspaceStoreFields {
    */
   setUserThicknessMm: (value: number | null) => void;
 
+  // Plain setters: each replaces its own field (the project and the selection also keep the
+  // selection in step with the project).
   setEmnFile: (file: NamedTextFile | null) => void;
   setEmpFile: (file: NamedTextFile | null) => void;
   setIsProcessing: (value: boolean) => void;
@@ -104,6 +106,11 @@ export interface WorkspaceStoreState extends WorkspaceStoreFields {
    *  the one read last, so a mere remount of the page never replaces the user's value. */
   setPreReadThickness: (text: string) => void;
   setProjectFile: (binding: ProjectFileBinding | null) => void;
+}
+
+/** The part of the store an import uses: its progress, the library's size and the board's arrival. */
+export interface ImportStore {
+  getState: () => Pick<WorkspaceStoreState, "setIsProcessing" | "setProgress" | "setLibraryCount" | "loadImportedBoard">;
 }
 
 export function createInitialWorkspaceFields(): WorkspaceStoreFields {

@@ -4,7 +4,7 @@
 
 import type { PartRecord } from "@/library/records";
 import { findNonFiniteNumber } from "@/project/brevix";
-import type { NamedTextFile, WorkspaceStoreState } from "@/project/store";
+import type { ImportStore, NamedTextFile } from "@/project/store";
 import type { PcbProject } from "@/project/types";
 import { basename } from "@/shell/bridge";
 import { errorText } from "@/shell/errorText";
@@ -43,11 +43,6 @@ export interface IdfFileIo {
 export interface IdfNotifier {
   error: (title: string, description: string) => void;
   warning: (title: string, description: string) => void;
-}
-
-/** The part of the store an import uses: its progress, the library's size and the board's arrival. */
-export interface ImportStore {
-  getState: () => Pick<WorkspaceStoreState, "setIsProcessing" | "setProgress" | "setLibraryCount" | "loadImportedBoard">;
 }
 
 export interface IdfImportDeps {

@@ -5,14 +5,14 @@ import { useCallback, useEffect, useRef } from "react";
 
 import { getParts } from "@/library/native";
 import { getLibraryPartsForKeys } from "@/workspace/boardLibraryParts";
-import { useWorkspaceStore, type NamedTextFile } from "@/project/store";
+import { useWorkspaceStore, type ImportStore, type NamedTextFile } from "@/project/store";
 import { afterNextPaint } from "@/shell/afterNextPaint";
 import { fileSize, pathExists, pickEmnFile, readBinaryFile } from "@/shell/bridge";
 import { lazyModule, usePreloadAfterPaint } from "@/shell/lazyModule";
 import { toast } from "@/shell/toast";
 import { warmCountFormat } from "@/workspace/statusBarModel";
 
-import type { IdfFileIo, IdfImportDeps, ImportLogLevel, ImportStore } from "./importFlow";
+import type { IdfFileIo, IdfImportDeps, ImportLogLevel } from "./importFlow";
 
 // The readers and the project build load after Home's first frame (or at the first import).
 const idfFlow = lazyModule(() => import("./importFlow"));

@@ -1,9 +1,10 @@
 // One ODB++ import: the worker's preview becomes a matched project in the store, with the
 // diagnostics and facts the dialog shows, and log lines for every step.
 import type { OdbDiagnosticsSummary } from "@/import/diagnostics/types";
-import { importErrorsNotice, matchIdfProjectToLibrary, type ImportStore } from "@/import/idf/importFlow";
+import { importErrorsNotice, matchIdfProjectToLibrary } from "@/import/idf/importFlow";
 import type { PartRecord } from "@/library/records";
 import { getOwn } from "@/project/keyed";
+import type { ImportStore } from "@/project/store";
 import { boardMatchKeys, type BoardLibraryParts } from "@/workspace/boardLibraryParts";
 import type { Stackup } from "@/workspace/stackup";
 import type { OdbDiagnosticsMetadata, OdbPreviewResult, OdbRotationMode } from "../domain/diagnostics";

@@ -4,9 +4,8 @@
 // at a time.
 import { useCallback, useRef, type ChangeEvent, type RefObject } from "react";
 
-import type { ImportStore } from "@/import/idf/importFlow";
 import { getParts } from "@/library/native";
-import { useWorkspaceStore } from "@/project/store";
+import { useWorkspaceStore, type ImportStore } from "@/project/store";
 import { getLibraryPartsForKeys } from "@/workspace/boardLibraryParts";
 import { basename, fileSize, hostHasWebFileInput, isDesktopHost, pickOdbFile, readBinaryFile } from "@/shell/bridge";
 import { lazyModule, usePreloadAfterPaint } from "@/shell/lazyModule";
