@@ -7,13 +7,14 @@ import { errorText } from "@/shell/errorText";
 import { getMaterials } from "@/library/native";
 import type { MaterialRecord } from "@/library/records";
 import { useWorkspaceStore } from "@/project/store";
+import { nextImportedThicknessText, padDialogThicknessText, parseDecimal, viaDialogThicknessText } from "@/project/thickness";
 import { lazyDialog } from "@/shell/lazyDialog";
 import type { AppMenubarProps } from "@/shell/menuModel";
 import type { LogLevel } from "@/shell/menuLogger";
 import { toast } from "@/shell/toast";
 import type { Stackup } from "@/workspace/stackup";
 
-import { parseDecimal, preselectExportMaterial, type ExportMaterialKind } from "./dialogs/exportMaterials";
+import { preselectExportMaterial, type ExportMaterialKind } from "./dialogs/exportMaterials";
 import type { ExportSideFilter } from "./ecxml/components";
 import { usePowerListExport, useProjectExportActions } from "./lazyExportActions";
 import { isPositiveNumber } from "@/project/numbers";
@@ -65,8 +66,7 @@ export function useHomeExports({ loadedOdbFile, odbStackup, addLog, loadMaterial
 
   const boardThickness = project?.board.thicknessMm;
   useEffect(() => {
-    const value = Number(boardThickness);
-    if (importedFileName && isPositiveNumber(value)) setImportedThicknessText(String(value));
+    setImportedThicknessText((previous) => nextImportedThicknessText(previous, importedFileName, boardThickness));
   }, [importedFileName, boardThickness]);
 
   const loadExportMaterials = useCallback(async (kind: ExportMaterialKind) => {
@@ -86,21 +86,14 @@ export function useHomeExports({ loadedOdbFile, odbStackup, addLog, loadMaterial
   }, []);
 
   const openThermalViaDialog = () => {
-    const state = useWorkspaceStore.getState();
-    const projectThickness = state.pcbProject?.board.thicknessMm;
-    const candidate = isPositiveNumber(state.userThicknessMm)
-      ? state.userThicknessMm
-      : isPositiveNumber(projectThickness)
-        ? projectThickness
-        : parseDecimal([state.thickness, importedThicknessText].find((t) => t.trim() !== "") ?? "");
-    setViaThickness(isPositiveNumber(candidate) ? String(candidate) : "");
+    setViaThickness(viaDialogThicknessText(useWorkspaceStore.getState(), importedThicknessText));
     setViaOpen(true);
     void loadExportMaterials("via");
   };
 
   const openThermalPadDialog = () => {
     setPadThickness("1");
-    setPadPcbThickness([useWorkspaceStore.getState().thickness, importedThicknessText].find((t) => t.trim() !== "") ?? "");
+    setPadPcbThickness(padDialogThicknessText(useWorkspaceStore.getState().thickness, importedThicknessText));
     setPadOpen(true);
     void loadExportMaterials("pad");
   };

@@ -87,7 +87,6 @@ function Home() {
   const pcbProject = useWorkspaceStore((s) => s.pcbProject);
   const isProcessing = useWorkspaceStore((s) => s.isProcessing);
   const signature = useMemo(() => (pcbProject ? projectSignature(pcbProject) : null), [pcbProject]);
-  const s = useWorkspaceStore.getState();
   const noop = () => {};
   lifecycle = useProjectLifecycle({
     isProcessing,
@@ -97,14 +96,6 @@ function Home() {
       return project ? { project } : null;
     },
     addLog: noop,
-    setEmnFile: s.setEmnFile,
-    setEmpFile: s.setEmpFile,
-    setPcbProject: s.setPcbProject,
-    setThickness: s.setThickness,
-    setImportedFileName: s.setImportedFileName,
-    setViewMode: s.setViewMode,
-    setSelectedRefDes: s.setSelectedRefDes,
-    setPrimaryRefDes: s.setPrimaryRefDes,
     setOdbStackup: noop,
     setLoadedOdbFile: noop,
     setLastOdbDiagnostics: noop,

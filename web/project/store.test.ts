@@ -62,13 +62,91 @@ describe("setPcbProject", () => {
   });
 });
 
-describe("setImportedFileName", () => {
-  it("starts a new board with nothing selected and its library sync due", () => {
+describe("a new board", () => {
+  it("starts with nothing selected and its library sync due", () => {
     // U9 of the last board is also a part of the next one.
     store.setState({ selectedRefDes: ["U9"], primaryRefDes: "U9", lastLibrarySyncKey: "old.emn|1|0" });
-    store.getState().setPcbProject(projectWith(["U9"]));
-    store.getState().setImportedFileName("next.emn");
+    store.getState().loadImportedBoard({ project: projectWith(["U9"]), fileName: "next.emn" });
     expect(store.getState()).toMatchObject({ selectedRefDes: [], primaryRefDes: null, lastLibrarySyncKey: null, importedFileName: "next.emn" });
+  });
+
+  const emn = { name: "a.emn", text: async () => "" };
+  const emp = { name: "a.emp", text: async () => "" };
+  const oldEmn = { name: "old.emn", text: async () => "" };
+  const thick = (mm: number) => projectWith(["R1"], (p) => (p.board.thicknessMm = mm));
+  // The state a new board meets: the last board's files, thickness, view, selection and sync.
+  const before = () =>
+    store.setState({
+      emnFile: oldEmn,
+      empFile: null,
+      thickness: "2",
+      userThicknessMm: 2,
+      pcbProject: normalizePcbProject(projectWith(["R1"])),
+      viewMode: "3d",
+      selectedRefDes: ["R1"],
+      primaryRefDes: "R1",
+      importedFileName: "old.emn",
+      lastLibrarySyncKey: "old.emn|1|0",
+      libraryCount: 7,
+      libraryRevision: 3,
+      projectFile: { path: "/p/old.brevix", savedSignature: "s" },
+    });
+  const fresh = { selectedRefDes: [], primaryRefDes: null, userThicknessMm: null, lastLibrarySyncKey: null };
+  // What no board verb touches: the library's size and revision, and the file binding (the
+  // project lifecycle's).
+  const untouched = { libraryCount: 7, libraryRevision: 3, projectFile: { path: "/p/old.brevix", savedSignature: "s" } };
+
+  it.each([
+    {
+      name: "an IDF import stores its files and keeps the text and the view",
+      act: () => store.getState().loadImportedBoard({ project: thick(1.6), fileName: "a.emn", files: { emnFile: emn, empFile: emp } }),
+      sets: { emnFile: emn, empFile: emp, thickness: "2", viewMode: "3d", importedFileName: "a.emn", boardMm: 1.6 },
+    },
+    {
+      name: "an ODB++ import forgets the IDF pair and takes the archive's thickness and the 2D view",
+      act: () =>
+        store.getState().loadImportedBoard({
+          project: thick(1.6),
+          fileName: "job.tgz",
+          files: { emnFile: null, empFile: null },
+          thicknessText: "1.6",
+          viewMode: "2d",
+        }),
+      sets: { emnFile: null, empFile: null, thickness: "1.6", viewMode: "2d", importedFileName: "job.tgz", boardMm: 1.6 },
+    },
+    {
+      name: "a re-read of the same archive keeps the files",
+      act: () => store.getState().loadImportedBoard({ project: thick(0), fileName: "job.tgz", viewMode: "2d" }),
+      sets: { emnFile: oldEmn, empFile: null, thickness: "2", viewMode: "2d", importedFileName: "job.tgz", boardMm: 0 },
+    },
+    {
+      name: "an open takes the project's thickness as text and the 2D view",
+      act: () => store.getState().loadOpenedProject(thick(1.6), "b.emn"),
+      sets: { emnFile: null, empFile: null, thickness: "1.6", viewMode: "2d", importedFileName: "b.emn", boardMm: 1.6 },
+    },
+    {
+      name: "an open of a board without a thickness empties the text",
+      act: () => store.getState().loadOpenedProject(thick(0), "b.emn"),
+      sets: { emnFile: null, empFile: null, thickness: "", viewMode: "2d", importedFileName: "b.emn", boardMm: 0 },
+    },
+    {
+      name: "a clear empties the board, the files and the text",
+      act: () => store.getState().clearWorkspace(),
+      sets: { emnFile: null, empFile: null, thickness: "", viewMode: "2d", importedFileName: null, boardMm: undefined },
+    },
+  ])("$name", ({ act, sets: { boardMm, ...sets } }) => {
+    before();
+    act();
+    const state = store.getState();
+    expect(state).toMatchObject({ ...fresh, ...untouched, ...sets });
+    expect(state.pcbProject?.board.thicknessMm).toBe(boardMm);
+    if (state.pcbProject) expect(state.pcbProject).toEqual(normalizePcbProject(state.pcbProject));
+  });
+
+  it("a file name alone changes nothing else", () => {
+    before();
+    store.getState().setImportedFileName("renamed.emn");
+    expect(store.getState()).toMatchObject({ importedFileName: "renamed.emn", selectedRefDes: ["R1"], lastLibrarySyncKey: "old.emn|1|0" });
   });
 });
 

@@ -1,7 +1,9 @@
 // The web application's one global store: the open project and the state the pages share around
 // it. Nothing is persisted; it lives as long as the page document. Every project that enters
 // passes through `normalizePcbProject`, which hands back an unchanged project as the same
-// object, so observers comparing by identity see no change.
+// object, so observers comparing by identity see no change. A board comes in three ways (an
+// import, an open, a clear), each through one verb that is the one place its fields change; the
+// plain setters replace their one field only.
 import { create } from "zustand";
 import type { ViewMode, ViewSideFilter } from "@/workspace/viewTypes";
 import { hasOwnKey } from "./keyed";
@@ -57,13 +59,39 @@ export interface WorkspaceStoreFields {
   projectFile: ProjectFileBinding | null;
 }
 
+/** A board an import has read and matched, replacing the open one. */
+export interface ImportedBoard {
+  project: PcbProject;
+  /** What the board goes by from now on: the board file's name or the archive's. */
+  fileName: string;
+  /** The IDF pair the board was read from, both null for an archive; left out, the files stay. */
+  files?: { emnFile: NamedTextFile | null; empFile: NamedTextFile | null };
+  /** The thickness the source states, as text; left out, the text stays. */
+  thicknessText?: string;
+  /** Left out, the view stays. */
+  viewMode?: ViewMode;
+}
+
 export interface WorkspaceStoreState extends WorkspaceStoreFields {
+  /** A board from an import replaces the open one. */
+  loadImportedBoard: (board: ImportedBoard) => void;
+  /** A project read from a file replaces the open one; `fileName` is what it goes by. */
+  loadOpenedProject: (project: PcbProject, fileName: string) => void;
+  /** The workspace is emptied: no board, no files, no thickness text. */
+  clearWorkspace: () => void;
+  /**
+   * A thickness the user typed (status bar, stack-up editor, via export): a positive value
+   * becomes the board's thickness and the text; anything else forgets the typed value only.
+   */
+  setUserThicknessMm: (value: number | null) => void;
+
+  // Plain setters: each replaces its own field (the project and the selection also keep the
+  // selection in step with the project).
   setEmnFile: (file: NamedTextFile | null) => void;
   setEmpFile: (file: NamedTextFile | null) => void;
   setIsProcessing: (value: boolean) => void;
   setProgress: (value: number) => void;
   setThickness: (value: string) => void;
-  setUserThicknessMm: (value: number | null) => void;
   setPcbProject: (project: PcbProject | null) => void;
   setViewMode: (mode: ViewMode) => void;
   setSelectedRefDes: (refDesList: readonly string[]) => void;
@@ -78,6 +106,11 @@ export interface WorkspaceStoreState extends WorkspaceStoreFields {
    *  the one read last, so a mere remount of the page never replaces the user's value. */
   setPreReadThickness: (text: string) => void;
   setProjectFile: (binding: ProjectFileBinding | null) => void;
+}
+
+/** The part of the store an import uses: its progress, the library's size and the board's arrival. */
+export interface ImportStore {
+  getState: () => Pick<WorkspaceStoreState, "setIsProcessing" | "setProgress" | "setLibraryCount" | "loadImportedBoard">;
 }
 
 export function createInitialWorkspaceFields(): WorkspaceStoreFields {
@@ -121,8 +154,38 @@ export function projectReplacement(
   };
 }
 
+/** A new board (or none) under its name: it starts with nothing selected and is matched against
+ *  the library afresh, even where its reference designators are those of the last board. */
+function boardReplacement(project: PcbProject | null, importedFileName: string | null): Partial<WorkspaceStoreFields> {
+  return {
+    ...projectReplacement({ selectedRefDes: [], primaryRefDes: null }, project),
+    importedFileName,
+    lastLibrarySyncKey: null,
+  };
+}
+
+/** An opened project, or none for a clear: no IDF files, the project's thickness, the 2D view. */
+function loadedProject(project: PcbProject | null, importedFileName: string | null): Partial<WorkspaceStoreFields> {
+  return {
+    ...boardReplacement(project, importedFileName),
+    emnFile: null,
+    empFile: null,
+    thickness: !project || project.board.thicknessMm === 0 ? "" : String(project.board.thicknessMm),
+    viewMode: "2d",
+  };
+}
+
 export const useWorkspaceStore = create<WorkspaceStoreState>()((set) => ({
   ...createInitialWorkspaceFields(),
+  loadImportedBoard: ({ project, fileName, files, thicknessText, viewMode }) =>
+    set({
+      ...boardReplacement(project, fileName),
+      ...files,
+      ...(thicknessText === undefined ? {} : { thickness: thicknessText }),
+      ...(viewMode === undefined ? {} : { viewMode }),
+    }),
+  loadOpenedProject: (project, fileName) => set(loadedProject(project, fileName)),
+  clearWorkspace: () => set(loadedProject(null, null)),
   setEmnFile: (emnFile) => set({ emnFile }),
   setEmpFile: (empFile) => set({ empFile }),
   setIsProcessing: (isProcessing) => set({ isProcessing }),
@@ -152,10 +215,7 @@ export const useWorkspaceStore = create<WorkspaceStoreState>()((set) => ({
   setPrimaryRefDes: (primaryRefDes) => set({ primaryRefDes }),
   setViewerCoords: (viewerCoords) => set({ viewerCoords }),
   setCurrentSide: (currentSide) => set({ currentSide }),
-  // A file name is set by every import, open and clear: a new board, which starts with nothing
-  // selected and is matched against the library afresh.
-  setImportedFileName: (importedFileName) =>
-    set({ importedFileName, lastLibrarySyncKey: null, selectedRefDes: [], primaryRefDes: null }),
+  setImportedFileName: (importedFileName) => set({ importedFileName }),
   setLibraryCount: (libraryCount) => set({ libraryCount }),
   noteLibraryChanged: () => set((state) => ({ libraryRevision: state.libraryRevision + 1 })),
   setLastLibrarySyncKey: (lastLibrarySyncKey) => set({ lastLibrarySyncKey }),

@@ -26,19 +26,13 @@ export interface ProjectLifecycleInputs {
   currentSnapshotSignature: string | null;
   buildBrevixSnapshotInput: () => { project: PcbProject } | null;
   addLog: (message: string, level?: LogLevel) => void;
-  setEmnFile: (file: null) => void;
-  setEmpFile: (file: null) => void;
-  setPcbProject: (project: PcbProject | null) => void;
-  setThickness: (text: string) => void;
-  setImportedFileName: (name: string | null) => void;
-  setViewMode: (mode: "2d" | "3d") => void;
-  setSelectedRefDes: (refs: string[]) => void;
-  setPrimaryRefDes: (ref: string | null) => void;
+  /** The page's ODB++ state, which an open or a clear resets beside the store's board. */
   setOdbStackup: (stackup: Stackup | null) => void;
   setLoadedOdbFile: (file: null) => void;
   setLastOdbDiagnostics: (value: null) => void;
   setLastOdbDiagnosticsMetadata: (value: null) => void;
-  /** Accepted for the page's convenience; the lifecycle asks for no confirmation. */
+  /** Accepted for the page's convenience and never called: the lifecycle tracks no dirty flag
+   *  and asks for no confirmation. */
   setIsProjectDirty?: (dirty: boolean) => void;
   confirmDiscardUnsavedChanges?: () => boolean | Promise<boolean>;
 }
@@ -103,21 +97,17 @@ export function useProjectLifecycle(inputs: ProjectLifecycleInputs): ProjectLife
     toast.error("Open project failed", { description: text });
   }, []);
 
-  /** Puts a project (or none) into the page, with the fields an open or a clear resets. */
-  const loadIntoPage = useCallback((project: PcbProject | null, importedFileName: string | null) => {
+  /** Puts an opened project (or none, for a clear) into the store, and resets the page's ODB++
+   *  state to match: the project's stack-up, no archive, no diagnostics. */
+  const loadIntoPage = useCallback((opened: { project: PcbProject; fileName: string } | null) => {
+    const store = useWorkspaceStore.getState();
+    if (opened) store.loadOpenedProject(opened.project, opened.fileName);
+    else store.clearWorkspace();
     const i = latest.current;
-    i.setEmnFile(null);
-    i.setEmpFile(null);
-    i.setPcbProject(project);
-    i.setThickness(!project || project.board.thicknessMm === 0 ? "" : String(project.board.thicknessMm));
-    i.setImportedFileName(importedFileName);
-    i.setViewMode("2d");
-    i.setOdbStackup(project?.board.stackup ?? null);
+    i.setOdbStackup(opened?.project.board.stackup ?? null);
     i.setLoadedOdbFile(null);
     i.setLastOdbDiagnostics(null);
     i.setLastOdbDiagnosticsMetadata(null);
-    i.setSelectedRefDes([]);
-    i.setPrimaryRefDes(null);
   }, []);
 
   const openProjectFromPath = useCallback(
@@ -128,7 +118,7 @@ export function useProjectLifecycle(inputs: ProjectLifecycleInputs): ProjectLife
       bindingEpoch.current++;
       // Bound before the store changes, so the new project's signature never arms an autosave.
       bindToFile(result.activeProjectPath, result.savedSignature);
-      loadIntoPage(project, project.metadata?.sourceFileName || basename(path));
+      loadIntoPage({ project, fileName: project.metadata?.sourceFileName || basename(path) });
       latest.current.addLog(`Project opened: ${path}`, "success");
       toast.success("Project loaded", { description: basename(path) });
     },
@@ -185,7 +175,7 @@ export function useProjectLifecycle(inputs: ProjectLifecycleInputs): ProjectLife
     currentProjectPath.current = null;
     savedSignature.current = null;
     useWorkspaceStore.getState().setProjectFile(null);
-    loadIntoPage(null, null);
+    loadIntoPage(null);
     try {
       await setActiveProjectPath(null);
       setActive(null);
@@ -226,7 +216,7 @@ export function useProjectLifecycle(inputs: ProjectLifecycleInputs): ProjectLife
     if (active === null) {
       // The store's project belongs to a file that is no longer active (deleted, cleared in
       // another window): the page starts empty rather than writing a copy of it.
-      if (held) loadIntoPage(null, null);
+      if (held) loadIntoPage(null);
       useWorkspaceStore.getState().setProjectFile(null);
       return;
     }

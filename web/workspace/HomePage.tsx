@@ -29,6 +29,7 @@ import { createWorkspaceHandlers } from "./workspaceHandlers";
 
 const StackupEditorDialog = lazyDialog(() => import("./stackup/StackupEditorDialog").then((m) => m.StackupEditorDialog));
 
+// No unsaved-changes prompt is shown: an ODB++ import asks, and is always told to go on.
 const confirmDiscardUnsavedChanges = () => true;
 
 /** Over the empty view until a board is loaded. */
@@ -43,7 +44,6 @@ function NoBoardHint() {
 
 export default function HomePage() {
   const emnFile = useWorkspaceStore((s) => s.emnFile);
-  const empFile = useWorkspaceStore((s) => s.empFile);
   const isProcessing = useWorkspaceStore((s) => s.isProcessing);
   const progress = useWorkspaceStore((s) => s.progress);
   const thickness = useWorkspaceStore((s) => s.thickness);
@@ -52,20 +52,7 @@ export default function HomePage() {
   const selectedRefDes = useWorkspaceStore((s) => s.selectedRefDes);
   const primaryRefDes = useWorkspaceStore((s) => s.primaryRefDes);
   const importedFileName = useWorkspaceStore((s) => s.importedFileName);
-  const {
-    setEmnFile,
-    setEmpFile,
-    setIsProcessing,
-    setProgress,
-    setThickness,
-    setPcbProject,
-    setViewMode,
-    setSelectedRefDes,
-    setPrimaryRefDes,
-    setImportedFileName,
-    setLibraryCount,
-    setPreReadThickness,
-  } = useWorkspaceStore.getState();
+  const { setViewMode, setPreReadThickness } = useWorkspaceStore.getState();
 
   const page = useHomePageState();
   // The ODB++ import's page state, its worker and the diagnostics dialog; an IDF import or an
@@ -88,45 +75,26 @@ export default function HomePage() {
     return project ? { project } : null;
   }, []);
 
+  // An open or a clear puts its board into the store itself; the page's ODB++ state goes with it.
   const lifecycle = useProjectLifecycle({
     isProcessing,
-    setIsProjectDirty: page.setIsProjectDirty,
     addLog,
-    confirmDiscardUnsavedChanges,
     currentSnapshotSignature,
     buildBrevixSnapshotInput,
-    setEmnFile,
-    setEmpFile,
-    setPcbProject,
-    setThickness,
-    setImportedFileName,
-    setViewMode,
     setOdbStackup: odb.setOdbStackup,
     setLoadedOdbFile: odb.setLoadedOdbFile,
     setLastOdbDiagnostics: odb.setLastOdbDiagnostics,
     setLastOdbDiagnosticsMetadata: odb.setLastOdbDiagnosticsMetadata,
-    setSelectedRefDes,
-    setPrimaryRefDes,
   });
 
   const { handleImportIdfClick } = useIdfImport({
     emnFile,
-    empFile,
-    thickness,
-    setEmnFile,
-    setEmpFile,
-    setIsProcessing,
-    setProgress,
     // The board file's thickness is read only for a board file the store has not read yet, so
     // coming back keeps what the user set.
     setThickness: setPreReadThickness,
     thicknessReadFor: useWorkspaceStore.getState().thicknessReadFor,
-    setPcbProject,
-    setLibraryCount,
-    setImportedFileName,
     clearOdbState: odb.clearOdbState,
     addLog,
-    confirmDiscardUnsavedChanges,
     resetProjectLifecycleState: lifecycle.resetProjectLifecycleState,
   });
 

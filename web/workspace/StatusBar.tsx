@@ -5,8 +5,9 @@ import { Fragment, useEffect, useRef, useState, type ReactNode } from "react";
 
 import { refreshLibrarySize } from "@/workspace/librarySize";
 import { useWorkspaceStore } from "@/project/store";
+import { effectiveThicknessMm } from "@/project/thickness";
 
-import { effectiveThicknessMm, statusBarItems } from "./statusBarModel";
+import { statusBarItems } from "./statusBarModel";
 
 const formatThickness = (t: number) => (t > 0 ? t.toFixed(3) : "");
 

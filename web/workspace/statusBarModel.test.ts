@@ -2,9 +2,10 @@ import { describe, expect, it } from "vitest";
 
 import { createDefaultPartThermal, createEmptyPcbProject } from "@/project/create";
 import { createKeyedRecord } from "@/project/keyed";
+import { effectiveThicknessMm } from "@/project/thickness";
 import type { ComponentInstance, PartDefinition, PcbProject } from "@/project/types";
 
-import { effectiveThicknessMm, statusBarItems, type StatusBarInputs } from "./statusBarModel";
+import { statusBarItems, type StatusBarInputs } from "./statusBarModel";
 
 function boardWith(n: number, mapped: number, extra: (i: number) => Partial<ComponentInstance> = () => ({})): PcbProject {
   const p = createEmptyPcbProject();

@@ -27,13 +27,6 @@ export function warmCountFormat(): void {
   formatCount(0);
 }
 
-export function effectiveThicknessMm(project: PcbProject | null, userThicknessMm: number | null): number {
-  if (userThicknessMm !== null && userThicknessMm > 0) return userThicknessMm;
-  if (!project) return 0;
-  if (project.board.thicknessMm > 0) return project.board.thicknessMm;
-  return project.board.stackup?.totalThickness ?? 0;
-}
-
 /** The source item: an ODB++ archive path, else a path-like name, else the file name. */
 export function sourceLabel(project: PcbProject | null, importedFileName: string | null): string | null {
   const odb = project?.metadata?.odbSourcePath?.trim();

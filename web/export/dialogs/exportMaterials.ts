@@ -16,9 +16,3 @@ export function preselectExportMaterial(materials: readonly MaterialRecord[], ki
       : keyed.find((k) => k.key === "tim3");
   return found?.m.name ?? materials[0]?.name ?? "";
 }
-
-/** A decimal number typed by the user; NaN when the text is not one. */
-export function parseDecimal(text: string): number {
-  const trimmed = text.trim();
-  return /^[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?$/.test(trimmed) ? Number(trimmed) : Number.NaN;
-}

@@ -8,7 +8,7 @@ import { describe, expect, it, vi } from "vitest";
 import type { PartRecord } from "@/library/records";
 import { parseBrevixText, serializeBrevixSnapshot } from "@/project/brevix";
 import { normalizePcbProject } from "@/project/normalize";
-import type { NamedTextFile } from "@/project/store";
+import type { ImportedBoard, NamedTextFile } from "@/project/store";
 import type { PcbProject } from "@/project/types";
 
 import {
@@ -441,18 +441,24 @@ const library: PartRecord[] = [
 function fakeDeps(overrides: Partial<IdfImportDeps> = {}) {
   const logs: [string, string | undefined][] = [];
   const progress: number[] = [];
-  const stored: { project?: PcbProject | null; processing: boolean[]; importedFileName?: string | null; libraryCount?: number | null } = {
+  const stored: {
+    project?: PcbProject | null;
+    processing: boolean[];
+    importedFileName?: string | null;
+    libraryCount?: number | null;
+    files?: ImportedBoard["files"];
+  } = {
     processing: [],
   };
   const toasts: string[] = [];
+  const store = {
+    setIsProcessing: (v: boolean) => void stored.processing.push(v),
+    setProgress: (v: number) => void progress.push(v),
+    setLibraryCount: (n: number | null) => void (stored.libraryCount = n),
+    loadImportedBoard: ({ project, fileName, files }: ImportedBoard) => void Object.assign(stored, { project, importedFileName: fileName, files }),
+  };
   const deps: IdfImportDeps = {
-    setEmnFile: vi.fn(),
-    setEmpFile: vi.fn(),
-    setIsProcessing: (v) => stored.processing.push(v),
-    setProgress: (v) => progress.push(v),
-    setPcbProject: (p) => (stored.project = p),
-    setLibraryCount: (n) => (stored.libraryCount = n),
-    setImportedFileName: (n) => (stored.importedFileName = n),
+    store: { getState: () => store },
     clearOdbState: vi.fn(),
     resetProjectLifecycleState: vi.fn(async () => {}),
     addLog: (m, l) => logs.push([m, l]),
@@ -485,7 +491,7 @@ describe("running the import", () => {
     ]);
     expect(progress).toEqual([0, 10, 30, 50, 60, 100]);
     expect(stored.processing).toEqual([true, false]);
-    expect(deps.setEmnFile).toHaveBeenCalledWith(emn);
+    expect(stored.files?.emnFile).toBe(emn);
     expect(deps.clearOdbState).toHaveBeenCalledOnce();
     expect(deps.resetProjectLifecycleState).toHaveBeenCalledOnce();
     expect(stored.importedFileName).toBe("idf3-sample.emn");
@@ -526,7 +532,7 @@ describe("running the import", () => {
     });
     void runIdfImport(atHand(sampleEmn()), atHand(sampleEmp()), deps);
     expect(reads).toEqual(["idf3-sample.emn", "idf3-sample.emp"]);
-    expect(deps.setEmnFile).not.toHaveBeenCalled();
+    expect(stored.files).toBeUndefined();
     await new Promise((resolve) => setTimeout(resolve, 5));
     // The library has not answered: the page shows the import waiting for it.
     expect(logs.at(-1)).toEqual(["Matching components against thermal library...", "info"]);
@@ -644,8 +650,7 @@ describe("a file that is not an IDF board", () => {
     expect(logs.at(-1)?.[0]).toMatch(/^Processing Error: broken\.emn is not an IDF board file/);
     expect(stored.project).toBeUndefined();
     expect(stored.importedFileName).toBeUndefined();
-    expect(deps.setEmnFile).not.toHaveBeenCalled();
-    expect(deps.setEmpFile).not.toHaveBeenCalled();
+    expect(stored.files).toBeUndefined();
     expect(deps.clearOdbState).not.toHaveBeenCalled();
     expect(deps.resetProjectLifecycleState).not.toHaveBeenCalled();
     expect(stored.processing).toEqual([true, false]);

@@ -4,7 +4,7 @@
 
 import type { PartRecord } from "@/library/records";
 import { findNonFiniteNumber } from "@/project/brevix";
-import type { NamedTextFile } from "@/project/store";
+import type { ImportStore, NamedTextFile } from "@/project/store";
 import type { PcbProject } from "@/project/types";
 import { basename } from "@/shell/bridge";
 import { errorText } from "@/shell/errorText";
@@ -46,13 +46,7 @@ export interface IdfNotifier {
 }
 
 export interface IdfImportDeps {
-  setEmnFile: (file: NamedTextFile | null) => void;
-  setEmpFile: (file: NamedTextFile | null) => void;
-  setIsProcessing: (value: boolean) => void;
-  setProgress: (value: number) => void;
-  setPcbProject: (project: PcbProject | null) => void;
-  setLibraryCount: (count: number | null) => void;
-  setImportedFileName: (name: string | null) => void;
+  store: ImportStore;
   /** Forgets the last ODB++ import and the kept diagnostics dialog data. */
   clearOdbState: () => void;
   resetProjectLifecycleState: () => Promise<void>;
@@ -347,11 +341,12 @@ export async function runIdfImport(
   if (early !== undefined && partsRead !== undefined && partsRead.outcome === null) {
     await Promise.race([partsRead.promise.catch(() => undefined), nextTask()]);
   }
-  deps.setIsProcessing(true);
-  deps.setProgress(0);
+  const store = deps.store.getState();
+  store.setIsProcessing(true);
+  store.setProgress(0);
   log("Starting process...", "info");
   try {
-    deps.setProgress(10);
+    store.setProgress(10);
     log("Parsing IDF files...", "info");
     let built: IdfProjectBuild;
     if (early !== undefined) {
@@ -364,14 +359,12 @@ export async function runIdfImport(
     }
     // Only a board that was read replaces the open one: a failure above leaves the open
     // project, its file binding and the page's ODB++ state as they were.
-    deps.setEmnFile(emnFile);
-    deps.setEmpFile(empFile);
     deps.clearOdbState();
     // Not awaited: the imported board is a new, unsaved project from here on.
     deps.resetProjectLifecycleState().catch((e) => console.error(e));
     mark("idf-built");
 
-    deps.setProgress(30);
+    store.setProgress(30);
     log("Matching components against thermal library...", "info");
     let project = built.project;
     project.metadata.sourceFileName = emnFile.name;
@@ -379,7 +372,7 @@ export async function runIdfImport(
       const asked = libraryPartsFor(project, deps, partsRead);
       const { parts, libraryCount } = asked instanceof Promise ? await asked : asked;
       mark("idf-parts-in-hand");
-      deps.setLibraryCount(libraryCount);
+      store.setLibraryCount(libraryCount);
       // The project was built here and nothing else holds it yet.
       const outcome = matchIdfProjectToLibrary(project, parts, { inPlace: true });
       project = outcome.project;
@@ -390,17 +383,16 @@ export async function runIdfImport(
       log("Error connecting to database — thermal matching skipped", "error");
     }
 
-    deps.setProgress(50);
-    deps.setPcbProject(project);
+    store.setProgress(50);
+    store.loadImportedBoard({ project, fileName: emnFile.name, files: { emnFile, empFile } });
     mark("idf-stored");
     log(`IDF Parsed: Found ${Object.keys(project.instances).length} components`, "success");
 
-    deps.setProgress(60);
+    store.setProgress(60);
     if (empFile !== null) log(`Part geometry loaded from EMP for ${built.outlineCount} parts`, "success");
     else log("No EMP file found. 3D geometry will be missing.", "info");
 
-    deps.setProgress(100);
-    deps.setImportedFileName(emnFile.name);
+    store.setProgress(100);
     if (built.errorCount > 0) {
       const notice = importErrorsNotice(emnFile.name, built.errorCount);
       log(notice, "error");
@@ -413,7 +405,7 @@ export async function runIdfImport(
     log(`Processing Error: ${text}`, "error");
     deps.notify.error("IDF import failed", text.includes(emnFile.name) ? text : `${emnFile.name}: ${text}`);
   } finally {
-    deps.setIsProcessing(false);
+    store.setIsProcessing(false);
     mark("idf-import-done");
     // The page renders the import's result right after this task: the mark tells the render
     // from the work before it.

@@ -21,16 +21,7 @@ function inputs(overrides: Partial<IdfImportInputs>): IdfImportInputs {
   const noop = () => {};
   return {
     emnFile: null,
-    empFile: null,
-    thickness: "",
-    setEmnFile: noop,
-    setEmpFile: noop,
-    setIsProcessing: noop,
-    setProgress: noop,
     setThickness: noop,
-    setPcbProject: noop,
-    setLibraryCount: noop,
-    setImportedFileName: noop,
     clearOdbState: noop,
     addLog: noop,
     resetProjectLifecycleState: async () => {},

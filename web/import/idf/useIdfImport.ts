@@ -5,8 +5,7 @@ import { useCallback, useEffect, useRef } from "react";
 
 import { getParts } from "@/library/native";
 import { getLibraryPartsForKeys } from "@/workspace/boardLibraryParts";
-import type { NamedTextFile } from "@/project/store";
-import type { PcbProject } from "@/project/types";
+import { useWorkspaceStore, type ImportStore, type NamedTextFile } from "@/project/store";
 import { afterNextPaint } from "@/shell/afterNextPaint";
 import { fileSize, pathExists, pickEmnFile, readBinaryFile } from "@/shell/bridge";
 import { lazyModule, usePreloadAfterPaint } from "@/shell/lazyModule";
@@ -20,21 +19,19 @@ const idfFlow = lazyModule(() => import("./importFlow"));
 const idfProject = lazyModule(() => import("./project"));
 
 export interface IdfImportInputs {
+  /** The store's board file, whose thickness the store's text follows. */
   emnFile: NamedTextFile | null;
-  empFile: NamedTextFile | null;
-  thickness: string;
+  /** Accepted with the board file for the page's convenience; the import reads neither. */
+  empFile?: NamedTextFile | null;
+  thickness?: string;
   /** While an import or export runs, the thickness read waits, so it never holds the work up. */
   isProcessing?: boolean;
-  setEmnFile: (file: NamedTextFile | null) => void;
-  setEmpFile: (file: NamedTextFile | null) => void;
-  setIsProcessing: (value: boolean) => void;
-  setProgress: (value: number) => void;
+  /** Where the thickness read of the current board file goes. */
   setThickness: (text: string) => void;
   /** The board file whose thickness the store already holds: a remount does not read it again. */
   thicknessReadFor?: NamedTextFile | null;
-  setPcbProject: (project: PcbProject | null) => void;
-  setLibraryCount: (count: number | null) => void;
-  setImportedFileName: (name: string | null) => void;
+  /** Where the import's board goes; the page's store unless a test gives another. */
+  store?: ImportStore;
   /** The page's ODB++ state and kept diagnostics data, all cleared by an IDF import. */
   clearOdbState: () => void;
   addLog: (message: string, level?: ImportLogLevel) => void;
@@ -58,13 +55,7 @@ export function useIdfImport(inputs: IdfImportInputs): { handleImportIdfClick: (
   const handleImportIdfClick = useCallback(async () => {
     const i = () => latest.current;
     const deps: IdfImportDeps = {
-      setEmnFile: (f) => i().setEmnFile(f),
-      setEmpFile: (f) => i().setEmpFile(f),
-      setIsProcessing: (v) => i().setIsProcessing(v),
-      setProgress: (v) => i().setProgress(v),
-      setPcbProject: (p) => i().setPcbProject(p),
-      setLibraryCount: (n) => i().setLibraryCount(n),
-      setImportedFileName: (n) => i().setImportedFileName(n),
+      store: i().store ?? useWorkspaceStore,
       clearOdbState: () => i().clearOdbState(),
       resetProjectLifecycleState: () => i().resetProjectLifecycleState(),
       addLog: (m, l) => i().addLog(m, l),

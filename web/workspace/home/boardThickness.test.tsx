@@ -14,17 +14,8 @@ function useHomeBoardFile() {
   const emnFile = useWorkspaceStore((s) => s.emnFile);
   useIdfImport({
     emnFile,
-    empFile: null,
-    thickness: "",
-    setEmnFile: noop,
-    setEmpFile: noop,
-    setIsProcessing: noop,
-    setProgress: noop,
     setThickness: store.getState().setPreReadThickness,
     thicknessReadFor: store.getState().thicknessReadFor,
-    setPcbProject: noop,
-    setLibraryCount: noop,
-    setImportedFileName: noop,
     clearOdbState: noop,
     addLog: noop,
     resetProjectLifecycleState: async () => {},

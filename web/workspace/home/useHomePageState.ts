@@ -9,11 +9,9 @@ export function useHomePageState() {
   const [showActiveOnly, setShowActiveOnly] = useState(false);
   const [sideFilter, setSideFilter] = useState<ViewSideFilter>("all");
   const [stackupEditorOpen, setStackupEditorOpen] = useState(false);
-  // Kept for the lifecycle hook, which may report it; nothing reads it.
-  const [, setIsProjectDirty] = useState(false);
 
   return useMemo(
-    () => ({ showActiveOnly, setShowActiveOnly, sideFilter, setSideFilter, stackupEditorOpen, setStackupEditorOpen, setIsProjectDirty }),
+    () => ({ showActiveOnly, setShowActiveOnly, sideFilter, setSideFilter, stackupEditorOpen, setStackupEditorOpen }),
     [showActiveOnly, sideFilter, stackupEditorOpen],
   );
 }

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { PartRecord } from "@/library/records";
+import type { ImportedBoard } from "@/project/store";
 import type { PcbProject } from "@/project/types";
 import type { OdbDiagnosticsMetadata, OdbPreviewComponent, OdbPreviewResult } from "../domain/diagnostics";
 import { summarizeDiagnostics } from "../domain/diagnostics";
@@ -60,8 +61,18 @@ function recordingDeps(result: OdbPreviewResult | Error, parts: PartRecord[] | E
   const log: [string, string | undefined][] = [];
   const state: {
     project?: PcbProject | null; progress: number[]; processing: boolean[]; thickness?: string; metadata?: OdbDiagnosticsMetadata | null;
-    importedFileName?: string | null; dialogCleared: number;
-  } = { progress: [], processing: [], dialogCleared: 0 };
+    importedFileName?: string | null; dialogCleared: number; libraryCounts: (number | null)[];
+  } = { progress: [], processing: [], dialogCleared: 0, libraryCounts: [] };
+  const store = {
+    setIsProcessing: (v: boolean) => void state.processing.push(v),
+    setProgress: (v: number) => void state.progress.push(v),
+    setLibraryCount: (n: number | null) => void state.libraryCounts.push(n),
+    loadImportedBoard: (board: ImportedBoard) => {
+      state.project = board.project;
+      state.importedFileName = board.fileName;
+      if (board.thicknessText !== undefined) state.thickness = board.thicknessText;
+    },
+  };
   const deps: OdbImportDeps = {
     requestPreview: async () => {
       if (result instanceof Error) throw result;
@@ -71,15 +82,7 @@ function recordingDeps(result: OdbPreviewResult | Error, parts: PartRecord[] | E
       if (parts instanceof Error) throw parts;
       return parts;
     },
-    setIsProcessing: (v) => state.processing.push(v),
-    setProgress: (v) => state.progress.push(v),
-    setEmnFile: () => {},
-    setEmpFile: () => {},
-    setThickness: (t) => (state.thickness = t),
-    setPcbProject: (p) => (state.project = p),
-    setViewMode: () => {},
-    setImportedFileName: (n) => (state.importedFileName = n),
-    setLibraryCount: () => {},
+    store: { getState: () => store },
     setOdbStackup: () => {},
     setLastOdbDiagnostics: () => {},
     setLastOdbDiagnosticsMetadata: (m) => (state.metadata = m),
@@ -152,14 +155,12 @@ describe("runOdbImport", () => {
 
   it("asks the library only for the board's match keys, never for all of it", async () => {
     const { deps, state } = recordingDeps(preview([component("R1", { partNumber: " 'Cap-1' " }), component("R2", { partNumber: "RES" })]));
-    const libraryCounts: (number | null)[] = [];
-    deps.setLibraryCount = (n) => libraryCounts.push(n);
     deps.getParts = async () => Promise.reject(new Error("the whole library was read"));
     const asked: string[][] = [];
     deps.matchParts = async (keys) => (asked.push(keys), { libraryCount: 100_000, parts: [{ id: 1, partNumber: "CAP-1", power: 0.25 } as PartRecord] });
     await runOdbImport(file, true, "raw", deps);
     expect(asked).toEqual([["cap-1", "res"]]);
-    expect(libraryCounts).toEqual([100_000]);
+    expect(state.libraryCounts).toEqual([100_000]);
     expect(state.project!.instances.R1).toMatchObject({ active: true, powerDissipationW: 0.25 });
     expect(state.project!.instances.R2.active).toBe(false);
   });

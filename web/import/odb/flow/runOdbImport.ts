@@ -4,11 +4,10 @@ import type { OdbDiagnosticsSummary } from "@/import/diagnostics/types";
 import { importErrorsNotice, matchIdfProjectToLibrary } from "@/import/idf/importFlow";
 import type { PartRecord } from "@/library/records";
 import { getOwn } from "@/project/keyed";
-import type { NamedTextFile } from "@/project/store";
-import type { PcbProject } from "@/project/types";
+import { isPositiveNumber as positive } from "@/project/numbers";
+import type { ImportStore } from "@/project/store";
 import { boardMatchKeys, type BoardLibraryParts } from "@/workspace/boardLibraryParts";
 import type { Stackup } from "@/workspace/stackup";
-import type { ViewMode } from "@/workspace/viewTypes";
 import { errorText } from "@/shell/errorText";
 import type { OdbDiagnosticsMetadata, OdbPreviewResult, OdbRotationMode } from "../domain/diagnostics";
 import { EMPTY_ODB_DIAGNOSTICS_SUMMARY } from "../domain/diagnostics";
@@ -25,15 +24,7 @@ export interface OdbImportDeps {
    * the board is built, in place of `getParts` (which reads the whole library).
    */
   matchParts?: (keys: string[]) => Promise<BoardLibraryParts>;
-  setIsProcessing: (value: boolean) => void;
-  setProgress: (value: number) => void;
-  setEmnFile: (file: NamedTextFile | null) => void;
-  setEmpFile: (file: NamedTextFile | null) => void;
-  setThickness: (text: string) => void;
-  setPcbProject: (project: PcbProject | null) => void;
-  setViewMode: (mode: ViewMode) => void;
-  setImportedFileName: (name: string | null) => void;
-  setLibraryCount: (count: number | null) => void;
+  store: ImportStore;
   setOdbStackup: (stackup: Stackup | null) => void;
   setLastOdbDiagnostics: (summary: OdbDiagnosticsSummary | null) => void;
   setLastOdbDiagnosticsMetadata: (metadata: OdbDiagnosticsMetadata | null) => void;
@@ -73,15 +64,15 @@ function logIssues(summary: OdbDiagnosticsSummary, addLog: OdbLog): void {
   if (summary.issues.length > 10) addLog(`[ODB Parser] ${summary.issues.length - 10} more issue(s) omitted`, "info");
 }
 
-const positive = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v) && v > 0;
 
 export async function runOdbImport(file: File, clear: boolean, mode: OdbRotationMode, deps: OdbImportDeps): Promise<void> {
   const now = deps.now ?? Date.now;
   const { addLog } = deps;
+  const store = deps.store.getState();
   try {
     addLog(`Loading ODB++ archive: ${file.name}`, "info");
-    deps.setIsProcessing(true);
-    deps.setProgress(10);
+    store.setIsProcessing(true);
+    store.setProgress(10);
     const started = now();
     // Parsed before anything is cleared: an archive that cannot be read leaves the open project,
     // its file binding and the page's ODB++ state as they were.
@@ -90,8 +81,6 @@ export async function runOdbImport(file: File, clear: boolean, mode: OdbRotation
     partsRead?.catch(() => {});
     const result = await deps.requestPreview(file, mode);
     if (clear) {
-      deps.setEmnFile(null);
-      deps.setEmpFile(null);
       deps.setOdbStackup(null);
       deps.setOdbExplicitThicknessMm(null);
       deps.setLastOdbDiagnostics(null);
@@ -107,7 +96,7 @@ export async function runOdbImport(file: File, clear: boolean, mode: OdbRotation
     logIssues(summary, addLog);
     const diagnosticsRunAt = now();
     addLog(`[ODB] Preview parsing finished in ${Math.round(diagnosticsRunAt - started)} ms`, "success");
-    deps.setProgress(40);
+    store.setProgress(40);
 
     const unit = debug?.detectedUnit === "INCH" || debug?.detectedUnit === "MM" ? debug.detectedUnit : undefined;
     let project = buildProjectFromOdbPreview(result, unit);
@@ -130,7 +119,6 @@ export async function runOdbImport(file: File, clear: boolean, mode: OdbRotation
       const spread = componentSpreadStats(result.components);
       if (spread) project.board.stats = spread;
     }
-    if (positive(result.pcbStats?.thickness)) deps.setThickness(String(result.pcbStats.thickness));
     markOdbImport("shapes-filled");
 
     try {
@@ -140,7 +128,7 @@ export async function runOdbImport(file: File, clear: boolean, mode: OdbRotation
         ? await deps.matchParts(boardMatchKeys(project))
         : await partsRead!.then((all) => ({ parts: all, libraryCount: all.length }));
       markOdbImport("parts-in-hand");
-      deps.setLibraryCount(libraryCount);
+      store.setLibraryCount(libraryCount);
       // The project was built here and nothing else holds it yet.
       const outcome = matchIdfProjectToLibrary(project, parts, { inPlace: true });
       project = outcome.project;
@@ -186,11 +174,19 @@ export async function runOdbImport(file: File, clear: boolean, mode: OdbRotation
     };
     deps.setLastOdbDiagnosticsMetadata(metadata);
 
-    deps.setProgress(60);
+    store.setProgress(60);
     markOdbImport("store-set-start");
-    deps.setPcbProject(project);
+    // An archive that states no thickness leaves the text as it was.
+    const thickness = result.pcbStats?.thickness;
+    store.loadImportedBoard({
+      project,
+      fileName: file.name,
+      // A fresh import forgets the IDF pair; a re-read of the same archive has none to forget.
+      files: clear ? { emnFile: null, empFile: null } : undefined,
+      thicknessText: positive(thickness) ? String(thickness) : undefined,
+      viewMode: "2d",
+    });
     markOdbImport("store-set");
-    deps.setViewMode("2d");
     deps.setLoadedOdbFile(file);
     if (result.components.length === 0) {
       addLog("ODB++ loaded, but no components were parsed from EDA data.", "error");
@@ -199,8 +195,7 @@ export async function runOdbImport(file: File, clear: boolean, mode: OdbRotation
       addLog(`ODB++ preview: ${result.components.length} components loaded`, "success");
     }
     if (result.drilledHoles.length > 0) addLog(`ODB++ drill holes: ${result.drilledHoles.length} parsed`, "success");
-    deps.setProgress(100);
-    deps.setImportedFileName(file.name);
+    store.setProgress(100);
     if (summary.errorCount > 0) {
       const notice = importErrorsNotice(file.name, summary.errorCount);
       addLog(notice, "error");
@@ -213,6 +208,6 @@ export async function runOdbImport(file: File, clear: boolean, mode: OdbRotation
     addLog(`ODB++ process error: ${text}`, "error");
     deps.notifyError?.("ODB++ import failed", describeOdbImportFailure(file.name, text));
   } finally {
-    deps.setIsProcessing(false);
+    store.setIsProcessing(false);
   }
 }

@@ -69,21 +69,11 @@ export function useOdbHome(inputs: OdbHomeInputs) {
     clearDiagnosticsDialogData();
   }, [clearDiagnosticsDialogData]);
 
-  const store = useWorkspaceStore.getState();
   const odbImport = useOdbImport({
     odbFileInputRef,
     odbPreviewWorkerRef,
     createWorker: createOdbPreviewWorker,
     odbRotationMode: inputs.odbRotationMode ?? "auto",
-    setIsProcessing: store.setIsProcessing,
-    setProgress: store.setProgress,
-    setEmnFile: store.setEmnFile,
-    setEmpFile: store.setEmpFile,
-    setThickness: store.setThickness,
-    setPcbProject: store.setPcbProject,
-    setViewMode: store.setViewMode,
-    setImportedFileName: store.setImportedFileName,
-    setLibraryCount: store.setLibraryCount,
     setOdbStackup,
     setLastOdbDiagnostics,
     setLastOdbDiagnosticsMetadata,

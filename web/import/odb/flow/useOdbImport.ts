@@ -5,6 +5,7 @@
 import { useCallback, useRef, type ChangeEvent, type RefObject } from "react";
 
 import { getParts } from "@/library/native";
+import { useWorkspaceStore, type ImportStore } from "@/project/store";
 import { getLibraryPartsForKeys } from "@/workspace/boardLibraryParts";
 import { basename, fileSize, hostHasWebFileInput, isDesktopHost, pickOdbFile, readBinaryFile } from "@/shell/bridge";
 import { lazyModule, usePreloadAfterPaint } from "@/shell/lazyModule";
@@ -98,7 +99,9 @@ function heldBytesOf(file: File): Uint8Array | undefined {
   return HeldArchiveFile !== undefined && file instanceof HeldArchiveFile ? file.held : undefined;
 }
 
-export type OdbImportInputs = Omit<OdbImportDeps, "requestPreview" | "getParts" | "matchParts" | "now"> & {
+export type OdbImportInputs = Omit<OdbImportDeps, "requestPreview" | "getParts" | "matchParts" | "now" | "store"> & {
+  /** Where the import's board goes; the page's store unless a test gives another. */
+  store?: ImportStore;
   odbFileInputRef: RefObject<HTMLInputElement | null>;
   odbPreviewWorkerRef: RefObject<(PreviewWorkerLike & { terminate?: () => void }) | null>;
   odbRotationMode: OdbRotationMode;
@@ -201,6 +204,7 @@ export function useOdbImport(inputs: OdbImportInputs): OdbImportHandlers {
       const { runOdbImport, requestOdbPreview, previewTimeLimitMs, OdbWorkerLostError } = loaded ?? (await loading!);
       await runOdbImport(file, clear, mode, {
         ...i,
+        store: i.store ?? useWorkspaceStore,
         getParts: () => getParts(null),
         // Only the parts the board's part numbers match: a library may hold a million.
         matchParts: getLibraryPartsForKeys,
