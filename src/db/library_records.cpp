@@ -4,7 +4,7 @@
 #include <limits>
 #include <variant>
 
-#include "main/command.h"
+#include "common/command.h"
 
 namespace tobrisk {
 namespace {
