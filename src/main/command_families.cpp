@@ -1,5 +1,5 @@
-// The program's command table: every family's rows in one list. The families sit beside the
-// lookup (common/command_table.h) so that no subsystem reaches up into the program for it.
+// The program's command table: every family's rows in one list. The families are declared beside
+// the lookup (common/command_table.h), so that no subsystem reaches up into the program.
 #include "common/command_table.h"
 
 #include <algorithm>
