@@ -1,6 +1,6 @@
 // The nine library commands: read the arguments, open the library, run one store operation
 // under the connection lock, answer its result.
-#include "main/command_table.h"
+#include "common/command_table.h"
 
 #include "db/connection.h"
 #include "db/db.h"

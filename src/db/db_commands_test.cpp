@@ -2,10 +2,10 @@
 
 #include <fstream>
 
+#include "common/command_table.h"
 #include "common/platform.h"
 #include "common/test_platform.h"
 #include "db/db_test_support.h"
-#include "main/command_table.h"
 
 namespace tobrisk {
 namespace {

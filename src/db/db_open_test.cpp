@@ -45,6 +45,18 @@ TEST(LibraryOpen, AFreshFolderGetsTheFileTablesAndTheTenReferenceMaterialsInOrde
     EXPECT_EQ(sqlite3_limit(db, SQLITE_LIMIT_VARIABLE_NUMBER, -1), 32766);
 }
 
+// The tables are declared from the record tables; a file made today must still declare them
+// exactly as the files already on users' disks do.
+TEST(LibraryOpen, AFreshFileDeclaresItsTablesAsEarlierVersionsDid) {
+    TempFolder tmp;
+    DbState state(tmp.file("tobrisk.db"));
+    sqlite3* db = open_library(state);
+    ASSERT_TRUE(db);
+    EXPECT_EQ(query_text(db, "SELECT group_concat(sql || ';', char(10)) || char(10) FROM (SELECT sql FROM "
+                             "sqlite_master WHERE name IN ('parts', 'materials') ORDER BY name DESC)"),
+              testing::read_fixture("fresh_library_tables.sql"));
+}
+
 // Each case edits the materials of an opened library, then opens it again.
 struct ReopenCase {
     const char* name;

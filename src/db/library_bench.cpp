@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "common/command_table.h"
 #include "common/platform.h"
 #include "db/db.h"
 #include "db/library_store.h"
-#include "main/command_table.h"
 
 namespace {
 

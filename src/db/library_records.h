@@ -1,5 +1,6 @@
 // The records that cross the command bridge: what the pages send, what the library answers,
-// how each is read from JSON, written as JSON, and mapped from a result row.
+// how each is read from JSON, written as JSON, and mapped from a result row. Their fields are
+// listed once, in db/library_fields.h.
 #pragma once
 
 #include <sqlite3.h>
@@ -55,14 +56,8 @@ struct MaterialInput {
 
 struct MaterialRecord {
     int64_t id = 0;
-    std::string name{};
-    double thermal_conductivity = 0;
-    OptNumber thermal_conductivity_horizontal{};
-    OptNumber thermal_conductivity_vertical{};
-    double density = 0;
-    double specific_heat = 0;
-    double emissivity = 0;
-    OptText notes{};
+    /// The stored values; `fields.id` stays empty, the row's id is `id`.
+    MaterialInput fields;
     std::string created_at{};
     std::string updated_at{};
 };
@@ -75,14 +70,6 @@ struct PartImportResult {
     int64_t replaced = 0;
 };
 
-/// The select lists every query uses; the row mappers read by position in this order.
-inline constexpr const char* PART_COLUMNS =
-    "id, part_number, vendor_code, description, power, rja, rjb, rjc, tj_limit, tc_limit, "
-    "package_type, footprint, height, thermal_model_path, material_name, created_at, updated_at";
-inline constexpr const char* MATERIAL_COLUMNS =
-    "id, name, thermal_conductivity, thermal_conductivity_horizontal, thermal_conductivity_vertical, "
-    "density, specific_heat, emissivity, notes, created_at, updated_at";
-
 /// Reads an object (keys by exact name, unknown keys skipped) or a positional array. The error
 /// is the reader's reason text, e.g. "missing field `partNumber`".
 Result<PartRecordInput> read_part_input(const nlohmann::json& value);
@@ -94,7 +81,7 @@ nlohmann::ordered_json part_to_json(const PartRecord& part);
 nlohmann::ordered_json material_to_json(const MaterialRecord& material);
 nlohmann::ordered_json import_result_to_json(const PartImportResult& result);
 
-/// One row of a statement that selected PART_COLUMNS / MATERIAL_COLUMNS.
+/// One row of the record's select_sql (db/library_fields.h).
 Result<PartRecord> row_to_part(sqlite3_stmt* row);
 Result<MaterialRecord> row_to_material(sqlite3_stmt* row);
 

@@ -81,8 +81,9 @@ TEST(LibraryRecords, RepliesCarryEveryKeyInOrderWithNullForNone) {
               R"({"id":4,"partNumber":"U1","vendorCode":null,"description":null,"power":2.0,"rja":null,)"
               R"("rjb":null,"rjc":null,"tjLimit":null,"tcLimit":null,"packageType":null,"footprint":null,)"
               R"("height":null,"thermalModelPath":null,"materialName":null,"createdAt":"a","updatedAt":"b"})");
-    MaterialRecord m{.id = 1, .name = "Cu", .thermal_conductivity = 385, .density = 1, .specific_heat = 2,
-                     .emissivity = 0.2, .notes = "n"};
+    MaterialRecord m{.id = 1,
+                     .fields = {.name = "Cu", .thermal_conductivity = 385, .density = 1, .specific_heat = 2,
+                                .emissivity = 0.2, .notes = "n"}};
     EXPECT_EQ(material_to_json(m).dump(),
               R"({"id":1,"name":"Cu","thermalConductivity":385.0,"thermalConductivityHorizontal":null,)"
               R"("thermalConductivityVertical":null,"density":1.0,"specificHeat":2.0,"emissivity":0.2,)"

@@ -3,45 +3,11 @@
 #include <array>
 #include <string>
 
+#include "db/library_fields.h"
 #include "db/sqlite_statement.h"
 
 namespace tobrisk {
 namespace {
-
-constexpr const char* kSchema = R"SQL(
-CREATE TABLE IF NOT EXISTS parts (
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
-    part_number TEXT NOT NULL UNIQUE,
-    vendor_code TEXT,
-    description TEXT,
-    power REAL,
-    rja REAL,
-    rjb REAL,
-    rjc REAL,
-    tj_limit REAL,
-    tc_limit REAL,
-    package_type TEXT,
-    footprint TEXT,
-    height REAL,
-    thermal_model_path TEXT,
-    material_name TEXT,
-    created_at TEXT NOT NULL DEFAULT (datetime('now')),
-    updated_at TEXT NOT NULL DEFAULT (datetime('now'))
-);
-CREATE TABLE IF NOT EXISTS materials (
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
-    name TEXT NOT NULL UNIQUE,
-    thermal_conductivity REAL NOT NULL,
-    thermal_conductivity_horizontal REAL,
-    thermal_conductivity_vertical REAL,
-    density REAL NOT NULL,
-    specific_heat REAL NOT NULL,
-    emissivity REAL NOT NULL,
-    notes TEXT,
-    created_at TEXT NOT NULL DEFAULT (datetime('now')),
-    updated_at TEXT NOT NULL DEFAULT (datetime('now'))
-);
-)SQL";
 
 struct ColumnMigration {
     const char* table;
@@ -81,21 +47,6 @@ constexpr std::array<ReferenceMaterial, 10> kBuiltinMaterials{{
 // The managed materials are the last four reference rows; the open rewrites them every time.
 constexpr size_t kTim3 = 6, kTim6 = 7, kVia3810 = 8, kPlasticPackage = 9;
 
-constexpr const char* kSeedInsert =
-    "INSERT INTO materials (name, thermal_conductivity, thermal_conductivity_horizontal, "
-    "thermal_conductivity_vertical, density, specific_heat, emissivity, notes, updated_at) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, datetime('now'))";
-
-constexpr const char* kManagedUpsert =
-    "INSERT INTO materials (name, thermal_conductivity, thermal_conductivity_horizontal, "
-    "thermal_conductivity_vertical, density, specific_heat, emissivity, notes, updated_at) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, datetime('now')) "
-    "ON CONFLICT(name) DO UPDATE SET thermal_conductivity = excluded.thermal_conductivity, "
-    "thermal_conductivity_horizontal = excluded.thermal_conductivity_horizontal, "
-    "thermal_conductivity_vertical = excluded.thermal_conductivity_vertical, "
-    "density = excluded.density, specific_heat = excluded.specific_heat, "
-    "emissivity = excluded.emissivity, notes = excluded.notes, updated_at = datetime('now')";
-
 // Older libraries carried one interface material; it becomes TIM-3 when TIM-3 is not there yet,
 // keeping its id and creation time.
 constexpr const char* kLegacyRename =
@@ -107,17 +58,18 @@ constexpr const char* kLegacyRename =
 
 constexpr const char* kLegacyDelete = "DELETE FROM materials WHERE name = 'TIM (Silicone)'";
 
-Status write_material(sqlite3* db, const char* sql, const ReferenceMaterial& m) {
+Status write_material(sqlite3* db, const std::string& sql, const ReferenceMaterial& m) {
     auto stmt = Statement::prepare(db, sql);
     if (!stmt) return stmt.error();
-    stmt->bind(1, std::string_view(m.name));
-    stmt->bind(2, m.k);
-    stmt->bind(3, m.kh);
-    stmt->bind(4, m.kv);
-    stmt->bind(5, m.density);
-    stmt->bind(6, m.specific_heat);
-    stmt->bind(7, m.emissivity);
-    stmt->bind(8, std::string_view(m.notes));
+    const MaterialInput input{.name = m.name,
+                              .thermal_conductivity = m.k,
+                              .thermal_conductivity_horizontal = m.kh,
+                              .thermal_conductivity_vertical = m.kv,
+                              .density = m.density,
+                              .specific_heat = m.specific_heat,
+                              .emissivity = m.emissivity,
+                              .notes = m.notes};
+    bind_columns(*stmt, kMaterialTable, input);
     return stmt->run();
 }
 
@@ -148,7 +100,8 @@ Status ensure_column(sqlite3* db, std::string_view table, std::string_view colum
 }
 
 Status init_library_schema(sqlite3* db) {
-    if (auto s = exec_sql(db, kSchema); !s) return s;
+    const std::string schema = create_table_sql(kPartTable) + create_table_sql(kMaterialTable);
+    if (auto s = exec_sql(db, schema.c_str()); !s) return s;
     for (const ColumnMigration& m : kColumnMigrations) {
         if (auto s = ensure_column(db, m.table, m.column, m.statement); !s) return s;
     }
@@ -161,16 +114,18 @@ Status init_library_schema(sqlite3* db) {
     count->reset();
     if (empty) {
         for (const ReferenceMaterial& m : kBuiltinMaterials) {
-            if (auto s = write_material(db, kSeedInsert, m); !s) return s;
+            if (auto s = write_material(db, insert_sql(kMaterialTable), m); !s) return s;
         }
     }
 
+    // The managed materials are matched by name: an edited row keeps its id, values restored.
+    const std::string managed_upsert = upsert_sql(kMaterialTable);
     if (auto s = exec_sql(db, kLegacyRename); !s) return s;
     for (size_t i : {kTim3, kTim6, kVia3810}) {
-        if (auto s = write_material(db, kManagedUpsert, kBuiltinMaterials[i]); !s) return s;
+        if (auto s = write_material(db, managed_upsert, kBuiltinMaterials[i]); !s) return s;
     }
     if (auto s = exec_sql(db, kLegacyDelete); !s) return s;
-    return write_material(db, kManagedUpsert, kBuiltinMaterials[kPlasticPackage]);
+    return write_material(db, managed_upsert, kBuiltinMaterials[kPlasticPackage]);
 }
 
 }  // namespace tobrisk

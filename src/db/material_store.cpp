@@ -1,21 +1,14 @@
 #include "db/library_store.h"
 
+#include "db/library_fields.h"
 #include "db/sqlite_statement.h"
 
 namespace tobrisk {
 namespace {
 
-const std::string kSelectMaterials = std::string("SELECT ") + MATERIAL_COLUMNS + " FROM materials";
-
-constexpr const char* kUpdateMaterial =
-    "UPDATE materials SET name = :name, thermal_conductivity = :k, "
-    "thermal_conductivity_horizontal = :kh, thermal_conductivity_vertical = :kv, density = :density, "
-    "specific_heat = :cp, emissivity = :emi, notes = :notes, updated_at = datetime('now') WHERE id = :id";
-
-constexpr const char* kInsertMaterial =
-    "INSERT INTO materials (name, thermal_conductivity, thermal_conductivity_horizontal, "
-    "thermal_conductivity_vertical, density, specific_heat, emissivity, notes, updated_at) "
-    "VALUES (:name, :k, :kh, :kv, :density, :cp, :emi, :notes, datetime('now'))";
+const std::string kSelectMaterials = select_sql(kMaterialTable);
+const std::string kInsertMaterial = insert_sql(kMaterialTable);
+const std::string kUpdateMaterial = update_by_id_sql(kMaterialTable);
 
 // Decodes one UTF-8 code point at `i`; malformed bytes count as one non-space unit.
 char32_t decode_at(const std::string& s, size_t i, size_t& len) {
@@ -71,20 +64,15 @@ Result<std::vector<MaterialRecord>> query_materials(sqlite3* db, const std::stri
 
 Result<MaterialRecord> upsert_material(sqlite3* db, const MaterialInput& m) {
     if (trim_unicode_space(m.name).empty()) return make_error("Material name cannot be empty");
-    const double kh = m.thermal_conductivity_horizontal.value_or(m.thermal_conductivity);
-    const double kv = m.thermal_conductivity_vertical.value_or(m.thermal_conductivity);
+    // A material without a directional conductivity conducts the same in every direction.
+    MaterialInput stored = m;
+    stored.thermal_conductivity_horizontal = m.thermal_conductivity_horizontal.value_or(m.thermal_conductivity);
+    stored.thermal_conductivity_vertical = m.thermal_conductivity_vertical.value_or(m.thermal_conductivity);
 
     auto stmt = Statement::prepare(db, m.id ? kUpdateMaterial : kInsertMaterial);
     if (!stmt) return stmt.error();
-    if (m.id) stmt->bind(":id", *m.id);
-    stmt->bind(":name", std::string_view(m.name));
-    stmt->bind(":k", m.thermal_conductivity);
-    stmt->bind(":kh", kh);
-    stmt->bind(":kv", kv);
-    stmt->bind(":density", m.density);
-    stmt->bind(":cp", m.specific_heat);
-    stmt->bind(":emi", m.emissivity);
-    stmt->bind(":notes", m.notes);
+    const int bound = bind_columns(*stmt, kMaterialTable, stored);
+    if (m.id) stmt->bind(bound + 1, *m.id);
     if (auto s = stmt->run(); !s) return s.error();
     // An update whose id matches no row changed nothing; answering the row that happens to hold
     // the name would report someone else's material as saved.

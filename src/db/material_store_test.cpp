@@ -21,7 +21,7 @@ protected:
         auto r = query_materials(db, q);
         if (!r) return "error: " + r.error().message;
         std::string out;
-        for (const MaterialRecord& m : *r) out += (out.empty() ? "" : ",") + m.name;
+        for (const MaterialRecord& m : *r) out += (out.empty() ? "" : ",") + m.fields.name;
         return out;
     }
 
@@ -44,10 +44,10 @@ TEST_F(MaterialStore, SavingFillsMissingDirectionalConductivitiesFromTheIsotropi
     for (const Case& c : cases) {
         auto r = upsert_material(db, c.input);
         ASSERT_TRUE(r) << r.error().message;
-        EXPECT_EQ(r->name, c.input.name);
-        EXPECT_EQ(r->thermal_conductivity, c.k);
-        EXPECT_EQ(r->thermal_conductivity_horizontal, c.kh);
-        EXPECT_EQ(r->thermal_conductivity_vertical, c.kv);
+        EXPECT_EQ(r->fields.name, c.input.name);
+        EXPECT_EQ(r->fields.thermal_conductivity, c.k);
+        EXPECT_EQ(r->fields.thermal_conductivity_horizontal, c.kh);
+        EXPECT_EQ(r->fields.thermal_conductivity_vertical, c.kv);
         EXPECT_GT(r->id, 10) << "a new row after the reference materials";
     }
 }
@@ -90,7 +90,7 @@ TEST_F(MaterialStore, UpdateByIdKeepsCreationTimeAndDeleteSucceedsForAnyId) {
     ASSERT_TRUE(r) << r.error().message;
     EXPECT_EQ(r->id, 1);
     EXPECT_EQ(r->created_at, "2020-01-01 00:00:00");
-    EXPECT_EQ(r->notes, "rolled sheet");
+    EXPECT_EQ(r->fields.notes, "rolled sheet");
 
     EXPECT_TRUE(delete_material(db, 8));
     EXPECT_TRUE(delete_material(db, 12345));

@@ -7,23 +7,14 @@
 #include <unordered_set>
 
 #include "common/unicode_text.h"
+#include "db/library_fields.h"
 #include "db/sqlite_statement.h"
 
 namespace tobrisk {
 namespace {
 
-const std::string kSelectParts = std::string("SELECT ") + PART_COLUMNS + " FROM parts";
-
-constexpr const char* kUpsertPart =
-    "INSERT INTO parts (part_number, vendor_code, description, power, rja, rjb, rjc, tj_limit, "
-    "tc_limit, package_type, footprint, height, thermal_model_path, material_name, updated_at) "
-    "VALUES (:pn, :vc, :desc, :power, :rja, :rjb, :rjc, :tj, :tc, :pkg, :fp, :h, :tmp, :mat, datetime('now')) "
-    "ON CONFLICT(part_number) DO UPDATE SET vendor_code = excluded.vendor_code, "
-    "description = excluded.description, power = excluded.power, rja = excluded.rja, "
-    "rjb = excluded.rjb, rjc = excluded.rjc, tj_limit = excluded.tj_limit, tc_limit = excluded.tc_limit, "
-    "package_type = excluded.package_type, footprint = excluded.footprint, height = excluded.height, "
-    "thermal_model_path = excluded.thermal_model_path, material_name = excluded.material_name, "
-    "updated_at = datetime('now')";
+const std::string kSelectParts = select_sql(kPartTable);
+const std::string kUpsertPart = upsert_sql(kPartTable);
 
 Result<std::vector<PartRecord>> collect_parts(Statement& stmt) {
     std::vector<PartRecord> parts;
@@ -59,20 +50,7 @@ public:
 
     Status write(const PartRecordInput& p) {
         m_upsert.reset();
-        m_upsert.bind(":pn", std::string_view(p.part_number));
-        m_upsert.bind(":vc", p.vendor_code);
-        m_upsert.bind(":desc", p.description);
-        m_upsert.bind(":power", p.power);
-        m_upsert.bind(":rja", p.rja);
-        m_upsert.bind(":rjb", p.rjb);
-        m_upsert.bind(":rjc", p.rjc);
-        m_upsert.bind(":tj", p.tj_limit);
-        m_upsert.bind(":tc", p.tc_limit);
-        m_upsert.bind(":pkg", p.package_type);
-        m_upsert.bind(":fp", p.footprint);
-        m_upsert.bind(":h", p.height);
-        m_upsert.bind(":tmp", p.thermal_model_path);
-        m_upsert.bind(":mat", p.material_name);
+        bind_columns(m_upsert, kPartTable, p);
         return m_upsert.run();
     }
 

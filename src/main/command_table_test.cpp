@@ -1,4 +1,4 @@
-#include "main/command_table.h"
+#include "common/command_table.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 
 #include "common/atomic_file.h"
 #include "common/platform.h"
-#include "db/db_state.h"
 #include "common/test_platform.h"
+#include "db/db.h"
 
 namespace tobrisk {
 namespace {

@@ -11,14 +11,14 @@
 #include <cstdlib>
 
 #include "common/atomic_file.h"
+#include "common/command_table.h"
+#include "common/file_ops.h"
 #include "common/os_error.h"
 #include "common/platform.h"
-#include "common/utf8.h"
-#include "main/command_table.h"
-#include "main/file_ops.h"
-#include "main/log_file.h"
 #include "common/unicode_text.h"
-#include "settings/paths.h"
+#include "common/utf8.h"
+#include "main/log_file.h"
+#include "settings/settings.h"
 
 namespace tobrisk {
 namespace {

@@ -9,10 +9,10 @@
 #include <fstream>
 
 #include "common/atomic_file.h"
-#include "db/db_state.h"
-#include "main/command_table.h"
+#include "common/command_table.h"
 #include "common/test_fixtures.h"
 #include "common/test_platform.h"
+#include "db/db.h"
 
 namespace tobrisk {
 namespace {

@@ -3,11 +3,11 @@
 
 #include <initializer_list>
 
+#include "common/file_ops.h"
 #include "common/platform.h"
-#include "common/utf8.h"
-#include "main/file_ops.h"
-#include "main/fs_commands.h"
 #include "common/unicode_text.h"
+#include "common/utf8.h"
+#include "main/fs_commands.h"
 
 namespace tobrisk {
 namespace {

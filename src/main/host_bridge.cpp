@@ -1,9 +1,9 @@
 #include "main/host_bridge.h"
 
 
+#include "common/command_table.h"
 #include "config/permissions.h"
-#include "main/command_table.h"
-#include "settings/paths.h"
+#include "settings/settings.h"
 
 namespace tobrisk {
 namespace {

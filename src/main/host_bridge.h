@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
+#include "common/command.h"
 #include "common/platform.h"
 #include "common/strict_json.h"
-#include "db/db_state.h"
-#include "main/command.h"
+#include "db/db.h"
 
 namespace tobrisk {
 

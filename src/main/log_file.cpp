@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
+#include "common/file_ops.h"
 #include "common/os_error.h"
-#include "main/file_ops.h"
 
 namespace tobrisk {
 

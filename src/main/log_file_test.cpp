@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "common/atomic_file.h"
-#include "db/db_state.h"
-#include "main/command_table.h"
+#include "common/command_table.h"
 #include "common/test_platform.h"
+#include "db/db.h"
 
 namespace tobrisk {
 namespace {

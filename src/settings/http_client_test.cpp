@@ -6,8 +6,8 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "common/command_table.h"
 #include "db/db_state.h"
-#include "main/command_table.h"
 #include "settings/settings.h"
 #include "settings/test_servers.h"
 #include "settings/test_support.h"

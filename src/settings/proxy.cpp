@@ -1,6 +1,6 @@
 #include "settings/proxy.h"
 
-#include "main/command.h"
+#include "common/command.h"
 #include "settings/paths.h"
 
 namespace tobrisk {

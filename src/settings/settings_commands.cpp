@@ -1,4 +1,4 @@
-#include "main/command_table.h"
+#include "common/command_table.h"
 #include "settings/http_client.h"
 #include "settings/settings.h"
 

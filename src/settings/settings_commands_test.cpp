@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
+#include "common/command_table.h"
 #include "db/db_state.h"
-#include "main/command_table.h"
 #include "settings/settings.h"
 #include "settings/test_support.h"
 

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "common/command_table.h"
 #include "common/test_platform.h"
 #include "db/db_state.h"
-#include "main/command_table.h"
 #include "step_export/read_back_test_support.h"
 
 namespace tobrisk {

@@ -8,8 +8,8 @@
 #include <Standard_Failure.hxx>
 
 #include "common/atomic_file.h"
+#include "common/file_ops.h"
 #include "common/os_error.h"
-#include "main/file_ops.h"
 #include "step_export/kernel_shapes.h"
 #include "step_export/solid_model.h"
 #include "step_export/solid_serializer.h"

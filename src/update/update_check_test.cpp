@@ -4,8 +4,8 @@
 
 #include <regex>
 
+#include "common/command_table.h"
 #include "db/db_state.h"
-#include "main/command_table.h"
 #include "settings/settings_file.h"
 #include "settings/test_servers.h"
 #include "settings/test_support.h"

@@ -1,5 +1,5 @@
+#include "common/command_table.h"
 #include "config/app_config.h"
-#include "main/command_table.h"
 #include "update/update_check.h"
 
 namespace tobrisk {

@@ -6,10 +6,10 @@
 #include <fstream>
 
 #include "common/atomic_file.h"
+#include "common/command_table.h"
 #include "common/platform.h"
 #include "common/test_platform.h"
 #include "db/db_state.h"
-#include "main/command_table.h"
 #include "settings/paths.h"
 
 namespace tobrisk {

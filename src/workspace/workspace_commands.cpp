@@ -1,4 +1,4 @@
-#include "main/command_table.h"
+#include "common/command_table.h"
 #include "workspace/registry.h"
 
 namespace tobrisk {

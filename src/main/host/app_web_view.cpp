@@ -10,9 +10,9 @@
 #include <optional>
 #include <vector>
 
+#include "common/command_table.h"
 #include "common/side_module.h"
 #include "config/app_config.h"
-#include "main/command_table.h"
 #include "main/fs_commands.h"
 #include "main/host/host_rules.h"
 #include "main/host/reply_hand_over.h"

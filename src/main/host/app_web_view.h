@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
+#include "common/command.h"
 #include "common/platform.h"
 #include "config/asset_table.h"
-#include "main/command.h"
 #include "main/host/host_rules.h"
 #include "main/host/request_runner.h"
 #include "main/host/stored_theme.h"

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/command.h"
 #include "common/result.h"
-#include "main/command.h"
 #include "main/download_path.h"
 
 namespace tobrisk::host {

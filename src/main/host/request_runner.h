@@ -15,7 +15,7 @@
 #include <mutex>
 #include <thread>
 
-#include "main/command.h"
+#include "common/command.h"
 #include "main/host/call_queue.h"
 
 namespace tobrisk::host {

@@ -1,4 +1,4 @@
-// Small POSIX file helpers shared by the file commands and the log.
+// Small POSIX file helpers shared by the file commands, the log and the STEP export.
 #pragma once
 
 #include <string>

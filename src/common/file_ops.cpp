@@ -1,4 +1,4 @@
-#include "main/file_ops.h"
+#include "common/file_ops.h"
 
 #include <sys/stat.h>
 

@@ -1,11 +1,13 @@
-// The table of every named native command and the one entry point that runs them.
+// The table of every named native command and the one entry point that runs them. The lookup
+// lives here, below every subsystem, so a family and its tests reach it without including the
+// program; the program assembles the table itself (main/command_families.cpp).
 #pragma once
 
 #include <optional>
 #include <span>
 #include <vector>
 
-#include "main/command.h"
+#include "common/command.h"
 
 namespace tobrisk {
 
@@ -17,7 +19,7 @@ std::vector<CommandRow> fs_command_rows();
 std::vector<CommandRow> export_command_rows();
 std::vector<CommandRow> update_command_rows();
 
-/// Every command, sorted by name for an exact, case-sensitive lookup.
+/// Every command, sorted by name for an exact, case-sensitive lookup. Defined by the program.
 std::span<const CommandRow> command_table();
 
 /// Runs one call. Nothing when the name is not in the table (nothing ran); the host then

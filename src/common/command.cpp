@@ -1,4 +1,4 @@
-#include "main/command.h"
+#include "common/command.h"
 
 #include <limits>
 
