@@ -42,8 +42,12 @@ step_samples() {
     # An outline traced point by point: 8,000 points along its top edge.
     step_samples step-export-8000-point-outline 200 0 0.3 0 8000
     echo "target step-export-8000-point-outline 5 s"
-    # 1,000 holes of 6 mm scattered so that most overlap another: each group is cut on its own.
+    # 1,000 holes of 6 mm scattered so that most overlap another, some across the edge.
     step_samples step-export-1000-overlapping-holes 200 1000 6
     echo "target step-export-1000-overlapping-holes 5 s"
+    # 1,000 holes of 20 mm: they overlap into one group that crosses the board's edges and cuts
+    # it into many pieces.
+    step_samples step-export-1000-holes-20mm-across-the-edge 200 1000 20
+    echo "target step-export-1000-holes-20mm-across-the-edge 5 s"
 } | bench_format
 exit 0

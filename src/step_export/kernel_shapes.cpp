@@ -24,6 +24,7 @@
 #include <BRepPrimAPI_MakeRevol.hxx>
 #include <Bnd_Box.hxx>
 #include <GC_MakeArcOfCircle.hxx>
+#include <Geom_Circle.hxx>
 #include <GProp_GProps.hxx>
 #include <Geom_TrimmedCurve.hxx>
 #include <Standard_Failure.hxx>
@@ -35,6 +36,7 @@
 #include <TopoDS_Solid.hxx>
 #include <TopoDS_Vertex.hxx>
 #include <gp_Ax1.hxx>
+#include <gp_Ax2.hxx>
 #include <gp_Pln.hxx>
 #include <gp_Trsf.hxx>
 #include <gp_Vec.hxx>
@@ -209,6 +211,65 @@ Result<TopoDS_Face> add_clear_inner_wires(const TopoDS_Face& face, const std::ve
         BRepBuilderAPI_MakeFace maker(face);
         for (const auto& wire : wires) maker.Add(wire);
         if (!maker.IsDone()) return make_error("The holes do not fit the board face.");
+        return maker.Face();
+    } catch (const Standard_Failure& f) {
+        return make_error(kernel_failure_text(f));
+    }
+}
+
+namespace {
+
+Result<TopoDS_Wire> make_region_wire(const RegionLoop& loop) {
+    BRep_Builder builder;
+    TopoDS_Wire wire;
+    builder.MakeWire(wire);
+    std::vector<TopoDS_Vertex> vertices;
+    vertices.reserve(loop.size());
+    for (const RegionEdge& e : loop) {
+        if (!within_model_reach(e.from.x) || !within_model_reach(e.from.y)) return make_error(past_model_reach("The outline"));
+        vertices.push_back(BRepBuilderAPI_MakeVertex(at(e.from)));
+    }
+    for (size_t i = 0; i < loop.size(); ++i) {
+        const RegionEdge& e = loop[i];
+        const TopoDS_Vertex& from = vertices[i];
+        const TopoDS_Vertex& to = vertices[(i + 1) % loop.size()];
+        if (!e.arc) {
+            BRepBuilderAPI_MakeEdge edge(from, to);
+            if (!edge.IsDone()) return make_error("Straight edge could not be built");
+            builder.Add(wire, edge.Edge());
+            continue;
+        }
+        if (!within_model_reach(e.centre.x) || !within_model_reach(e.centre.y) || !within_model_reach(e.radius)) {
+            return make_error(past_model_reach("The outline"));
+        }
+        // The circle's parameter runs the arc's way, so the edge goes from `from` to `to`.
+        const gp_Dir normal(0, 0, e.sweep > 0 ? 1 : -1);
+        const gp_Dir start(e.from.x - e.centre.x, e.from.y - e.centre.y, 0);
+        Handle(Geom_Circle) circle = new Geom_Circle(gp_Ax2(at(e.centre), normal, start), e.radius);
+        const double turn = std::abs(e.sweep);
+        BRepBuilderAPI_MakeEdge edge = loop.size() == 1 ? BRepBuilderAPI_MakeEdge(circle, from, from, 0, turn)
+                                                          : BRepBuilderAPI_MakeEdge(circle, from, to, 0, turn);
+        if (!edge.IsDone()) return make_error("Arc edge could not be built");
+        builder.Add(wire, edge.Edge());
+    }
+    wire.Closed(true);
+    return wire;
+}
+
+}  // namespace
+
+Result<TopoDS_Face> make_region_face(const RegionFace& piece) {
+    try {
+        auto outer = make_region_wire(piece.outer);
+        if (!outer) return outer.error();
+        BRepBuilderAPI_MakeFace maker(gp_Pln(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), *outer, Standard_True);
+        if (!maker.IsDone()) return make_error("The boundary does not make a planar face.");
+        for (const RegionLoop& hole : piece.holes) {
+            auto wire = make_region_wire(hole);
+            if (!wire) return wire.error();
+            maker.Add(*wire);
+        }
+        if (!maker.IsDone()) return make_error("The boundaries do not make a planar face.");
         return maker.Face();
     } catch (const Standard_Failure& f) {
         return make_error(kernel_failure_text(f));

@@ -12,6 +12,7 @@
 #include <TopoDS_Wire.hxx>
 
 #include "common/result.h"
+#include "step_export/board_region.h"
 #include "step_export/component_placement.h"
 #include "step_export/outline_loops.h"
 
@@ -75,6 +76,11 @@ struct CutFace {
     bool split = false;  // the holes cut the face into more than one piece
 };
 Result<CutFace> cut_holes(const TopoDS_Face& face, const std::vector<std::array<double, 3>>& holes);
+
+/// The planar face in z = 0 of a region piece worked out in the plane, with its holes, unchecked:
+/// its loops are known to be closed and to meet neither themselves nor each other. Edges meeting
+/// at a point share one vertex. Loops reaching past the model's reach are refused.
+Result<TopoDS_Face> make_region_face(const RegionFace& piece);
 
 /// For each wire, whether it lies inside the face (tested at a point of it).
 std::vector<bool> wires_inside(const TopoDS_Face& face, const std::vector<TopoDS_Wire>& wires);

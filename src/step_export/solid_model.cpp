@@ -10,6 +10,7 @@
 #include <Standard_Failure.hxx>
 
 #include "step_export/board_holes.h"
+#include "step_export/board_region.h"
 #include "step_export/component_placement.h"
 #include "step_export/kernel_shapes.h"
 #include "step_export/loop_polygons.h"
@@ -127,10 +128,9 @@ struct BoardHolePlan {
 /// group of overlapping holes clear of the outline is cut on a face of its own and its outline
 /// becomes one boundary; only groups that touch an outline loop are cut from the board's face,
 /// whose cut grows with the square of the boundaries it holds.
-Result<BoardHolePlan> plan_board_holes(const PcbBoard& board, const OutlineIndex& index) {
-    const auto holes = distinct_holes(board.drilled_holes);
+Result<BoardHolePlan> plan_board_holes(const std::vector<DrillCircle>& holes, const std::vector<HoleGroup>& groups) {
     BoardHolePlan plan;
-    for (const HoleGroup& group : hole_groups(holes, index)) {
+    for (const HoleGroup& group : groups) {
         std::vector<std::array<double, 3>> discs;
         for (size_t h : group.holes) discs.push_back({holes[h].x, holes[h].y, holes[h].radius});
         if (group.clear_of_outline && discs.size() == 1) {
@@ -148,6 +148,36 @@ Result<BoardHolePlan> plan_board_holes(const PcbBoard& board, const OutlineIndex
         plan.cut.insert(plan.cut.end(), discs.begin(), discs.end());
     }
     return plan;
+}
+
+/// The board's pieces with the holes taken out in the plane (board_region), every piece's face
+/// built at once from its loops: holes that overlap or cross the outline are not cut one by one
+/// by the kernel, whose cut of a thousand overlapping holes took a minute. Nothing when the plane
+/// work cannot decide, a disc is past the model's reach, or the kernel's face disagrees with the
+/// area worked out: the kernel's own cut then decides.
+std::optional<Result<std::vector<TopoDS_Shape>>> region_board_pieces(const std::vector<PlannedLoop>& plans,
+                                                                       const std::vector<DrillCircle>& holes, double thickness) {
+    for (const DrillCircle& h : holes) {
+        if (!within_model_reach(h.x - h.radius) || !within_model_reach(h.x + h.radius) || !within_model_reach(h.y - h.radius) ||
+            !within_model_reach(h.y + h.radius)) {
+            return std::nullopt;
+        }
+    }
+    std::vector<RegionLoop> outline;
+    outline.reserve(plans.size());
+    for (const PlannedLoop& loop : plans) outline.push_back(region_loop(loop.plan));
+    const auto region = board_region(outline, holes);
+    if (!region) return std::nullopt;
+    if (region->empty()) return Result<std::vector<TopoDS_Shape>>(make_error("The holes remove the whole board."));
+    std::vector<TopoDS_Shape> pieces;
+    for (const RegionFace& piece : *region) {
+        auto face = make_region_face(piece);
+        if (!face || std::abs(face_area(*face) - piece.area) > 1e-6 * std::max(1.0, piece.area)) return std::nullopt;
+        auto solid = extrude_face(*face, thickness);
+        if (!solid || !has_volume(*solid)) return std::nullopt;
+        pieces.push_back(*solid);
+    }
+    return Result<std::vector<TopoDS_Shape>>(std::move(pieces));
 }
 
 /// The board's pieces from planned loops; failures are the kernel's, without the prefix.
@@ -170,7 +200,13 @@ Result<std::vector<TopoDS_Shape>> build_board_pieces(const PcbBoard& board, cons
     if (!outline_face) return outline_face.error();
     if (face_area(*outline_face) <= kNoArea) return make_error("The outline encloses no area.");
 
-    auto holes = plan_board_holes(board, index);
+    const auto drilled = distinct_holes(board.drilled_holes);
+    const auto groups = hole_groups(drilled, index);
+    const bool all_plain = std::all_of(groups.begin(), groups.end(), [](const HoleGroup& g) { return g.clear_of_outline && g.holes.size() == 1; });
+    if (!all_plain && known_sound(index, plans, clear_cut_outs)) {
+        if (auto pieces = region_board_pieces(plans, drilled, board_thickness(board))) return *pieces;
+    }
+    auto holes = plan_board_holes(drilled, groups);
     if (!holes) return holes.error();
     // The few holes that touch something are cut first, from the outline alone (the cut's cost
     // grows with every boundary the face has); the others then become plain boundaries.

@@ -11,6 +11,8 @@
 #include "common/command_table.h"
 #include "common/test_platform.h"
 #include "db/db_state.h"
+#include "step_export/board_region.h"
+#include "step_export/plane_count_test_support.h"
 #include "step_export/read_back_test_support.h"
 
 namespace tobrisk {
@@ -396,6 +398,54 @@ TEST_F(StepExportTest, ARingOfOverlappingHolesLeavesAnIslandWithItsOwnHole) {
     const double meet = ring * std::cos(M_PI / n) - std::sqrt(r * r - d * d / 4);
     const double reach = meet * std::cos(M_PI / n);
     expect_box(solids[1], {20 - reach, 15 - reach, 0, 20 + reach, 15 + reach, 1.2}, "island");
+}
+
+// Overlapping holes crossing the board's straight and rounded edges, the board cut apart, holes
+// repeated, inside others and off the board, whether worked out in the plane or left to the
+// kernel: the pieces read back hold the area counted column by column, and are as many as a fine
+// raster of the board finds.
+TEST_F(StepExportTest, OverlappingHolesAcrossTheEdgeLeaveTheCountedAreaAndPieces) {
+    Json project = sample_project();
+    project["instances"] = Json::object();
+    // The sample board: 40 × 30, its top right corner rounded about (35, 25) with radius 5.
+    const testing::BoardSpans spans = [](double x) {
+        const double top = x < 35 ? 30 : 25 + std::sqrt(std::max(0.0, 25 - (x - 35) * (x - 35)));
+        return std::vector<std::pair<double, double>>{{0, top}};
+    };
+    std::vector<testing::Disc> discs;
+    for (int k = 0; k <= 39; ++k) discs.push_back({10, -1 + k * 0.8, 0.5});  // a row across the board
+    // A blob of twenty holes over the rounded corner and the top edge, each holding (36, 28).
+    uint64_t seed = 7;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(seed >> 11) / static_cast<double>(1ULL << 53);
+    };
+    for (int k = 0; k < 20; ++k) discs.push_back({36 + (next() - 0.5) * 0.9, 28 + (next() - 0.5) * 0.9, 1.5 + next()});
+    // Across the bottom edge in a chain, one inside another, one off the board.
+    for (int k = 0; k < 12; ++k) discs.push_back({20 + k * 1.1, 0.3 * (k % 3), 0.8});
+    discs.push_back({25, 15, 2});
+    discs.push_back({25.5, 15, 1});
+    discs.push_back({60, 15, 3});
+    // Holes whose crossings lie too close to tell (one through the board's corner): the kernel cuts them.
+    const std::vector<testing::Disc> at_corner = {{1, 1, std::sqrt(2.0)}, {2, 0, 1}, {1, 2, 1}};
+    std::vector<step::RegionLoop> outline;
+    const std::vector<std::vector<GeoPoint>> sample_outline = {
+        {step::loop_point(0, 0), step::loop_point(40, 0), step::loop_point(40, 25), step::loop_point(35, 30, 90), step::loop_point(0, 30)}};
+    for (const auto& loop : *step::plan_outline_loops(sample_outline, 0)) outline.push_back(step::region_loop(loop.plan));
+    EXPECT_FALSE(step::board_region(outline, {{1, 1, std::sqrt(2.0)}, {2, 0, 1}, {1, 2, 1}}));
+    for (const auto& [name, holes] : {std::pair{"in the plane", discs}, std::pair{"by the kernel", at_corner}}) {
+        project["board"]["drilledHoles"] = Json::array();
+        for (const auto& [x, y, r] : holes) project["board"]["drilledHoles"].push_back({{"x", x}, {"y", y}, {"dia", 2 * r}});
+        project["board"]["drilledHoles"].push_back(project["board"]["drilledHoles"].back());  // drilled twice
+        const auto solids = read_solids(export_project(project));
+        const size_t pieces = testing::pieces_outside_discs({0, 0, 40, 30}, 0.02, spans, holes);
+        ASSERT_EQ(solids.size(), pieces) << name;
+        double volume = 0;
+        for (const auto& solid : solids) volume += solid.volume;
+        EXPECT_NEAR(volume, testing::area_outside_discs(0, 40, spans, holes) * 1.2, 1e-4) << name;
+        for (size_t i = 1; i < solids.size(); ++i) EXPECT_GE(solids[i - 1].volume, solids[i].volume) << name << ": the largest first";
+    }
+    EXPECT_EQ(testing::pieces_outside_discs({0, 0, 40, 30}, 0.02, spans, discs), 2u);  // the row cuts the board in two
 }
 
 TEST_F(StepExportTest, HolesThatCutTheBoardApartKeepEveryPiece) {
