@@ -284,6 +284,14 @@ const Scenario kScenarios[] = {
     {"desktop-2d-zoom-frame-bench10k-p95", "s", 0.016, From::Action, nullptr, kViewFramesZoomP95.c_str(), "actionAt + frameMs", nullptr},
     {"desktop-3d-frame-bench10k", "s", 0.0333, From::Action, nullptr, kViewFrames3dMedian.c_str(), "actionAt + frameMs", nullptr},
     {"desktop-3d-frame-bench10k-p95", "s", 0.0333, From::Action, nullptr, kViewFrames3dP95.c_str(), "actionAt + frameMs", nullptr},
+    // The synthetic board of ten copper layers and 27 MB of features whose layer material map
+    // scripts/bench.d/layermap.sh also exports in Node, imported; then its map from the menu item
+    // to the zip being in Downloads (the host reports the download finished only once it is there).
+    {"desktop-layermap-import-10-layers", "s", 0, From::Accept, "$TOBRISK_BENCH_LAYERMAP_ARCHIVE",
+     R"JS(await bench.menu("File", "Import ODB++...");)JS", R"JS(bench.statusText().includes("layers10.tgz"))JS", nullptr},
+    {"desktop-export-layer-map-10-layers-27mb", "s", 4.7, From::Action, nullptr,
+     R"JS(await bench.menu("Tool", "Export Layer Material Map");)JS", R"JS(bench.downloaded("layers10_layer_map.zip"))JS",
+     nullptr},
 };
 
 // Helpers every scenario's page script may use, as `bench.<name>`.
@@ -330,6 +338,8 @@ const char* kPageHelpers = R"JS(
       return out;
     },
     exists: function (path) { return ipc.invoke("fs_path_exists", { path: path }); },
+    // Whether the file `name` is in the host's Downloads folder.
+    downloaded: async function (name) { return bench.exists((await ipc.invoke("fs_get_downloads_dir")) + "/" + name); },
     // When the page first painted content (Unix ms), as the web view recorded it.
     firstPaint: function () {
       var e = performance.getEntriesByName("first-contentful-paint")[0] || performance.getEntriesByName("first-paint")[0];

@@ -346,7 +346,7 @@ export function readLayerFeatures(set: OdbLayerSet, layer: string, tolerance: nu
 }
 
 /** Drill layers by the matrix type, else by their usual names. */
-function isDrillLayer(set: OdbLayerSet, layer: string): boolean {
+export function isDrillLayer(set: OdbLayerSet, layer: string): boolean {
   const type = set.matrix.get(layer.toLowerCase())?.type;
   return type !== undefined && type !== "" ? type === "DRILL" : isDrillLayerName(layer);
 }
