@@ -54,7 +54,11 @@ function ownSet(set: OdbLayerSet): OdbLayerSet {
  * Each job's measure, in the jobs' order, as a promise per job so the caller takes each as it
  * ends; the workers are gone once every job is answered.
  */
-export function measureLayers(jobs: readonly LayerJob[], createWorker: LayerWorkerFactory = defaultWorker): Promise<LayerMeasure | null>[] {
+export function measureLayers(
+  jobs: readonly LayerJob[],
+  createWorker: LayerWorkerFactory = defaultWorker,
+  size = poolSize(jobs.length),
+): Promise<LayerMeasure | null>[] {
   const answers = jobs.map(() => {
     let settle!: { resolve: (m: LayerMeasure | null) => void; reject: (e: unknown) => void };
     const promise = new Promise<LayerMeasure | null>((resolve, reject) => (settle = { resolve, reject }));
@@ -69,7 +73,7 @@ export function measureLayers(jobs: readonly LayerJob[], createWorker: LayerWork
   };
   const workers: Worker[] = [];
   if (jobs.length > 1) {
-    for (let n = poolSize(jobs.length); workers.length < n; ) {
+    while (workers.length < Math.min(size, jobs.length)) {
       let worker: Worker | null = null;
       try {
         worker = createWorker();
