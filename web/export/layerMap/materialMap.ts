@@ -91,6 +91,11 @@ export interface LayerMapExportResult extends ExportFileResult {
   notes: string[];
 }
 
+/** A point of the export's timeline, for the benchmarks' run logs. */
+function mark(name: string): void {
+  if (typeof performance !== "undefined" && typeof performance.mark === "function") performance.mark(`layer-map:${name}`);
+}
+
 const isDielectric = (type: string) => /dielectric|core|prepreg/i.test(type);
 
 /** A frame's cells' coordinates as the pixel table writes them, one text per column or row. */
@@ -146,6 +151,7 @@ export async function exportMaterialMapFromCanonicalProject(args: MaterialMapArg
     args.onArchiveMissing?.(e.message);
   }
   const set = archive ? await readOdbLayerSet(archive) : undefined;
+  mark("archive-read");
 
   // The copper layers are measured side by side; each is taken in stack-up order as it ends.
   const frame = ({ cells: _cells, ...rest }: CoverageRaster): RasterFrame => rest;
@@ -178,6 +184,7 @@ export async function exportMaterialMapFromCanonicalProject(args: MaterialMapArg
     } else {
       const at = jobAt.get(index);
       const drawn: LayerMeasure | null = at !== undefined ? await measures[at] : null;
+      if (at !== undefined) mark(`measured-${layer.name}`);
       if (drawn) {
         measured = drawn;
         if (drawn.skipped > 0) notes.push(`${drawn.skipped.toLocaleString("en-US")} record(s) of layer ${layer.name} were not drawn (text, barcodes, symbols the job does not define, or numbers that do not read).`);
@@ -211,7 +218,9 @@ export async function exportMaterialMapFromCanonicalProject(args: MaterialMapArg
   if (top < 0) entries.push({ path: "top_layer.png", data: first! });
   else if (top > 0) entries[top] = { path: "top_layer.png", data: first! };
 
+  mark("tables-written");
   const bytes = await writeArchive(entries, ".zip");
+  mark("zip-written");
   return { blob: bytesBlob(bytes, "application/zip"), filename: `${base}_layer_map.zip`, approximatedLayers, notes };
 }
 

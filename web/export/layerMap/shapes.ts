@@ -3,7 +3,7 @@
 // (dx, dy), so one symbol's shape serves every pad that places it.
 import { arcSweepDeg } from "@/import/odb/readers/arc";
 
-import { createCoverageRaster, fillSpan, rowCentre, rowRange, type CoverageRaster } from "./coverageRaster";
+import { createCoverageRaster, fillSpan, firstRow, lastRow, rowCentre, type CoverageRaster } from "./coverageRaster";
 
 export interface Bounds {
   minX: number;
@@ -72,7 +72,8 @@ export class Disc implements Shape {
     const cx = this.cx + dx;
     const cy = this.cy + dy;
     const r2 = this.radius * this.radius;
-    const [from, to] = rowRange(r, cy - this.radius, cy + this.radius);
+    const from = firstRow(r, cy - this.radius);
+    const to = lastRow(r, cy + this.radius);
     for (let row = from; row <= to; row++) {
       const d = rowCentre(r, row) - cy;
       const half = Math.sqrt(Math.max(0, r2 - d * d));
@@ -101,7 +102,8 @@ export class Annulus implements Shape {
     const cy = this.cy + dy;
     const o2 = this.outer * this.outer;
     const i2 = this.inner * this.inner;
-    const [from, to] = rowRange(r, cy - this.outer, cy + this.outer);
+    const from = firstRow(r, cy - this.outer);
+    const to = lastRow(r, cy + this.outer);
     for (let row = from; row <= to; row++) {
       const d = rowCentre(r, row) - cy;
       const out = Math.sqrt(Math.max(0, o2 - d * d));
@@ -154,7 +156,8 @@ export class ConvexPolygon implements Shape {
   }
   draw(r: CoverageRaster, value: number, dx: number, dy: number): void {
     const b = this.bounds;
-    const [from, to] = rowRange(r, b.minY + dy, b.maxY + dy);
+    const from = firstRow(r, b.minY + dy);
+    const to = lastRow(r, b.maxY + dy);
     for (let row = from; row <= to; row++) {
       span[0] = Infinity;
       span[1] = -Infinity;
@@ -189,7 +192,8 @@ export class Capsule implements Shape {
   }
   draw(r: CoverageRaster, value: number, dx: number, dy: number): void {
     const b = this.bounds;
-    const [from, to] = rowRange(r, b.minY + dy, b.maxY + dy);
+    const from = firstRow(r, b.minY + dy);
+    const to = lastRow(r, b.maxY + dy);
     const { x0, y0, x1, y1, cornersX, cornersY } = this;
     const r2 = this.radius * this.radius;
     for (let row = from; row <= to; row++) {
@@ -289,7 +293,8 @@ export class Region implements Shape {
   draw(r: CoverageRaster, value: number, dx: number, dy: number): void {
     if (this.count === 0) return;
     const b = this.bounds;
-    const [from, to] = rowRange(r, b.minY + dy, b.maxY + dy);
+    const from = firstRow(r, b.minY + dy);
+    const to = lastRow(r, b.maxY + dy);
     const e = this.edges;
     const active: number[] = scanActive;
     active.length = 0;
@@ -349,7 +354,8 @@ export class ShapeGroup implements Shape {
     // What the group erases is a hole in the group, not in the layer under it: draw the group
     // on its own cells first, then lay what it covers down with the value.
     const b = this.bounds;
-    const [r0, r1] = rowRange(r, b.minY + dy, b.maxY + dy);
+    const r0 = firstRow(r, b.minY + dy);
+    const r1 = lastRow(r, b.maxY + dy);
     const c0 = Math.max(0, Math.ceil((b.minX + dx - r.x0) / r.cellX - 0.5));
     const c1 = Math.min(r.columns - 1, Math.floor((b.maxX + dx - r.x0) / r.cellX - 0.5));
     if (r0 > r1 || c0 > c1) return;
