@@ -6,6 +6,7 @@
 // then closes the window through the page's bridge. One program start is one run.
 //   TOBRISK_BENCH_LAUNCHED_MS  wall-clock time (Unix ms) at which the program was started
 //   TOBRISK_FIXTURES           the fixtures folder; dialog answers are relative to it
+//   TOBRISK_BENCH_TIMEOUT_S    how long a row may take before it is reported unfinished (60)
 //   BENCH_SMAPS                a folder for a copy of the web process's mappings at each memory
 //                              figure (<figure>.smaps): where its memory is (smaps_summary.mjs
 //                              sums a file up by library and region size, against the floor's)
@@ -348,7 +349,11 @@ const char* kPageHelpers = R"JS(
   };
 )JS";
 
-constexpr double kScenarioTimeoutMs = 60'000;
+// How long a row may take: a minute, or TOBRISK_BENCH_TIMEOUT_S seconds (a loaded machine).
+double scenario_timeout_ms() {
+    const double seconds = std::atof(env("TOBRISK_BENCH_TIMEOUT_S").c_str());
+    return seconds > 0 ? seconds * 1000 : 60'000;
+}
 
 // ---- Where a figure's clock starts ------------------------------------------------------------
 
@@ -420,7 +425,7 @@ std::string scenario_script(const Scenario& s) {
     var r = await (async function () { return )JS" + s.until + R"JS(; })().catch(function () { return false; });
     if (r === true) return { actionAt: actionAt, endAt: bench.now(), marks: bench.marks() };
     if (typeof r === "number") return { actionAt: actionAt, endAt: r, marks: bench.marks() };
-    if (bench.now() - actionAt > )JS" + std::to_string(kScenarioTimeoutMs) + R"JS() return { actionAt: actionAt, timedOut: true };
+    if (bench.now() - actionAt > )JS" + std::to_string(scenario_timeout_ms()) + R"JS() return { actionAt: actionAt, timedOut: true };
     await new Promise(function (resolve) { requestAnimationFrame(resolve); });
   }
 )JS";
