@@ -9,13 +9,20 @@
 # memory on Home and after the import beside the floor's. The framework floor, the least page of
 # the web application's own framework (web/bench/framework-floor), runs after the floor: how
 # long it takes to hydrate and what its web process holds are printed, and what Home and the
-# imported board hold beyond it.
+# imported board hold beyond it. The layer material map of the synthetic ten-layer board of
+# web/export/layerMap is exported from the menu after that board's import. BENCH_BASELINE names
+# another build of the program run in turns with ours (tests/bench/desktop_bench.sh); each of its
+# figures is then also printed as the ratio of ours to it.
 . "$(dirname "${BASH_SOURCE[0]}")/lib/bench-lib.sh"
 records="$(mktemp /tmp/tobrisk-desktop-bench.XXXXXX)"
 odb="$(mktemp -d /tmp/tobrisk-desktop-odb.XXXXXX)"
 trap 'rm -rf "$records" "$odb"' EXIT
 # The ODB++ scenario imports the synthetic job of web/import/odb/bench, written here.
 (cd "$bench_top/web" && TOBRISK_ODB_BENCH_OUT="$odb/odb10k.tgz" npx vitest bench --run import/odb/bench/preview.bench.ts -t odb-preview-bench10k-zip) >/dev/null 2>&1
+# The layer map scenario imports the synthetic board of web/export/layerMap/layerMap.bench.ts (no
+# benchmark of it runs here).
+(cd "$bench_top/web" && TOBRISK_LAYERMAP_BENCH_OUT="$odb/layers10.tgz" npx vitest bench --run export/layerMap/layerMap.bench.ts \
+    -t write-archive-only --passWithNoTests) >/dev/null 2>&1 || echo "desktop bench: the layer map board was not written" >&2
 # The framework floor: the least page of the web application's framework, built as its pages are.
 framework_floor=""
 if (cd "$bench_top/web" && npx next build bench/framework-floor) >"$records" 2>&1; then
@@ -24,7 +31,8 @@ else
     echo "desktop bench: the framework floor did not build:" >&2
     tail -20 "$records" >&2
 fi
-TOBRISK_BENCH_ODB_ARCHIVE="$odb/odb10k.tgz" TOBRISK_BENCH_FRAMEWORK_FLOOR="$framework_floor" \
+TOBRISK_BENCH_ODB_ARCHIVE="$odb/odb10k.tgz" TOBRISK_BENCH_LAYERMAP_ARCHIVE="$odb/layers10.tgz" \
+    TOBRISK_BENCH_FRAMEWORK_FLOOR="$framework_floor" \
     bash "$bench_top/tests/bench/desktop_bench.sh" >"$records"
 # paired NAME OURS THEIRS ratio|over UNIT [TARGET]: run i of OURS against run i of THEIRS, as
 # OURS / THEIRS or OURS - THEIRS.
@@ -62,4 +70,11 @@ paired desktop-home-web-process-memory-over-framework-floor desktop-home-web-pro
     desktop-framework-floor-web-process-resident-memory over MB
 paired desktop-idf-web-process-memory-over-framework-floor desktop-web-process-resident-memory \
     desktop-framework-floor-web-process-resident-memory over MB
+# Ours against the baseline build, run by run, for every figure of ours that it also printed.
+if [ -n "${BENCH_BASELINE:-}" ]; then
+    for name in $(awk '$1 == "sample" && $2 ~ /-baseline$/ { sub(/-baseline$/, "", $2); print $2 }' "$records" | sort -u); do
+        unit="$(awk -v n="$name" '$1 == "sample" && $2 == n { print $4; exit }' "$records")"
+        [ "$unit" = s ] && paired "$name-vs-baseline" "$name" "$name-baseline" ratio x
+    done
+fi
 bench_format <"$records"

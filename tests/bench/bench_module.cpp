@@ -6,6 +6,7 @@
 // then closes the window through the page's bridge. One program start is one run.
 //   TOBRISK_BENCH_LAUNCHED_MS  wall-clock time (Unix ms) at which the program was started
 //   TOBRISK_FIXTURES           the fixtures folder; dialog answers are relative to it
+//   TOBRISK_BENCH_TIMEOUT_S    how long a row may take before it is reported unfinished (60)
 //   BENCH_SMAPS                a folder for a copy of the web process's mappings at each memory
 //                              figure (<figure>.smaps): where its memory is (smaps_summary.mjs
 //                              sums a file up by library and region size, against the floor's)
@@ -284,6 +285,14 @@ const Scenario kScenarios[] = {
     {"desktop-2d-zoom-frame-bench10k-p95", "s", 0.016, From::Action, nullptr, kViewFramesZoomP95.c_str(), "actionAt + frameMs", nullptr},
     {"desktop-3d-frame-bench10k", "s", 0.0333, From::Action, nullptr, kViewFrames3dMedian.c_str(), "actionAt + frameMs", nullptr},
     {"desktop-3d-frame-bench10k-p95", "s", 0.0333, From::Action, nullptr, kViewFrames3dP95.c_str(), "actionAt + frameMs", nullptr},
+    // The synthetic board of ten copper layers and 27 MB of features whose layer material map
+    // scripts/bench.d/layermap.sh also exports in Node, imported; then its map from the menu item
+    // to the zip being in Downloads (the host reports the download finished only once it is there).
+    {"desktop-layermap-import-10-layers", "s", 0, From::Accept, "$TOBRISK_BENCH_LAYERMAP_ARCHIVE",
+     R"JS(await bench.menu("File", "Import ODB++...");)JS", R"JS(bench.statusText().includes("layers10.tgz"))JS", nullptr},
+    {"desktop-export-layer-map-10-layers-27mb", "s", 4.7, From::Action, nullptr,
+     R"JS(await bench.menu("Tool", "Export Layer Material Map");)JS", R"JS(bench.downloaded("layers10_layer_map.zip"))JS",
+     nullptr},
 };
 
 // Helpers every scenario's page script may use, as `bench.<name>`.
@@ -330,6 +339,8 @@ const char* kPageHelpers = R"JS(
       return out;
     },
     exists: function (path) { return ipc.invoke("fs_path_exists", { path: path }); },
+    // Whether the file `name` is in the host's Downloads folder.
+    downloaded: async function (name) { return bench.exists((await ipc.invoke("fs_get_downloads_dir")) + "/" + name); },
     // When the page first painted content (Unix ms), as the web view recorded it.
     firstPaint: function () {
       var e = performance.getEntriesByName("first-contentful-paint")[0] || performance.getEntriesByName("first-paint")[0];
@@ -338,7 +349,11 @@ const char* kPageHelpers = R"JS(
   };
 )JS";
 
-constexpr double kScenarioTimeoutMs = 60'000;
+// How long a row may take: a minute, or TOBRISK_BENCH_TIMEOUT_S seconds (a loaded machine).
+double scenario_timeout_ms() {
+    const double seconds = std::atof(env("TOBRISK_BENCH_TIMEOUT_S").c_str());
+    return seconds > 0 ? seconds * 1000 : 60'000;
+}
 
 // ---- Where a figure's clock starts ------------------------------------------------------------
 
@@ -410,7 +425,7 @@ std::string scenario_script(const Scenario& s) {
     var r = await (async function () { return )JS" + s.until + R"JS(; })().catch(function () { return false; });
     if (r === true) return { actionAt: actionAt, endAt: bench.now(), marks: bench.marks() };
     if (typeof r === "number") return { actionAt: actionAt, endAt: r, marks: bench.marks() };
-    if (bench.now() - actionAt > )JS" + std::to_string(kScenarioTimeoutMs) + R"JS() return { actionAt: actionAt, timedOut: true };
+    if (bench.now() - actionAt > )JS" + std::to_string(scenario_timeout_ms()) + R"JS() return { actionAt: actionAt, timedOut: true };
     await new Promise(function (resolve) { requestAnimationFrame(resolve); });
   }
 )JS";

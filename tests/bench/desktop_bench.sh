@@ -11,6 +11,9 @@
 # KiCad's idf2vrml is on the PATH, each run that imported the bench10k pair is followed by one
 # idf2vrml read of a copy of the same pair ("sample idf2vrml-bench10k"): ours, theirs, ours,
 # theirs..., so a change in the machine's load falls on both sides of each pair.
+# BENCH_BASELINE=<program>: another build of the program (an older commit's, say) starts right
+# after each run of ours, with the same module and fresh HOME; its records carry "-baseline"
+# after their names, so the two builds are measured in turns under the same load.
 set -uo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$top/build}"
@@ -23,7 +26,8 @@ work="$(mktemp -d /tmp/tobrisk-bench.XXXXXX)"
 . "$top/tests/desktop/session.sh"
 trap 'desktop_stop; [ -n "${BENCH_KEEP:-}" ] || rm -rf "$work"' EXIT
 
-for f in "$BUILD_DIR/tobrisk" "$module" "$floor"; do
+baseline="${BENCH_BASELINE:-}"
+for f in "$BUILD_DIR/tobrisk" "$module" "$floor" ${baseline:+"$baseline"}; do
     [ -f "$f" ] || { echo "desktop bench: $f is missing" >&2; exit 1; }
 done
 desktop_start_display "$work" || { echo "desktop bench: no display: $desktop_error" >&2; exit 1; }
@@ -53,18 +57,30 @@ run_floor() {
     [ -z "${BENCH_MARKS:-}" ] || grep -E '^mark ' "$work/$name-$run.log" >&2
 }
 
+# run_program RUN SUFFIX: one start of the program ($desktop_program, else ours) with the module,
+# its output in run-RUN-SUFFIX.log.
+run_program() {
+    local home="$work/home-$1$2"
+    mkdir -p "$home"
+    desktop_run "$home" "$work/run-$1$2.log" GTK_MODULES="$module" TOBRISK_FIXTURES="$TOBRISK_FIXTURES" \
+        TOBRISK_BENCH_LAUNCHED_MS="$(($(date +%s%N) / 1000000))"
+    local app=$desktop_app
+    wait_for 1200 sh -c "! kill -0 $app 2>/dev/null" || kill "$app" 2>/dev/null
+    wait "$app" 2>/dev/null
+}
+
 for ((run = 1; run <= runs; run++)); do
     run_floor floor "$run"
     [ -z "$framework_floor" ] || run_floor framework-floor "$run" TOBRISK_BENCH_SERVE="$framework_floor"
 
-    home="$work/home-$run"
-    mkdir -p "$home"
-    desktop_run "$home" "$work/run-$run.log" GTK_MODULES="$module" TOBRISK_FIXTURES="$TOBRISK_FIXTURES" \
-        TOBRISK_BENCH_LAUNCHED_MS="$(($(date +%s%N) / 1000000))"
-    app=$desktop_app
-    wait_for 1200 sh -c "! kill -0 $app 2>/dev/null" || kill "$app" 2>/dev/null
-    wait "$app" 2>/dev/null
+    run_program "$run" ""
     grep -E '^(sample|target) ' "$work/run-$run.log"
+    if [ -n "$baseline" ]; then
+        desktop_program="$baseline" run_program "$run" -baseline
+        sed -nE 's/^(sample|target) ([^ ]+)/\1 \2-baseline/p' "$work/run-$run-baseline.log"
+        grep -q '^bench-module: done' "$work/run-$run-baseline.log" ||
+            { echo "desktop bench: baseline run $run did not finish:" >&2; tail -40 "$work/run-$run-baseline.log" >&2; }
+    fi
     if [ -n "$idf2vrml" ] && grep -q '^sample desktop-idf-import-bench10k ' "$work/run-$run.log"; then
         start=$(date +%s%N)
         if (cd "$work/idf2vrml" && "$idf2vrml" -f bench10k.emn >/dev/null 2>&1); then

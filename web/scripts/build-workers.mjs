@@ -12,6 +12,7 @@ const web = path.resolve(import.meta.dirname, "..");
 export const WORKERS = [
   { entry: "import/odb/browser/previewWorker.ts", file: "odb-preview-worker.js" },
   { entry: "library/workbookWorker.ts", file: "workbook-reader.js" },
+  { entry: "export/layerMap/layerWorker.ts", file: "layer-map-worker.js" },
 ];
 
 /** Writes `worker`'s bundle into `outDir`; answers its path. */

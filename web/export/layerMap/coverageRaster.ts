@@ -36,12 +36,11 @@ export function fineRasterFor(minX: number, minY: number, maxX: number, maxY: nu
   return createCoverageRaster(minX, minY, columns, rows, w / columns, h / rows);
 }
 
-/** First and last row whose centre lies in [minY, maxY]; from > to when none. */
-export function rowRange(r: CoverageRaster, minY: number, maxY: number): [number, number] {
-  const from = Math.max(0, Math.ceil((minY - r.y0) / r.cellY - 0.5));
-  const to = Math.min(r.rows - 1, Math.floor((maxY - r.y0) / r.cellY - 0.5));
-  return [from, to];
-}
+/** The first row whose centre lies at or above `minY`. */
+export const firstRow = (r: CoverageRaster, minY: number) => Math.max(0, Math.ceil((minY - r.y0) / r.cellY - 0.5));
+
+/** The last row whose centre lies at or below `maxY`. */
+export const lastRow = (r: CoverageRaster, maxY: number) => Math.min(r.rows - 1, Math.floor((maxY - r.y0) / r.cellY - 0.5));
 
 export const rowCentre = (r: CoverageRaster, row: number) => r.y0 + (row + 0.5) * r.cellY;
 
@@ -52,7 +51,8 @@ export function fillSpan(r: CoverageRaster, row: number, a: number, b: number, v
   const to = Math.min(r.columns - 1, Math.floor((b - r.x0) / r.cellX - 0.5));
   if (from > to) return;
   const at = row * r.columns;
-  if (to - from < 8) for (let c = from; c <= to; c++) r.cells[at + c] = value;
+  // Most spans are short: a loop of stores costs less than a call of fill in some engines.
+  if (to - from < 256) for (let c = at + from, end = at + to, cells = r.cells; c <= end; c++) cells[c] = value;
   else r.cells.fill(value, at + from, at + to + 1);
 }
 

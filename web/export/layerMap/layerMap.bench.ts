@@ -14,6 +14,11 @@ const board = syntheticLayerBoard();
 const entries = Object.entries(board.files).map(([path, text]) => ({ path, data: encodeText(text) }));
 const bytes = await writeArchive(entries, "layers10.tgz");
 const odbFile = { name: "layers10.tgz", arrayBuffer: async () => bytes.slice().buffer };
+// The desktop benchmark imports the same archive from a file and exports its map from the menu.
+if (process.env.TOBRISK_LAYERMAP_BENCH_OUT) {
+  const { writeFileSync } = await import("node:fs");
+  writeFileSync(process.env.TOBRISK_LAYERMAP_BENCH_OUT, bytes);
+}
 console.error(`synthetic board: ${board.featureBytes.toLocaleString()} bytes of copper features, tgz ${bytes.length.toLocaleString()} bytes`);
 
 describe("layer map", () => {

@@ -8,11 +8,13 @@ import { defaultLayerMaterial } from "@/workspace/stackup";
 import { bytesBlob, type ExportFileResult } from "../exportFile";
 import { safeNamePart, stripLastExtension } from "../fileNames";
 import { formulaSafeText } from "../safeText";
-import { countBoth, countSet, createCoverageRaster, fineRasterFor, type CoverageRaster } from "./coverageRaster";
+import { countSet, createCoverageRaster, fineRasterFor, type CoverageRaster } from "./coverageRaster";
+import { layerJobSet, type BoardCells, type LayerMeasure, type RasterFrame } from "./layerMeasure";
+import { measureLayers, type LayerWorkerFactory } from "./layerPool";
 import { OdbSourceMissingError, resolveOdbArchiveForExport } from "./odbArchive";
-import { drillFeaturesFor, readLayerFeatures, readOdbLayerSet, type DrawnFeature, type OdbLayerSet } from "./odbFeatures";
+import { readOdbLayerSet } from "./odbFeatures";
 import { encodeRgbaPng } from "./png";
-import { approximateLayerMask, boardShapes, cellCenter, findLayerFeatures, layerMapBoardPolygon, layerMapGrid, polygonExtent, type MapGrid } from "./raster";
+import { approximateLayerMask, boardShapes, findLayerFeatures, layerMapBoardPolygon, layerMapGrid, polygonExtent, type MapGrid } from "./raster";
 
 export interface LayerMapLayer {
   name: string;
@@ -89,47 +91,16 @@ export interface LayerMapExportResult extends ExportFileResult {
   notes: string[];
 }
 
+/** A point of the export's timeline, for the benchmarks' run logs. */
+function mark(name: string): void {
+  if (typeof performance !== "undefined" && typeof performance.mark === "function") performance.mark(`layer-map:${name}`);
+}
+
 const isDielectric = (type: string) => /dielectric|core|prepreg/i.test(type);
 
-/** The cells of both rasters for the board, and the count of fine ones. */
-interface BoardCells {
-  coarse: Uint8Array;
-  fine: Uint8Array;
-  fineCount: number;
-}
-
-function drawAll(features: readonly DrawnFeature[], rasters: readonly CoverageRaster[], value: number): void {
-  for (const f of features) for (const r of rasters) f.shape.draw(r, value, f.x, f.y);
-}
-
-function invert(cells: Uint8Array): void {
-  const words = cells.byteOffset % 4 === 0 ? cells.length >> 2 : 0;
-  const w = new Uint32Array(cells.buffer, cells.byteOffset, words);
-  for (let i = 0; i < words; i++) w[i] ^= 0x01010101;
-  for (let i = words * 4; i < cells.length; i++) cells[i] ^= 1;
-}
-
-/**
- * A layer drawn from its features: in file order, complemented for a negative layer, with the
- * drilled holes that cross it removed; the image cells and the material area over the board's.
- */
-function measureLayer(set: OdbLayerSet, archiveLayer: string, coarse: CoverageRaster, fine: CoverageRaster, board: BoardCells, tolerance: number) {
-  coarse.cells.fill(0);
-  fine.cells.fill(0);
-  const read = readLayerFeatures(set, archiveLayer, tolerance, (shape, erase, x, y) => {
-    shape.draw(fine, erase ? 0 : 1, x, y);
-    shape.draw(coarse, erase ? 0 : 1, x, y);
-  });
-  if (read.drawn === 0 && !read.negative) return null;
-  if (read.negative) {
-    invert(coarse.cells);
-    invert(fine.cells);
-  }
-  drawAll(drillFeaturesFor(set, archiveLayer, tolerance), [coarse, fine], 0);
-  const mask = coarse.cells.slice();
-  for (let i = 0; i < mask.length; i++) mask[i] &= board.coarse[i];
-  const ratio = board.fineCount > 0 ? countBoth(fine.cells, board.fine) / board.fineCount : 0;
-  return { mask, ratio, skipped: read.skipped };
+/** A frame's cells' coordinates as the pixel table writes them, one text per column or row. */
+function centreTexts(count: number, min: number, span: number): string[] {
+  return Array.from({ length: count }, (_, i) => formatMapNumber(min + ((i + 0.5) / count) * span));
 }
 
 function imageOf(layer: LayerMapLayer, grid: MapGrid, mask: Uint8Array): Uint8Array {
@@ -148,6 +119,8 @@ export interface MaterialMapArgs {
   odbFile?: ArchiveFile | null;
   /** Told when the project names an archive that is gone: the map then uses the approximation. */
   onArchiveMissing?: (message: string) => void;
+  /** Starts a worker that measures layers; the page's bundled one by default, none gives this thread. */
+  createLayerWorker?: LayerWorkerFactory;
 }
 
 export async function exportMaterialMapFromCanonicalProject(args: MaterialMapArgs): Promise<LayerMapExportResult> {
@@ -178,22 +151,40 @@ export async function exportMaterialMapFromCanonicalProject(args: MaterialMapArg
     args.onArchiveMissing?.(e.message);
   }
   const set = archive ? await readOdbLayerSet(archive) : undefined;
+  mark("archive-read");
+
+  // The copper layers are measured side by side; each is taken in stack-up order as it ends.
+  const frame = ({ cells: _cells, ...rest }: CoverageRaster): RasterFrame => rest;
+  const layerNames = set ? new Map([...set.layers.keys()].map((k) => [k, k])) : undefined;
+  const archiveLayers = layers.map((layer) => (set && !isDielectric(layer.type) ? findLayerFeatures(layer.name, layerNames) : undefined));
+  const jobAt = new Map<number, number>();
+  const jobs = archiveLayers.flatMap((archiveLayer, i) => {
+    if (!set || archiveLayer === undefined) return [];
+    jobAt.set(i, jobAt.size);
+    return [{ set: layerJobSet(set, archiveLayer), layer: archiveLayer, coarse: frame(coarse), fine: frame(fine), board, tolerance }];
+  });
+  const measures = measureLayers(jobs, args.createLayerWorker);
+  // A layer that fails fails the export where it is taken; the ones after it are not waited for.
+  for (const m of measures) m.catch(() => undefined);
 
   const entries: ArchiveEntry[] = [];
   const table = ["layer,x_min,x_max,y_min,y_max,material,type,side,coverage_ratio,source"];
   const pixels = ["layer,x_index,y_index,x_mm,y_mm,value"];
   const bounds = [extent.minX, extent.maxX, extent.minY, extent.maxY].map(formatMapNumber).join(",");
+  const xTexts = centreTexts(grid.columns, grid.extent.minX, grid.spanX);
+  const yTexts = centreTexts(grid.rows, grid.extent.minY, grid.spanY);
   const approximatedLayers: ApproximatedLayer[] = [];
   const notes: string[] = [];
   let first: Uint8Array | undefined;
-  for (const layer of layers) {
+  for (const [index, layer] of layers.entries()) {
     let measured: { mask: Uint8Array; ratio: number } | null = null;
     if (isDielectric(layer.type)) {
       measured = { mask: board.coarse.slice(), ratio: board.fineCount > 0 ? 1 : 0 };
       approximatedLayers.push({ name: layer.name, reason: APPROXIMATION_REASONS.dielectric });
     } else {
-      const archiveLayer = set ? findLayerFeatures(layer.name, new Map([...set.layers.keys()].map((k) => [k, k]))) : undefined;
-      const drawn = set && archiveLayer !== undefined ? measureLayer(set, archiveLayer, coarse, fine, board, tolerance) : null;
+      const at = jobAt.get(index);
+      const drawn: LayerMeasure | null = at !== undefined ? await measures[at] : null;
+      if (at !== undefined) mark(`measured-${layer.name}`);
       if (drawn) {
         measured = drawn;
         if (drawn.skipped > 0) notes.push(`${drawn.skipped.toLocaleString("en-US")} record(s) of layer ${layer.name} were not drawn (text, barcodes, symbols the job does not define, or numbers that do not read).`);
@@ -213,10 +204,10 @@ export async function exportMaterialMapFromCanonicalProject(args: MaterialMapArg
       [name, bounds, csvCell(layer.material), csvCell(layer.type), csvCell(layer.side), measured.ratio.toFixed(4), usedRealGeometry ? "odb_geometry" : "board_approximation"].join(","),
     );
     for (let r = 0; r < grid.rows; r++) {
+      const row = `,${r},`;
+      const y = `,${yTexts[r]},1`;
       for (let c = 0; c < grid.columns; c++) {
-        if (!measured.mask[r * grid.columns + c]) continue;
-        const { x, y } = cellCenter(grid, r, c);
-        pixels.push(`${name},${c},${r},${formatMapNumber(x)},${formatMapNumber(y)},1`);
+        if (measured.mask[r * grid.columns + c]) pixels.push(name + "," + c + row + xTexts[c] + y);
       }
     }
     entries.push({ path: layerImageEntryName(layer.name), data: png });
@@ -227,7 +218,9 @@ export async function exportMaterialMapFromCanonicalProject(args: MaterialMapArg
   if (top < 0) entries.push({ path: "top_layer.png", data: first! });
   else if (top > 0) entries[top] = { path: "top_layer.png", data: first! };
 
+  mark("tables-written");
   const bytes = await writeArchive(entries, ".zip");
+  mark("zip-written");
   return { blob: bytesBlob(bytes, "application/zip"), filename: `${base}_layer_map.zip`, approximatedLayers, notes };
 }
 

@@ -67,37 +67,108 @@ export interface FeatureReadContext {
   depth?: number;
 }
 
-/**
- * The whitespace-separated fields of the record from `start` to `end` of the text, up to its
- * attribute part, into `out` (reused from line to line: a layer has hundreds of thousands).
- */
-function fields(text: string, start: number, end: number, out: string[]): string[] {
-  out.length = 0;
-  let i = start;
-  while (i < end) {
-    let c = text.charCodeAt(i);
-    while (i < end && (c === 0x20 || c === 0x09 || c === 0x0d)) c = text.charCodeAt(++i);
-    if (i >= end || c === 0x3b /* ; */) break;
-    const from = i;
-    while (i < end && c !== 0x20 && c !== 0x09 && c !== 0x0d && c !== 0x3b) c = text.charCodeAt(++i);
-    out.push(text.slice(from, i));
-    if (c === 0x3b) break;
+/** Where the fields of the record being read lie in the text; reused from record to record, as a layer has hundreds of thousands. */
+class Fields {
+  from = new Int32Array(16);
+  to = new Int32Array(16);
+  count = 0;
+  constructor(readonly text: string) {}
+
+  /** The whitespace-separated fields from `start` to `end`, up to the record's attribute part. */
+  read(start: number, end: number): void {
+    const text = this.text;
+    this.count = 0;
+    let i = start;
+    while (i < end) {
+      let c = text.charCodeAt(i);
+      while (i < end && (c === 0x20 || c === 0x09 || c === 0x0d)) c = text.charCodeAt(++i);
+      if (i >= end || c === 0x3b /* ; */) break;
+      const from = i;
+      while (i < end && c !== 0x20 && c !== 0x09 && c !== 0x0d && c !== 0x3b) c = text.charCodeAt(++i);
+      if (this.count === this.from.length) {
+        const grow = (a: Int32Array) => Int32Array.from({ length: a.length * 2 }, (_, k) => a[k] ?? 0);
+        this.from = grow(this.from);
+        this.to = grow(this.to);
+      }
+      this.from[this.count] = from;
+      this.to[this.count++] = i;
+      if (c === 0x3b) break;
+    }
   }
-  return out;
+
+  field(k: number): string | undefined {
+    return k < this.count ? this.text.slice(this.from[k], this.to[k]) : undefined;
+  }
+
+  /** The field as a number, NaN when it is missing or does not read as one. */
+  num(k: number): number {
+    return k < this.count ? decimal(this.text, this.from[k], this.to[k]) : NaN;
+  }
+
+  /** The field's one letter, upper-cased; 0 when it is missing or longer. */
+  letter(k: number): number {
+    if (k >= this.count || this.to[k] - this.from[k] !== 1) return 0;
+    const c = this.text.charCodeAt(this.from[k]);
+    return c >= 0x61 && c <= 0x7a ? c - 0x20 : c;
+  }
+
+  /** The field as a small whole number written without leading zeros (symbol serials, orientation codes), else -1. */
+  whole(k: number): number {
+    const length = this.to[k] - this.from[k];
+    if (k >= this.count || length > 6 || (length > 1 && this.text.charCodeAt(this.from[k]) === 0x30)) return -1;
+    let v = 0;
+    for (let i = this.from[k]; i < this.to[k]; i++) {
+      const c = this.text.charCodeAt(i) - 0x30;
+      if (c < 0 || c > 9) return -1;
+      v = v * 10 + c;
+    }
+    return v;
+  }
 }
 
-const num = (t: string | undefined) => (t === undefined || t === "" ? NaN : Number(t));
+const POW10 = Array.from({ length: 23 }, (_, k) => 10 ** k);
+
+/**
+ * The number the text from `start` to `end` holds, as `Number` reads it. Plain decimals of up
+ * to 15 digits are read here, the digits as a whole number over a power of ten (both exact, so
+ * the quotient is the correctly rounded value); anything else goes to `Number`.
+ */
+function decimal(text: string, start: number, end: number): number {
+  let i = start;
+  let c = text.charCodeAt(i);
+  const negative = c === 0x2d;
+  if (negative || c === 0x2b) i++;
+  let whole = 0;
+  let digits = 0;
+  let places = -1;
+  for (; i < end; i++) {
+    c = text.charCodeAt(i);
+    if (c >= 0x30 && c <= 0x39) {
+      whole = whole * 10 + (c - 0x30);
+      digits++;
+      if (places >= 0) places++;
+    } else if (c === 0x2e && places < 0) places = 0;
+    else return Number(text.slice(start, end));
+  }
+  if (digits === 0 || digits > 15) return Number(text.slice(start, end));
+  const v = places > 0 ? whole / POW10[places] : whole;
+  return negative ? -v : v;
+}
 
 /** Mirror and clockwise turn of an orientation field: 0-7 are quarter turns (4-7 mirrored), 8 and 9 take an angle. */
-function orientation(tokens: readonly string[], at: number): { mirror: boolean; angleCw: number } | null {
-  const code = tokens[at] === undefined ? 0 : num(tokens[at]);
+function orientation(t: Fields, at: number): { mirror: boolean; angleCw: number } | null {
+  const code = at >= t.count ? 0 : t.num(at);
   if (code === 8 || code === 9) {
-    const angle = num(tokens[at + 1]);
+    const angle = t.num(at + 1);
     return Number.isFinite(angle) ? { mirror: code === 9, angleCw: angle } : null;
   }
   if (!Number.isInteger(code) || code < 0 || code > 7) return null;
   return { mirror: code >= 4, angleCw: (code % 4) * 90 };
 }
+
+/** Two letters of a record keyword as one number, as `kind` gives them. */
+const KEY = (word: string) => (word.length === 1 ? word.charCodeAt(0) : word.charCodeAt(0) * 256 + word.charCodeAt(1));
+const [OB, OS, OC, OE, SE, P, L, A, S, T, B] = ["OB", "OS", "OC", "OE", "SE", "P", "L", "A", "S", "T", "B"].map(KEY);
 
 /** Takes each feature as it is read, so a large layer is drawn without being held. */
 export type FeatureSink = (shape: Shape, erase: boolean, x: number, y: number) => void;
@@ -120,15 +191,25 @@ export function readFeaturesText(text: string, context: FeatureReadContext, sink
     symbols.set(index, shape);
     return shape;
   };
-  const add = (shape: Shape, polarity: string | undefined, x = 0, y = 0) => {
-    const p = (polarity ?? "P").toUpperCase();
-    if (p !== "P" && p !== "N") {
+  // The symbol a field names, by its serial number when it is one (no text is cut for it).
+  const bySerial: (Shape | null | undefined)[] = [];
+  const symbolAt = (t: Fields, k: number): Shape | null => {
+    const serial = t.whole(k);
+    if (serial < 0) return symbol(t.field(k) ?? "");
+    const known = bySerial[serial];
+    return known !== undefined ? known : (bySerial[serial] = symbol(t.field(k)!));
+  };
+  /** A feature of the polarity in field `k` (P when there is none); any other polarity is not drawn. */
+  const add = (shape: Shape, t: Fields | string, k: number, x = 0, y = 0) => {
+    const p = typeof t === "string" ? (t.length === 1 ? t.toUpperCase().charCodeAt(0) : 0) : k >= t.count ? P : t.letter(k);
+    if (p !== P && p !== 0x4e /* N */) {
       out.skipped++;
       return;
     }
+    const erase = p !== P;
     out.drawn++;
-    if (sink) sink(shape, p === "N", x, y);
-    else out.features.push({ shape, erase: p === "N", x, y });
+    if (sink) sink(shape, erase, x, y);
+    else out.features.push({ shape, erase, x, y });
   };
 
   let surface: { polarity: string; contours: Contour[]; current: Point[] | null; hole: boolean } | null = null;
@@ -137,123 +218,143 @@ export function readFeaturesText(text: string, context: FeatureReadContext, sink
     if (surface) surface.current = null;
   };
 
-  const t: string[] = [];
+  const t = new Fields(text);
   for (let start = 0; start < text.length; ) {
     let end = text.indexOf("\n", start);
     if (end < 0) end = text.length;
     const lineStart = start;
     start = end + 1;
-    fields(text, lineStart, end, t);
-    if (t.length === 0) continue;
-    const first = t[0].charCodeAt(0);
+    t.read(lineStart, end);
+    if (t.count === 0) continue;
+    const first = text.charCodeAt(t.from[0]);
     if (first === 0x23 /* # */ || first === 0x40 /* @ */ || first === 0x26 /* & */) continue;
-    // Record keywords are one or two letters; longer first fields (symbols, UNITS=) are not upper-cased.
-    const kind = t[0].length <= 2 ? t[0].toUpperCase() : t[0];
     if (first === 0x24 /* $ */) {
       // "$n name", with an "I" or "M" after the name when its sizes are not in the file's unit.
-      const unitWord = (t[2] ?? "").toUpperCase();
-      const symbolInch = unitWord === "I" ? true : unitWord === "M" ? false : inch;
-      if (t[1] !== undefined) symbolNames.set(t[0].slice(1), { name: t[1], unit: symbolInch ? 0.0254 : 0.001 });
+      const unitWord = t.letter(2);
+      const symbolInch = unitWord === 0x49 /* I */ ? true : unitWord === 0x4d /* M */ ? false : inch;
+      if (t.count > 1) symbolNames.set(t.field(0)!.slice(1), { name: t.field(1)!, unit: symbolInch ? 0.0254 : 0.001 });
       continue;
     }
+    // Record keywords are one or two letters, in either case.
+    const length = t.to[0] - t.from[0];
+    const kind = length === 1 ? t.letter(0) : length === 2 ? upper(text, t.from[0]) * 256 + upper(text, t.from[0] + 1) : -1;
     if (surface) {
-      if (kind === "OB") {
+      if (kind === OB) {
         closeContour();
-        const x = num(t[1]) * scale;
-        const y = num(t[2]) * scale;
+        const x = t.num(1) * scale;
+        const y = t.num(2) * scale;
         if (Number.isFinite(x) && Number.isFinite(y)) {
           surface.current = [{ x, y }];
-          surface.hole = (t[3] ?? "I").toUpperCase() === "H";
+          surface.hole = t.letter(3) === 0x48 /* H */;
         }
         continue;
       }
-      if (kind === "OS" && surface.current) {
-        const x = num(t[1]) * scale;
-        const y = num(t[2]) * scale;
+      if (kind === OS && surface.current) {
+        const x = t.num(1) * scale;
+        const y = t.num(2) * scale;
         if (Number.isFinite(x) && Number.isFinite(y)) surface.current.push({ x, y });
         continue;
       }
-      if (kind === "OC" && surface.current) {
-        const [x, y, cx, cy] = [t[1], t[2], t[3], t[4]].map((v) => num(v) * scale);
-        if ([x, y, cx, cy].every(Number.isFinite)) {
+      if (kind === OC && surface.current) {
+        const x = t.num(1) * scale;
+        const y = t.num(2) * scale;
+        const cx = t.num(3) * scale;
+        const cy = t.num(4) * scale;
+        if (Number.isFinite(x) && Number.isFinite(y) && Number.isFinite(cx) && Number.isFinite(cy)) {
           const from = surface.current[surface.current.length - 1];
-          const clockwise = arcDirection(t[5], t[6]) ?? true;
+          const clockwise = arcDirection(t.field(5), t.field(6)) ?? true;
           for (const p of arcPoints(from, { x, y }, { x: cx, y: cy }, clockwise, tolerance)) surface.current.push(p);
         }
         continue;
       }
-      if (kind === "OE") {
+      if (kind === OE) {
         closeContour();
         continue;
       }
-      if (kind === "SE") {
+      if (kind === SE) {
         closeContour();
-        if (surface.contours.length > 0) add(new Region(surface.contours), surface.polarity);
+        if (surface.contours.length > 0) add(new Region(surface.contours), surface.polarity, 0);
         surface = null;
         continue;
       }
     }
     switch (kind) {
-      case "P": {
+      case P: {
         // P x y sym polarity dcode orient, or with the resize form: P x y -1 sym resize polarity dcode orient.
-        const resized = t[3] === "-1";
+        const resized = t.count > 3 && t.to[3] - t.from[3] === 2 && text.startsWith("-1", t.from[3]);
         const at = resized ? 4 : 3;
-        const x = num(t[1]) * scale;
-        const y = num(t[2]) * scale;
-        const factor = resized ? num(t[5]) : 1;
-        const o = orientation(t, at + (resized ? 4 : 3));
-        const shape = symbol(t[at] ?? "");
-        if (!shape || !o || !Number.isFinite(x) || !Number.isFinite(y) || !(factor > 0 && Number.isFinite(factor))) {
+        const x = t.num(1) * scale;
+        const y = t.num(2) * scale;
+        const factor = resized ? t.num(5) : 1;
+        const orientAt = at + (resized ? 4 : 3);
+        const shape = at < t.count ? symbolAt(t, at) : null;
+        // Most pads are placed as their symbol is: orientation 0 and no resize.
+        const plain = !resized && (orientAt >= t.count || t.whole(orientAt) === 0);
+        const o = plain ? null : orientation(t, orientAt);
+        if (!shape || (!plain && !o) || !Number.isFinite(x) || !Number.isFinite(y) || !(factor > 0 && Number.isFinite(factor))) {
           out.skipped++;
           break;
         }
-        const key = `${t[at]}|${o.mirror}|${o.angleCw}|${factor}`;
-        let turned = placed.get(key);
-        if (!turned) {
-          turned = o.mirror || o.angleCw !== 0 || factor !== 1 ? shape.transformed({ mirror: o.mirror, angleCw: o.angleCw, scale: factor }) : shape;
-          placed.set(key, turned);
+        let turned = shape;
+        if (o) {
+          const key = `${t.field(at)}|${o.mirror}|${o.angleCw}|${factor}`;
+          let known = placed.get(key);
+          if (!known) {
+            known = o.mirror || o.angleCw !== 0 || factor !== 1 ? shape.transformed({ mirror: o.mirror, angleCw: o.angleCw, scale: factor }) : shape;
+            placed.set(key, known);
+          }
+          turned = known;
         }
-        add(turned, t[at + (resized ? 2 : 1)], x, y);
+        add(turned, t, at + (resized ? 2 : 1), x, y);
         break;
       }
-      case "L": {
-        const [x0, y0, x1, y1] = [t[1], t[2], t[3], t[4]].map((v) => num(v) * scale);
-        const pen = symbol(t[5] ?? "");
-        if (!pen || ![x0, y0, x1, y1].every(Number.isFinite)) {
+      case L: {
+        const x0 = t.num(1) * scale;
+        const y0 = t.num(2) * scale;
+        const x1 = t.num(3) * scale;
+        const y1 = t.num(4) * scale;
+        const pen = t.count > 5 ? symbolAt(t, 5) : null;
+        if (!pen || !(Number.isFinite(x0) && Number.isFinite(y0) && Number.isFinite(x1) && Number.isFinite(y1))) {
           out.skipped++;
           break;
         }
-        add(strokeShape(pen, x0, y0, x1, y1, tolerance), t[6]);
+        add(strokeShape(pen, x0, y0, x1, y1, tolerance), t, 6);
         break;
       }
-      case "A": {
-        const [x0, y0, x1, y1, cx, cy] = [t[1], t[2], t[3], t[4], t[5], t[6]].map((v) => num(v) * scale);
-        const pen = symbol(t[7] ?? "");
+      case A: {
+        const [x0, y0, x1, y1, cx, cy] = [1, 2, 3, 4, 5, 6].map((k) => t.num(k) * scale);
+        const pen = t.count > 7 ? symbolAt(t, 7) : null;
         if (!pen || ![x0, y0, x1, y1, cx, cy].every(Number.isFinite)) {
           out.skipped++;
           break;
         }
-        const clockwise = arcDirection(t[10], undefined) ?? true;
+        const clockwise = arcDirection(t.field(10), undefined) ?? true;
         let from = { x: x0, y: y0 };
         const strokes: { shape: Shape; erase: boolean }[] = [];
         for (const p of arcPoints(from, { x: x1, y: y1 }, { x: cx, y: cy }, clockwise, tolerance)) {
           strokes.push({ shape: strokeShape(pen, from.x, from.y, p.x, p.y, tolerance), erase: false });
           from = p;
         }
-        add(strokes.length === 1 ? strokes[0].shape : new ShapeGroup(strokes), t[8]);
+        add(strokes.length === 1 ? strokes[0].shape : new ShapeGroup(strokes), t, 8);
         break;
       }
-      case "S":
-        surface = { polarity: t[1] ?? "P", contours: [], current: null, hole: false };
+      case S:
+        surface = { polarity: t.field(1) ?? "P", contours: [], current: null, hole: false };
         break;
-      case "T":
-      case "B":
+      case T:
+      case B:
         // Text and barcodes are left out: their strokes need the job's fonts.
         out.skipped++;
         break;
     }
   }
   return out;
+}
+
+/** The letter at `at`, upper-cased. */
+function upper(text: string, at: number): number {
+  const c = text.charCodeAt(at);
+  return c >= 0x61 && c <= 0x7a ? c - 0x20 : c;
 }
 
 /** One layer of the job's matrix. */
@@ -346,7 +447,7 @@ export function readLayerFeatures(set: OdbLayerSet, layer: string, tolerance: nu
 }
 
 /** Drill layers by the matrix type, else by their usual names. */
-function isDrillLayer(set: OdbLayerSet, layer: string): boolean {
+export function isDrillLayer(set: OdbLayerSet, layer: string): boolean {
   const type = set.matrix.get(layer.toLowerCase())?.type;
   return type !== undefined && type !== "" ? type === "DRILL" : isDrillLayerName(layer);
 }

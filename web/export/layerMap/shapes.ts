@@ -3,7 +3,7 @@
 // (dx, dy), so one symbol's shape serves every pad that places it.
 import { arcSweepDeg } from "@/import/odb/readers/arc";
 
-import { createCoverageRaster, fillSpan, rowCentre, rowRange, type CoverageRaster } from "./coverageRaster";
+import { createCoverageRaster, fillSpan, firstRow, lastRow, rowCentre, type CoverageRaster } from "./coverageRaster";
 
 export interface Bounds {
   minX: number;
@@ -72,7 +72,8 @@ export class Disc implements Shape {
     const cx = this.cx + dx;
     const cy = this.cy + dy;
     const r2 = this.radius * this.radius;
-    const [from, to] = rowRange(r, cy - this.radius, cy + this.radius);
+    const from = firstRow(r, cy - this.radius);
+    const to = lastRow(r, cy + this.radius);
     for (let row = from; row <= to; row++) {
       const d = rowCentre(r, row) - cy;
       const half = Math.sqrt(Math.max(0, r2 - d * d));
@@ -101,7 +102,8 @@ export class Annulus implements Shape {
     const cy = this.cy + dy;
     const o2 = this.outer * this.outer;
     const i2 = this.inner * this.inner;
-    const [from, to] = rowRange(r, cy - this.outer, cy + this.outer);
+    const from = firstRow(r, cy - this.outer);
+    const to = lastRow(r, cy + this.outer);
     for (let row = from; row <= to; row++) {
       const d = rowCentre(r, row) - cy;
       const out = Math.sqrt(Math.max(0, o2 - d * d));
@@ -121,8 +123,11 @@ export class Annulus implements Shape {
   }
 }
 
+/** The x range of a row being drawn, [lo, hi]: one for every shape, as a layer draws millions of rows. */
+const span = new Float64Array(2);
+
 /** The x range where the row at height y crosses a convex polygon's edges, widened into lo/hi. */
-function convexCrossing(xs: ArrayLike<number>, ys: ArrayLike<number>, n: number, y: number, span: number[]): void {
+function convexCrossing(xs: ArrayLike<number>, ys: ArrayLike<number>, n: number, y: number): void {
   for (let i = 0, j = n - 1; i < n; j = i++) {
     const ya = ys[j];
     const yb = ys[i];
@@ -151,12 +156,12 @@ export class ConvexPolygon implements Shape {
   }
   draw(r: CoverageRaster, value: number, dx: number, dy: number): void {
     const b = this.bounds;
-    const [from, to] = rowRange(r, b.minY + dy, b.maxY + dy);
-    const span = [0, 0];
+    const from = firstRow(r, b.minY + dy);
+    const to = lastRow(r, b.maxY + dy);
     for (let row = from; row <= to; row++) {
       span[0] = Infinity;
       span[1] = -Infinity;
-      convexCrossing(this.xs, this.ys, this.xs.length, rowCentre(r, row) - dy, span);
+      convexCrossing(this.xs, this.ys, this.xs.length, rowCentre(r, row) - dy);
       fillSpan(r, row, span[0] + dx, span[1] + dx, value);
     }
   }
@@ -168,9 +173,9 @@ export class ConvexPolygon implements Shape {
 /** A stroke of round ends: every point within `radius` of the segment. */
 export class Capsule implements Shape {
   readonly bounds: Bounds;
-  // The body's corners: each end moved by the normal (nx, ny), one way and the other.
-  private readonly nx: number;
-  private readonly ny: number;
+  // The body's corners: each end moved by the normal, one way and the other.
+  private readonly cornersX: Float64Array;
+  private readonly cornersY: Float64Array;
   constructor(
     readonly x0: number,
     readonly y0: number,
@@ -180,17 +185,17 @@ export class Capsule implements Shape {
   ) {
     this.bounds = { minX: Math.min(x0, x1) - radius, minY: Math.min(y0, y1) - radius, maxX: Math.max(x0, x1) + radius, maxY: Math.max(y0, y1) + radius };
     const length = Math.hypot(x1 - x0, y1 - y0);
-    this.nx = length > 0 ? (-(y1 - y0) / length) * radius : 0;
-    this.ny = length > 0 ? ((x1 - x0) / length) * radius : 0;
+    const nx = length > 0 ? (-(y1 - y0) / length) * radius : 0;
+    const ny = length > 0 ? ((x1 - x0) / length) * radius : 0;
+    this.cornersX = Float64Array.of(x0 + nx, x1 + nx, x1 - nx, x0 - nx);
+    this.cornersY = Float64Array.of(y0 + ny, y1 + ny, y1 - ny, y0 - ny);
   }
   draw(r: CoverageRaster, value: number, dx: number, dy: number): void {
     const b = this.bounds;
-    const [from, to] = rowRange(r, b.minY + dy, b.maxY + dy);
-    const { x0, y0, x1, y1, nx, ny } = this;
+    const from = firstRow(r, b.minY + dy);
+    const to = lastRow(r, b.maxY + dy);
+    const { x0, y0, x1, y1, cornersX, cornersY } = this;
     const r2 = this.radius * this.radius;
-    const cornersX = [x0 + nx, x1 + nx, x1 - nx, x0 - nx];
-    const cornersY = [y0 + ny, y1 + ny, y1 - ny, y0 - ny];
-    const span = [0, 0];
     for (let row = from; row <= to; row++) {
       const y = rowCentre(r, row) - dy;
       span[0] = Infinity;
@@ -207,7 +212,7 @@ export class Capsule implements Shape {
         if (x1 - half < span[0]) span[0] = x1 - half;
         if (x1 + half > span[1]) span[1] = x1 + half;
       }
-      convexCrossing(cornersX, cornersY, 4, y, span);
+      convexCrossing(cornersX, cornersY, 4, y);
       // The shape is convex: the ends and the body make one interval.
       fillSpan(r, row, span[0] + dx, span[1] + dx, value);
     }
@@ -248,6 +253,11 @@ function sortPrefix(values: Float64Array, n: number): void {
   }
 }
 
+// A region's scan of its rows, kept from draw to draw: the edges crossing the row, and where
+// the rising and the falling ones cross it.
+const scanActive: number[] = [];
+const scanCrossings = { plus: new Float64Array(16), minus: new Float64Array(16) };
+
 /**
  * Islands minus holes: a point is covered where the islands around it outnumber the holes.
  * Each contour counts the same whichever way round the file wrote it.
@@ -283,12 +293,13 @@ export class Region implements Shape {
   draw(r: CoverageRaster, value: number, dx: number, dy: number): void {
     if (this.count === 0) return;
     const b = this.bounds;
-    const [from, to] = rowRange(r, b.minY + dy, b.maxY + dy);
+    const from = firstRow(r, b.minY + dy);
+    const to = lastRow(r, b.maxY + dy);
     const e = this.edges;
-    const active: number[] = [];
+    const active: number[] = scanActive;
+    active.length = 0;
     let next = 0;
-    let plus = new Float64Array(16);
-    let minus = new Float64Array(16);
+    let { plus, minus } = scanCrossings;
     for (let row = from; row <= to; row++) {
       const y = rowCentre(r, row) - dy;
       while (next < this.count && e[next * 5 + 1] <= y) active.push(next++);
@@ -298,8 +309,8 @@ export class Region implements Shape {
       active.length = kept;
       if (kept === 0) continue;
       if (kept > plus.length) {
-        plus = new Float64Array(kept * 2);
-        minus = new Float64Array(kept * 2);
+        plus = scanCrossings.plus = new Float64Array(kept * 2);
+        minus = scanCrossings.minus = new Float64Array(kept * 2);
       }
       let nu = 0;
       let nd = 0;
@@ -343,7 +354,8 @@ export class ShapeGroup implements Shape {
     // What the group erases is a hole in the group, not in the layer under it: draw the group
     // on its own cells first, then lay what it covers down with the value.
     const b = this.bounds;
-    const [r0, r1] = rowRange(r, b.minY + dy, b.maxY + dy);
+    const r0 = firstRow(r, b.minY + dy);
+    const r1 = lastRow(r, b.maxY + dy);
     const c0 = Math.max(0, Math.ceil((b.minX + dx - r.x0) / r.cellX - 0.5));
     const c1 = Math.min(r.columns - 1, Math.floor((b.maxX + dx - r.x0) / r.cellX - 0.5));
     if (r0 > r1 || c0 > c1) return;

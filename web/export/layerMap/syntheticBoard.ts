@@ -81,6 +81,9 @@ export function syntheticLayerBoard(totalFeatureBytes = 27_000_000): SyntheticLa
   });
   rows.push("LAYER {\n    ROW=30\n    CONTEXT=BOARD\n    TYPE=DRILL\n    NAME=DRILL\n    POLARITY=POSITIVE\n    START_NAME=L1\n    END_NAME=L10\n}\n");
   files["job/matrix/matrix"] = rows.join("\n");
+  // The outline, so the board imported from the archive is the one the project below describes.
+  files["job/steps/pcb/stephdr"] = "UNITS=MM\nX_DATUM=0\nY_DATUM=0\n";
+  files["job/steps/pcb/profile"] = ["UNITS=MM", "#", "S P 0", "OB 0 0 I", `OS ${width} 0`, `OS ${width} ${height}`, `OS 0 ${height}`, "OS 0 0", "OE", "SE"].join("\n");
   const perLayer = Math.round(totalFeatureBytes / names.length);
   let featureBytes = 0;
   names.forEach((name, i) => {

@@ -1,0 +1,88 @@
+// One copper layer of the map measured from its features: the image cells it covers and its
+// material area over the board's. Everything a layer needs travels in one `LayerJob`, so the
+// layers can be measured apart from one another, on the page's thread or in a worker.
+import { countBoth, type CoverageRaster } from "./coverageRaster";
+import { drillFeaturesFor, isDrillLayer, readLayerFeatures, type DrawnFeature, type OdbLayerSet } from "./odbFeatures";
+
+/** Where a raster lies and how its cells are cut, without the cells. */
+export type RasterFrame = Omit<CoverageRaster, "cells">;
+
+/** The cells of both rasters for the board, and the count of fine ones. */
+export interface BoardCells {
+  coarse: Uint8Array;
+  fine: Uint8Array;
+  fineCount: number;
+}
+
+export interface LayerJob {
+  /** The archive's layers this one needs: itself, the drill layers, the job's symbols, the matrix. */
+  set: OdbLayerSet;
+  layer: string;
+  coarse: RasterFrame;
+  fine: RasterFrame;
+  board: BoardCells;
+  /** How far a chord may stray from a curve, in millimetres. */
+  tolerance: number;
+}
+
+export interface LayerMeasure {
+  /** The image cells that hold material on the board. */
+  mask: Uint8Array;
+  /** The material area over the board's. */
+  ratio: number;
+  /** Records not drawn. */
+  skipped: number;
+}
+
+/** What a job hands to another thread: the layer's own entries and the drill layers, not the rest of the archive. */
+export function layerJobSet(set: OdbLayerSet, layer: string): OdbLayerSet {
+  const layers = new Map([...set.layers].filter(([name]) => name === layer || isDrillLayer(set, name)));
+  return { layers, matrix: set.matrix, jobUnit: set.jobUnit, symbols: set.symbols };
+}
+
+function drawAll(features: readonly DrawnFeature[], rasters: readonly CoverageRaster[], value: number): void {
+  for (const f of features) for (const r of rasters) f.shape.draw(r, value, f.x, f.y);
+}
+
+function invert(cells: Uint8Array): void {
+  const words = cells.byteOffset % 4 === 0 ? cells.length >> 2 : 0;
+  const w = new Uint32Array(cells.buffer, cells.byteOffset, words);
+  for (let i = 0; i < words; i++) w[i] ^= 0x01010101;
+  for (let i = words * 4; i < cells.length; i++) cells[i] ^= 1;
+}
+
+/** A raster of the frame, on `reuse`'s cells when they are the size (cleared). */
+function rasterOf(frame: RasterFrame, reuse: Uint8Array | undefined): CoverageRaster {
+  const size = frame.columns * frame.rows;
+  const cells = reuse && reuse.length === size ? reuse : new Uint8Array(size);
+  if (cells === reuse) cells.fill(0);
+  return { ...frame, cells };
+}
+
+/** Fine cells kept from job to job on one thread: a fine raster is megabytes. */
+let spareFine: Uint8Array | undefined;
+
+/**
+ * A layer drawn from its features: in file order, complemented for a negative layer, with the
+ * drilled holes that cross it removed; null when it draws nothing and is not negative.
+ */
+export function measureLayerJob(job: LayerJob): LayerMeasure | null {
+  const { set, layer, board, tolerance } = job;
+  const coarse = rasterOf(job.coarse, undefined);
+  const fine = rasterOf(job.fine, spareFine);
+  spareFine = fine.cells;
+  const read = readLayerFeatures(set, layer, tolerance, (shape, erase, x, y) => {
+    shape.draw(fine, erase ? 0 : 1, x, y);
+    shape.draw(coarse, erase ? 0 : 1, x, y);
+  });
+  if (read.drawn === 0 && !read.negative) return null;
+  if (read.negative) {
+    invert(coarse.cells);
+    invert(fine.cells);
+  }
+  drawAll(drillFeaturesFor(set, layer, tolerance), [coarse, fine], 0);
+  const mask = coarse.cells;
+  for (let i = 0; i < mask.length; i++) mask[i] &= board.coarse[i];
+  const ratio = board.fineCount > 0 ? countBoth(fine.cells, board.fine) / board.fineCount : 0;
+  return { mask, ratio, skipped: read.skipped };
+}
