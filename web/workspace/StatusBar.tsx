@@ -3,7 +3,7 @@
 // mapping and heat, the selection, and the 2D view's side, cursor and the library size.
 import { Fragment, useEffect, useRef, useState, type ReactNode } from "react";
 
-import { refreshLibrarySize } from "@/workspace/librarySize";
+import { refreshLibrarySize } from "@/project/librarySize";
 import { useWorkspaceStore } from "@/project/store";
 import { effectiveThicknessMm } from "@/project/thickness";
 

@@ -8,7 +8,7 @@ import type { PcbProject } from "@/project/types";
 import { partRecord } from "@/testing/hostReplies";
 
 import { syncProjectWithLibrary, updatePartLibrary } from "./librarySync";
-import { normalizeMatchKey } from "./matching";
+import { normalizeMatchKey } from "../project/matching";
 import { createWorkspaceHandlers } from "./workspaceHandlers";
 
 function record(partNumber: string, extra: Partial<PartRecord> = {}): PartRecord {

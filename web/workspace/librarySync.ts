@@ -7,8 +7,8 @@ import type { WorkspaceStoreState } from "@/project/store";
 import type { PcbProject } from "@/project/types";
 import { errorText } from "@/shell/errorText";
 
-import { boardMatchKeys, type BoardLibraryParts } from "./boardLibraryParts";
-import { applyWriteBackRecord, buildWriteBackInput, matchProjectAndActivate, toLibraryMatchRecord } from "./matching";
+import { boardMatchKeys, type BoardLibraryParts } from "../project/boardLibraryParts";
+import { applyWriteBackRecord, buildWriteBackInput, matchProjectAndActivate, toLibraryMatchRecord } from "../project/matching";
 
 type LogLevel = "info" | "success" | "error";
 

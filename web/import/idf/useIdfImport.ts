@@ -4,7 +4,7 @@
 import { useCallback, useEffect, useRef } from "react";
 
 import { getParts } from "@/library/native";
-import { getLibraryPartsForKeys } from "@/workspace/boardLibraryParts";
+import { getLibraryPartsForKeys } from "@/project/boardLibraryParts";
 import { useWorkspaceStore, type ImportStore, type NamedTextFile } from "@/project/store";
 import { afterNextPaint } from "@/shell/afterNextPaint";
 import { fileSize, pathExists, pickEmnFile, readBinaryFile } from "@/shell/bridge";

@@ -3,7 +3,7 @@
 // editor's open flag. What the last ODB++ import left behind lives with that import.
 import { useMemo, useState } from "react";
 
-import type { ViewSideFilter } from "@/workspace/viewTypes";
+import type { ViewSideFilter } from "@/project/viewTypes";
 
 export function useHomePageState() {
   const [showActiveOnly, setShowActiveOnly] = useState(false);

@@ -6,8 +6,8 @@ import { useCallback, useEffect } from "react";
 
 import { batchGetParts, getParts, upsertPart } from "@/library/native";
 import { useWorkspaceStore } from "@/project/store";
-import { getLibraryPartsForKeys } from "@/workspace/boardLibraryParts";
-import { refreshLibrarySize } from "@/workspace/librarySize";
+import { getLibraryPartsForKeys } from "@/project/boardLibraryParts";
+import { refreshLibrarySize } from "@/project/librarySize";
 import type { PcbProject } from "@/project/types";
 import { lazyModule, usePreloadAfterPaint } from "@/shell/lazyModule";
 import { toast } from "@/shell/toast";

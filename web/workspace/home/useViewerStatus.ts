@@ -3,7 +3,7 @@
 import { useEffect } from "react";
 
 import { useWorkspaceStore } from "@/project/store";
-import type { ViewMode, ViewSideFilter } from "@/workspace/viewTypes";
+import type { ViewMode, ViewSideFilter } from "@/project/viewTypes";
 
 export function useViewerStatus(viewMode: ViewMode, sideFilter: ViewSideFilter) {
   useEffect(() => {

@@ -3,7 +3,7 @@ import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
-import type { Stackup } from "@/workspace/stackup";
+import type { Stackup } from "@/project/stackup";
 
 import { StackupEditorDialog } from "./StackupEditorDialog";
 

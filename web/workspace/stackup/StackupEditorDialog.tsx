@@ -7,7 +7,7 @@ import { useEffect, useState } from "react";
 import { ModalDialog } from "@/library/ModalDialog";
 import { Button, IconButton } from "@/library/ui";
 import { cn } from "@/shell/cn";
-import { STACKUP_EDITOR_LAYER_TYPES, type Stackup, type StackupEditorLayerType, type StackupLayer } from "@/workspace/stackup";
+import { STACKUP_EDITOR_LAYER_TYPES, type Stackup, type StackupEditorLayerType, type StackupLayer } from "@/project/stackup";
 
 import {
   addLayer,

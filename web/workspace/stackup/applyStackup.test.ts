@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 
 import { createEmptyPcbProject } from "@/project/create";
 import { createInitialWorkspaceFields, useWorkspaceStore } from "@/project/store";
-import { buildDefaultStackup, type Stackup } from "@/workspace/stackup";
+import { buildDefaultStackup, type Stackup } from "@/project/stackup";
 
 import { applyStackupResult } from "./applyStackup";
 

@@ -1,7 +1,7 @@
 // What the Home page does with the editor's Apply: the stack-up goes into the open project (or,
 // without one, stays with the page), and the board thickness becomes the manual thickness.
 import type { WorkspaceStoreState } from "@/project/store";
-import type { Stackup } from "@/workspace/stackup";
+import type { Stackup } from "@/project/stackup";
 
 type LogLevel = "info" | "success" | "error";
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { buildDefaultStackup, type Stackup, type StackupLayer } from "@/workspace/stackup";
+import { buildDefaultStackup, type Stackup, type StackupLayer } from "@/project/stackup";
 
 import {
   addLayer,

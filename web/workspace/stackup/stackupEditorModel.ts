@@ -10,7 +10,7 @@ import {
   type Stackup,
   type StackupEditorLayerType,
   type StackupLayer,
-} from "@/workspace/stackup";
+} from "@/project/stackup";
 import { isFiniteNumber, isPositiveNumber } from "@/project/numbers";
 
 export type LengthUnit = "mm" | "mil";

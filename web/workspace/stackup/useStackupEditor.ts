@@ -5,7 +5,7 @@ import { useCallback, useMemo } from "react";
 
 import { useWorkspaceStore } from "@/project/store";
 import type { PcbProject } from "@/project/types";
-import type { Stackup } from "@/workspace/stackup";
+import type { Stackup } from "@/project/stackup";
 
 import { applyStackupResult } from "./applyStackup";
 import type { StackupEditorDialogProps } from "./StackupEditorDialog";

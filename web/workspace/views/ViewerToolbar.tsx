@@ -3,7 +3,7 @@
 import { Box, LayoutGrid } from "lucide-react";
 import type { ReactNode } from "react";
 
-import type { ViewMode, ViewSideFilter } from "../viewTypes";
+import type { ViewMode, ViewSideFilter } from "../../project/viewTypes";
 import { BOTTOM_SIDE_COLOR, TOP_SIDE_COLOR } from "./geometry/heatmap";
 
 export interface ViewerToolbarProps {

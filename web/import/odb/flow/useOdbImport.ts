@@ -6,7 +6,7 @@ import { useCallback, useRef, type ChangeEvent, type RefObject } from "react";
 
 import { getParts } from "@/library/native";
 import { useWorkspaceStore, type ImportStore } from "@/project/store";
-import { getLibraryPartsForKeys } from "@/workspace/boardLibraryParts";
+import { getLibraryPartsForKeys } from "@/project/boardLibraryParts";
 import { basename, fileSize, hostHasWebFileInput, isDesktopHost, pickOdbFile, readBinaryFile } from "@/shell/bridge";
 import { lazyModule, usePreloadAfterPaint } from "@/shell/lazyModule";
 import { toast } from "@/shell/toast";

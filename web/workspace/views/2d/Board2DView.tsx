@@ -9,7 +9,7 @@ import { useWorkspaceStore } from "@/project/store";
 import type { BoardOutlinePoint, ResolvedComponent } from "@/project/types";
 import { IconButton } from "@/library/ui";
 
-import type { ViewSideFilter } from "../../viewTypes";
+import type { ViewSideFilter } from "../../../project/viewTypes";
 import { isViewShortcutIgnored } from "../keys";
 import {
   findTopmostComponentAt,

@@ -4,7 +4,7 @@ import { computeIdfArcCenter, contourAngle, isStraightAngle, resolveContourSegme
 import { footprintCanvasRotationRad, isTopBoardSide } from "@/project/placement";
 import type { ResolvedComponent } from "@/project/types";
 
-import type { ViewSideFilter } from "../../viewTypes";
+import type { ViewSideFilter } from "../../../project/viewTypes";
 import { componentFill, SELECTED_COLOR, type FillContext } from "../geometry/heatmap";
 import { isShownInView, labelMinDimension, shapeOf, shouldDrawLabel, type FootprintLoops, type FootprintShapes } from "../geometry/footprints";
 import { boundsAreFinite, findCircleLoop, loopBounds, type LoopPoint } from "../geometry/loops";

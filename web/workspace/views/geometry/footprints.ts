@@ -3,7 +3,7 @@
 import { boardToLocalOffset, isTopBoardSide, localToBoardOffset, resolveComponentPlanarSize } from "@/project/placement";
 import type { ResolvedComponent } from "@/project/types";
 
-import type { ViewSideFilter } from "../../viewTypes";
+import type { ViewSideFilter } from "../../../project/viewTypes";
 import { boundsAreFinite, boundsSize, loopBounds, loopContainsPoint, type Bounds, type LoopPoint } from "./loops";
 import { boardToScreen, clampZoom, type CanvasSize, type CanvasViewState } from "./viewTransform";
 

@@ -3,7 +3,7 @@
 import { isTopBoardSide } from "@/project/placement";
 import type { ResolvedComponent } from "@/project/types";
 
-import type { ViewSideFilter } from "../../viewTypes";
+import type { ViewSideFilter } from "../../../project/viewTypes";
 import { isShownInView } from "./footprints";
 import { boundsSize, loopBounds } from "./loops";
 
