@@ -10,7 +10,7 @@ import { afterNextPaint } from "@/shell/afterNextPaint";
 import { fileSize, pathExists, pickEmnFile, readBinaryFile } from "@/shell/bridge";
 import { lazyModule, usePreloadAfterPaint } from "@/shell/lazyModule";
 import { toast } from "@/shell/toast";
-import { warmCountFormat } from "@/workspace/statusBarModel";
+import { warmCountFormat } from "@/home/statusBarModel";
 
 import type { IdfFileIo, IdfImportDeps, ImportLogLevel } from "./importFlow";
 

@@ -10,7 +10,7 @@ import { getLibraryPartsForKeys } from "@/project/boardLibraryParts";
 import { basename, fileSize, hostHasWebFileInput, isDesktopHost, pickOdbFile, readBinaryFile } from "@/shell/bridge";
 import { lazyModule, usePreloadAfterPaint } from "@/shell/lazyModule";
 import { toast } from "@/shell/toast";
-import { warmCountFormat } from "@/workspace/statusBarModel";
+import { warmCountFormat } from "@/home/statusBarModel";
 import { errorText } from "@/shell/errorText";
 import { FileTooLargeError, MAX_ARCHIVE_BYTES, refuseFileAboveLimit } from "../../fileSizeLimits";
 import type { OdbRotationMode } from "../domain/diagnostics";

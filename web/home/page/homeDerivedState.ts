@@ -2,7 +2,7 @@
 import { selectPartForInstance, selectPrimaryInstance, selectSelectedInstances } from "@/project/selectors";
 import type { PcbProject, ResolvedComponent } from "@/project/types";
 import { getOwn } from "@/project/keyed";
-import { isActiveFlag } from "@/workspace/list/listModel";
+import { isActiveFlag } from "@/home/list/listModel";
 
 /** The views' components: all, or while `showActiveOnly` only those whose flag reads active. */
 export function viewComponents(resolved: readonly ResolvedComponent[], showActiveOnly: boolean): ResolvedComponent[] {

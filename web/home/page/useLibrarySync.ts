@@ -13,7 +13,7 @@ import { lazyModule, usePreloadAfterPaint } from "@/shell/lazyModule";
 import { toast } from "@/shell/toast";
 
 // The matching code loads after Home's first frame, or with the first project to match.
-const librarySync = lazyModule(() => import("@/workspace/librarySync"));
+const librarySync = lazyModule(() => import("@/home/librarySync"));
 const loadLibrarySync = async () => librarySync.now() ?? (await librarySync.load());
 
 type LogLevel = "info" | "success" | "error";

@@ -16,7 +16,7 @@ import {
   touchWorkspaceProject,
   updateWorkspaceProjectMetadata,
   type WorkspaceProjectEntry,
-} from "./native";
+} from "../project/native";
 import {
   displayProjectPath,
   duplicateSuggestion,
@@ -25,7 +25,7 @@ import {
   sameProjectPath,
   siblingProjectPath,
   splitTags,
-} from "./workspacePaths";
+} from "../project/workspacePaths";
 
 type PendingWorkspaceDelete =
   | { kind: "single"; path: string; exists: boolean; name: string }

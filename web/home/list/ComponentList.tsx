@@ -7,7 +7,7 @@ import { Check, Eye, EyeOff, Flame, ListFilter, Search, Tags, X } from "lucide-r
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent, type RefObject } from "react";
 
 import { cn } from "@/shell/cn";
-import type { InstanceUpdate } from "@/workspace/editOperations";
+import type { InstanceUpdate } from "@/home/editOperations";
 
 import { ComponentListMenu, type ComponentListMenuState } from "./ComponentListMenu";
 import { ComponentRow, GroupRow, ROW_GRID, ROW_HEIGHT_PX } from "./ComponentListRows";

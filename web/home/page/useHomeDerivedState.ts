@@ -5,7 +5,7 @@ import { useMemo, useRef } from "react";
 
 import { selectBoardOutline, selectDrillHoles, selectResolvedComponents } from "@/project/selectors";
 import type { PcbProject } from "@/project/types";
-import { buildComponentRows, type ComponentRowCache } from "@/workspace/list/listModel";
+import { buildComponentRows, type ComponentRowCache } from "@/home/list/listModel";
 
 import { panelSelection, selectedComponentOf, viewComponents } from "./homeDerivedState";
 

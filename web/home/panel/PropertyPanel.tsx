@@ -11,7 +11,7 @@ import type { ComponentInstance, PartDefinition } from "@/project/types";
 import { saveThermalModel } from "@/shell/bridge";
 import { lazyComponent, lazyModule, usePreloadAfterPaint } from "@/shell/lazyModule";
 import { toast } from "@/shell/toast";
-import type { InstanceUpdate, PartPatch, PartThermalPatch } from "@/workspace/editOperations";
+import type { InstanceUpdate, PartPatch, PartThermalPatch } from "@/home/editOperations";
 
 import { InstanceTab } from "./InstanceTab";
 import { MatchBadge } from "./MatchBadge";

@@ -1,9 +1,9 @@
 "use client";
 // The Home page's left column: the component list above the property panel, in a split the
 // user can drag until the list is 35 px or the panel 20 px high.
-import type { InstanceUpdate } from "@/workspace/editOperations";
-import { ComponentList, type ComponentListProps } from "@/workspace/list/ComponentList";
-import { PropertyPanel, type PropertyPanelProps } from "@/workspace/panel/PropertyPanel";
+import type { InstanceUpdate } from "@/home/editOperations";
+import { ComponentList, type ComponentListProps } from "@/home/list/ComponentList";
+import { PropertyPanel, type PropertyPanelProps } from "@/home/panel/PropertyPanel";
 
 import { SplitPanes } from "./SplitPanes";
 
