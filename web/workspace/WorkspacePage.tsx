@@ -4,7 +4,7 @@ import { AlertDialog } from "@base-ui/react/alert-dialog";
 import { useRouter } from "next/navigation";
 import { useCallback, useEffect, useMemo, useState, type FormEvent } from "react";
 
-import { ModalDialog } from "@/library/ModalDialog";
+import { ModalDialog } from "@/shell/ui/ModalDialog";
 
 import { AppShell } from "@/shell/AppShell";
 import { copyFile, deleteFile, moveFile, pathExists } from "@/shell/bridge";

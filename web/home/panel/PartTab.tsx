@@ -5,7 +5,7 @@ import { Save, Upload } from "lucide-react";
 import { useRef } from "react";
 
 import type { MaterialChoice } from "@/library/records";
-import { Choice } from "@/library/choice";
+import { Choice } from "@/shell/ui/choice";
 import type { PartDefinition } from "@/project/types";
 
 import { FieldLabel, ReadOnlyField, TextField } from "./panelFields";

@@ -1,7 +1,7 @@
 "use client";
 // The Thermal tab: the part's interface material and thermal vias.
 import type { MaterialChoice } from "@/library/records";
-import { Choice } from "@/library/choice";
+import { Choice } from "@/shell/ui/choice";
 
 import { CheckField, FieldLabel, TextField } from "./panelFields";
 import type { PanelForm } from "./panelForm";

@@ -4,8 +4,8 @@
 import { Plus, Trash2 } from "lucide-react";
 import { useEffect, useState } from "react";
 
-import { ModalDialog } from "@/library/ModalDialog";
-import { Button, IconButton } from "@/library/ui";
+import { ModalDialog } from "@/shell/ui/ModalDialog";
+import { Button, IconButton } from "@/shell/ui/controls";
 import { cn } from "@/shell/cn";
 import { STACKUP_EDITOR_LAYER_TYPES, type Stackup, type StackupEditorLayerType, type StackupLayer } from "@/project/stackup";
 

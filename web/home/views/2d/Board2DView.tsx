@@ -7,7 +7,7 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } fr
 
 import { useWorkspaceStore } from "@/project/store";
 import type { BoardOutlinePoint, ResolvedComponent } from "@/project/types";
-import { IconButton } from "@/library/ui";
+import { IconButton } from "@/shell/ui/controls";
 
 import type { ViewSideFilter } from "../../../project/viewTypes";
 import { isViewShortcutIgnored } from "../keys";

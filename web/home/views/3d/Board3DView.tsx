@@ -8,7 +8,7 @@ import { useLayoutEffect, useMemo, useRef } from "react";
 import { ExtrudeGeometry, type Group } from "three";
 
 import type { BoardOutlinePoint, ResolvedComponent } from "@/project/types";
-import { Button } from "@/library/ui";
+import { Button } from "@/shell/ui/controls";
 
 import type { LoopPoint } from "../geometry/loops";
 import { CameraKeyControls } from "./CameraKeyControls";

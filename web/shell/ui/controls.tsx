@@ -1,5 +1,5 @@
 "use client";
-// The small set of controls both library pages share, on Base UI primitives.
+// The small set of controls the pages and their dialogs share, on Base UI primitives.
 import { Pencil, Trash2 } from "lucide-react";
 import type { ComponentPropsWithRef, InputHTMLAttributes, ReactNode } from "react";
 import { twMerge } from "tailwind-merge";

@@ -8,7 +8,7 @@ import { useCallback, useRef, useState, type ReactNode } from "react";
 import { EDITION } from "@/shell/edition";
 
 import { ModalDialog } from "./ModalDialog";
-import { Button } from "./ui";
+import { Button } from "./controls";
 
 export interface MessageRequest {
   message: string;
