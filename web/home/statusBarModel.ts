@@ -1,5 +1,6 @@
 // What the status line shows, derived from the store's values.
 import type { PcbProject } from "@/project/types";
+import { formatCount } from "@/shell/countFormat";
 
 const MAPPED = new Set(["matched", "partial", "manual"]);
 
@@ -15,17 +16,6 @@ export interface StatusBarInputs {
 }
 
 const hasSeparator = (s: string) => s.includes("/") || s.includes("\\");
-const formatCount = (n: number) => n.toLocaleString();
-
-/**
- * Formats one count, so the engine's number formats are loaded (10-20 ms the first time in a
- * session) while the page is idle rather than in the frame that first shows a board's count. The
- * imports call it while their dialog is open or their worker parses: at start it would hold up
- * Home's first usable frame instead.
- */
-export function warmCountFormat(): void {
-  formatCount(0);
-}
 
 /** The source item: an ODB++ archive path, else a path-like name, else the file name. */
 export function sourceLabel(project: PcbProject | null, importedFileName: string | null): string | null {

@@ -8,9 +8,9 @@ import { getLibraryPartsForKeys } from "@/project/boardLibraryParts";
 import { useWorkspaceStore, type ImportStore, type NamedTextFile } from "@/project/store";
 import { afterNextPaint } from "@/shell/afterNextPaint";
 import { fileSize, pathExists, pickEmnFile, readBinaryFile } from "@/shell/bridge";
+import { warmCountFormat } from "@/shell/countFormat";
 import { lazyModule, usePreloadAfterPaint } from "@/shell/lazyModule";
 import { toast } from "@/shell/toast";
-import { warmCountFormat } from "@/home/statusBarModel";
 
 import type { IdfFileIo, IdfImportDeps, ImportLogLevel } from "./importFlow";
 
