@@ -175,6 +175,7 @@ function loadedProject(project: PcbProject | null, importedFileName: string | nu
   };
 }
 
+// The store of the project on the board workspace (Home) and the state around it.
 export const useWorkspaceStore = create<WorkspaceStoreState>()((set) => ({
   ...createInitialWorkspaceFields(),
   loadImportedBoard: ({ project, fileName, files, thicknessText, viewMode }) =>

@@ -376,7 +376,8 @@ function instanceDraw(caches: DrawCaches, i: ResolvedComponent["instance"], sour
 const SPRITE_CACHE_FACTOR = 4;
 const SPRITE_CACHE_FLOOR = 4096;
 
-interface Placement {
+/** A component being drawn: its record, its place on the canvas and its colours. */
+interface DrawnComponent {
   c: ResolvedComponent;
   /** The component's place in the scene's list. */
   index: number;
@@ -392,8 +393,8 @@ interface Placement {
   memo: InstanceDraw;
 }
 
-function drawnComponents(scene: BoardScene, view: CanvasViewState, size: CanvasSize, caches: DrawCaches): Placement[] {
-  const drawn: Placement[] = [];
+function drawnComponents(scene: BoardScene, view: CanvasViewState, size: CanvasSize, caches: DrawCaches): DrawnComponent[] {
+  const drawn: DrawnComponent[] = [];
   const rect = visibleBoardRect(view, size, CULL_MARGIN_MM);
   const halfW = size.width / 2;
   const halfH = size.height / 2;
@@ -421,7 +422,7 @@ function drawnComponents(scene: BoardScene, view: CanvasViewState, size: CanvasS
   return drawn;
 }
 
-function drawLabel(ctx: CanvasRenderingContext2D, p: Placement, scene: BoardScene, zoom: number): void {
+function drawLabel(ctx: CanvasRenderingContext2D, p: DrawnComponent, scene: BoardScene, zoom: number): void {
   if (zoom <= 3) return;
   const shape = scene.shapes.get(p.c.instance.partId) ?? shapeOf(scene.shapes, p.c);
   if (!shouldDrawLabel(p.selected, zoom, labelMinDimension(p.c, shape))) return;
@@ -498,8 +499,8 @@ export function drawBoard(
     missing.set(key, { key, fill: p.fill, stroke: p.stroke, loops: shape.loops });
   }
   if (missing.size > 0) makeSprites(caches.sprites, [...missing.values()], createCanvas);
-  const labelled: Placement[] = [];
-  const fallbacks: Placement[] = [];
+  const labelled: DrawnComponent[] = [];
+  const fallbacks: DrawnComponent[] = [];
   const blits: FootprintBlit[] = [];
   for (const p of placements) {
     const shape = scene.shapes.get(p.c.instance.partId) ?? shapeOf(scene.shapes, p.c);
@@ -535,7 +536,7 @@ export function drawBoard(
 }
 
 /** The sprite this instance took last, when it was taken for the same fill, stroke and loops. */
-function takenSprite(p: Placement, loops: FootprintLoops): FootprintSprite | null {
+function takenSprite(p: DrawnComponent, loops: FootprintLoops): FootprintSprite | null {
   const m = p.memo;
   return m.sprite && m.loops === loops && m.fill === p.fill && m.stroke === p.stroke ? m.sprite : null;
 }

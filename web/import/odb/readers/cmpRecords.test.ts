@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { buildPackageMap, buildPreviewComponent, combineRecords, completeRecord, footprintSizeFromName, toeprintBox } from "./components";
 import { scorePackageNameHint, scorePartNumberHint } from "./hints";
-import { parseOdbLocationLine, parseOdbPlacementFile, placementFileSide, readAttributeNames, readComponentHeight, type OdbPlacementRecord } from "./placement";
+import { parseOdbLocationLine, parseOdbPlacementFile, placementFileSide, readAttributeNames, readComponentHeight, type OdbPlacementRecord } from "./cmpRecords";
 
 // Most rows are millimetre files without a UNITS line; the unit rule has rows of its own.
 const one = (text: string, side: "TOP" | "BOTTOM" | undefined = undefined, mode: "raw" | "cw" = "raw", job: "INCH" | "MM" = "MM") =>

@@ -7,7 +7,7 @@ import type { BoardSide } from "@/project/types";
 import type { OdbRotationMode } from "../domain/diagnostics";
 import { remapRotationCw } from "../domain/rotation";
 import { isBlankCode, isTrimCode, recordTokenSpans, spanValue } from "./lineScan";
-import type { OdbPlacementRecord } from "./placement";
+import type { OdbPlacementRecord } from "./cmpRecords";
 
 /** The words of a side column (any case) and the side each names. */
 const SIDE_WORDS: readonly (readonly [word: string, side: BoardSide])[] = [

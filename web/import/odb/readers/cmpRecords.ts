@@ -7,7 +7,7 @@ import type { BoardOutlinePoint } from "@/project/types";
 import { isWithinModelReach } from "@/project/modelReach";
 import type { OdbRotationMode, ReaderReport } from "../domain/diagnostics";
 import { scorePartNumberHint, betterHint } from "./hints";
-import { generatedName, isSideWord, keyBeforeEquals, recordRotation, sideOfValue, sideOfWord, standardRecord } from "./cmpRecord";
+import { generatedName, isSideWord, keyBeforeEquals, recordRotation, sideOfValue, sideOfWord, standardRecord } from "./standardCmpRecord";
 import { isPropertyLine, isTrimCode, newLineSpans, propertySpans, spanNumber, toeprintSpans } from "./lineScan";
 import { inchOrMmFactor, isPlainDecimal, unknownUnitMessage, type OdbJobUnit } from "./text";
 
