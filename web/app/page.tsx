@@ -1,1 +1,1 @@
-export { default } from "@/workspace/HomePage";
+export { default } from "@/home/HomePage";

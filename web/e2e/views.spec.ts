@@ -4,7 +4,7 @@ import path from "node:path";
 
 import type { Page } from "@playwright/test";
 
-import { fitViewToPoints, boardToScreen } from "../workspace/views/geometry/viewTransform";
+import { fitViewToPoints, boardToScreen } from "../home/views/geometry/viewTransform";
 import type { BoardSpec } from "./boardPair";
 import { expect, importBoardPair, test, type TestHost } from "./fixtures";
 

@@ -13,8 +13,8 @@ import { createDefaultPartThermal, createEmptyPcbProject } from "@/project/creat
 import { normalizePcbProject } from "@/project/normalize";
 import { localToBoardOffset } from "@/project/placement";
 import type { ComponentInstance, GeoPoint, PcbProject } from "@/project/types";
-import { componentMatrix } from "@/workspace/views/3d/ComponentInstances";
-import { footprintLoopsOf } from "@/workspace/views/geometry/footprints";
+import { componentMatrix } from "@/home/views/3d/ComponentInstances";
+import { footprintLoopsOf } from "@/home/views/geometry/footprints";
 import { polygonExtent } from "./layerMap/raster";
 import { Vector3 } from "three";
 

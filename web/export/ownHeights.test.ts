@@ -17,7 +17,7 @@ import { EMPTY_ODB_DIAGNOSTICS_SUMMARY } from "@/import/odb/domain/diagnostics";
 import { parseBrevixText, serializeBrevixSnapshot } from "@/project/brevix";
 import { normalizePcbProject } from "@/project/normalize";
 import type { PcbProject } from "@/project/types";
-import { componentMatrix } from "@/workspace/views/3d/ComponentInstances";
+import { componentMatrix } from "@/home/views/3d/ComponentInstances";
 
 import { exportCleanedEcxmlFromCanonicalProject, exportThermalPadEcxmlFromCanonicalProject } from "./ecxml/writers";
 import { exportIdfFromCanonicalProject } from "./idf/cleanedIdf";

@@ -39,6 +39,7 @@ export interface ThermalPadExportOptions {
 export interface ProjectExportActions {
   handleExportIdf: () => Promise<void>;
   handleExportCleanedEcxml: () => Promise<void>;
+  /** Exports the thermal-via ECXML. */
   handleExportEcxml: (options: ThermalViaExportOptions) => Promise<void>;
   handleExportThermalPadEcxml: (options: ThermalPadExportOptions) => Promise<void>;
   handleExportMaterialMap: () => Promise<void>;

@@ -12,7 +12,7 @@ import { lazyDialog } from "@/shell/lazyDialog";
 import type { AppMenubarProps } from "@/shell/menuModel";
 import type { LogLevel } from "@/shell/menuLogger";
 import { toast } from "@/shell/toast";
-import type { Stackup } from "@/workspace/stackup";
+import type { Stackup } from "@/project/stackup";
 
 import { preselectExportMaterial, type ExportMaterialKind } from "./dialogs/exportMaterials";
 import type { ExportSideFilter } from "./ecxml/components";

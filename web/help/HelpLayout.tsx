@@ -1,7 +1,7 @@
 import type { ReactNode } from "react";
 
 import { AppMenubar } from "@/shell/AppMenubar";
-import { StatusBar } from "@/workspace/StatusBar";
+import { StatusBar } from "@/home/StatusBar";
 import { HelpSectionNav } from "./HelpSectionNav";
 import "./help-frame.css";
 import "./typeset.css";

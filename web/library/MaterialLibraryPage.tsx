@@ -19,9 +19,9 @@ import {
   type MaterialForm,
 } from "./pageModel";
 import type { MaterialRecord } from "./records";
-import { ModalDialog } from "./ModalDialog";
-import { useMessageBox } from "./MessageBox";
-import { Button, FormField, RowActions, TextInput } from "./ui";
+import { ModalDialog } from "../shell/ui/ModalDialog";
+import { useMessageBox } from "../shell/ui/MessageBox";
+import { Button, FormField, RowActions, TextInput } from "../shell/ui/controls";
 
 type NumberKey = "thermalConductivity" | "thermalConductivityHorizontal" | "thermalConductivityVertical" | "density" | "specificHeat" | "emissivity";
 

@@ -7,13 +7,13 @@ import { saveThermalModel } from "@/shell/bridge";
 
 import { noteLibraryChanged } from "./libraryChanges";
 import { batchGetParts, upsertPart } from "./native";
-import { useMessageBox } from "./MessageBox";
+import { useMessageBox } from "../shell/ui/MessageBox";
 import { openModelPath } from "./LibraryToasts";
 import type { MaterialChoice } from "./records";
 import { fileNameOf, isLocalAbsolutePath, parseOptionalNumber, partFormToInput, type PartForm } from "./pageModel";
-import { ModalDialog } from "./ModalDialog";
-import { Button, FormField, IconButton, TextInput } from "./ui";
-import { Choice } from "./choice";
+import { ModalDialog } from "../shell/ui/ModalDialog";
+import { Button, FormField, IconButton, TextInput } from "../shell/ui/controls";
+import { Choice } from "../shell/ui/choice";
 
 type NumberKey = "power" | "rjb" | "rjc" | "tjLimit" | "tcLimit" | "height";
 type TextKey = "partNumber" | "vendorCode" | "description" | "packageType";

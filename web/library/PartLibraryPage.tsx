@@ -10,14 +10,14 @@ import { pickExcelSavePath, writeBinaryFile } from "@/shell/bridge";
 import { toast } from "@/shell/toast";
 
 import { openModelPath, showWrittenFileToast } from "./LibraryToasts";
-import { useMessageBox } from "./MessageBox";
+import { useMessageBox } from "../shell/ui/MessageBox";
 import { noteLibraryChanged } from "./libraryChanges";
 import { deletePart, getMaterials, getParts } from "./native";
 import { PartDialog } from "./PartDialog";
 import { PAGE_SIZE_OPTIONS, isLocalAbsolutePath, pageCount, pageLinks, pageRange, type PartForm } from "./pageModel";
 import type { MaterialChoice, PartRecord } from "./records";
-import { Button, IconButton, RowActions, TextInput } from "./ui";
-import { Choice } from "./choice";
+import { Button, IconButton, RowActions, TextInput } from "../shell/ui/controls";
+import { Choice } from "../shell/ui/choice";
 import { buildPartLibraryWorkbook, partToExportRow } from "./workbook";
 import { importProgressText, importWorkbookFile } from "./workbookImport";
 

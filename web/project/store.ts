@@ -5,7 +5,7 @@
 // import, an open, a clear), each through one verb that is the one place its fields change; the
 // plain setters replace their one field only.
 import { create } from "zustand";
-import type { ViewMode, ViewSideFilter } from "@/workspace/viewTypes";
+import type { ViewMode, ViewSideFilter } from "@/project/viewTypes";
 import { hasOwnKey } from "./keyed";
 import { normalizePcbProject } from "./normalize";
 import { keepPrimaryRefDes, uniqueRefDes } from "./selection";
@@ -175,6 +175,7 @@ function loadedProject(project: PcbProject | null, importedFileName: string | nu
   };
 }
 
+// The store of the project on the board workspace (Home) and the state around it.
 export const useWorkspaceStore = create<WorkspaceStoreState>()((set) => ({
   ...createInitialWorkspaceFields(),
   loadImportedBoard: ({ project, fileName, files, thicknessText, viewMode }) =>

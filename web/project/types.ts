@@ -1,7 +1,7 @@
 // The board model that import, workspace, project files and exports exchange.
 // Units: millimetres, degrees, watts, K/W, degrees Celsius. Optional fields are left out when
 // there is no value; the record never holds null.
-import type { Stackup } from "@/workspace/stackup";
+import type { Stackup } from "@/project/stackup";
 
 /** "idf" or "odb"; readers accept any text and treat everything but "odb" as IDF. */
 export type ProjectSourceFormat = "idf" | "odb";

@@ -11,7 +11,7 @@ import { getDbSettings, setActiveProjectPath } from "@/settings/native";
 import { toast } from "@/shell/toast";
 
 import { openBrevixFile, saveBrevixFile } from "./brevix";
-import type { Stackup } from "@/workspace/stackup";
+import type { Stackup } from "@/project/stackup";
 
 import { useWorkspaceStore } from "./store";
 import type { PcbProject } from "./types";

@@ -16,7 +16,7 @@ const LAYERS = [
   ["project"],
   ["import", "library", "settings", "update", "help"],
   ["export"],
-  ["workspace"],
+  ["home", "workspace"],
   ["app", "e2e", "bench", "scripts"],
 ];
 const layerOf = new Map(LAYERS.flatMap((folders, layer) => folders.map((f) => [f, layer])));

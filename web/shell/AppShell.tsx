@@ -3,7 +3,7 @@
 import { clsx } from "clsx";
 import type { ReactNode } from "react";
 
-import { StatusBar } from "@/workspace/StatusBar";
+import { StatusBar } from "@/home/StatusBar";
 
 import { AppMenubar, type AppMenubarProps } from "./AppMenubar";
 

@@ -1,1 +1,1 @@
-export { default } from "@/project/WorkspacePage";
+export { default } from "@/workspace/WorkspacePage";

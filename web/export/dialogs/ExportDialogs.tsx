@@ -2,9 +2,9 @@
 // The two dialogs that collect the options of the thermal via and thermal pad exports.
 import type { ReactNode } from "react";
 
-import { ModalDialog } from "@/library/ModalDialog";
-import { Button, FormField, TextInput } from "@/library/ui";
-import { Choice } from "@/library/choice";
+import { ModalDialog } from "@/shell/ui/ModalDialog";
+import { Button, FormField, TextInput } from "@/shell/ui/controls";
+import { Choice } from "@/shell/ui/choice";
 import type { MaterialRecord } from "@/library/records";
 
 import { SIDE_FILTER_LABELS, type ExportSideFilter } from "../ecxml/components";

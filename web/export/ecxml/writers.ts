@@ -145,7 +145,10 @@ export interface ThermalViaEcxmlArgs {
   thicknessOverrideMm?: number;
 }
 
-/** One via block through the board under each active component's footprint outline. */
+/**
+ * The thermal-via ECXML writer: one via block through the board under each active component's
+ * footprint outline.
+ */
 export function exportEcxmlFromCanonicalProject(args: ThermalViaEcxmlArgs): ExportFileResult {
   const { project, sourceFileName, material, thicknessOverrideMm } = args;
   const side = args.sideFilter ?? "both";

@@ -3,7 +3,7 @@
 import { encodeText, type ArchiveEntry, type ArchiveFile } from "@/import/archive";
 import { writeArchive } from "@/import/archive/write";
 import type { PcbProject } from "@/project/types";
-import { defaultLayerMaterial } from "@/workspace/stackup";
+import { defaultLayerMaterial } from "@/project/stackup";
 
 import { bytesBlob, type ExportFileResult } from "../exportFile";
 import { safeNamePart, stripLastExtension } from "../fileNames";

@@ -3,7 +3,7 @@
 // negative planes) and a through drill layer, with the project that names its layers.
 import type { PcbProject } from "@/project/types";
 import { createEmptyPcbProject } from "@/project/create";
-import type { StackupLayer } from "@/workspace/stackup";
+import type { StackupLayer } from "@/project/stackup";
 
 const f = (v: number) => v.toFixed(4);
 

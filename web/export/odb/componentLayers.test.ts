@@ -7,7 +7,7 @@ import { encodeText, entryText, readArchive, type ArchiveEntry } from "@/import/
 import { writeArchive } from "@/import/archive/write";
 import { decodeLatin1 } from "@/import/archive/text";
 import { parseOdbPreview } from "@/import/odb/browser/preview";
-import { parseOdbPlacementFile } from "@/import/odb/readers/placement";
+import { parseOdbPlacementFile } from "@/import/odb/readers/cmpRecords";
 import type { PartRecord } from "@/library/records";
 
 import { exportOdbFromArchive } from "./odbExport";

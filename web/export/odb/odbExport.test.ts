@@ -6,7 +6,7 @@ import { encodeText, entryText, readArchive } from "@/import/archive";
 import { writeArchive } from "@/import/archive/write";
 import type { PartRecord } from "@/library/records";
 import { parseOdbStackup } from "@/import/odb/readers/stackup";
-import type { Stackup } from "@/workspace/stackup";
+import type { Stackup } from "@/project/stackup";
 
 import { HOSTILE_NAMES } from "../hostileNames";
 

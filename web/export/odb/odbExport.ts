@@ -7,9 +7,9 @@ import { decodeLatin1 } from "@/import/archive/text";
 import { batchGetParts } from "@/library/native";
 import type { PartRecord } from "@/library/records";
 import { EDITION } from "@/shell/edition";
-import type { Stackup, StackupLayer } from "@/workspace/stackup";
+import type { Stackup, StackupLayer } from "@/project/stackup";
 
-import { placementFileSide } from "@/import/odb/readers/placement";
+import { placementFileSide } from "@/import/odb/readers/cmpRecords";
 
 import { bytesBlob } from "../exportFile";
 import { singleLineRecordsText, singleLineText } from "../safeText";

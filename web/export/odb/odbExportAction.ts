@@ -4,7 +4,7 @@ import { errorText } from "@/shell/errorText";
 import type { PcbProject } from "@/project/types";
 import type { LogLevel } from "@/shell/menuLogger";
 import { toast } from "@/shell/toast";
-import type { Stackup } from "@/workspace/stackup";
+import type { Stackup } from "@/project/stackup";
 
 import { downloadBlob, downloadUnderFreeName, showDownloadToast, type SaveDownload } from "../download";
 import { NO_BOARD_LOADED, showExportRefused } from "../exportNotices";

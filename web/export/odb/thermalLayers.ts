@@ -2,7 +2,7 @@
 // the step layers only those that carry copper, dielectric or drill data, plus the component
 // layers, where layout tools keep the component records.
 import { entryText, normalizeEntryPath, type ArchiveEntry } from "@/import/archive";
-import type { Stackup } from "@/workspace/stackup";
+import type { Stackup } from "@/project/stackup";
 
 export type OdbExportMode = "full" | "thermal-minimal" | "thermal-layers";
 

@@ -1,7 +1,7 @@
 "use client";
 // Asks which components the STEP file holds: every instance, or what the current canvas shows.
-import { ModalDialog } from "@/library/ModalDialog";
-import { Button } from "@/library/ui";
+import { ModalDialog } from "@/shell/ui/ModalDialog";
+import { Button } from "@/shell/ui/controls";
 
 import type { StepExportMode } from "./stepExport";
 

@@ -9,7 +9,7 @@ import type { ComponentInstance, PcbProject } from "@/project/types";
 import { openFolder, pickStepSavePath } from "@/shell/bridge";
 import type { AddLog } from "@/shell/menuLogger";
 import { toast } from "@/shell/toast";
-import type { ViewMode, ViewSideFilter } from "@/workspace/viewTypes";
+import type { ViewMode, ViewSideFilter } from "@/project/viewTypes";
 
 import { NO_BOARD_LOADED, showExportRefused } from "../exportNotices";
 import { exportStepSolidFromProject } from "./native";

@@ -8,8 +8,8 @@ import type { ImportStore, NamedTextFile } from "@/project/store";
 import type { PcbProject } from "@/project/types";
 import { basename } from "@/shell/bridge";
 import { errorText } from "@/shell/errorText";
-import { boardMatchKeys, type BoardLibraryParts } from "@/workspace/boardLibraryParts";
-import { DEFAULT_MATCH_CONFIG, matchProjectAndActivate, toLibraryMatchRecord, type MatchOptions } from "@/workspace/matching";
+import { boardMatchKeys, type BoardLibraryParts } from "@/project/boardLibraryParts";
+import { DEFAULT_MATCH_CONFIG, matchProjectAndActivate, toLibraryMatchRecord, type MatchOptions } from "@/project/matching";
 
 import { MAX_IDF_FILE_BYTES, refuseFileAboveLimit } from "../fileSizeLimits";
 

@@ -6,7 +6,7 @@ import { getOwn } from "@/project/keyed";
 import { boardOutlineExtent } from "@/project/outlineExtent";
 import { linearUnitToMmScale, scalePcbProjectToMm } from "@/project/units";
 import type { BoardSection, BoardSectionKind, GeoPoint, IdfOwner, PcbProject, PlacementStatus } from "@/project/types";
-import { buildDefaultStackup } from "@/workspace/stackup";
+import { buildDefaultStackup } from "@/project/stackup";
 
 import { hasEmpPartGeometry, parseEmpPartGeometry, readEmpBlocks } from "./emp";
 import { modelReachInUnit, scanEmnSections } from "./emn";

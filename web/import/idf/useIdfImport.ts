@@ -4,13 +4,13 @@
 import { useCallback, useEffect, useRef } from "react";
 
 import { getParts } from "@/library/native";
-import { getLibraryPartsForKeys } from "@/workspace/boardLibraryParts";
+import { getLibraryPartsForKeys } from "@/project/boardLibraryParts";
 import { useWorkspaceStore, type ImportStore, type NamedTextFile } from "@/project/store";
 import { afterNextPaint } from "@/shell/afterNextPaint";
 import { fileSize, pathExists, pickEmnFile, readBinaryFile } from "@/shell/bridge";
+import { warmCountFormat } from "@/shell/countFormat";
 import { lazyModule, usePreloadAfterPaint } from "@/shell/lazyModule";
 import { toast } from "@/shell/toast";
-import { warmCountFormat } from "@/workspace/statusBarModel";
 
 import type { IdfFileIo, IdfImportDeps, ImportLogLevel } from "./importFlow";
 

@@ -11,7 +11,7 @@ import { buildPackageMap, buildPreviewComponent, combineRecords, completeRecord,
 import { matrixDrillLayers, parseOdbDrillHoles } from "../readers/drill";
 import { collectFabLoops, computeStatsFromOutline, extractBoardOutlineFromOdbEntries, type FabLoopsBySide } from "../readers/outline";
 import { findEntryByTail, isInStep } from "../readers/paths";
-import { parseOdbPlacementFile, placementFileSide, type OdbPlacementRecord } from "../readers/placement";
+import { parseOdbPlacementFile, placementFileSide, type OdbPlacementRecord } from "../readers/cmpRecords";
 import { parseOdbStackup } from "../readers/stackup";
 import { extractThicknessFromEntries } from "../readers/thickness";
 import { inchOrMmFactor, unitsWord, unknownUnitMessage, type OdbJobUnit } from "../readers/text";

@@ -3,7 +3,7 @@
 import type { ImportDiagnostic, OdbDiagnosticCode, OdbDiagnosticsSummary } from "@/import/diagnostics/types";
 import type { PcbStats } from "@/import/idf/types";
 import type { BoardHole, BoardOutlinePoint, BoardSide, GeoPoint } from "@/project/types";
-import type { Stackup } from "@/workspace/stackup";
+import type { Stackup } from "@/project/stackup";
 
 export type { OdbDiagnosticCode, OdbDiagnosticsSummary };
 

@@ -3,7 +3,7 @@
 import { createDefaultPartThermal, createEmptyPcbProject } from "@/project/create";
 import { getOwn } from "@/project/keyed";
 import type { GeoPoint, PartDefinition, PcbProject } from "@/project/types";
-import { buildDefaultStackup } from "@/workspace/stackup";
+import { buildDefaultStackup } from "@/project/stackup";
 import type { OdbPreviewComponent, OdbPreviewResult } from "../domain/diagnostics";
 import { boundsOf } from "../readers/bounds";
 import { isPositiveNumber } from "@/project/numbers";

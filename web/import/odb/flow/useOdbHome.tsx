@@ -8,7 +8,7 @@ import type { OdbDiagnosticsSummary } from "@/import/diagnostics/types";
 import { useDiagnosticsDialog } from "@/import/diagnostics/useDiagnosticsDialog";
 import { useWorkspaceStore } from "@/project/store";
 import { lazyDialog } from "@/shell/lazyDialog";
-import type { Stackup } from "@/workspace/stackup";
+import type { Stackup } from "@/project/stackup";
 import { createOdbPreviewWorker } from "../browser/createPreviewWorker";
 import type { OdbDiagnosticsMetadata, OdbRotationMode } from "../domain/diagnostics";
 import type { OdbLog, PreviewWorkerLike } from "./requestPreview";

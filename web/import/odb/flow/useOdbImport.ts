@@ -6,11 +6,11 @@ import { useCallback, useRef, type ChangeEvent, type RefObject } from "react";
 
 import { getParts } from "@/library/native";
 import { useWorkspaceStore, type ImportStore } from "@/project/store";
-import { getLibraryPartsForKeys } from "@/workspace/boardLibraryParts";
+import { getLibraryPartsForKeys } from "@/project/boardLibraryParts";
 import { basename, fileSize, hostHasWebFileInput, isDesktopHost, pickOdbFile, readBinaryFile } from "@/shell/bridge";
+import { warmCountFormat } from "@/shell/countFormat";
 import { lazyModule, usePreloadAfterPaint } from "@/shell/lazyModule";
 import { toast } from "@/shell/toast";
-import { warmCountFormat } from "@/workspace/statusBarModel";
 import { errorText } from "@/shell/errorText";
 import { FileTooLargeError, MAX_ARCHIVE_BYTES, refuseFileAboveLimit } from "../../fileSizeLimits";
 import type { OdbRotationMode } from "../domain/diagnostics";

@@ -10,7 +10,7 @@ import { boundsOf } from "./bounds";
 import { betterHint, scorePackageNameHint, scorePartNumberHint } from "./hints";
 import { isTrimCode } from "./lineScan";
 import type { FabLoopsBySide } from "./outline";
-import type { OdbPlacementRecord } from "./placement";
+import type { OdbPlacementRecord } from "./cmpRecords";
 import { isPositiveNumber } from "@/project/numbers";
 
 export interface OdbPackageInfo {

@@ -3,7 +3,7 @@
 import { isWithinModelReach } from "@/project/modelReach";
 import type { ArchiveEntry } from "@/import/archive";
 import { entryText } from "@/import/archive";
-import type { Stackup, StackupLayer, StackupLayerSide, StackupLayerType } from "@/workspace/stackup";
+import type { Stackup, StackupLayer, StackupLayerSide, StackupLayerType } from "@/project/stackup";
 import { findEntryByTail } from "./paths";
 import type { ReaderReport } from "../domain/diagnostics";
 import { odbUnitFactor, recordLines, unknownUnitMessage, type OdbJobUnit } from "./text";

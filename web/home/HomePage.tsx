@@ -1,0 +1,201 @@
+"use client";
+// The board workspace at "/": the import, the project-file lifecycle and the library sync wired
+// into one screen, with the component list and property panel at the left and the board views
+// at the right. Derived values and handlers live in hooks of their own (`home/`).
+import { useCallback, useMemo } from "react";
+
+import { useStepExport } from "@/export/step/useStepExport";
+import { useHomeExports } from "@/export/useHomeExports";
+import { useIdfImport } from "@/import/idf/useIdfImport";
+import { useOdbHome } from "@/import/odb/flow/useOdbHome";
+import { projectSignature } from "@/project/brevix";
+import { useWorkspaceStore } from "@/project/store";
+import { useProjectLifecycle } from "@/project/useProjectLifecycle";
+import { AppShell } from "@/shell/AppShell";
+import type { AppMenubarProps } from "@/shell/AppMenubar";
+import { lazyDialog } from "@/shell/lazyDialog";
+import { addMenuLog as addLog } from "@/shell/menuLogger";
+
+import { LeftPanel } from "./page/LeftPanel";
+import { useHomeDerivedState } from "./page/useHomeDerivedState";
+import { useHomePageState } from "./page/useHomePageState";
+import { useLibrarySync } from "./page/useLibrarySync";
+import { useShownProject } from "./page/useShownProject";
+import { useViewerStatus } from "./page/useViewerStatus";
+import { WorkspaceLayout } from "./page/WorkspaceLayout";
+import { useStackupEditor } from "./stackup/useStackupEditor";
+import { Board2DView, Board3DView, ViewerToolbar } from "./views";
+import { createWorkspaceHandlers } from "./workspaceHandlers";
+
+const StackupEditorDialog = lazyDialog(() => import("./stackup/StackupEditorDialog").then((m) => m.StackupEditorDialog));
+
+// No unsaved-changes prompt is shown: an ODB++ import asks, and is always told to go on.
+const confirmDiscardUnsavedChanges = () => true;
+
+/** Over the empty view until a board is loaded. */
+function NoBoardHint() {
+  return (
+    <div className="pointer-events-none absolute inset-0 flex flex-col items-center justify-center gap-2 p-6 text-center text-sm text-neutral-500">
+      <p className="font-medium text-neutral-800">No board loaded</p>
+      <p>Import a board with File › Import IDF..., or open a saved project.</p>
+    </div>
+  );
+}
+
+export default function HomePage() {
+  const emnFile = useWorkspaceStore((s) => s.emnFile);
+  const isProcessing = useWorkspaceStore((s) => s.isProcessing);
+  const progress = useWorkspaceStore((s) => s.progress);
+  const thickness = useWorkspaceStore((s) => s.thickness);
+  const pcbProject = useWorkspaceStore((s) => s.pcbProject);
+  const viewMode = useWorkspaceStore((s) => s.viewMode);
+  const selectedRefDes = useWorkspaceStore((s) => s.selectedRefDes);
+  const primaryRefDes = useWorkspaceStore((s) => s.primaryRefDes);
+  const importedFileName = useWorkspaceStore((s) => s.importedFileName);
+  const { setViewMode, setPreReadThickness } = useWorkspaceStore.getState();
+
+  const page = useHomePageState();
+  // The ODB++ import's page state, its worker and the diagnostics dialog; an IDF import or an
+  // open clears it.
+  const odb = useOdbHome({
+    addLog,
+    confirmDiscardUnsavedChanges,
+    resetProjectLifecycleState: () => lifecycle.resetProjectLifecycleState(),
+  });
+  const shownProject = useShownProject(pcbProject);
+  const derived = useHomeDerivedState(pcbProject, shownProject, selectedRefDes, primaryRefDes, page.showActiveOnly);
+  // Each operation reads the store when it runs, so one set serves the page's whole life.
+  const handlers = useMemo(() => createWorkspaceHandlers(), []);
+
+  // The signature is the whole project as JSON: it follows with the list and the views, so an
+  // edit or a new board paints before it is written.
+  const currentSnapshotSignature = useMemo(() => (shownProject ? projectSignature(shownProject) : null), [shownProject]);
+  const buildBrevixSnapshotInput = useCallback(() => {
+    const project = useWorkspaceStore.getState().pcbProject;
+    return project ? { project } : null;
+  }, []);
+
+  // An open or a clear puts its board into the store itself; the page's ODB++ state goes with it.
+  const lifecycle = useProjectLifecycle({
+    isProcessing,
+    addLog,
+    currentSnapshotSignature,
+    buildBrevixSnapshotInput,
+    setOdbStackup: odb.setOdbStackup,
+    setLoadedOdbFile: odb.setLoadedOdbFile,
+    setLastOdbDiagnostics: odb.setLastOdbDiagnostics,
+    setLastOdbDiagnosticsMetadata: odb.setLastOdbDiagnosticsMetadata,
+  });
+
+  const { handleImportIdfClick } = useIdfImport({
+    emnFile,
+    // The board file's thickness is read only for a board file the store has not read yet, so
+    // coming back keeps what the user set.
+    setThickness: setPreReadThickness,
+    thicknessReadFor: useWorkspaceStore.getState().thicknessReadFor,
+    clearOdbState: odb.clearOdbState,
+    addLog,
+    resetProjectLifecycleState: lifecycle.resetProjectLifecycleState,
+  });
+
+  const library = useLibrarySync(pcbProject, importedFileName, addLog);
+  useViewerStatus(viewMode, page.sideFilter);
+
+  const stackupEditor = useStackupEditor({
+    open: page.stackupEditorOpen,
+    setOpen: page.setStackupEditorOpen,
+    pcbProject,
+    odbStackup: odb.odbStackup,
+    setOdbStackup: odb.setOdbStackup,
+    odbExplicitThicknessMm: odb.odbExplicitThicknessMm,
+    thickness,
+    addLog,
+  });
+
+  const homeExports = useHomeExports({ loadedOdbFile: odb.loadedOdbFile, odbStackup: odb.odbStackup, addLog });
+  const stepExport = useStepExport(addLog, { showActiveOnly: page.showActiveOnly, viewMode, sideFilter: page.sideFilter });
+
+  const menubarProps: AppMenubarProps = {
+    ...homeExports.menubarProps,
+    onImport: handleImportIdfClick,
+    onImportOdb: odb.handleImportOdbClick,
+    onDiagnostics: odb.handleDiagnostics,
+    onOpenProject: lifecycle.handleOpenProject,
+    onSaveProject: importedFileName ? lifecycle.handleSaveProject : undefined,
+    onSaveProjectAs: importedFileName ? lifecycle.handleSaveProjectAs : undefined,
+    onNew: lifecycle.handleClearWorkspace,
+    onRefreshFromLibrary: pcbProject ? library.handleRefreshFromLibrary : undefined,
+    onEditStackup: stackupEditor.onEditStackup,
+    onExportStepSolid: stepExport.onExportStepSolid,
+  };
+
+  return (
+    <AppShell menubarProps={menubarProps} contentClassName="overflow-hidden">
+      <StackupEditorDialog {...stackupEditor.dialogProps} />
+      <WorkspaceLayout
+        isProcessing={isProcessing}
+        progress={progress}
+        left={
+          <LeftPanel
+            components={derived.componentRows}
+            primaryRefDes={primaryRefDes}
+            selectedRefDes={selectedRefDes}
+            showActiveOnly={page.showActiveOnly}
+            onShowActiveOnlyChange={page.setShowActiveOnly}
+            onSelectRefDes={handlers.onSelectRefDes}
+            onSelectRefDesList={handlers.onSelectRefDesList}
+            onUpdateInstancesFromTable={handlers.onUpdateInstances}
+            selectedInstances={derived.selectedInstances}
+            primaryInstance={derived.primaryInstance}
+            selectedPart={derived.selectedPart}
+            hasMultipleParts={derived.hasMultipleParts}
+            onUpdateInstances={handlers.onUpdateInstances}
+            onUpdatePart={handlers.onUpdatePart}
+            onUpdatePartThermal={handlers.onUpdatePartThermal}
+            onUpdatePartLibrary={library.handleUpdatePartLibrary}
+          />
+        }
+        right={
+          <>
+            <div className="shrink-0 border-b border-[var(--border)] px-2">
+              <ViewerToolbar viewMode={viewMode} onViewModeChange={setViewMode} sideFilter={page.sideFilter} onSideFilterChange={page.setSideFilter} />
+            </div>
+            <div className="relative min-h-0 flex-1">
+              {viewMode === "2d" ? (
+                <Board2DView
+                  resolvedComponents={derived.resolvedComponents}
+                  boardOutline={derived.boardOutline}
+                  drillHoles={derived.drillHoles}
+                  onComponentSelect={handlers.onComponentSelect}
+                  onSelectComponents={handlers.onSelectComponents}
+                  onSelectSamePartNumber={handlers.onSelectSamePartNumber}
+                  onActivateSelected={handlers.onActivateSelected}
+                  onDeactivateSelected={handlers.onDeactivateSelected}
+                  onHideSelected={handlers.onHideSelected}
+                  onHideOthersSelected={handlers.onHideOthersSelected}
+                  selectedComponent={derived.selectedComponent}
+                  selectedRefDes={selectedRefDes}
+                  sideFilter={page.sideFilter}
+                />
+              ) : (
+                <Board3DView
+                  resolvedComponents={derived.resolvedComponents}
+                  boardOutline={derived.boardOutline}
+                  drillHoles={derived.drillHoles}
+                  pcbThicknessMm={pcbProject?.board.thicknessMm}
+                  onComponentSelect={handlers.onComponentSelect}
+                  selectedComponent={derived.selectedComponent}
+                  selectedRefDes={selectedRefDes}
+                />
+              )}
+              {!pcbProject && <NoBoardHint />}
+            </div>
+          </>
+        }
+      />
+      {odb.elements}
+      {stepExport.dialog}
+      {homeExports.dialogs}
+    </AppShell>
+  );
+}

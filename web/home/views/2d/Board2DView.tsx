@@ -1,0 +1,447 @@
+"use client";
+// The board seen from the top on one canvas: its own pan and zoom, fitted to the board, coloured
+// by side, power or power density, with click and box selection, keys and a context menu. It
+// never changes the project: every wish goes out through the callbacks.
+import { Maximize, ZoomIn, ZoomOut } from "lucide-react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+
+import { useWorkspaceStore } from "@/project/store";
+import type { BoardOutlinePoint, ResolvedComponent } from "@/project/types";
+import { IconButton } from "@/shell/ui/controls";
+
+import type { ViewSideFilter } from "../../../project/viewTypes";
+import { isViewShortcutIgnored } from "../keys";
+import {
+  findTopmostComponentAt,
+  footprintLoopsByPart,
+  selectInBox,
+  type FootprintShapeMemo,
+  shapeOf,
+  zoomToComponentView,
+} from "../geometry/footprints";
+import { computeHeatmapStats, effectiveBounds, NO_OVERRIDE, type ColorMode, type LegendRangeOverride } from "../geometry/heatmap";
+import {
+  clampZoom,
+  fitViewToPoints,
+  INITIAL_VIEW,
+  panView,
+  screenToBoard,
+  wheelZoomFactor,
+  zoomAboutPoint,
+  type CanvasSize,
+  type CanvasViewState,
+} from "../geometry/viewTransform";
+import { CanvasContextMenu, type CanvasContextMenuActions, type CanvasContextMenuState } from "./CanvasContextMenu";
+import { ColorModeMenu } from "./ColorModeMenu";
+import { createDrawCaches, drawBoard, type BoardScene } from "./draw";
+import { createGestureCache, drawGestureFrame, invalidateGestureCache } from "./gestureFrame";
+import { HeatmapLegend } from "./HeatmapLegend";
+import { copyCanvasImage, saveCanvasImage } from "./previewImage";
+
+export interface Board2DViewProps extends CanvasContextMenuActions {
+  resolvedComponents: readonly ResolvedComponent[];
+  boardOutline: readonly BoardOutlinePoint[][];
+  drillHoles: readonly { x: number; y: number; dia: number }[];
+  selectedComponent: ResolvedComponent | null;
+  selectedRefDes?: readonly string[];
+  sideFilter?: ViewSideFilter;
+  onComponentSelect: (component: ResolvedComponent | null) => void;
+  onSelectComponents?: (components: readonly ResolvedComponent[], primary?: ResolvedComponent | null) => void;
+}
+
+interface SelectionBox {
+  startX: number;
+  startY: number;
+  endX: number;
+  endY: number;
+}
+
+const NO_SELECTION: readonly string[] = [];
+const CLICK_LIMIT_PX = 5;
+/** A wheel zoom counts as settled after this long without a wheel event. */
+const WHEEL_SETTLE_MS = 150;
+
+/**
+ * Chromium copies a composited 2D canvas into a new compositor resource at every commit, drawn or
+ * not: about 0.8 ms of each frame for this canvas without a GPU, paid on every frame of a list
+ * scroll while the view sits idle. A desynchronized canvas hands the compositor a frame only after
+ * it was drawn. Engines without the setting ignore it. Only the first `getContext` call decides
+ * the settings, so every call passes them.
+ */
+const BOARD_CONTEXT_SETTINGS: CanvasRenderingContext2DSettings = { desynchronized: true };
+
+function boardContext(canvas: HTMLCanvasElement): CanvasRenderingContext2D | null {
+  return canvas.getContext("2d", BOARD_CONTEXT_SETTINGS);
+}
+
+export function Board2DView(props: Board2DViewProps) {
+  const {
+    resolvedComponents: components,
+    boardOutline,
+    drillHoles,
+    selectedComponent,
+    selectedRefDes = NO_SELECTION,
+    sideFilter = "all",
+    onComponentSelect,
+    onSelectComponents,
+  } = props;
+  const sourceFormat = useWorkspaceStore((s) => s.pcbProject?.metadata.sourceFormat);
+  const setViewerCoords = useWorkspaceStore((s) => s.setViewerCoords);
+
+  const containerRef = useRef<HTMLDivElement>(null);
+  const canvasRef = useRef<HTMLCanvasElement>(null);
+  const viewRef = useRef<CanvasViewState>(INITIAL_VIEW);
+  const frameRef = useRef<number | null>(null);
+  /** Whether the pending frame is a new board's first draw, which waits for a painted frame. */
+  const newBoardPending = useRef(false);
+  /** Whether the pending frame may be a gesture frame (every request since the last was one). */
+  const gestureFrameRef = useRef(true);
+  const settleRef = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const [size, setSize] = useState<CanvasSize | null>(null);
+  const sizeRef = useRef<CanvasSize | null>(null);
+  sizeRef.current = size;
+
+  const [colorMode, setColorMode] = useState<ColorMode>("side");
+  const [powerOverride, setPowerOverride] = useState<LegendRangeOverride>(NO_OVERRIDE);
+  const [densityOverride, setDensityOverride] = useState<LegendRangeOverride>(NO_OVERRIDE);
+  const [box, setBox] = useState<SelectionBox | null>(null);
+  const [panning, setPanning] = useState(false);
+  const [menu, setMenu] = useState<CanvasContextMenuState | null>(null);
+  const pointer = useRef({ dragging: false, pressX: 0, pressY: 0, panning: false, lastX: 0, lastY: 0 });
+
+  // An edit of some instances keeps the other parts' shapes, so their sprites and the pixels the
+  // last draw placed are kept; a new board (a new outline) starts the caches afresh.
+  const shapeMemo = useMemo<FootprintShapeMemo>(() => new WeakMap(), []);
+  const shapes = useMemo(() => footprintLoopsByPart(components, shapeMemo), [components, shapeMemo]);
+  const caches = useMemo(() => createDrawCaches(), [boardOutline]);
+  const gestureCache = useMemo(() => createGestureCache(caches), [caches]);
+  const stats = useMemo(() => computeHeatmapStats(components, sideFilter), [components, sideFilter]);
+  const selectedSet = useMemo(() => new Set(selectedRefDes), [selectedRefDes]);
+  const power = effectiveBounds(powerOverride, stats.powerMin, stats.powerMax);
+  const density = effectiveBounds(densityOverride, stats.densityMin, stats.densityMax);
+
+  const scene: BoardScene = {
+    components,
+    shapes,
+    outline: boardOutline,
+    holes: drillHoles,
+    selected: selectedSet,
+    sideFilter,
+    sourceFormat,
+    fill: { mode: colorMode, stats, power, density },
+  };
+  const sceneRef = useRef(scene);
+  sceneRef.current = scene;
+
+  const draw = useCallback(() => {
+    const canvas = canvasRef.current;
+    const current = sizeRef.current;
+    if (!canvas || !current) return;
+    const ctx = boardContext(canvas);
+    invalidateGestureCache(gestureCache);
+    if (ctx) drawBoard(ctx, sceneRef.current, viewRef.current, current, caches);
+  }, [caches, gestureCache]);
+
+  const drawGesture = useCallback(() => {
+    const canvas = canvasRef.current;
+    const current = sizeRef.current;
+    if (!canvas || !current) return;
+    const ctx = boardContext(canvas);
+    if (ctx) drawGestureFrame(ctx, sceneRef.current, viewRef.current, current, gestureCache);
+  }, [gestureCache]);
+
+  /**
+   * Takes the view at once for the handlers; the drawing follows on the next animation frame.
+   * A pan or wheel zoom under way (`gesture`) moves the cached board bitmap instead of drawing.
+   * `afterPaint` draws one frame later, so the page's own update paints before a long draw.
+   */
+  const scheduleView = useCallback(
+    (view: CanvasViewState, gesture = false, afterPaint = false) => {
+      viewRef.current = { ...view, zoom: clampZoom(view.zoom) };
+      if (!gesture) gestureFrameRef.current = false;
+      if (frameRef.current !== null) return;
+      const run = () => {
+        frameRef.current = null;
+        newBoardPending.current = false;
+        const asGesture = gestureFrameRef.current;
+        gestureFrameRef.current = true;
+        if (asGesture) drawGesture();
+        else draw();
+      };
+      newBoardPending.current = afterPaint;
+      frameRef.current = requestAnimationFrame(afterPaint ? () => (frameRef.current = requestAnimationFrame(run)) : run);
+    },
+    [draw, drawGesture],
+  );
+
+  /** The gesture is over: the next frame draws the board in full. */
+  const settleView = useCallback(() => {
+    if (settleRef.current !== null) clearTimeout(settleRef.current);
+    settleRef.current = null;
+    scheduleView(viewRef.current);
+  }, [scheduleView]);
+
+  useEffect(
+    () => () => {
+      if (frameRef.current !== null) cancelAnimationFrame(frameRef.current);
+      if (settleRef.current !== null) clearTimeout(settleRef.current);
+    },
+    [],
+  );
+
+  const fitToContent = useCallback(() => {
+    const el = containerRef.current;
+    if (!el) return;
+    const points: { x: number; y: number }[] = [];
+    for (const loop of boardOutline) for (const p of loop) points.push(p);
+    for (const c of components) points.push(c.instance);
+    scheduleView(fitViewToPoints(points, { width: el.clientWidth, height: el.clientHeight }));
+  }, [boardOutline, components, scheduleView]);
+
+  /** The component list and outline the canvas shows or is about to draw. */
+  const drawnBoard = useRef<{ components: readonly unknown[] | null; outline: unknown }>({ components: null, outline: null });
+
+  // The canvas is the container's size in CSS pixels, with no device-pixel-ratio scaling.
+  useLayoutEffect(() => {
+    const el = containerRef.current;
+    if (!el) return;
+    const measure = () => {
+      const next = { width: el.clientWidth, height: el.clientHeight };
+      if (next.width <= 0 || next.height <= 0) return;
+      setSize((prev) => (prev && prev.width === next.width && prev.height === next.height ? prev : next));
+    };
+    measure();
+    const observer = new ResizeObserver(measure);
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, []);
+
+  const hasSize = size !== null;
+  useEffect(() => {
+    if (!hasSize) return;
+    if (components.length > 0 || boardOutline.length > 0) fitToContent();
+    // Refit on a new component or outline list only, never on a selection change.
+  }, [components, boardOutline, hasSize]);
+
+  useLayoutEffect(() => {
+    const canvas = canvasRef.current;
+    if (!canvas || !size) return;
+    const resized = canvas.width !== size.width || canvas.height !== size.height;
+    if (canvas.width !== size.width) canvas.width = size.width;
+    if (canvas.height !== size.height) canvas.height = size.height;
+    // A resize clears the canvas, so it is drawn again at once. Any other change is drawn with the
+    // next frame, where the refit of a new board joins it: a new board is drawn once, not twice.
+    // A new board's first draw (hundreds of milliseconds for thousands of parts) waits until the
+    // page has painted the rest of the update (the list, the status bar); a resize meanwhile
+    // leaves it waiting, as the canvas is about to be drawn anew anyway.
+    const newBoard = drawnBoard.current.components !== components || drawnBoard.current.outline !== boardOutline;
+    drawnBoard.current = { components, outline: boardOutline };
+    if (resized && !newBoardPending.current) draw();
+    else scheduleView(viewRef.current, false, newBoard && components.length > 0);
+  }, [size, draw, scheduleView, components, boardOutline, drillHoles, sideFilter, selectedSet, colorMode, stats, power.min, power.max, density.min, density.max, sourceFormat]);
+
+  const canvasPoint = (clientX: number, clientY: number) => {
+    const rect = canvasRef.current!.getBoundingClientRect();
+    return { x: clientX - rect.left, y: clientY - rect.top };
+  };
+
+  // The wheel listener must not be passive so that it can stop the page from scrolling.
+  useEffect(() => {
+    const canvas = canvasRef.current;
+    if (!canvas) return;
+    const onWheel = (e: WheelEvent) => {
+      e.preventDefault();
+      const current = sizeRef.current;
+      if (!current) return;
+      const p = canvasPoint(e.clientX, e.clientY);
+      scheduleView(zoomAboutPoint(viewRef.current, current, p.x, p.y, wheelZoomFactor(e.deltaY)), true);
+      if (settleRef.current !== null) clearTimeout(settleRef.current);
+      settleRef.current = setTimeout(settleView, WHEEL_SETTLE_MS);
+    };
+    canvas.addEventListener("wheel", onWheel, { passive: false });
+    return () => canvas.removeEventListener("wheel", onWheel);
+  }, [scheduleView, settleView]);
+
+  const keyState = useRef({ selectedComponent, fitToContent, onComponentSelect, shapes });
+  keyState.current = { selectedComponent, fitToContent, onComponentSelect, shapes };
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (isViewShortcutIgnored(e)) return;
+      const key = e.key.toLowerCase();
+      const s = keyState.current;
+      if (key === "v" && s.selectedComponent) {
+        const el = containerRef.current;
+        if (!el) return;
+        const size = { width: el.clientWidth, height: el.clientHeight };
+        scheduleView(zoomToComponentView(s.selectedComponent, shapeOf(s.shapes, s.selectedComponent), size));
+      } else if (key === "f") {
+        s.fitToContent();
+      } else if (key === "escape") {
+        s.onComponentSelect(null);
+      }
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [scheduleView]);
+
+  useEffect(() => () => setViewerCoords(null), [setViewerCoords]);
+
+  const onMouseDown = (e: React.MouseEvent) => {
+    const p = canvasPoint(e.clientX, e.clientY);
+    if (e.button === 0) {
+      pointer.current.dragging = true;
+      pointer.current.pressX = p.x;
+      pointer.current.pressY = p.y;
+      setBox({ startX: p.x, startY: p.y, endX: p.x, endY: p.y });
+    } else if (e.button === 1) {
+      e.preventDefault();
+      pointer.current.panning = true;
+      pointer.current.lastX = p.x;
+      pointer.current.lastY = p.y;
+      setPanning(true);
+    }
+  };
+
+  const onMouseMove = (e: React.MouseEvent) => {
+    const p = canvasPoint(e.clientX, e.clientY);
+    const current = sizeRef.current;
+    if (current) setViewerCoords(screenToBoard(viewRef.current, current, p.x, p.y));
+    const ptr = pointer.current;
+    if (ptr.panning) {
+      scheduleView(panView(viewRef.current, p.x - ptr.lastX, p.y - ptr.lastY), true);
+      ptr.lastX = p.x;
+      ptr.lastY = p.y;
+    }
+    if (ptr.dragging) setBox((b) => (b ? { ...b, endX: p.x, endY: p.y } : b));
+  };
+
+  const onMouseUp = (e: React.MouseEvent) => {
+    const ptr = pointer.current;
+    if (e.button === 1) {
+      if (ptr.panning) settleView();
+      ptr.panning = false;
+      setPanning(false);
+      return;
+    }
+    if (e.button !== 0 || !ptr.dragging) return;
+    ptr.dragging = false;
+    setBox(null);
+    const current = sizeRef.current;
+    if (!current) return;
+    const p = canvasPoint(e.clientX, e.clientY);
+    const dx = Math.abs(p.x - ptr.pressX);
+    const dy = Math.abs(p.y - ptr.pressY);
+    if (dx >= CLICK_LIMIT_PX || dy >= CLICK_LIMIT_PX) {
+      const taken = selectInBox(components, shapes, { x1: ptr.pressX, y1: ptr.pressY, x2: p.x, y2: p.y }, viewRef.current, current, sideFilter, sourceFormat);
+      if (onSelectComponents) onSelectComponents(taken, taken[0] ?? null);
+      else onComponentSelect(taken[0] ?? null);
+      return;
+    }
+    const at = screenToBoard(viewRef.current, current, p.x, p.y);
+    onComponentSelect(findTopmostComponentAt(components, shapes, at.x, at.y, sideFilter, sourceFormat));
+  };
+
+  const onMouseLeave = () => {
+    if (pointer.current.panning) settleView();
+    pointer.current.dragging = false;
+    pointer.current.panning = false;
+    setBox(null);
+    setPanning(false);
+    setViewerCoords(null);
+  };
+
+  const onContextMenu = (e: React.MouseEvent) => {
+    e.preventDefault();
+    const current = sizeRef.current;
+    let target: ResolvedComponent | null = null;
+    if (current) {
+      const p = canvasPoint(e.clientX, e.clientY);
+      const at = screenToBoard(viewRef.current, current, p.x, p.y);
+      target = findTopmostComponentAt(components, shapes, at.x, at.y, sideFilter, sourceFormat);
+    }
+    setMenu({ x: e.clientX, y: e.clientY, hasSelectedTarget: selectedRefDes.length > 0, targetComponent: target });
+  };
+
+  const closeMenu = useCallback(() => setMenu(null), []);
+  const zoomBy = (factor: number) => scheduleView({ ...viewRef.current, zoom: viewRef.current.zoom * factor });
+
+  const boxStyle = box && {
+    left: Math.min(box.startX, box.endX),
+    top: Math.min(box.startY, box.endY),
+    width: Math.abs(box.endX - box.startX),
+    height: Math.abs(box.endY - box.startY),
+  };
+
+  return (
+    <div
+      ref={containerRef}
+      data-testid="board-2d-view"
+      className="relative h-full min-h-0 w-full overflow-hidden bg-white"
+      onClick={() => setMenu(null)}
+    >
+      <canvas
+        ref={canvasRef}
+        aria-label="2D board view"
+        className="absolute inset-0 block"
+        style={{ cursor: panning ? "grabbing" : "crosshair" }}
+        onMouseDown={onMouseDown}
+        onMouseMove={onMouseMove}
+        onMouseUp={onMouseUp}
+        onMouseLeave={onMouseLeave}
+        onContextMenu={onContextMenu}
+        onAuxClick={(e) => {
+          if (e.button === 1) e.preventDefault();
+        }}
+      />
+      {boxStyle && (
+        <div
+          data-testid="selection-box"
+          className="pointer-events-none absolute border border-emerald-500/90 bg-emerald-500/10"
+          style={boxStyle}
+        />
+      )}
+      {colorMode !== "side" && (
+        <div className="absolute top-4 right-4">
+          <HeatmapLegend
+            mode={colorMode}
+            powerMin={power.min}
+            powerMax={power.max}
+            powerCount={stats.powerCount}
+            densityMin={density.min}
+            densityMax={density.max}
+            densityCount={stats.densityCount}
+            onPowerRangeChange={(min, max) => setPowerOverride({ min, max })}
+            onDensityRangeChange={(min, max) => setDensityOverride({ min, max })}
+          />
+        </div>
+      )}
+      <div className="absolute bottom-4 left-4">
+        <ColorModeMenu mode={colorMode} onChange={setColorMode} />
+      </div>
+      <div className="absolute right-4 bottom-4 flex flex-col gap-1">
+        <IconButton title="Zoom in" className="bg-neutral-100 text-neutral-800" onClick={() => zoomBy(1.2)}>
+          <ZoomIn className="size-4" />
+        </IconButton>
+        <IconButton title="Zoom out" className="bg-neutral-100 text-neutral-800" onClick={() => zoomBy(1 / 1.2)}>
+          <ZoomOut className="size-4" />
+        </IconButton>
+        <IconButton title="Fit to board" className="bg-neutral-100 text-neutral-800" onClick={fitToContent}>
+          <Maximize className="size-4" />
+        </IconButton>
+      </div>
+      {menu && (
+        <CanvasContextMenu
+          menu={menu}
+          onClose={closeMenu}
+          onSaveImage={() => void saveCanvasImage(canvasRef.current, closeMenu)}
+          onCopyImage={() => void copyCanvasImage(canvasRef.current, closeMenu)}
+          onSelectSamePartNumber={props.onSelectSamePartNumber}
+          onActivateSelected={props.onActivateSelected}
+          onDeactivateSelected={props.onDeactivateSelected}
+          onHideSelected={props.onHideSelected}
+          onHideOthersSelected={props.onHideOthersSelected}
+        />
+      )}
+    </div>
+  );
+}
