@@ -1,11 +1,9 @@
 // The library commands as the pages call them.
-import { invokeNative } from "@/shell/bridge";
+import { invokeNative, orNull } from "@/shell/bridge";
 import { isNull } from "@/shell/guards";
 
 import { isMaterialList, isMaterialRecord, isPartImportResult, isPartList, isPartRecord } from "./recordGuards";
 import type { MaterialInput, MaterialRecord, PartImportResult, PartRecord, PartRecordInput } from "./records";
-
-const orNull = <T>(v: T | null | undefined): T | null => (v === undefined || v === null ? null : v);
 
 /** Every part for no text (or null); otherwise those whose number, vendor code or description match. */
 export async function getParts(q?: string | null): Promise<PartRecord[]> {

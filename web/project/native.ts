@@ -1,5 +1,5 @@
 // Bridge wrappers of the workspace registry commands.
-import { invokeNative } from "@/shell/bridge";
+import { invokeNative, orNull } from "@/shell/bridge";
 import { type Guard, arrayOf, isString, nullable, recordOf } from "@/shell/guards";
 
 export type WorkspaceProjectTouchReason = "opened" | "saved";
@@ -26,8 +26,6 @@ export const isWorkspaceProjectEntry: Guard<WorkspaceProjectEntry> = recordOf({
 
 /** Every registry command answers the registry as it stands after the change. */
 const isRegistry = arrayOf(isWorkspaceProjectEntry);
-
-const orNull = <T>(v: T | null | undefined): T | null => (v === undefined || v === null ? null : v);
 
 export async function touchWorkspaceProject(
   path: string,

@@ -94,7 +94,8 @@ export function basename(path: string): string {
   return i >= 0 ? p.slice(i + 1) : p;
 }
 
-const orNull = <T>(v: T | null | undefined): T | null => (v === undefined || v === null ? null : v);
+/** An optional argument as the host reads it: absent is null. */
+export const orNull = <T>(v: T | null | undefined): T | null => (v === undefined || v === null ? null : v);
 
 // The file commands. Wrappers of the other command families live with their subsystem.
 
