@@ -13,6 +13,7 @@ import { layerJobSet, type BoardCells, type LayerMeasure, type RasterFrame } fro
 import { measureLayers, type LayerWorkerFactory } from "./layerPool";
 import { OdbSourceMissingError, resolveOdbArchiveForExport } from "./odbArchive";
 import { readOdbLayerSet } from "./odbFeatures";
+import { PixelTable } from "./pixelTable";
 import { encodeRgbaPng } from "./png";
 import { approximateLayerMask, boardShapes, findLayerFeatures, layerMapBoardPolygon, layerMapGrid, polygonExtent, type MapGrid } from "./raster";
 
@@ -169,10 +170,8 @@ export async function exportMaterialMapFromCanonicalProject(args: MaterialMapArg
 
   const entries: ArchiveEntry[] = [];
   const table = ["layer,x_min,x_max,y_min,y_max,material,type,side,coverage_ratio,source"];
-  const pixels = ["layer,x_index,y_index,x_mm,y_mm,value"];
   const bounds = [extent.minX, extent.maxX, extent.minY, extent.maxY].map(formatMapNumber).join(",");
-  const xTexts = centreTexts(grid.columns, grid.extent.minX, grid.spanX);
-  const yTexts = centreTexts(grid.rows, grid.extent.minY, grid.spanY);
+  const pixels = new PixelTable(grid.columns, grid.rows, centreTexts(grid.columns, grid.extent.minX, grid.spanX), centreTexts(grid.rows, grid.extent.minY, grid.spanY));
   const approximatedLayers: ApproximatedLayer[] = [];
   const notes: string[] = [];
   let first: Uint8Array | undefined;
@@ -203,16 +202,10 @@ export async function exportMaterialMapFromCanonicalProject(args: MaterialMapArg
     table.push(
       [name, bounds, csvCell(layer.material), csvCell(layer.type), csvCell(layer.side), measured.ratio.toFixed(4), usedRealGeometry ? "odb_geometry" : "board_approximation"].join(","),
     );
-    for (let r = 0; r < grid.rows; r++) {
-      const row = `,${r},`;
-      const y = `,${yTexts[r]},1`;
-      for (let c = 0; c < grid.columns; c++) {
-        if (measured.mask[r * grid.columns + c]) pixels.push(name + "," + c + row + xTexts[c] + y);
-      }
-    }
+    pixels.addLayer(name, measured.mask);
     entries.push({ path: layerImageEntryName(layer.name), data: png });
   }
-  entries.push({ path: "layer_map.csv", data: encodeText(table.join("\n")) }, { path: "layer_map_pixels.csv", data: encodeText(pixels.join("\n")) });
+  entries.push({ path: "layer_map.csv", data: encodeText(table.join("\n")) }, { path: "layer_map_pixels.csv", data: pixels.bytes() });
   // The first layer's image also stands as "top_layer.png"; an entry of that name takes its content.
   const top = entries.findIndex((e) => e.path === "top_layer.png");
   if (top < 0) entries.push({ path: "top_layer.png", data: first! });

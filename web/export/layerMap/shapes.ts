@@ -126,23 +126,24 @@ export class Annulus implements Shape {
 /** The x range of a row being drawn, [lo, hi]: one for every shape, as a layer draws millions of rows. */
 const span = new Float64Array(2);
 
+/** Widens lo/hi by where the row at height y crosses the edge from (xa, ya) to (xb, yb). */
+function crossEdge(xa: number, ya: number, xb: number, yb: number, y: number): void {
+  if ((y < ya && y < yb) || (y > ya && y > yb)) return;
+  let x: number;
+  if (ya === yb) {
+    if (xa < span[0]) span[0] = xa;
+    if (xa > span[1]) span[1] = xa;
+    x = xb;
+  } else {
+    x = xa + ((xb - xa) * (y - ya)) / (yb - ya);
+  }
+  if (x < span[0]) span[0] = x;
+  if (x > span[1]) span[1] = x;
+}
+
 /** The x range where the row at height y crosses a convex polygon's edges, widened into lo/hi. */
 function convexCrossing(xs: ArrayLike<number>, ys: ArrayLike<number>, n: number, y: number): void {
-  for (let i = 0, j = n - 1; i < n; j = i++) {
-    const ya = ys[j];
-    const yb = ys[i];
-    if ((y < ya && y < yb) || (y > ya && y > yb)) continue;
-    let x: number;
-    if (ya === yb) {
-      if (xs[j] < span[0]) span[0] = xs[j];
-      if (xs[j] > span[1]) span[1] = xs[j];
-      x = xs[i];
-    } else {
-      x = xs[j] + ((xs[i] - xs[j]) * (y - ya)) / (yb - ya);
-    }
-    if (x < span[0]) span[0] = x;
-    if (x > span[1]) span[1] = x;
-  }
+  for (let i = 0, j = n - 1; i < n; j = i++) crossEdge(xs[j], ys[j], xs[i], ys[i], y);
 }
 
 export class ConvexPolygon implements Shape {
@@ -172,10 +173,16 @@ export class ConvexPolygon implements Shape {
 
 /** A stroke of round ends: every point within `radius` of the segment. */
 export class Capsule implements Shape {
-  readonly bounds: Bounds;
-  // The body's corners: each end moved by the normal, one way and the other.
-  private readonly cornersX: Float64Array;
-  private readonly cornersY: Float64Array;
+  // The body's corners, each end moved by the normal one way and the other: numbers rather than
+  // arrays, as a layer makes a stroke for every line it draws.
+  private readonly ax: number;
+  private readonly ay: number;
+  private readonly bx: number;
+  private readonly by: number;
+  private readonly cx: number;
+  private readonly cy: number;
+  private readonly dx: number;
+  private readonly dy: number;
   constructor(
     readonly x0: number,
     readonly y0: number,
@@ -183,18 +190,27 @@ export class Capsule implements Shape {
     readonly y1: number,
     readonly radius: number,
   ) {
-    this.bounds = { minX: Math.min(x0, x1) - radius, minY: Math.min(y0, y1) - radius, maxX: Math.max(x0, x1) + radius, maxY: Math.max(y0, y1) + radius };
     const length = Math.hypot(x1 - x0, y1 - y0);
     const nx = length > 0 ? (-(y1 - y0) / length) * radius : 0;
     const ny = length > 0 ? ((x1 - x0) / length) * radius : 0;
-    this.cornersX = Float64Array.of(x0 + nx, x1 + nx, x1 - nx, x0 - nx);
-    this.cornersY = Float64Array.of(y0 + ny, y1 + ny, y1 - ny, y0 - ny);
+    this.ax = x0 + nx;
+    this.ay = y0 + ny;
+    this.bx = x1 + nx;
+    this.by = y1 + ny;
+    this.cx = x1 - nx;
+    this.cy = y1 - ny;
+    this.dx = x0 - nx;
+    this.dy = y0 - ny;
+  }
+  /** Made when asked: a stroke that is drawn at once never needs it. */
+  get bounds(): Bounds {
+    const { x0, y0, x1, y1, radius } = this;
+    return { minX: Math.min(x0, x1) - radius, minY: Math.min(y0, y1) - radius, maxX: Math.max(x0, x1) + radius, maxY: Math.max(y0, y1) + radius };
   }
   draw(r: CoverageRaster, value: number, dx: number, dy: number): void {
-    const b = this.bounds;
-    const from = firstRow(r, b.minY + dy);
-    const to = lastRow(r, b.maxY + dy);
-    const { x0, y0, x1, y1, cornersX, cornersY } = this;
+    const { x0, y0, x1, y1 } = this;
+    const from = firstRow(r, Math.min(y0, y1) - this.radius + dy);
+    const to = lastRow(r, Math.max(y0, y1) + this.radius + dy);
     const r2 = this.radius * this.radius;
     for (let row = from; row <= to; row++) {
       const y = rowCentre(r, row) - dy;
@@ -212,7 +228,11 @@ export class Capsule implements Shape {
         if (x1 - half < span[0]) span[0] = x1 - half;
         if (x1 + half > span[1]) span[1] = x1 + half;
       }
-      convexCrossing(cornersX, cornersY, 4, y);
+      // The body's four edges, in the order the corners go round.
+      crossEdge(this.dx, this.dy, this.ax, this.ay, y);
+      crossEdge(this.ax, this.ay, this.bx, this.by, y);
+      crossEdge(this.bx, this.by, this.cx, this.cy, y);
+      crossEdge(this.cx, this.cy, this.dx, this.dy, y);
       // The shape is convex: the ends and the body make one interval.
       fillSpan(r, row, span[0] + dx, span[1] + dx, value);
     }
@@ -268,27 +288,38 @@ export class Region implements Shape {
   private readonly edges: Float64Array;
   private readonly count: number;
   constructor(readonly contours: readonly Contour[]) {
-    const kept = contours.filter((c) => c.points.length >= 3);
-    this.bounds = boundsOfPoints(kept.flatMap((c) => c.points));
-    const list: number[][] = [];
-    for (const c of kept) {
-      const area = signedArea(c.points);
+    const b = { minX: Infinity, minY: Infinity, maxX: -Infinity, maxY: -Infinity };
+    // Built in flat arrays: a pour's contours run to thousands of points.
+    const flat: number[] = [];
+    for (const c of contours) {
+      const pts = c.points;
+      if (pts.length < 3) continue;
+      for (const p of pts) {
+        if (p.x < b.minX) b.minX = p.x;
+        if (p.x > b.maxX) b.maxX = p.x;
+        if (p.y < b.minY) b.minY = p.y;
+        if (p.y > b.maxY) b.maxY = p.y;
+      }
+      const area = signedArea(pts);
       if (area === 0) continue;
       // Counter-clockwise islands count +1 inside, whatever their own direction was.
       const orientation = (area > 0 ? 1 : -1) * (c.hole ? -1 : 1);
-      const pts = c.points;
       for (let i = 0, j = pts.length - 1; i < pts.length; j = i++) {
         const a = pts[j];
-        const b = pts[i];
-        if (a.y === b.y) continue;
+        const e = pts[i];
+        if (a.y === e.y) continue;
         // Going down counts +1 on a counter-clockwise contour, crossed from left to right.
-        const sign = (a.y > b.y ? 1 : -1) * orientation;
-        list.push(a.y < b.y ? [a.x, a.y, b.x, b.y, sign] : [b.x, b.y, a.x, a.y, sign]);
+        const sign = (a.y > e.y ? 1 : -1) * orientation;
+        if (a.y < e.y) flat.push(a.x, a.y, e.x, e.y, sign);
+        else flat.push(e.x, e.y, a.x, a.y, sign);
       }
     }
-    list.sort((p, q) => p[1] - q[1]);
-    this.count = list.length;
-    this.edges = Float64Array.from(list.flat());
+    this.bounds = b;
+    this.count = flat.length / 5;
+    // By the lower end's height, ties in the order the contours gave them.
+    const order = Array.from({ length: this.count }, (_, i) => i).sort((p, q) => flat[p * 5 + 1] - flat[q * 5 + 1] || p - q);
+    this.edges = new Float64Array(flat.length);
+    for (let k = 0; k < order.length; k++) for (let f = 0, from = order[k] * 5; f < 5; f++) this.edges[k * 5 + f] = flat[from + f];
   }
   draw(r: CoverageRaster, value: number, dx: number, dy: number): void {
     if (this.count === 0) return;
@@ -343,11 +374,23 @@ export class Region implements Shape {
 /** Shapes drawn in order, each adding or (`erase`) taking away. */
 export class ShapeGroup implements Shape {
   readonly bounds: Bounds;
+  private readonly erases: boolean;
   constructor(readonly parts: readonly { shape: Shape; erase: boolean }[]) {
-    this.bounds = boundsOfPoints(parts.flatMap(({ shape: { bounds: b } }) => [{ x: b.minX, y: b.minY }, { x: b.maxX, y: b.maxY }]));
+    const b = { minX: Infinity, minY: Infinity, maxX: -Infinity, maxY: -Infinity };
+    let erases = false;
+    for (const { shape, erase } of parts) {
+      const s = shape.bounds;
+      if (s.minX < b.minX) b.minX = s.minX;
+      if (s.minY < b.minY) b.minY = s.minY;
+      if (s.maxX > b.maxX) b.maxX = s.maxX;
+      if (s.maxY > b.maxY) b.maxY = s.maxY;
+      erases ||= erase;
+    }
+    this.bounds = b;
+    this.erases = erases;
   }
   draw(r: CoverageRaster, value: number, dx: number, dy: number): void {
-    if (this.parts.every((p) => !p.erase)) {
+    if (!this.erases) {
       for (const p of this.parts) p.shape.draw(r, value, dx, dy);
       return;
     }

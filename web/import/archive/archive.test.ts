@@ -5,7 +5,7 @@ import { deflate, gzip } from "pako";
 import JSZip from "jszip";
 import { describe, expect, it } from "vitest";
 import { readArchive } from "./archive";
-import { buildUstarArchive, writeArchive } from "./write";
+import { buildUstarArchive, writeArchive, writeZipArchive } from "./write";
 import { encodeText, entryText } from "./text";
 import type { ArchiveEntry } from "./types";
 import { fixturePath } from "../../testing/fixtures";
@@ -67,6 +67,18 @@ describe("readArchive", () => {
     zip.file("c.txt", "3");
     const entries = await readArchive(fileOf("x.zip", await zip.generateAsync({ type: "uint8array", createFolders: false } as JSZip.JSZipGeneratorOptions<"uint8array">)));
     expect(entries.map((e) => [e.path, entryText(e)])).toEqual([["b/2.txt", "2"], ["a/1.txt", "1"], ["c.txt", "3"]]);
+  });
+
+  it("writes a stored zip that another reader takes apart: folders first, names in UTF-8, contents and time kept", async () => {
+    const when = new Date(2024, 4, 17, 13, 45, 30);
+    const zip = await JSZip.loadAsync(await writeZipArchive(sample, when));
+    const names = Object.keys(zip.files);
+    expect(names).toEqual(["odb/", "odb/matrix/", "odb/matrix/matrix", "odb/steps/", "odb/steps/pcb/", "odb/steps/pcb/profile", "odb/misc/", "odb/misc/Ünïcode.txt"]);
+    expect(names.filter((n) => zip.files[n].dir)).toEqual(names.filter((n) => n.endsWith("/")));
+    for (const entry of sample) expect(await zip.file(entry.path)!.async("uint8array")).toEqual(entry.data);
+    expect(zip.files["odb/matrix/matrix"].date.getTime()).toBe(when.getTime() - when.getTimezoneOffset() * 60_000);
+    // The zip's own checksums hold: JSZip checks them when asked.
+    await expect(JSZip.loadAsync(await writeZipArchive(sample, when), { checkCRC32: true })).resolves.toBeDefined();
   });
 
   it("gives an empty list for an archive without regular files", async () => {

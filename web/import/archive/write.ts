@@ -1,8 +1,8 @@
 // Writing ODB++ job archives: a stored zip, or ustar inside gzip, chosen by the file name. Kept
-// apart from the readers so the preview worker, which only reads, loads neither pako's deflate
-// nor JSZip.
+// apart from the readers so the preview worker, which only reads, does not load pako's deflate.
 import { gzip } from "pako";
 import { archiveKind } from "./archive";
+import { crc32 } from "./crc32";
 import { BLOCK } from "./tar";
 import { encodeText } from "./text";
 import type { ArchiveEntry } from "./types";
@@ -125,13 +125,44 @@ export function buildUstarArchive(entries: readonly ArchiveEntry[], nowSeconds?:
   return out;
 }
 
-/** A stored (uncompressed) zip through JSZip, with a folder record for every parent folder. */
-export async function writeZipArchive(entries: readonly ArchiveEntry[]): Promise<Uint8Array> {
-  // Only the exports write zips: JSZip loads with the first one rather than with every page.
-  const { default: JSZip } = await import("jszip");
-  const zip = new JSZip();
-  const date = new Date();
+const ZIP_LOCAL = 0x04034b50;
+const ZIP_CENTRAL = 0x02014b50;
+const ZIP_END = 0x06054b50;
+/** Past these a zip needs zip64 records, which this writer does not make. */
+const MAX_ZIP_MEMBER = 0xffffffff;
+const MAX_ZIP_ENTRIES = 0xffff;
+
+/** The MS-DOS time and date fields of a zip record, in local time as zip tools read them. */
+function dosDateTime(date: Date): { time: number; date: number } {
+  const year = Math.min(Math.max(date.getFullYear(), 1980), 2107);
+  return {
+    time: (date.getHours() << 11) | (date.getMinutes() << 5) | (date.getSeconds() >> 1),
+    date: ((year - 1980) << 9) | ((date.getMonth() + 1) << 5) | date.getDate(),
+  };
+}
+
+interface ZipMember {
+  name: Uint8Array;
+  data: Uint8Array | null;
+  crc: number;
+  /** Set when the name is not plain ASCII: bit 11 says it is UTF-8. */
+  utf8: boolean;
+  offset: number;
+}
+
+/**
+ * A stored (uncompressed) zip, with a folder record for every parent folder. Written in one pass
+ * here: a library's zip writer yields to the event loop between small chunks, which in the
+ * desktop web view cost more than the checksums and the copying of a map's 20 MB of tables.
+ */
+export async function writeZipArchive(entries: readonly ArchiveEntry[], now = new Date()): Promise<Uint8Array> {
+  const members: ZipMember[] = [];
   const folders = new Set<string>();
+  const add = (path: string, data: Uint8Array | null) => {
+    if (data && data.length > MAX_ZIP_MEMBER) throw new Error(`Archive member is too large for a zip: ${path}`);
+    const name = encodeText(path);
+    members.push({ name, data, crc: data ? crc32(data) : 0, utf8: name.length !== path.length, offset: 0 });
+  };
   for (const entry of entries) {
     const path = safeArchivePath(entry.path);
     if (path === "") continue;
@@ -140,11 +171,60 @@ export async function writeZipArchive(entries: readonly ArchiveEntry[]): Promise
       const folder = segments.slice(0, i).join("/");
       if (folders.has(folder)) continue;
       folders.add(folder);
-      zip.file(`${folder}/`, null, { dir: true, date, createFolders: false });
+      add(`${folder}/`, null);
     }
-    zip.file(path, entry.data, { binary: true, date, createFolders: false });
+    add(path, entry.data);
   }
-  return zip.generateAsync({ type: "uint8array", compression: "STORE" });
+  if (members.length > MAX_ZIP_ENTRIES) throw new Error(`Too many archive members for a zip: ${members.length.toLocaleString("en-US")}`);
+  let size = 22;
+  for (const m of members) size += 30 + 46 + 2 * m.name.length + (m.data?.length ?? 0);
+  if (size > MAX_ZIP_MEMBER) throw new Error("Archive is too large for a zip");
+  const out = new Uint8Array(size);
+  const view = new DataView(out.buffer);
+  const stamp = dosDateTime(now);
+  let at = 0;
+  /** The fields local and central records share, from "version needed" to the name's length. */
+  const common = (m: ZipMember) => {
+    view.setUint16(at, 20, true);
+    view.setUint16(at + 2, m.utf8 ? 0x0800 : 0, true);
+    view.setUint16(at + 4, 0, true); // stored
+    view.setUint16(at + 6, stamp.time, true);
+    view.setUint16(at + 8, stamp.date, true);
+    view.setUint32(at + 10, m.crc, true);
+    view.setUint32(at + 14, m.data?.length ?? 0, true);
+    view.setUint32(at + 18, m.data?.length ?? 0, true);
+    view.setUint16(at + 22, m.name.length, true);
+    at += 24;
+  };
+  for (const m of members) {
+    m.offset = at;
+    view.setUint32(at, ZIP_LOCAL, true);
+    at += 4;
+    common(m);
+    view.setUint16(at, 0, true); // no extra field
+    out.set(m.name, at + 2);
+    at += 2 + m.name.length;
+    if (m.data) out.set(m.data, at);
+    at += m.data?.length ?? 0;
+  }
+  const central = at;
+  for (const m of members) {
+    view.setUint32(at, ZIP_CENTRAL, true);
+    view.setUint16(at + 4, 20, true); // made by: MS-DOS attributes, zip 2.0
+    at += 6;
+    common(m);
+    // Extra and comment lengths, disk number and internal attributes are 0.
+    view.setUint32(at + 8, m.data ? 0 : 0x10, true); // folder attribute
+    view.setUint32(at + 12, m.offset, true);
+    out.set(m.name, at + 16);
+    at += 16 + m.name.length;
+  }
+  view.setUint32(at, ZIP_END, true);
+  view.setUint16(at + 8, members.length, true);
+  view.setUint16(at + 10, members.length, true);
+  view.setUint32(at + 12, at - central, true);
+  view.setUint32(at + 16, central, true);
+  return out;
 }
 
 /** A new archive of the entries: a stored zip for a ".zip" name, else gzip-compressed TAR. */
