@@ -10,7 +10,7 @@ import { createEmptyPcbProject } from "@/project/create";
 
 import { createCoverageRaster, fineRasterFor } from "./coverageRaster";
 import { layerJobSet, measureLayerJob, type LayerJob } from "./layerMeasure";
-import { answerLayerRequest, measureLayers, type LayerWorkerReply, type LayerWorkerRequest } from "./layerPool";
+import { answerLayerRequest, measureLayers, poolSize, type LayerWorkerReply, type LayerWorkerRequest } from "./layerPool";
 import { exportMaterialMapFromCanonicalProject } from "./materialMap";
 import { readOdbLayerSet } from "./odbFeatures";
 
@@ -87,6 +87,20 @@ async function contents(blob: Blob): Promise<Map<string, string>> {
 }
 
 describe("layers measured in workers", () => {
+  it.each([
+    // layers, cores reported, workers: one core stays the page's, at most eight, and no worker more than the rounds need.
+    [10, 8, 5],
+    [7, 8, 7],
+    [8, 8, 4],
+    [10, 4, 3],
+    [3, 2, 1],
+    [20, 16, 7],
+    [1, 8, 1],
+    [0, 8, 1],
+  ])("%i layers on %i cores take %i workers", (jobs, cores, workers) => {
+    expect(poolSize(jobs, cores)).toBe(workers);
+  });
+
   it("give the map this thread gives, in the stack-up's order, with failing workers left for this thread", async () => {
     const project = craftedProject();
     const odbFile = await craftedArchive();

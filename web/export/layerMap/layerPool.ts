@@ -33,10 +33,16 @@ function defaultWorker(): Worker | null {
   return typeof Worker === "undefined" ? null : new Worker(LAYER_MAP_WORKER_PATH);
 }
 
-/** Workers for `jobs` layers: one per core but the page's own, at most eight. */
-function poolSize(jobs: number): number {
-  const cores = typeof navigator !== "undefined" && navigator.hardwareConcurrency > 0 ? navigator.hardwareConcurrency : 2;
-  return Math.max(1, Math.min(jobs, cores - 1, 8));
+/**
+ * Workers for `jobs` layers: at most one per core but the page's own, and at most eight; of
+ * those, as few as end in the same number of rounds. Each worker's first layer runs before the
+ * engine has compiled the reader and costs about two later ones, so a worker that saves no
+ * round only costs.
+ */
+export function poolSize(jobs: number, cores = typeof navigator !== "undefined" && navigator.hardwareConcurrency > 0 ? navigator.hardwareConcurrency : 2): number {
+  const most = Math.max(1, Math.min(cores - 1, 8));
+  const rounds = Math.ceil(Math.max(jobs, 1) / most);
+  return Math.max(1, Math.ceil(jobs / rounds));
 }
 
 /** An entry with bytes of its own: a tgz member is a view into the whole inflated archive, which a message would copy whole. */
