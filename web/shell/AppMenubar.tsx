@@ -8,8 +8,8 @@ import { useEffect, useState } from "react";
 
 import { scheduleBackgroundUpdateCheck } from "./backgroundUpdateCheck";
 import { isDesktopHost } from "./bridge";
-import { useBuiltInMenuActions } from "./builtInMenuActions";
 import { EDITION } from "./edition";
+import { useFrameParts } from "./frameParts";
 import { lazyDialog } from "./lazyDialog";
 import { addMenuLog } from "./menuLogger";
 import { handlerFor, isItemEnabled, MENUS, runMenuAction, type MenuContext, type MenuEntry } from "./menuModel";
@@ -37,7 +37,7 @@ export function AppMenubar(props: AppMenubarProps) {
   const [aboutOpen, setAboutOpen] = useState(false);
   const [updateOpen, setUpdateOpen] = useState(false);
   const windowState = useWindowMaximized();
-  const builtIns = useBuiltInMenuActions(addMenuLog);
+  const builtIns = useFrameParts().useBuiltInActions(addMenuLog);
 
   useEffect(() => {
     if (!isDesktopHost()) return;
