@@ -12,7 +12,7 @@ import { usePowerListExport, useProjectExportActions } from "./lazyExportActions
 import { defaultExportStepSolid } from "./step/stepExport";
 
 // The diagnostics export reads the IDF files: its code loads when it first runs.
-const diagnosticsExport = lazyModule(() => import("@/export/diagnostics/downloadJson"));
+const diagnosticsExport = lazyModule(() => import("@/import/diagnostics/downloadJson"));
 
 export function useBuiltInMenuActions(addLog: AddLog): BuiltInActions {
   const pcbProject = useWorkspaceStore((s) => s.pcbProject);

@@ -7,7 +7,7 @@ import type { PcbProject } from "@/project/types";
 import type { LogLevel } from "@/shell/menuLogger";
 import { toast } from "@/shell/toast";
 
-import { downloadBlob, freeDownloadName, savedName, showDownloadToast, type SaveDownload } from "./download";
+import { downloadBlob, freeDownloadName, savedName, showDownloadToast, type SaveDownload } from "@/shell/download";
 import { collectActiveComponents, filterComponentsBySide, type ExportSideFilter } from "./ecxml/components";
 import type { ExportFileResult } from "./exportFile";
 import type { LayerMapExportResult } from "./layerMap/materialMap";
