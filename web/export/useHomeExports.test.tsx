@@ -12,7 +12,7 @@ vi.mock("@/shell/download", async (original) => ({
   showDownloadToast: async () => {},
 }));
 
-import type { MaterialRecord } from "@/library/records";
+import type { MaterialRecord } from "@/project/libraryRecords";
 import { useWorkspaceStore } from "@/project/store";
 
 import { materialNameKey, preselectExportMaterial } from "./dialogs/exportMaterials";
