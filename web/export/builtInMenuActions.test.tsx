@@ -4,7 +4,7 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 vi.mock("next/navigation", () => ({ usePathname: () => "/", useRouter: () => ({ push: vi.fn() }) }));
-vi.mock("@/shell/backgroundUpdateCheck", () => ({ scheduleBackgroundUpdateCheck: () => () => {} }));
+vi.mock("@/update/backgroundUpdateCheck", () => ({ scheduleBackgroundUpdateCheck: () => () => {} }));
 const saved = vi.hoisted(() => [] as string[]);
 vi.mock("@/shell/download", async (original) => ({
   ...(await original<typeof import("@/shell/download")>()),

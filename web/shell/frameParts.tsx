@@ -1,7 +1,8 @@
 "use client";
 // What the frame of every page shows but does not own: the menu bar's built-in actions on the
-// stored project and the status line. Both read the project and the exports, which sit above the
-// shell, so the root hands them in here instead of the shell importing them.
+// stored project, the update check and its dialog, and the status line. They come from the
+// project, the exports and the update feature, which sit above the shell, so the root hands
+// them in here instead of the shell importing them.
 import { createContext, useContext, type ComponentType, type ReactNode } from "react";
 
 import type { AddLog } from "./menuLogger";
@@ -10,11 +11,20 @@ import type { BuiltInActions } from "./menuModel";
 export interface FrameParts {
   /** The menu bar's own actions, which run while a page passes no handler; a hook. */
   useBuiltInActions: (addLog: AddLog) => BuiltInActions;
+  /** Starts the background update check inside the desktop host; returns its cancel. */
+  scheduleUpdateCheck: (openUpdateDialog: () => void) => () => void;
+  /** The dialog of Check for Updates. */
+  UpdateDialog: ComponentType<{ open: boolean; onOpenChange: (open: boolean) => void }>;
   /** The status line at the bottom of every page. */
   StatusBar: ComponentType;
 }
 
-const NO_PARTS: FrameParts = { useBuiltInActions: () => ({}), StatusBar: () => null };
+const NO_PARTS: FrameParts = {
+  useBuiltInActions: () => ({}),
+  scheduleUpdateCheck: () => () => {},
+  UpdateDialog: () => null,
+  StatusBar: () => null,
+};
 
 const FramePartsContext = createContext<FrameParts | null>(null);
 
