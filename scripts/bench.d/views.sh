@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Frame times of the 2D and 3D board views with 20,000 components in Debian's Chromium through
-# the test host (web/home/views/bench): the 2D redraw while panning and wheel zooming at the
+# the test host (web/bench/views): the 2D redraw while panning and wheel zooming at the
 # fitted view and the handling of each mouse move or wheel event itself, and the 3D frame
 # interval while orbiting; median and 95th percentile of each run.
 . "$(dirname "${BASH_SOURCE[0]}")/lib/bench-lib.sh"
 out="$(mktemp /tmp/tobrisk-views-bench.XXXXXX)"
 (cd "$bench_top/web" && VIEWS_BENCH_OUT="$out" TOBRISK_TESTHOST="$BUILD_DIR/tobrisk-testhost" \
-    npx playwright test -c home/views/bench/playwright.config.ts >&2) || echo "views: the Chromium run failed" >&2
+    npx playwright test -c bench/views/playwright.config.ts >&2) || echo "views: the Chromium run failed" >&2
 {
     cat "$out"
     for kind in pan zoom; do

@@ -11,6 +11,7 @@ import { TooltipProvider } from "@/shell/TooltipProvider";
 import { WebProcessNotice } from "@/shell/WebProcessNotice";
 
 import { FONT_VARIABLES } from "./fonts";
+import { AppFrameParts } from "./frameParts";
 import "./globals.css";
 
 // The icon link comes from app/favicon.ico, with its build-hashed name as query.
@@ -36,7 +37,7 @@ export default function RootLayout({ children }: { children: ReactNode }) {
             <DesktopContextMenuDisabler />
             <WebProcessNotice />
             <AnalyticsTag />
-            {children}
+            <AppFrameParts>{children}</AppFrameParts>
             <Toaster />
           </TooltipProvider>
         </ThemeProvider>

@@ -7,6 +7,8 @@ export default defineConfig({
   ...base,
   testDir: ".",
   testMatch: "*.bench.spec.ts",
+  // The views benchmark runs with its own browser settings (views/playwright.config.ts).
+  testIgnore: "views/**",
   outputDir: "../../test-output/bench",
   fullyParallel: false,
   workers: 1,

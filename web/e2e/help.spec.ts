@@ -17,8 +17,11 @@ for (const [route, title, navLabel] of ROUTES) {
   test(`${route} is served as a finished document with its own entry active`, async ({ page, host }) => {
     const response = await page.goto(host.url + route);
     expect(response?.status()).toBe(200);
-    // The document as exported, before any script has run.
-    const html = (await response!.text()).slice(0, 4000);
+    // The document's head as exported, before any script has run; read up to its end, since
+    // the number of script tags before the title follows how the bundler splits the code.
+    const text = await response!.text();
+    expect(text).toContain("</head>");
+    const html = text.slice(0, text.indexOf("</head>"));
     expect(html).toMatch(/<html lang="zh-CN"/);
     expect(html).toContain("<title>Tobrisk</title>");
     await expect(page).toHaveTitle("Tobrisk");

@@ -4,10 +4,10 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 vi.mock("next/navigation", () => ({ usePathname: () => "/", useRouter: () => ({ push: vi.fn() }) }));
-vi.mock("@/shell/backgroundUpdateCheck", () => ({ scheduleBackgroundUpdateCheck: () => () => {} }));
+vi.mock("@/update/backgroundUpdateCheck", () => ({ scheduleBackgroundUpdateCheck: () => () => {} }));
 const saved = vi.hoisted(() => [] as string[]);
-vi.mock("./download", async (original) => ({
-  ...(await original<typeof import("./download")>()),
+vi.mock("@/shell/download", async (original) => ({
+  ...(await original<typeof import("@/shell/download")>()),
   downloadBlob: (_blob: Blob, name: string) => saved.push(name),
   showDownloadToast: async () => {},
 }));

@@ -14,7 +14,7 @@ vi.mock("@/shell/bridge", async (original) => ({
 
 import { createEmptyPcbProject } from "@/project/create";
 
-import { freeDownloadName, showDownloadToast } from "./download";
+import { freeDownloadName, showDownloadToast } from "@/shell/download";
 import { ACTIVATE_COMPONENTS_HINT, NO_BOARD_LOADED } from "./exportNotices";
 import { createProjectExportActions, type ProjectExportActionsInput } from "./projectExportActions";
 import { buildExportTestProject, TEST_TIM_MATERIAL, TEST_VIA_MATERIAL } from "./testProject";

@@ -2,12 +2,12 @@
 // file to the web view and reports through the log and a toast. `useProjectExportActions` is
 // the hook the Home page and the menu bar use.
 import { errorText } from "@/shell/errorText";
-import type { MaterialRecord } from "@/library/records";
+import type { MaterialRecord } from "@/project/libraryRecords";
 import type { PcbProject } from "@/project/types";
 import type { LogLevel } from "@/shell/menuLogger";
 import { toast } from "@/shell/toast";
 
-import { downloadBlob, freeDownloadName, savedName, showDownloadToast, type SaveDownload } from "./download";
+import { downloadBlob, freeDownloadName, savedName, showDownloadToast, type SaveDownload } from "@/shell/download";
 import { collectActiveComponents, filterComponentsBySide, type ExportSideFilter } from "./ecxml/components";
 import type { ExportFileResult } from "./exportFile";
 import type { LayerMapExportResult } from "./layerMap/materialMap";

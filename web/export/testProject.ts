@@ -3,7 +3,7 @@
 // name that needs escaping. Used by the export tests only.
 import { createDefaultPartThermal, createEmptyPcbProject } from "@/project/create";
 import type { ComponentInstance, PartDefinition, PcbProject } from "@/project/types";
-import type { MaterialRecord } from "@/library/records";
+import type { MaterialRecord } from "@/project/libraryRecords";
 
 function part(fields: Partial<PartDefinition> & Pick<PartDefinition, "partNumber" | "packageType">): PartDefinition {
   return { thermal: createDefaultPartThermal(), ...fields };

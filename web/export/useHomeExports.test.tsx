@@ -6,13 +6,13 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 const toastError = vi.hoisted(() => vi.fn());
 vi.mock("@/shell/toast", () => ({ toast: { error: toastError, success: vi.fn() } }));
 const saved = vi.hoisted(() => [] as string[]);
-vi.mock("./download", async (original) => ({
-  ...(await original<typeof import("./download")>()),
+vi.mock("@/shell/download", async (original) => ({
+  ...(await original<typeof import("@/shell/download")>()),
   downloadBlob: (_b: Blob, name: string) => saved.push(name),
   showDownloadToast: async () => {},
 }));
 
-import type { MaterialRecord } from "@/library/records";
+import type { MaterialRecord } from "@/project/libraryRecords";
 import { useWorkspaceStore } from "@/project/store";
 
 import { materialNameKey, preselectExportMaterial } from "./dialogs/exportMaterials";

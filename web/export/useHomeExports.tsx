@@ -5,7 +5,7 @@ import { useCallback, useEffect, useRef, useState, type ReactNode } from "react"
 
 import { errorText } from "@/shell/errorText";
 import { getMaterials } from "@/library/native";
-import type { MaterialRecord } from "@/library/records";
+import type { MaterialRecord } from "@/project/libraryRecords";
 import { useWorkspaceStore } from "@/project/store";
 import { nextImportedThicknessText, padDialogThicknessText, parseDecimal, viaDialogThicknessText } from "@/project/thickness";
 import { lazyDialog } from "@/shell/lazyDialog";

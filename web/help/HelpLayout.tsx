@@ -1,7 +1,7 @@
 import type { ReactNode } from "react";
 
 import { AppMenubar } from "@/shell/AppMenubar";
-import { StatusBar } from "@/home/StatusBar";
+import { FrameStatusBar } from "@/shell/frameParts";
 import { HelpSectionNav } from "./HelpSectionNav";
 import "./help-frame.css";
 import "./typeset.css";
@@ -23,7 +23,7 @@ export function HelpLayout({ children }: { children: ReactNode }) {
           </div>
         </div>
       </main>
-      <StatusBar />
+      <FrameStatusBar />
     </div>
   );
 }

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
-import type { PartRecord, PartRecordInput } from "@/library/records";
+import type { PartRecord, PartRecordInput } from "@/project/libraryRecords";
 import { parseBrevixText, projectSignature, serializeBrevixSnapshot } from "@/project/brevix";
 import { createDefaultPartThermal, createEmptyPcbProject } from "@/project/create";
 import { createInitialWorkspaceFields, useWorkspaceStore } from "@/project/store";

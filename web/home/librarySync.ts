@@ -1,7 +1,7 @@
 // Keeping the open project in step with the component library: the sync the Home page runs once
 // per imported file, instance count and library revision (and on Refresh), and the write-back of
 // one part.
-import type { PartRecord, PartRecordInput } from "@/library/records";
+import type { PartRecord, PartRecordInput } from "@/project/libraryRecords";
 import { copyKeyedRecord, getOwn } from "@/project/keyed";
 import type { WorkspaceStoreState } from "@/project/store";
 import type { PcbProject } from "@/project/types";

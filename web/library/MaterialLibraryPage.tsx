@@ -18,7 +18,7 @@ import {
   type ConductivityMode,
   type MaterialForm,
 } from "./pageModel";
-import type { MaterialRecord } from "./records";
+import type { MaterialRecord } from "@/project/libraryRecords";
 import { ModalDialog } from "../shell/ui/ModalDialog";
 import { useMessageBox } from "../shell/ui/MessageBox";
 import { Button, FormField, RowActions, TextInput } from "../shell/ui/controls";

@@ -9,7 +9,7 @@ import { noteLibraryChanged } from "./libraryChanges";
 import { batchGetParts, upsertPart } from "./native";
 import { useMessageBox } from "../shell/ui/MessageBox";
 import { openModelPath } from "./LibraryToasts";
-import type { MaterialChoice } from "./records";
+import type { MaterialChoice } from "@/project/libraryRecords";
 import { fileNameOf, isLocalAbsolutePath, parseOptionalNumber, partFormToInput, type PartForm } from "./pageModel";
 import { ModalDialog } from "../shell/ui/ModalDialog";
 import { Button, FormField, IconButton, TextInput } from "../shell/ui/controls";

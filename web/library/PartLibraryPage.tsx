@@ -15,7 +15,7 @@ import { noteLibraryChanged } from "./libraryChanges";
 import { deletePart, getMaterials, getParts } from "./native";
 import { PartDialog } from "./PartDialog";
 import { PAGE_SIZE_OPTIONS, isLocalAbsolutePath, pageCount, pageLinks, pageRange, type PartForm } from "./pageModel";
-import type { MaterialChoice, PartRecord } from "./records";
+import type { MaterialChoice, PartRecord } from "@/project/libraryRecords";
 import { Button, IconButton, RowActions, TextInput } from "../shell/ui/controls";
 import { Choice } from "../shell/ui/choice";
 import { buildPartLibraryWorkbook, partToExportRow } from "./workbook";

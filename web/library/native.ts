@@ -2,8 +2,8 @@
 import { invokeNative, orNull } from "@/shell/bridge";
 import { isNull } from "@/shell/guards";
 
-import { isMaterialList, isMaterialRecord, isPartImportResult, isPartList, isPartRecord } from "./recordGuards";
-import type { MaterialInput, MaterialRecord, PartImportResult, PartRecord, PartRecordInput } from "./records";
+import { isMaterialList, isMaterialRecord, isPartImportResult, isPartList, isPartRecord } from "@/project/libraryRecordGuards";
+import type { MaterialInput, MaterialRecord, PartImportResult, PartRecord, PartRecordInput } from "@/project/libraryRecords";
 
 /** Every part for no text (or null); otherwise those whose number, vendor code or description match. */
 export async function getParts(q?: string | null): Promise<PartRecord[]> {

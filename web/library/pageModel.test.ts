@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import type { MaterialRecord } from "./records";
+import type { MaterialRecord } from "@/project/libraryRecords";
 import {
   EMPTY_MATERIAL_FORM,
   conductivityText,

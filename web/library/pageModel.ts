@@ -1,5 +1,5 @@
 // Pure helpers of the two library pages: paging, form numbers, paths and the material form.
-import type { MaterialInput, MaterialRecord, PartRecord, PartRecordInput } from "./records";
+import type { MaterialInput, MaterialRecord, PartRecord, PartRecordInput } from "@/project/libraryRecords";
 
 export const PAGE_SIZE_OPTIONS = [25, 50, 100] as const;
 

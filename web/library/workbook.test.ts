@@ -2,7 +2,7 @@ import * as XLSX from "@e965/xlsx";
 import JSZip from "jszip";
 import { describe, expect, it } from "vitest";
 
-import type { PartRecord } from "./records";
+import type { PartRecord } from "@/project/libraryRecords";
 import {
   PART_LIBRARY_COLUMNS,
   buildPartLibraryWorkbook,

@@ -2,7 +2,7 @@
 // write it; the import reads any workbook's first sheet and finds columns by header aliases.
 import type { WorkSheet } from "@e965/xlsx";
 
-import type { PartRecord, PartRecordInput } from "./records";
+import type { PartRecord, PartRecordInput } from "@/project/libraryRecords";
 
 type XlsxModule = typeof import("@e965/xlsx");
 

@@ -1,7 +1,7 @@
 import * as XLSX from "@e965/xlsx";
 import { describe, expect, it, vi } from "vitest";
 
-import type { PartImportResult, PartRecordInput } from "./records";
+import type { PartImportResult, PartRecordInput } from "@/project/libraryRecords";
 import type { WorkbookRead } from "./workbook";
 import { importResultText, importWorkbookFile, type ImportProgress } from "./workbookImport";
 

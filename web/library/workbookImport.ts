@@ -4,7 +4,7 @@
 import { errorText } from "@/shell/errorText";
 
 import { importPartRows } from "./native";
-import type { PartImportResult, PartRecordInput } from "./records";
+import type { PartImportResult, PartRecordInput } from "@/project/libraryRecords";
 import { readWorkbookBytes, type WorkbookRead } from "./workbook";
 
 export type WorkbookReply = { ok: true; read: WorkbookRead } | { ok: false; error: string };

@@ -1,8 +1,8 @@
 // The library records a board's matching needs, asked for by the board's match keys: the host
 // answers only the parts whose number matches one, and how many parts the library holds, so an
 // import against a library of a million parts carries a few hundred records, not all of them.
-import { isPartList } from "@/library/recordGuards";
-import type { PartRecord } from "@/library/records";
+import { isPartList } from "@/project/libraryRecordGuards";
+import type { PartRecord } from "@/project/libraryRecords";
 import type { PcbProject } from "@/project/types";
 import { invokeNative } from "@/shell/bridge";
 import { type Guard, isNumber, recordOf } from "@/shell/guards";

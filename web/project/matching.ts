@@ -1,5 +1,5 @@
 // Matching project parts against the component library, and the library write-back.
-import type { PartRecord, PartRecordInput } from "@/library/records";
+import type { PartRecord, PartRecordInput } from "@/project/libraryRecords";
 import { copyKeyedRecord, createKeyedRecord } from "@/project/keyed";
 import { isFiniteNumber, isPositiveNumber } from "@/project/numbers";
 import type { ComponentInstance, MatchStatus, PartDefinition, PartMatch, PcbProject } from "@/project/types";

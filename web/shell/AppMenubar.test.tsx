@@ -9,7 +9,7 @@ vi.mock("next/navigation", () => ({
   useRouter: () => ({ push: nav.push }),
 }));
 const updates = vi.hoisted(() => ({ cancel: vi.fn(), schedule: vi.fn() }));
-vi.mock("./backgroundUpdateCheck", () => ({
+vi.mock("@/update/backgroundUpdateCheck", () => ({
   scheduleBackgroundUpdateCheck: (open: () => void) => {
     updates.schedule(open);
     return updates.cancel;

@@ -6,10 +6,9 @@ import { Menubar } from "@base-ui/react/menubar";
 import { usePathname, useRouter } from "next/navigation";
 import { useEffect, useState } from "react";
 
-import { scheduleBackgroundUpdateCheck } from "./backgroundUpdateCheck";
 import { isDesktopHost } from "./bridge";
-import { useBuiltInMenuActions } from "./builtInMenuActions";
 import { EDITION } from "./edition";
+import { useFrameParts } from "./frameParts";
 import { lazyDialog } from "./lazyDialog";
 import { addMenuLog } from "./menuLogger";
 import { handlerFor, isItemEnabled, MENUS, runMenuAction, type MenuContext, type MenuEntry } from "./menuModel";
@@ -21,7 +20,6 @@ export type { AppMenubarProps } from "./menuModel";
 import type { AppMenubarProps } from "./menuModel";
 
 const AboutDialog = lazyDialog(() => import("./AboutDialog").then((m) => m.AboutDialog));
-const UpdateDialog = lazyDialog(() => import("@/update/UpdateDialog").then((m) => m.UpdateDialog));
 
 const triggerClass =
   "flex h-6 items-center rounded-md px-2 text-[13px] leading-none text-foreground/90 outline-none select-none transition-colors hover:bg-accent hover:text-accent-foreground focus-visible:bg-accent data-popup-open:bg-accent data-popup-open:text-accent-foreground";
@@ -37,12 +35,13 @@ export function AppMenubar(props: AppMenubarProps) {
   const [aboutOpen, setAboutOpen] = useState(false);
   const [updateOpen, setUpdateOpen] = useState(false);
   const windowState = useWindowMaximized();
-  const builtIns = useBuiltInMenuActions(addMenuLog);
+  const { useBuiltInActions, scheduleUpdateCheck, UpdateDialog } = useFrameParts();
+  const builtIns = useBuiltInActions(addMenuLog);
 
   useEffect(() => {
     if (!isDesktopHost()) return;
-    return scheduleBackgroundUpdateCheck(() => setUpdateOpen(true));
-  }, []);
+    return scheduleUpdateCheck(() => setUpdateOpen(true));
+  }, [scheduleUpdateCheck]);
 
   const ctx: MenuContext = { pathname, props, builtIns };
 

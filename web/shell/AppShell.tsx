@@ -3,9 +3,8 @@
 import { clsx } from "clsx";
 import type { ReactNode } from "react";
 
-import { StatusBar } from "@/home/StatusBar";
-
 import { AppMenubar, type AppMenubarProps } from "./AppMenubar";
+import { FrameStatusBar } from "./frameParts";
 
 export interface AppShellProps {
   menubarProps?: AppMenubarProps;
@@ -23,7 +22,7 @@ export function AppShell({ menubarProps, contentClassName, rootClassName, childr
     <div className={clsx("h-dvh overflow-hidden flex flex-col bg-background", rootClassName)}>
       <AppMenubar {...menubarProps} />
       <main className={clsx("flex-1 min-h-0", contentClassName)}>{children}</main>
-      <StatusBar />
+      <FrameStatusBar />
     </div>
   );
 }

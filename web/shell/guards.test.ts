@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { isPartImportResult, isPartRecord } from "@/library/recordGuards";
+import { isPartImportResult, isPartRecord } from "@/project/libraryRecordGuards";
 import { isWorkspaceProjectEntry } from "@/project/native";
 import { isSettingsPayload } from "@/settings/native";
 import { partRecord, settingsPayload, updateRelease, workspaceEntry } from "@/testing/hostReplies";

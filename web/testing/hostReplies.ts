@@ -1,6 +1,6 @@
 // Whole records as the host answers them, for the tests' fake hosts: a test names the keys it
 // cares about and the rest are plain defaults, so the answer passes the page's reply guards.
-import type { PartRecord } from "@/library/records";
+import type { PartRecord } from "@/project/libraryRecords";
 import type { WorkspaceProjectEntry } from "@/project/native";
 import type { SettingsPayload } from "@/settings/types";
 import type { UpdateCheckResult } from "@/update/native";

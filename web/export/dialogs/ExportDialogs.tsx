@@ -5,7 +5,7 @@ import type { ReactNode } from "react";
 import { ModalDialog } from "@/shell/ui/ModalDialog";
 import { Button, FormField, TextInput } from "@/shell/ui/controls";
 import { Choice } from "@/shell/ui/choice";
-import type { MaterialRecord } from "@/library/records";
+import type { MaterialRecord } from "@/project/libraryRecords";
 
 import { SIDE_FILTER_LABELS, type ExportSideFilter } from "../ecxml/components";
 

@@ -1,5 +1,5 @@
 // The material each export dialog offers first: a via fill for thermal vias, TIM-3 for pads.
-import type { MaterialRecord } from "@/library/records";
+import type { MaterialRecord } from "@/project/libraryRecords";
 
 export type ExportMaterialKind = "via" | "pad";
 

@@ -1,6 +1,6 @@
 // The element layouts shared by the ECXML documents: materials, blocks, assemblies and the
 // frame of the thermal via and pad files. Indents are fixed per element.
-import type { MaterialRecord } from "@/library/records";
+import type { MaterialRecord } from "@/project/libraryRecords";
 
 import { sanitizeIdfName } from "../fileNames";
 import { escapeXml, formatEcxmlNumber, indent } from "./format";

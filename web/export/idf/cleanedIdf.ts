@@ -12,7 +12,7 @@ import { filterPersistedBoardSections } from "@/project/normalize";
 import { componentHeightMm, idfRotationDeg, isTopBoardSide, resolveComponent3dPlacement } from "@/project/placement";
 import type { BoardSection, BoardSectionKind, GeoPoint, PcbProject } from "@/project/types";
 import { EDITION } from "@/shell/edition";
-import { findCircleLoop, loopContainsPoint } from "@/home/views/geometry/loops";
+import { findCircleLoop, loopContainsPoint } from "@/project/geometry/loops";
 
 import { collectActiveComponents, loopExtentPoints, type ExportComponent } from "../ecxml/components";
 import { bytesBlob, type ExportFileResult } from "../exportFile";

@@ -8,7 +8,7 @@ import { buildProjectFromOdbPreview, fillPartShapesFromSizes } from "@/import/od
 import { normalizePcbProject } from "@/project/normalize";
 import { localToBoardOffset } from "@/project/placement";
 import type { PcbProject } from "@/project/types";
-import { footprintLoopsOf } from "@/home/views/geometry/footprints";
+import { footprintLoopsOf } from "@/project/geometry/footprintLoops";
 
 import { compareUtf8, extentCentre, hasTool, READERS_REQUIRED, readVrmlBodies, runIdf2vrml, withTempFolder } from "../testReaders";
 import { closeIdfLoops, exportIdfFromCanonicalProject } from "./cleanedIdf";

@@ -2,7 +2,7 @@
 // layers) and their rewrite: records of inactive components dropped, the library's
 // junction-to-board and junction-to-case resistances injected in place of any the record carried.
 import { tokenizeLine } from "@/import/archive";
-import type { PartRecord } from "@/library/records";
+import type { PartRecord } from "@/project/libraryRecords";
 
 export interface CmpRecord {
   refDes: string;

@@ -8,7 +8,7 @@ import { writeArchive } from "@/import/archive/write";
 import { decodeLatin1 } from "@/import/archive/text";
 import { parseOdbPreview } from "@/import/odb/browser/preview";
 import { parseOdbPlacementFile } from "@/import/odb/readers/cmpRecords";
-import type { PartRecord } from "@/library/records";
+import type { PartRecord } from "@/project/libraryRecords";
 
 import { exportOdbFromArchive } from "./odbExport";
 import type { OdbExportMode } from "./thermalLayers";

@@ -4,7 +4,7 @@ import { describe, expect, it } from "vitest";
 
 import { encodeText, entryText, readArchive } from "@/import/archive";
 import { writeArchive } from "@/import/archive/write";
-import type { PartRecord } from "@/library/records";
+import type { PartRecord } from "@/project/libraryRecords";
 import { parseOdbStackup } from "@/import/odb/readers/stackup";
 import type { Stackup } from "@/project/stackup";
 

@@ -5,7 +5,7 @@ import { encodeText, readArchive, type ArchiveEntry, type ArchiveFile } from "@/
 import { writeArchive } from "@/import/archive/write";
 import { decodeLatin1 } from "@/import/archive/text";
 import { batchGetParts } from "@/library/native";
-import type { PartRecord } from "@/library/records";
+import type { PartRecord } from "@/project/libraryRecords";
 import { EDITION } from "@/shell/edition";
 import type { Stackup, StackupLayer } from "@/project/stackup";
 

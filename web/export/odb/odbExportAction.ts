@@ -6,7 +6,7 @@ import type { LogLevel } from "@/shell/menuLogger";
 import { toast } from "@/shell/toast";
 import type { Stackup } from "@/project/stackup";
 
-import { downloadBlob, downloadUnderFreeName, showDownloadToast, type SaveDownload } from "../download";
+import { downloadBlob, downloadUnderFreeName, showDownloadToast, type SaveDownload } from "@/shell/download";
 import { NO_BOARD_LOADED, showExportRefused } from "../exportNotices";
 import { resolveOdbArchiveForExport } from "../layerMap/odbArchive";
 import { exportOdbFromArchive, type OdbExportOptions } from "./odbExport";

@@ -4,7 +4,7 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 vi.mock("next/navigation", () => ({ usePathname: () => "/", useRouter: () => ({ push: vi.fn() }) }));
-vi.mock("@/shell/backgroundUpdateCheck", () => ({ scheduleBackgroundUpdateCheck: () => () => {} }));
+vi.mock("@/update/backgroundUpdateCheck", () => ({ scheduleBackgroundUpdateCheck: () => () => {} }));
 const toasts = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn() }));
 vi.mock("@/shell/toast", () => ({ toast: toasts }));
 

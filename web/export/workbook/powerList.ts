@@ -12,7 +12,7 @@ import { toast } from "@/shell/toast";
 type AddLog = (message: string, level: LogLevel) => void;
 
 import { collectActiveComponents } from "../ecxml/components";
-import { downloadUnderFreeName, showDownloadToast, type SaveDownload } from "../download";
+import { downloadUnderFreeName, showDownloadToast, type SaveDownload } from "@/shell/download";
 import { ACTIVATE_COMPONENTS_HINT, NO_BOARD_LOADED, showExportRefused } from "../exportNotices";
 import { stripLastExtension } from "../fileNames";
 

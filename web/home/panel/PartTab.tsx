@@ -4,7 +4,7 @@
 import { Save, Upload } from "lucide-react";
 import { useRef } from "react";
 
-import type { MaterialChoice } from "@/library/records";
+import type { MaterialChoice } from "@/project/libraryRecords";
 import { Choice } from "@/shell/ui/choice";
 import type { PartDefinition } from "@/project/types";
 

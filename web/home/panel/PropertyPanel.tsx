@@ -6,7 +6,7 @@ import { Tabs } from "@base-ui/react/tabs";
 import { useEffect, useId, useState } from "react";
 
 import { getMaterials } from "@/library/native";
-import type { MaterialChoice } from "@/library/records";
+import type { MaterialChoice } from "@/project/libraryRecords";
 import type { ComponentInstance, PartDefinition } from "@/project/types";
 import { saveThermalModel } from "@/shell/bridge";
 import { lazyComponent, lazyModule, usePreloadAfterPaint } from "@/shell/lazyModule";

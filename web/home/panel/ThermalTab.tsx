@@ -1,6 +1,6 @@
 "use client";
 // The Thermal tab: the part's interface material and thermal vias.
-import type { MaterialChoice } from "@/library/records";
+import type { MaterialChoice } from "@/project/libraryRecords";
 import { Choice } from "@/shell/ui/choice";
 
 import { CheckField, FieldLabel, TextField } from "./panelFields";

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
-import { defaultExportDiagnostics, exportDiagnosticsJson, type JsonDownloadIo } from "@/export/diagnostics/downloadJson";
 import { buildEmptyDialogData, buildIdfDialogData, buildOdbDialogData, odbDiagnosticsFileName } from "./dialogData";
+import { defaultExportDiagnostics, exportDiagnosticsJson, type JsonDownloadIo } from "./downloadJson";
 import { describeDiagnostics } from "./DiagnosticsDialog";
 import { buildOdbDiagnosticsExportPayload } from "./odbPayload";
 

@@ -3,19 +3,19 @@
 // sources, the automatic opening after each ODB++ import, and the JSON export.
 import { useCallback, useEffect, useRef, useState } from "react";
 
-import type { DiagnosticsLog } from "@/export/diagnostics/downloadJson";
 import type { NamedTextFile } from "@/project/store";
 import { errorText } from "@/shell/errorText";
 import { lazyModule, usePreloadAfterPaint } from "@/shell/lazyModule";
 import { toast } from "@/shell/toast";
 import type { OdbDiagnosticsMetadata } from "../odb/domain/diagnostics";
 import type { DiagnosticsDialogData } from "./dialogData";
+import type { DiagnosticsLog } from "./downloadJson";
 import type { OdbDiagnosticsSummary } from "./types";
 
 // The dialog's data readers (they parse IDF files) and the JSON export load after Home's first
 // frame, or at the first use.
 const dialogDataModule = lazyModule(() => import("./dialogData"));
-const jsonExport = lazyModule(() => import("@/export/diagnostics/downloadJson"));
+const jsonExport = lazyModule(() => import("./downloadJson"));
 
 export interface DiagnosticsDialogInputs {
   emnFile: NamedTextFile | null;

@@ -7,7 +7,7 @@ import { readFileSync } from "node:fs";
 import path from "node:path";
 import { bench, describe } from "vitest";
 
-import type { PartRecord } from "@/library/records";
+import type { PartRecord } from "@/project/libraryRecords";
 import { normalizePcbProject } from "@/project/normalize";
 
 import { decodeIdfText } from "./decode";

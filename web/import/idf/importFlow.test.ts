@@ -5,7 +5,7 @@ import { readFileSync } from "node:fs";
 import path from "node:path";
 import { describe, expect, it, vi } from "vitest";
 
-import type { PartRecord } from "@/library/records";
+import type { PartRecord } from "@/project/libraryRecords";
 import { parseBrevixText, serializeBrevixSnapshot } from "@/project/brevix";
 import { normalizePcbProject } from "@/project/normalize";
 import type { ImportedBoard, NamedTextFile } from "@/project/store";

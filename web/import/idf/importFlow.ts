@@ -2,7 +2,7 @@
 // project, match it against the component library and hand it to the store. Everything the flow
 // touches outside itself comes in through `IdfImportDeps`, so it runs the same under test.
 
-import type { PartRecord } from "@/library/records";
+import type { PartRecord } from "@/project/libraryRecords";
 import { findNonFiniteNumber } from "@/project/brevix";
 import type { ImportStore, NamedTextFile } from "@/project/store";
 import type { PcbProject } from "@/project/types";

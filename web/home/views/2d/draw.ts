@@ -1,13 +1,14 @@
 // The 2D view's draw pass: grid, outline, holes, footprints (cached bitmaps when zoomed out,
 // vectors when zoomed in) and labels, onto one canvas context.
 import { computeIdfArcCenter, contourAngle, isStraightAngle, resolveContourSegment } from "@/project/contour";
+import type { FootprintLoops } from "@/project/geometry/footprintLoops";
+import { boundsAreFinite, findCircleLoop, loopBounds, type LoopPoint } from "@/project/geometry/loops";
 import { footprintCanvasRotationRad, isTopBoardSide } from "@/project/placement";
 import type { ResolvedComponent } from "@/project/types";
 
 import type { ViewSideFilter } from "../../../project/viewTypes";
 import { componentFill, SELECTED_COLOR, type FillContext } from "../geometry/heatmap";
-import { isShownInView, labelMinDimension, shapeOf, shouldDrawLabel, type FootprintLoops, type FootprintShapes } from "../geometry/footprints";
-import { boundsAreFinite, findCircleLoop, loopBounds, type LoopPoint } from "../geometry/loops";
+import { isShownInView, labelMinDimension, shapeOf, shouldDrawLabel, type FootprintShapes } from "../geometry/footprints";
 import { boardToScreen, visibleBoardRect, type CanvasSize, type CanvasViewState } from "../geometry/viewTransform";
 import { composeFootprints, type FootprintBlit, type LayerFrame } from "./footprintLayer";
 import { compactSprite, createPixelLayer, type PixelLayer, type RasterSprite } from "./spriteRaster";

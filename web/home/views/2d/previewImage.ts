@@ -1,7 +1,7 @@
 // The 2D view as a PNG on white: saved through the native dialog (remembering its folder), handed
 // to the web view as a download outside the desktop host or when the dialog path fails, or copied
 // to the clipboard.
-import { downloadBlob } from "@/export/download";
+import { downloadBlob } from "@/shell/download";
 import { isDesktopHost, pickPngSavePath, writeBinaryFile } from "@/shell/bridge";
 
 export const PREVIEW_FILE_NAME = "pcb-preview.png";

@@ -8,9 +8,9 @@ import { useLayoutEffect, useMemo, useRef } from "react";
 import { ExtrudeGeometry, type Group } from "three";
 
 import type { BoardOutlinePoint, ResolvedComponent } from "@/project/types";
+import type { LoopPoint } from "@/project/geometry/loops";
 import { Button } from "@/shell/ui/controls";
 
-import type { LoopPoint } from "../geometry/loops";
 import { CameraKeyControls } from "./CameraKeyControls";
 import { CLICK_TRAVEL_PX, ComponentInstances } from "./ComponentInstances";
 import { exportSceneAs, OBJ_FORMAT, STL_FORMAT } from "./modelExport";

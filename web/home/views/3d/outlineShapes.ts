@@ -3,8 +3,7 @@
 import { Path, Shape } from "three";
 
 import { computeIdfArcCenter, contourAngle, isStraightAngle } from "@/project/contour";
-
-import { findCircleLoop, pointInPolygon, type LoopPoint } from "../geometry/loops";
+import { findCircleLoop, pointInPolygon, type LoopPoint } from "@/project/geometry/loops";
 
 export interface Point2 {
   x: number;

@@ -1,13 +1,12 @@
 // Footprints on the 2D board: the loops drawn per part, where a component lies on screen, which
 // component a point hits and which ones a dragged box takes. Pure.
 import { boardToLocalOffset, isTopBoardSide, localToBoardOffset, resolveComponentPlanarSize } from "@/project/placement";
+import { footprintLoopsOf, type FootprintLoops } from "@/project/geometry/footprintLoops";
+import { boundsAreFinite, boundsSize, loopBounds, loopContainsPoint, type Bounds } from "@/project/geometry/loops";
 import type { ResolvedComponent } from "@/project/types";
 
 import type { ViewSideFilter } from "../../../project/viewTypes";
-import { boundsAreFinite, boundsSize, loopBounds, loopContainsPoint, type Bounds, type LoopPoint } from "./loops";
 import { boardToScreen, clampZoom, type CanvasSize, type CanvasViewState } from "./viewTransform";
-
-export type FootprintLoops = readonly (readonly LoopPoint[])[];
 
 /** Per part: its loops and their local bounds, computed once per component list. */
 export interface FootprintShape {
@@ -16,13 +15,6 @@ export interface FootprintShape {
 }
 
 export type FootprintShapes = Map<string, FootprintShape>;
-
-/** The part's geometry, or its length × width rectangle with the length along local x. */
-export function footprintLoopsOf(part: ResolvedComponent["part"]): FootprintLoops {
-  if (part.geometry && part.geometry.length > 0) return part.geometry;
-  const { lengthMm: l, widthMm: w } = resolveComponentPlanarSize(part.lengthMm, part.widthMm);
-  return [[{ x: -l / 2, y: -w / 2 }, { x: l / 2, y: -w / 2 }, { x: l / 2, y: w / 2 }, { x: -l / 2, y: w / 2 }]];
-}
 
 /** Shapes by part definition, kept across component lists so that an unchanged part keeps its shape. */
 export type FootprintShapeMemo = WeakMap<ResolvedComponent["part"], FootprintShape>;

@@ -1,11 +1,11 @@
 // Colour modes of the 2D view: by side, by power and by power density, with the statistics the
 // heat-map legend shows. Pure.
 import { isTopBoardSide } from "@/project/placement";
+import { boundsSize, loopBounds } from "@/project/geometry/loops";
 import type { ResolvedComponent } from "@/project/types";
 
 import type { ViewSideFilter } from "../../../project/viewTypes";
 import { isShownInView } from "./footprints";
-import { boundsSize, loopBounds } from "./loops";
 
 export type ColorMode = "side" | "power" | "powerDensity";
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { PartRecord } from "@/library/records";
+import type { PartRecord } from "@/project/libraryRecords";
 import type { ImportedBoard } from "@/project/store";
 import type { PcbProject } from "@/project/types";
 import type { OdbDiagnosticsMetadata, OdbPreviewComponent, OdbPreviewResult } from "../domain/diagnostics";

@@ -2,7 +2,7 @@
 // diagnostics and facts the dialog shows, and log lines for every step.
 import type { OdbDiagnosticsSummary } from "@/import/diagnostics/types";
 import { importErrorsNotice, matchIdfProjectToLibrary } from "@/import/idf/importFlow";
-import type { PartRecord } from "@/library/records";
+import type { PartRecord } from "@/project/libraryRecords";
 import { getOwn } from "@/project/keyed";
 import { isPositiveNumber as positive } from "@/project/numbers";
 import type { ImportStore } from "@/project/store";

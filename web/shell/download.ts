@@ -3,8 +3,8 @@
 // a file was stored only once the host says it is on disk, under the name it chose (shortened
 // to fit the file system, or made free), and an export whose file was not stored fails with
 // the host's reason.
-import { getDownloadsDirectory, openFolder, pathExists } from "@/shell/bridge";
-import { toast } from "@/shell/toast";
+import { getDownloadsDirectory, openFolder, pathExists } from "./bridge";
+import { toast } from "./toast";
 
 /** The name a stored file has: the last part of its path. */
 function baseName(path: string): string {

@@ -1,17 +1,18 @@
 // The menu bar's built-in actions on the project held in the workspace store, which run while a
 // page passes no handler of its own: Export IDF, Export ECXML, Export STEP Solid, the Excel export
 // and Diagnostics. Each is imported here from the folder of its own feature as that feature
-// lands; an action that is not installed yet leaves its item needing the page's handler.
-import { usePowerListExport, useProjectExportActions } from "@/export/lazyExportActions";
-import { defaultExportStepSolid } from "@/export/step/stepExport";
+// lands; an action that is not installed yet leaves its item needing the page's handler. The
+// root hands them to the menu bar (`FrameParts`).
 import { useWorkspaceStore } from "@/project/store";
+import { lazyModule } from "@/shell/lazyModule";
+import type { AddLog } from "@/shell/menuLogger";
+import type { BuiltInActions } from "@/shell/menuModel";
 
-import { lazyModule } from "./lazyModule";
-import type { BuiltInActions } from "./menuModel";
-import type { AddLog } from "./menuLogger";
+import { usePowerListExport, useProjectExportActions } from "./lazyExportActions";
+import { defaultExportStepSolid } from "./step/stepExport";
 
 // The diagnostics export reads the IDF files: its code loads when it first runs.
-const diagnosticsExport = lazyModule(() => import("@/export/diagnostics/downloadJson"));
+const diagnosticsExport = lazyModule(() => import("@/import/diagnostics/downloadJson"));
 
 export function useBuiltInMenuActions(addLog: AddLog): BuiltInActions {
   const pcbProject = useWorkspaceStore((s) => s.pcbProject);

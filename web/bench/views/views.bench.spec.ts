@@ -7,8 +7,8 @@ import path from "node:path";
 
 import type { Page } from "@playwright/test";
 
-import { writeBoardPair } from "../../../e2e/boardPair";
-import { expect, test } from "../../../e2e/fixtures";
+import { writeBoardPair } from "../../e2e/boardPair";
+import { expect, test } from "../../e2e/fixtures";
 import { largeBoard } from "./largeBoard";
 
 const RUNS = 5;

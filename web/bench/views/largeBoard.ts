@@ -1,5 +1,5 @@
 // A 300 × 200 mm board with 20,000 components on both sides over 50 footprints, for the view benchmarks.
-import type { BoardSpec } from "../../../e2e/boardPair";
+import type { BoardSpec } from "../../e2e/boardPair";
 
 export function largeBoard(count = 20_000): BoardSpec {
   const footprints = Array.from({ length: 50 }, (_, k) => ({

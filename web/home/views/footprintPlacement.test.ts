@@ -13,16 +13,15 @@ import { createDefaultPartThermal, createEmptyPcbProject } from "@/project/creat
 import { normalizePcbProject } from "@/project/normalize";
 import { localToBoardOffset } from "@/project/placement";
 import type { ComponentInstance, GeoPoint, PcbProject } from "@/project/types";
-import { componentMatrix } from "@/home/views/3d/ComponentInstances";
-import { footprintLoopsOf } from "@/home/views/geometry/footprints";
-import { polygonExtent } from "./layerMap/raster";
+import { footprintLoopsOf } from "@/project/geometry/footprintLoops";
+import { polygonExtent } from "@/export/layerMap/raster";
 import { Vector3 } from "three";
 
-import { exportCleanedEcxmlFromCanonicalProject, exportEcxmlFromCanonicalProject, exportThermalPadEcxmlFromCanonicalProject } from "./ecxml/writers";
+import { exportCleanedEcxmlFromCanonicalProject, exportEcxmlFromCanonicalProject, exportThermalPadEcxmlFromCanonicalProject } from "@/export/ecxml/writers";
 import { buildIdfProjectFromTexts } from "@/import/idf/importFlow";
 
-import { exportIdfFromCanonicalProject } from "./idf/cleanedIdf";
-import { TEST_TIM_MATERIAL, TEST_VIA_MATERIAL } from "./testProject";
+import { exportIdfFromCanonicalProject } from "@/export/idf/cleanedIdf";
+import { TEST_TIM_MATERIAL, TEST_VIA_MATERIAL } from "@/export/testProject";
 import {
   compareUtf8,
   extentCentre,
@@ -35,8 +34,10 @@ import {
   withTempFolder,
   xmllintErrors,
   type PlanarPoint,
-} from "./testReaders";
-import { fixturePath } from "../testing/fixtures";
+} from "@/export/testReaders";
+import { fixturePath } from "@/testing/fixtures";
+
+import { componentMatrix } from "./3d/ComponentInstances";
 
 const FIXTURES = fixturePath();
 const readersMissing = !READERS_REQUIRED && !(hasTool("xmllint", ["--version"]) && hasTool("idf2vrml", ["-h"]) && existsSync(STEP_PROBE));

@@ -5,7 +5,7 @@ import { defineConfig } from "@playwright/test";
 export default defineConfig({
   testDir: ".",
   testMatch: "*.bench.spec.ts",
-  outputDir: "../../../../test-output/views-bench",
+  outputDir: "../../../test-output/views-bench",
   workers: 1,
   retries: 0,
   timeout: 600_000,

@@ -1,11 +1,11 @@
 // Import diagnostics as JSON files in the Downloads folder: the dialog's "Export JSON" and the
 // menu bar's own Diagnostics action on pages without the dialog.
-import { buildIdfDiagnosticsPayloadFromFiles, idfDiagnosticsFileName, type DiagnosticsDialogData } from "@/import/diagnostics/dialogData";
 import type { NamedTextFile } from "@/project/store";
+import { downloadBlob, freeDownloadName, savedName, showDownloadToast, type DownloadToastIo, type SaveDownload } from "@/shell/download";
 import { errorText } from "@/shell/errorText";
 import { toast } from "@/shell/toast";
 
-import { downloadBlob, freeDownloadName, savedName, showDownloadToast, type DownloadToastIo, type SaveDownload } from "../download";
+import { buildIdfDiagnosticsPayloadFromFiles, idfDiagnosticsFileName, type DiagnosticsDialogData } from "./dialogData";
 
 export type DiagnosticsLog = (message: string, level?: "info" | "success" | "error") => void;
 

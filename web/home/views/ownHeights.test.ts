@@ -17,13 +17,14 @@ import { EMPTY_ODB_DIAGNOSTICS_SUMMARY } from "@/import/odb/domain/diagnostics";
 import { parseBrevixText, serializeBrevixSnapshot } from "@/project/brevix";
 import { normalizePcbProject } from "@/project/normalize";
 import type { PcbProject } from "@/project/types";
-import { componentMatrix } from "@/home/views/3d/ComponentInstances";
 
-import { exportCleanedEcxmlFromCanonicalProject, exportThermalPadEcxmlFromCanonicalProject } from "./ecxml/writers";
-import { exportIdfFromCanonicalProject } from "./idf/cleanedIdf";
-import { filterProjectForStepExport } from "./step/stepExport";
-import { TEST_TIM_MATERIAL } from "./testProject";
-import { compareUtf8, hasTool, READERS_REQUIRED, readVrmlBodies, runIdf2vrml, withTempFolder, xmllintString } from "./testReaders";
+import { exportCleanedEcxmlFromCanonicalProject, exportThermalPadEcxmlFromCanonicalProject } from "@/export/ecxml/writers";
+import { exportIdfFromCanonicalProject } from "@/export/idf/cleanedIdf";
+import { filterProjectForStepExport } from "@/export/step/stepExport";
+import { TEST_TIM_MATERIAL } from "@/export/testProject";
+import { compareUtf8, hasTool, READERS_REQUIRED, readVrmlBodies, runIdf2vrml, withTempFolder, xmllintString } from "@/export/testReaders";
+
+import { componentMatrix } from "./3d/ComponentInstances";
 
 // Test pads of one part and package, the first 0.6 mm tall and the others 2.65 mm, three on top
 // and one below; two QFNs whose records agree; a capacitor that states none.

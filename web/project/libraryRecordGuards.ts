@@ -1,7 +1,7 @@
 // The shapes of the library's records as the host answers them.
 import { type Guard, arrayOf, isNumber, isString, nullable, recordOf } from "@/shell/guards";
 
-import type { MaterialRecord, PartImportResult, PartRecord } from "./records";
+import type { MaterialRecord, PartImportResult, PartRecord } from "./libraryRecords";
 
 const text = nullable(isString);
 const value = nullable(isNumber);
