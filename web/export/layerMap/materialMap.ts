@@ -171,7 +171,7 @@ export async function exportMaterialMapFromCanonicalProject(args: MaterialMapArg
   const entries: ArchiveEntry[] = [];
   const table = ["layer,x_min,x_max,y_min,y_max,material,type,side,coverage_ratio,source"];
   const bounds = [extent.minX, extent.maxX, extent.minY, extent.maxY].map(formatMapNumber).join(",");
-  const pixels = new PixelTable(grid.columns, grid.rows, centreTexts(grid.columns, grid.extent.minX, grid.spanX), centreTexts(grid.rows, grid.extent.minY, grid.spanY));
+  const pixels = new PixelTable(centreTexts(grid.columns, grid.extent.minX, grid.spanX), centreTexts(grid.rows, grid.extent.minY, grid.spanY));
   const approximatedLayers: ApproximatedLayer[] = [];
   const notes: string[] = [];
   let first: Uint8Array | undefined;

@@ -3,7 +3,7 @@
 // string per line, joined and then encoded, cost more than the rest of the table's work.
 import { encodeText } from "@/import/archive";
 
-export const PIXEL_TABLE_HEADER = "layer,x_index,y_index,x_mm,y_mm,value";
+const PIXEL_TABLE_HEADER = "layer,x_index,y_index,x_mm,y_mm,value";
 
 export class PixelTable {
   private out = new Uint8Array(1 << 20);
@@ -14,23 +14,21 @@ export class PixelTable {
   private readonly xTexts: Uint8Array[];
   private readonly yTexts: Uint8Array[];
 
-  constructor(
-    readonly columns: number,
-    readonly rows: number,
-    xTexts: readonly string[],
-    yTexts: readonly string[],
-  ) {
+  /** `xTexts` and `yTexts`: each column's and each row's centre as the table writes it. */
+  constructor(xTexts: readonly string[], yTexts: readonly string[]) {
     this.columnTexts = xTexts.map((_, c) => encodeText(`,${c},`));
     this.rowTexts = yTexts.map((_, r) => encodeText(`${r},`));
     this.xTexts = xTexts.map((x) => encodeText(`${x},`));
     this.yTexts = yTexts.map((y) => encodeText(`${y},1`));
     this.put(encodeText(PIXEL_TABLE_HEADER));
   }
+
   /** The lines of one layer: `name` is the layer's CSV field, `mask` its cells row by row. */
   addLayer(name: string, mask: Uint8Array): void {
     const field = encodeText(`\n${name}`);
-    const { columns, rows, columnTexts, rowTexts, xTexts, yTexts } = this;
-    for (let r = 0; r < rows; r++) {
+    const { columnTexts, rowTexts, xTexts, yTexts } = this;
+    const columns = columnTexts.length;
+    for (let r = 0; r < rowTexts.length; r++) {
       const rowText = rowTexts[r];
       const yText = yTexts[r];
       for (let c = 0, at = r * columns; c < columns; c++) {

@@ -48,14 +48,19 @@ function placer(t: Placement): (p: Point) => Point {
   };
 }
 
+const emptyBounds = (): Bounds => ({ minX: Infinity, minY: Infinity, maxX: -Infinity, maxY: -Infinity });
+
+/** Widens `b` to hold the box from (minX, minY) to (maxX, maxY). */
+function growBounds(b: Bounds, minX: number, minY: number, maxX: number, maxY: number): void {
+  if (minX < b.minX) b.minX = minX;
+  if (minY < b.minY) b.minY = minY;
+  if (maxX > b.maxX) b.maxX = maxX;
+  if (maxY > b.maxY) b.maxY = maxY;
+}
+
 function boundsOfPoints(points: readonly Point[]): Bounds {
-  const b = { minX: Infinity, minY: Infinity, maxX: -Infinity, maxY: -Infinity };
-  for (const p of points) {
-    if (p.x < b.minX) b.minX = p.x;
-    if (p.x > b.maxX) b.maxX = p.x;
-    if (p.y < b.minY) b.minY = p.y;
-    if (p.y > b.maxY) b.maxY = p.y;
-  }
+  const b = emptyBounds();
+  for (const p of points) growBounds(b, p.x, p.y, p.x, p.y);
   return b;
 }
 
@@ -175,14 +180,14 @@ export class ConvexPolygon implements Shape {
 export class Capsule implements Shape {
   // The body's corners, each end moved by the normal one way and the other: numbers rather than
   // arrays, as a layer makes a stroke for every line it draws.
-  private readonly ax: number;
-  private readonly ay: number;
-  private readonly bx: number;
-  private readonly by: number;
-  private readonly cx: number;
-  private readonly cy: number;
-  private readonly dx: number;
-  private readonly dy: number;
+  private readonly c0x: number;
+  private readonly c0y: number;
+  private readonly c1x: number;
+  private readonly c1y: number;
+  private readonly c2x: number;
+  private readonly c2y: number;
+  private readonly c3x: number;
+  private readonly c3y: number;
   constructor(
     readonly x0: number,
     readonly y0: number,
@@ -193,14 +198,14 @@ export class Capsule implements Shape {
     const length = Math.hypot(x1 - x0, y1 - y0);
     const nx = length > 0 ? (-(y1 - y0) / length) * radius : 0;
     const ny = length > 0 ? ((x1 - x0) / length) * radius : 0;
-    this.ax = x0 + nx;
-    this.ay = y0 + ny;
-    this.bx = x1 + nx;
-    this.by = y1 + ny;
-    this.cx = x1 - nx;
-    this.cy = y1 - ny;
-    this.dx = x0 - nx;
-    this.dy = y0 - ny;
+    this.c0x = x0 + nx;
+    this.c0y = y0 + ny;
+    this.c1x = x1 + nx;
+    this.c1y = y1 + ny;
+    this.c2x = x1 - nx;
+    this.c2y = y1 - ny;
+    this.c3x = x0 - nx;
+    this.c3y = y0 - ny;
   }
   /** Made when asked: a stroke that is drawn at once never needs it. */
   get bounds(): Bounds {
@@ -229,10 +234,10 @@ export class Capsule implements Shape {
         if (x1 + half > span[1]) span[1] = x1 + half;
       }
       // The body's four edges, in the order the corners go round.
-      crossEdge(this.dx, this.dy, this.ax, this.ay, y);
-      crossEdge(this.ax, this.ay, this.bx, this.by, y);
-      crossEdge(this.bx, this.by, this.cx, this.cy, y);
-      crossEdge(this.cx, this.cy, this.dx, this.dy, y);
+      crossEdge(this.c3x, this.c3y, this.c0x, this.c0y, y);
+      crossEdge(this.c0x, this.c0y, this.c1x, this.c1y, y);
+      crossEdge(this.c1x, this.c1y, this.c2x, this.c2y, y);
+      crossEdge(this.c2x, this.c2y, this.c3x, this.c3y, y);
       // The shape is convex: the ends and the body make one interval.
       fillSpan(r, row, span[0] + dx, span[1] + dx, value);
     }
@@ -288,18 +293,13 @@ export class Region implements Shape {
   private readonly edges: Float64Array;
   private readonly count: number;
   constructor(readonly contours: readonly Contour[]) {
-    const b = { minX: Infinity, minY: Infinity, maxX: -Infinity, maxY: -Infinity };
+    const b = emptyBounds();
     // Built in flat arrays: a pour's contours run to thousands of points.
     const flat: number[] = [];
     for (const c of contours) {
       const pts = c.points;
       if (pts.length < 3) continue;
-      for (const p of pts) {
-        if (p.x < b.minX) b.minX = p.x;
-        if (p.x > b.maxX) b.maxX = p.x;
-        if (p.y < b.minY) b.minY = p.y;
-        if (p.y > b.maxY) b.maxY = p.y;
-      }
+      for (const p of pts) growBounds(b, p.x, p.y, p.x, p.y);
       const area = signedArea(pts);
       if (area === 0) continue;
       // Counter-clockwise islands count +1 inside, whatever their own direction was.
@@ -376,14 +376,11 @@ export class ShapeGroup implements Shape {
   readonly bounds: Bounds;
   private readonly erases: boolean;
   constructor(readonly parts: readonly { shape: Shape; erase: boolean }[]) {
-    const b = { minX: Infinity, minY: Infinity, maxX: -Infinity, maxY: -Infinity };
+    const b = emptyBounds();
     let erases = false;
     for (const { shape, erase } of parts) {
       const s = shape.bounds;
-      if (s.minX < b.minX) b.minX = s.minX;
-      if (s.minY < b.minY) b.minY = s.minY;
-      if (s.maxX > b.maxX) b.maxX = s.maxX;
-      if (s.maxY > b.maxY) b.maxY = s.maxY;
+      growBounds(b, s.minX, s.minY, s.maxX, s.maxY);
       erases ||= erase;
     }
     this.bounds = b;
