@@ -60,9 +60,7 @@ function DialogFrame(props: {
   return (
     <ModalDialog open={props.open} onOpenChange={props.onOpenChange} title={props.title} className="w-[440px]">
       <p className="mb-2 text-sm text-neutral-400">{props.description}</p>
-      <p className="mb-4 text-sm" data-testid="thermal-selection-note">
-        {props.selectionNote}
-      </p>
+      <p className="mb-4 text-sm">{props.selectionNote}</p>
       <div className="flex flex-col gap-3">{props.children}</div>
       <div className="mt-5 flex justify-end gap-2">
         <Button onClick={() => props.onOpenChange(false)}>Cancel</Button>

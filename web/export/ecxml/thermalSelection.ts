@@ -28,7 +28,7 @@ export function partsWithThermalFlag(project: PcbProject, flag: ThermalFlag): Re
 /** The components of ticked parts when any part is ticked, else all of them. */
 export function thermalFlagComponents(components: readonly ExportComponent[], ticked: ReadonlySet<string>): ExportComponent[] {
   if (ticked.size === 0) return [...components];
-  return components.filter((c) => ticked.has(c.instance.partId) && c.part !== undefined);
+  return components.filter((c) => ticked.has(c.instance.partId));
 }
 
 /** The dialog's line that tells which components the export writes. */

@@ -193,7 +193,7 @@ export interface ThermalPadEcxmlArgs {
 }
 
 export function timThicknessFailure(partNumber: string, thicknessMm: unknown): string {
-  return `The TIM thickness of part ${partNumber || "(no part number)"} is ${String(thicknessMm)} mm; a pad needs a positive thickness (Thermal tab, or one pad thickness for all).`;
+  return `The TIM thickness of part ${partNumber || "(no part number)"} is ${String(thicknessMm)} mm: set a positive TIM thickness on its Thermal tab, or give one pad thickness for all pads.`;
 }
 
 /**
