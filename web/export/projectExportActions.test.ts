@@ -141,11 +141,15 @@ describe("project export actions", () => {
   });
 
   it.each([
-    ["handleExportEcxml", "both", "ECXML export", "No component is active."],
-    ["handleExportThermalPadEcxml", "bottom", "Thermal pad ECXML export", "No component is active on the bottom side."],
-  ] as const)("%s says that no component is active on side %s", async (handler, sideFilter, name, reason) => {
+    ["handleExportEcxml", "both", "ECXML export", "No component is active.", undefined],
+    ["handleExportThermalPadEcxml", "bottom", "Thermal pad ECXML export", "No component is active on the bottom side.", undefined],
+    // Only the top-side QFN parts are ticked: the bottom side has active components, none of them ticked.
+    ["handleExportEcxml", "bottom", "ECXML export", 'No component of a part with "Has Via" ticked is active on the bottom side.', "via"],
+    ["handleExportThermalPadEcxml", "bottom", "Thermal pad ECXML export", 'No component of a part with "Has TIM" ticked is active on the bottom side.', "tim"],
+  ] as const)("%s says that no component is active on side %s (ticked: %s)", async (handler, sideFilter, name, reason, ticked) => {
     const project = buildExportTestProject();
-    for (const instance of Object.values(project.instances)) instance.active = false;
+    if (ticked === undefined) for (const instance of Object.values(project.instances)) instance.active = false;
+    else project.parts["QFN"].thermal[ticked].enabled = true;
     const { actions, events } = harness({ project });
     await actions[handler]({ sideFilter, material: TEST_VIA_MATERIAL, thicknessMm: 1, padThicknessMm: 1, pcbThicknessMm: 1 });
     expect(events).toEqual([`error: ${name} error: ${reason}`]);

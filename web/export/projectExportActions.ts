@@ -9,6 +9,7 @@ import { toast } from "@/shell/toast";
 
 import { downloadBlob, freeDownloadName, savedName, showDownloadToast, type SaveDownload } from "@/shell/download";
 import { collectActiveComponents, filterComponentsBySide, type ExportSideFilter } from "./ecxml/components";
+import { partsWithThermalFlag, THERMAL_FLAG_LABELS, thermalFlagComponents, type ThermalFlag } from "./ecxml/thermalSelection";
 import type { ExportFileResult } from "./exportFile";
 import type { LayerMapExportResult } from "./layerMap/materialMap";
 import { ACTIVATE_COMPONENTS_HINT, missingBoardReason, NO_BOARD_LOADED, showExportRefused, showNoActiveComponentWarning } from "./exportNotices";
@@ -32,7 +33,9 @@ export interface ThermalViaExportOptions {
 export interface ThermalPadExportOptions {
   sideFilter?: ExportSideFilter;
   material: MaterialRecord;
-  padThicknessMm: number;
+  /** One thickness for every pad; not a finite number: each part's TIM thickness where parts
+   *  have "Has TIM" ticked, else 1 mm. */
+  padThicknessMm?: number;
   pcbThicknessMm: number;
 }
 
@@ -106,10 +109,12 @@ export function createProjectExportActions(input: ProjectExportActionsInput, del
     showExportRefused(frame.errorToastTitle, reason);
   }
 
-  /** Refuses a thermal export that would find no active component on its side. */
-  function refuseWithoutActive(frame: ExportFrame, p: PcbProject, side: ExportSideFilter): boolean {
-    if (filterComponentsBySide(collectActiveComponents(p), side).length > 0) return false;
-    const reason = `No component is active${side === "both" ? "" : ` on the ${side} side`}.`;
+  /** Refuses a thermal export that would find no active component on its side (of a ticked part, once any is). */
+  function refuseWithoutActive(frame: ExportFrame, p: PcbProject, side: ExportSideFilter, flag: ThermalFlag): boolean {
+    const ticked = partsWithThermalFlag(p, flag);
+    if (thermalFlagComponents(filterComponentsBySide(collectActiveComponents(p), side), ticked).length > 0) return false;
+    const which = ticked.size > 0 ? `of a part with "${THERMAL_FLAG_LABELS[flag]}" ticked ` : "";
+    const reason = `No component ${which}is active${side === "both" ? "" : ` on the ${side} side`}.`;
     refuse(frame, `${frame.errorLogPrefix}${reason}`, `${reason} ${ACTIVATE_COMPONENTS_HINT}`);
     return true;
   }
@@ -170,7 +175,7 @@ export function createProjectExportActions(input: ProjectExportActionsInput, del
         refuse(VIA_FRAME, "No project data available for ECXML export.", NO_BOARD_LOADED);
         return;
       }
-      if (refuseWithoutActive(VIA_FRAME, project, options.sideFilter ?? "both")) return;
+      if (refuseWithoutActive(VIA_FRAME, project, options.sideFilter ?? "both", "via")) return;
       await deliver(
         VIA_FRAME,
         async () =>
@@ -191,11 +196,12 @@ export function createProjectExportActions(input: ProjectExportActionsInput, del
         refuse(PAD_FRAME, "No project data available for thermal pad ECXML export.", NO_BOARD_LOADED);
         return;
       }
-      if (refuseWithoutActive(PAD_FRAME, project, options.sideFilter ?? "both")) return;
+      if (refuseWithoutActive(PAD_FRAME, project, options.sideFilter ?? "both", "tim")) return;
       await deliver(
         PAD_FRAME,
         async () => {
-          const padThicknessMm = isFiniteNumber(options.padThicknessMm) ? options.padThicknessMm : 1;
+          // Left to the writer when not given: each ticked part's TIM thickness, else 1 mm.
+          const padThicknessMm = isFiniteNumber(options.padThicknessMm) ? options.padThicknessMm : undefined;
           const sideFilter = options.sideFilter ?? "both";
           const pcbThicknessMm = isFiniteNumber(options.pcbThicknessMm) ? options.pcbThicknessMm : Number(project.board.thicknessMm);
           if (sideFilter !== "bottom" && !(Number.isFinite(pcbThicknessMm) && pcbThicknessMm > 0)) {

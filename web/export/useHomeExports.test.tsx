@@ -6,9 +6,13 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 const toastError = vi.hoisted(() => vi.fn());
 vi.mock("@/shell/toast", () => ({ toast: { error: toastError, success: vi.fn() } }));
 const saved = vi.hoisted(() => [] as string[]);
+const savedBlobs = vi.hoisted(() => [] as Blob[]);
 vi.mock("@/shell/download", async (original) => ({
   ...(await original<typeof import("@/shell/download")>()),
-  downloadBlob: (_b: Blob, name: string) => saved.push(name),
+  downloadBlob: (blob: Blob, name: string) => {
+    savedBlobs.push(blob);
+    saved.push(name);
+  },
   showDownloadToast: async () => {},
 }));
 
@@ -38,6 +42,7 @@ beforeEach(() => {
 afterEach(() => {
   cleanup();
   saved.length = 0;
+  savedBlobs.length = 0;
   toastError.mockReset();
   useWorkspaceStore.getState().setPcbProject(null);
   useWorkspaceStore.getState().setImportedFileName(null);
@@ -109,5 +114,57 @@ describe("the Home page's export entries", () => {
     render(<Harness materials={async () => Promise.reject(new Error("database is locked"))} />);
     act(() => void current.menubarProps.onExportThermalPadEcxml!());
     await waitFor(() => expect(toastError).toHaveBeenCalledWith("Unable to load materials", { description: "database is locked" }), { timeout: 5000 });
+  });
+
+  // The page's Blob (jsdom's) is read through a FileReader, as the page itself could.
+  const textOf = (blob: Blob) =>
+    new Promise<string>((resolve, reject) => {
+      const reader = new FileReader();
+      reader.onload = () => resolve(String(reader.result));
+      reader.onerror = () => reject(reader.error);
+      reader.readAsText(blob);
+    });
+  const blockNames = async (blob: Blob) =>
+    [...(await textOf(blob)).matchAll(/<solid3dBlock>\s*<name>([^<]*)<\/name>[\s\S]*?<size>[\s\S]*?<z>([^<]*)</g)].map(
+      (m) => `${m[1]} ${m[2]}`,
+    );
+
+  it("says in the via dialog that every footprint gets a via while no part has Has Via, and which parts once one has", async () => {
+    render(<Harness materials={async () => [TEST_VIA_MATERIAL]} />);
+    act(() => void current.menubarProps.onExportEcxml!());
+    expect(await screen.findByText('No part has "Has Via" ticked: every active component footprint gets a thermal via.', {}, { timeout: 5000 })).toBeInTheDocument();
+    cleanup();
+
+    const project = buildExportTestProject();
+    project.parts["QFN"].thermal.via.enabled = true;
+    useWorkspaceStore.getState().setPcbProject(project);
+    render(<Harness materials={async () => [TEST_VIA_MATERIAL]} />);
+    act(() => void current.menubarProps.onExportEcxml!());
+    expect(await screen.findByText('Only active components of the 1 part with "Has Via" ticked get a thermal via.', {}, { timeout: 5000 })).toBeInTheDocument();
+    await waitFor(() => expect(screen.getByRole("button", { name: "Export" })).toBeEnabled(), { timeout: 5000 });
+    await userEvent.click(screen.getByRole("button", { name: "Export" }));
+    await waitFor(() => expect(saved).toEqual(["board_thermal_via_both.ecxml"]), { timeout: 5000 });
+    expect((await blockNames(savedBlobs[0])).map((b) => b.split(" ")[0])).toEqual(["TVIA_U1", "TVIA_U2"]);
+  });
+
+  it("opens the pad dialog with an empty pad thickness once a part has Has TIM, and pads each at its part's TIM thickness", async () => {
+    render(<Harness materials={async () => [TEST_TIM_MATERIAL]} />);
+    act(() => void current.menubarProps.onExportThermalPadEcxml!());
+    expect(await screen.findByText('No part has "Has TIM" ticked: every active component gets a thermal pad.', {}, { timeout: 5000 })).toBeInTheDocument();
+    expect(screen.getByLabelText("Pad Thickness (mm)")).toHaveValue(1);
+    cleanup();
+
+    const project = buildExportTestProject();
+    project.parts["RES"].thermal.tim = { enabled: true, thicknessMm: 0.25, materialName: "TIM-3" };
+    useWorkspaceStore.getState().setPcbProject(project);
+    render(<Harness materials={async () => [TEST_TIM_MATERIAL]} />);
+    act(() => void current.menubarProps.onExportThermalPadEcxml!());
+    expect(await screen.findByText('Only active components of the 1 part with "Has TIM" ticked get a thermal pad.', {}, { timeout: 5000 })).toBeInTheDocument();
+    expect(screen.getByLabelText("Pad Thickness (mm)")).toHaveValue(null);
+    await waitFor(() => expect(screen.getByRole("button", { name: "Export" })).toBeEnabled(), { timeout: 5000 });
+    await userEvent.click(screen.getByRole("button", { name: "Export" }));
+    await waitFor(() => expect(saved).toEqual(["board_thermal_pad_both.ecxml"]), { timeout: 5000 });
+    expect(await blockNames(savedBlobs[0])).toEqual(["TPAD_R1 0.000250000000"]);
+    expect(toastError).not.toHaveBeenCalled();
   });
 });

@@ -16,6 +16,7 @@ import type { Stackup } from "@/project/stackup";
 
 import { preselectExportMaterial, type ExportMaterialKind } from "./dialogs/exportMaterials";
 import type { ExportSideFilter } from "./ecxml/components";
+import { partsWithThermalFlag, thermalFlagNote } from "./ecxml/thermalSelection";
 import { usePowerListExport, useProjectExportActions } from "./lazyExportActions";
 import { isPositiveNumber } from "@/project/numbers";
 
@@ -53,11 +54,13 @@ export function useHomeExports({ loadedOdbFile, odbStackup, addLog, loadMaterial
   const [viaSide, setViaSide] = useState<ExportSideFilter>("both");
   const [viaThickness, setViaThickness] = useState("");
   const [viaMaterial, setViaMaterial] = useState("");
+  const [viaTicked, setViaTicked] = useState(0);
   const [padOpen, setPadOpen] = useState(false);
   const [padSide, setPadSide] = useState<ExportSideFilter>("both");
   const [padThickness, setPadThickness] = useState("1");
   const [padPcbThickness, setPadPcbThickness] = useState("");
   const [padMaterial, setPadMaterial] = useState("");
+  const [timTicked, setTimTicked] = useState(0);
   const [materials, setMaterials] = useState<MaterialRecord[]>([]);
   const [materialsLoading, setMaterialsLoading] = useState(false);
   const [importedThicknessText, setImportedThicknessText] = useState("");
@@ -85,14 +88,24 @@ export function useHomeExports({ loadedOdbFile, odbStackup, addLog, loadMaterial
     }
   }, []);
 
+  // Counted when a dialog opens: the ticks cannot change while it is open.
+  const tickedParts = (flag: "via" | "tim") => {
+    const current = useWorkspaceStore.getState().pcbProject;
+    return current ? partsWithThermalFlag(current, flag).size : 0;
+  };
+
   const openThermalViaDialog = () => {
+    setViaTicked(tickedParts("via"));
     setViaThickness(viaDialogThicknessText(useWorkspaceStore.getState(), importedThicknessText));
     setViaOpen(true);
     void loadExportMaterials("via");
   };
 
   const openThermalPadDialog = () => {
-    setPadThickness("1");
+    const ticked = tickedParts("tim");
+    setTimTicked(ticked);
+    // With parts ticked, an empty field lets each pad take its part's TIM thickness.
+    setPadThickness(ticked > 0 ? "" : "1");
     setPadPcbThickness(padDialogThicknessText(useWorkspaceStore.getState().thickness, importedThicknessText));
     setPadOpen(true);
     void loadExportMaterials("pad");
@@ -115,8 +128,9 @@ export function useHomeExports({ loadedOdbFile, odbStackup, addLog, loadMaterial
   };
 
   const submitThermalPadExport = () => {
-    const pad = parseDecimal(padThickness);
-    if (!isPositiveNumber(pad)) {
+    const fromParts = timTicked > 0 && padThickness.trim() === "";
+    const pad = fromParts ? undefined : parseDecimal(padThickness);
+    if (!fromParts && !isPositiveNumber(pad)) {
       toast.error("Invalid pad thickness", { description: "Please provide a positive thermal pad thickness in mm." });
       return;
     }
@@ -170,6 +184,7 @@ export function useHomeExports({ loadedOdbFile, odbStackup, addLog, loadMaterial
         material={viaMaterial}
         onMaterial={setViaMaterial}
         onExport={submitThermalViaExport}
+        selectionNote={thermalFlagNote("via", viaTicked)}
       />
       <ThermalPadExportDialog
         open={padOpen}
@@ -186,6 +201,8 @@ export function useHomeExports({ loadedOdbFile, odbStackup, addLog, loadMaterial
         material={padMaterial}
         onMaterial={setPadMaterial}
         onExport={submitThermalPadExport}
+        selectionNote={thermalFlagNote("tim", timTicked)}
+        padThicknessFromParts={timTicked > 0}
       />
     </>
   );

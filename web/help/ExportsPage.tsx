@@ -172,6 +172,9 @@ export const EXPORTS_SECTIONS: readonly HelpSection[] = [
         </p>
         <ul>
           <li>
+            只要有料号在 Thermal 标签页勾选了 “Has Via”，就只为这些料号的激活器件生成块；没有任何料号勾选时，每个有封装的激活器件都生成块。对话框中有一行说明是哪一种。
+          </li>
+          <li>
             每个块命名为 <Code>{"TVIA_<refDes>"}</Code>，功耗为零。
           </li>
           <li>块的外形就是器件的封装轮廓，经过旋转；底面器件还会镜像。</li>
@@ -197,6 +200,10 @@ export const EXPORTS_SECTIONS: readonly HelpSection[] = [
         <p>
           对话框的选项有 “Component Side”、“Pad Thickness (mm)”（默认 1 mm，作用于所有导热垫）、“PCB Thickness (mm)” 和
           “Material”（存在 <Code>TIM-3</Code> 时默认选中它）。
+        </p>
+        <p>
+          只要有料号勾选了 “Has TIM”，就只在这些料号的激活器件上放置导热垫，“Pad Thickness (mm)” 默认留空：每块导热垫取其料号的 “TIM
+          Thickness (mm)”，填入数值则统一使用该厚度。没有任何料号勾选时，每个激活器件都放置导热垫。
         </p>
         <p>
           <strong>放置规则：</strong>

@@ -288,7 +288,7 @@ export const GUIDE_SECTIONS: readonly HelpSection[] = [
           </StepCard>
           <StepCard title="Thermal 标签页">
             <p>
-              按料号设置 TIM 和热过孔：“Has TIM” 启用 TIM 厚度和材料，“Has Via” 启用过孔材料。Part 和 Thermal
+              按料号设置 TIM 和热过孔：“Has TIM” 启用 TIM 厚度和材料，“Has Via” 启用过孔材料。有料号勾选后，热过孔和导热垫导出只包含勾选料号的器件（都未勾选时包含全部激活器件）。Part 和 Thermal
               两个标签页都要求恰好选中一个料号。
             </p>
           </StepCard>

@@ -1,4 +1,5 @@
 // What the status line shows, derived from the store's values.
+import { instancePowerW } from "@/project/power";
 import type { PcbProject } from "@/project/types";
 import { formatCount } from "@/shell/countFormat";
 
@@ -53,8 +54,7 @@ function projectSummary(project: PcbProject): ProjectSummary {
     const part = Object.hasOwn(project.parts, instance.partId) ? project.parts[instance.partId] : undefined;
     if (part?.match && MAPPED.has(part.match.status)) mapped += 1;
     if ((instance.active as unknown) === false) continue;
-    const p = instance.powerDissipationW;
-    if (typeof p === "number" && Number.isFinite(p)) heatW += p;
+    heatW += instancePowerW(instance, part) ?? 0;
   }
   const summary = { count: keys.length, mapping: mappingText(mapped, keys.length), heatW };
   summaries.set(project, summary);

@@ -61,6 +61,8 @@ describe("matchProjectToLibrary", () => {
       instance("U1", "A"),
       instance("U2", "L", { powerDissipationW: 0 }),
       instance("U3", "L"),
+      // A key left without a number is no power of its own, as everywhere power is read.
+      instance("U4", "A", { powerDissipationW: undefined }),
     ]);
     const out = matchProjectToLibrary(p, lib);
     expect(out).not.toBe(p);
@@ -70,6 +72,7 @@ describe("matchProjectToLibrary", () => {
     expect(out.instances.U1.powerDissipationW).toBe(2);
     expect(out.instances.U2.powerDissipationW).toBe(0);
     expect(out.instances.U3.powerDissipationW).toBe(0);
+    expect(out.instances.U4.powerDissipationW).toBe(2);
     expect(p.parts.A.match).toBeUndefined();
   });
 

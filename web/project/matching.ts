@@ -2,6 +2,7 @@
 import type { PartRecord, PartRecordInput } from "@/project/libraryRecords";
 import { copyKeyedRecord, createKeyedRecord } from "@/project/keyed";
 import { isFiniteNumber, isPositiveNumber } from "@/project/numbers";
+import { ownPowerW } from "@/project/power";
 import type { ComponentInstance, MatchStatus, PartDefinition, PartMatch, PcbProject } from "@/project/types";
 
 /**
@@ -244,7 +245,7 @@ function createPartMatcher(project: PcbProject, records: readonly LibraryMatchRe
 
 /** The power of the instance's library record, when the instance has none of its own. */
 function libraryPowerFor(instance: ComponentInstance, hit: LibraryHit | undefined): number | undefined {
-  if (!hit || Object.hasOwn(instance, "powerDissipationW")) return undefined;
+  if (!hit || ownPowerW(instance) !== undefined) return undefined;
   return hit.record.power;
 }
 

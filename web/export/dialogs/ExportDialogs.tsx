@@ -36,10 +36,11 @@ function MaterialField({ id, materials, loading, selected, placeholder, onSelect
   );
 }
 
-function ThicknessField({ id, label, value, onChange, note }: { id: string; label: string; value: string; onChange: (v: string) => void; note: string }) {
+function ThicknessField(props: { id: string; label: string; value: string; onChange: (v: string) => void; note: string; placeholder?: string }) {
+  const { id, label, value, onChange, note, placeholder } = props;
   return (
     <FormField label={label} htmlFor={id}>
-      <TextInput id={id} type="number" step={0.001} min={0} value={value} onChange={(e) => onChange(e.target.value)} />
+      <TextInput id={id} type="number" step={0.001} min={0} value={value} placeholder={placeholder} onChange={(e) => onChange(e.target.value)} />
       <p className="text-xs text-neutral-400">{note}</p>
     </FormField>
   );
@@ -50,13 +51,16 @@ function DialogFrame(props: {
   onOpenChange: (open: boolean) => void;
   title: string;
   description: string;
+  /** Which components the export writes, under the description. */
+  selectionNote: string;
   canExport: boolean;
   onExport: () => void;
   children: ReactNode;
 }) {
   return (
     <ModalDialog open={props.open} onOpenChange={props.onOpenChange} title={props.title} className="w-[440px]">
-      <p className="mb-4 text-sm text-neutral-400">{props.description}</p>
+      <p className="mb-2 text-sm text-neutral-400">{props.description}</p>
+      <p className="mb-4 text-sm">{props.selectionNote}</p>
       <div className="flex flex-col gap-3">{props.children}</div>
       <div className="mt-5 flex justify-end gap-2">
         <Button onClick={() => props.onOpenChange(false)}>Cancel</Button>
@@ -88,6 +92,8 @@ export interface ThermalViaExportDialogProps {
   material: string;
   onMaterial: (name: string) => void;
   onExport: () => void;
+  /** Which components get a via ("Has Via" ticked or not). */
+  selectionNote: string;
 }
 
 export function ThermalViaExportDialog(p: ThermalViaExportDialogProps) {
@@ -97,6 +103,7 @@ export function ThermalViaExportDialog(p: ThermalViaExportDialogProps) {
       onOpenChange={p.onOpenChange}
       title="Export Thermal Via ECXML"
       description="Create thermal via blocks from component footprint outline and PCB thickness. Material output is optional for compatibility tuning."
+      selectionNote={p.selectionNote}
       canExport={!p.loading && p.material !== ""}
       onExport={p.onExport}
     >
@@ -128,6 +135,10 @@ export interface ThermalPadExportDialogProps {
   material: string;
   onMaterial: (name: string) => void;
   onExport: () => void;
+  /** Which components get a pad ("Has TIM" ticked or not). */
+  selectionNote: string;
+  /** Parts have "Has TIM" ticked: an empty pad thickness gives each pad its part's TIM thickness. */
+  padThicknessFromParts: boolean;
 }
 
 export function ThermalPadExportDialog(p: ThermalPadExportDialogProps) {
@@ -137,6 +148,7 @@ export function ThermalPadExportDialog(p: ThermalPadExportDialogProps) {
       onOpenChange={p.onOpenChange}
       title="Export Thermal Pad ECXML"
       description="Create thermal interface pads on the component outer surface. Placement uses component side and component height relative to PCB."
+      selectionNote={p.selectionNote}
       canExport={!p.loading && p.material !== ""}
       onExport={p.onExport}
     >
@@ -146,7 +158,12 @@ export function ThermalPadExportDialog(p: ThermalPadExportDialogProps) {
         label="Pad Thickness (mm)"
         value={p.padThickness}
         onChange={p.onPadThickness}
-        note="Default: 1 mm (single thickness applied to all thermal pads)"
+        placeholder={p.padThicknessFromParts ? "Each part's TIM thickness" : undefined}
+        note={
+          p.padThicknessFromParts
+            ? "Empty: each pad as thick as its part's TIM thickness; a value here applies to all thermal pads"
+            : "Default: 1 mm (single thickness applied to all thermal pads)"
+        }
       />
       <ThicknessField
         id="pad-pcb-thickness"

@@ -28,6 +28,8 @@ import {
   type EcxmlMaterial,
 } from "./xml";
 import { isFiniteNumber, isPositiveNumber } from "@/project/numbers";
+import { partsWithThermalFlag, thermalFlagComponents } from "./thermalSelection";
+import { instancePowerW } from "@/project/power";
 
 export type EcxmlAnchorMode = "lower-left" | "center";
 
@@ -80,7 +82,7 @@ export function exportCleanedEcxmlFromCanonicalProject({ project, sourceFileName
     const bounds = resolveFootprintBounds(instance, part, sourceFormat);
     if (bounds === undefined) continue;
     const placement = resolveComponent3dPlacement(instance.side, componentHeightMm(instance, part), thickness);
-    const power = isFiniteNumber(instance.powerDissipationW) ? Math.max(0, instance.powerDissipationW) : 0;
+    const power = Math.max(0, instancePowerW(instance, part) ?? 0);
     blocks.push(
       solid3dBlock({
         name: escapeXml(instance.refDes),
@@ -147,13 +149,13 @@ export interface ThermalViaEcxmlArgs {
 
 /**
  * The thermal-via ECXML writer: one via block through the board under each active component's
- * footprint outline.
+ * footprint outline; only those of parts with "Has Via" ticked once any part has it.
  */
 export function exportEcxmlFromCanonicalProject(args: ThermalViaEcxmlArgs): ExportFileResult {
   const { project, sourceFileName, material, thicknessOverrideMm } = args;
   const side = args.sideFilter ?? "both";
   const materialName = escapeXml(sanitizeIdfName(material.name, "Via"));
-  const components = filterComponentsBySide(collectActiveComponents(project), side);
+  const components = thermalFlagComponents(filterComponentsBySide(collectActiveComponents(project), side), partsWithThermalFlag(project, "via"));
   const thickness = isFiniteNumber(thicknessOverrideMm) ? thicknessOverrideMm : project.board.thicknessMm;
   if (!isPositiveNumber(thickness)) throw new Error(THERMAL_VIA_ECXML_FAILURE);
   const lowerLeftAnchor = (args.anchorMode ?? "lower-left") === "lower-left";
@@ -184,25 +186,40 @@ export interface ThermalPadEcxmlArgs {
   sourceFileName?: string | null;
   sideFilter?: ExportSideFilter;
   material: EcxmlMaterial;
+  /** One thickness for every pad; absent, each pad takes its part's TIM thickness where parts
+   *  have "Has TIM" ticked, else 1 mm. */
   padThicknessMm?: number;
   pcbThicknessOverrideMm?: number;
 }
 
-/** A pad on each active component's outer face: on top of a top-side part, under a bottom-side one. */
+export function timThicknessFailure(partNumber: string, thicknessMm: unknown): string {
+  return `The TIM thickness of part ${partNumber || "(no part number)"} is ${String(thicknessMm)} mm: set a positive TIM thickness on its Thermal tab, or give one pad thickness for all pads.`;
+}
+
+/**
+ * A pad on each active component's outer face: on top of a top-side part, under a bottom-side
+ * one; only on those of parts with "Has TIM" ticked once any part has it.
+ */
 export function exportThermalPadEcxmlFromCanonicalProject(args: ThermalPadEcxmlArgs): ExportFileResult {
   const { project, sourceFileName, material } = args;
   const side = args.sideFilter ?? "both";
   const materialName = escapeXml(sanitizeIdfName(material.name, "TIM-3"));
   const boardThickness = isFiniteNumber(args.pcbThicknessOverrideMm) ? args.pcbThicknessOverrideMm : project.board.thicknessMm;
-  const pad = isFiniteNumber(args.padThicknessMm) ? args.padThicknessMm : 1;
-  if (!isPositiveNumber(pad) || (side !== "bottom" && !isPositiveNumber(boardThickness))) throw new Error(THERMAL_PAD_ECXML_FAILURE);
+  const ticked = partsWithThermalFlag(project, "tim");
+  const fixedPad = isFiniteNumber(args.padThicknessMm) ? args.padThicknessMm : ticked.size > 0 ? undefined : 1;
+  if ((fixedPad !== undefined && !isPositiveNumber(fixedPad)) || (side !== "bottom" && !isPositiveNumber(boardThickness))) {
+    throw new Error(THERMAL_PAD_ECXML_FAILURE);
+  }
   const thickness = isPositiveNumber(boardThickness) ? boardThickness : 0;
 
   const top: string[] = [];
   const bottom: string[] = [];
-  for (const { instance, part } of filterComponentsBySide(collectActiveComponents(project), side)) {
+  for (const { instance, part } of thermalFlagComponents(filterComponentsBySide(collectActiveComponents(project), side), ticked)) {
     const bounds = resolveFootprintBounds(instance, part, project.metadata?.sourceFormat);
     if (!bounds || !(bounds.width > 0) || !(bounds.height > 0)) continue;
+    // Without one thickness for all, only ticked parts are written, and each has its own.
+    const pad = fixedPad ?? part?.thermal?.tim?.thicknessMm;
+    if (!isPositiveNumber(pad)) throw new Error(timThicknessFailure(part?.partNumber ?? "", pad));
     const placement = resolveComponent3dPlacement(instance.side, componentHeightMm(instance, part), thickness);
     const z = placement.isTop ? placement.maxZMm : placement.minZMm - pad;
     const block = solid3dBlock({

@@ -21,6 +21,7 @@ import { singleLineText } from "../safeText";
 import { convexHullOfLoops } from "./convexHull";
 import { orientIdfLoops } from "./loopDirection";
 import { isFiniteNumber } from "@/project/numbers";
+import { instancePowerW } from "@/project/power";
 
 export interface CleanedIdfArgs {
   project: PcbProject;
@@ -287,7 +288,8 @@ export function buildCleanedEmp(components: readonly ExportComponent[], timestam
       `${quoted(idfGeometryName(component), "UNKNOWN_PKG")} ${quoted(part.partNumber, "UNKNOWN_PART")} MM ${formatIdfNumber(height)}`,
       ...outlineLoopsToIdfLines(orientIdfLoops(closeIdfLoops([outline]))),
     );
-    const power = isFiniteNumber(instance.powerDissipationW) ? instance.powerDissipationW * 1000 : undefined;
+    const watts = instancePowerW(instance, part);
+    const power = watts === undefined ? undefined : watts * 1000;
     const props: [string, number | undefined][] = [
       ["THETA_JB", part.rjbKPerW],
       ["THETA_JC", part.rjcKPerW],

@@ -5,6 +5,7 @@ import { saveAs } from "file-saver";
 import { errorText } from "@/shell/errorText";
 import { loadXlsx } from "@/library/workbook";
 import { finiteOr } from "@/project/numbers";
+import { instancePowerW } from "@/project/power";
 import type { PartDefinition, PcbProject } from "@/project/types";
 import type { LogLevel } from "@/shell/menuLogger";
 import { toast } from "@/shell/toast";
@@ -59,7 +60,7 @@ export function buildActiveComponentRows(project: PcbProject): ActiveComponentRo
       "Max T. Case": finiteOr(p.tcLimitC, 75),
       "Resistance J/B": finiteOr(p.rjbKPerW, NO_RESISTANCE),
       "Resistance J/C": finiteOr(p.rjcKPerW, NO_RESISTANCE),
-      Power: finiteOr(instance.powerDissipationW, 0),
+      Power: instancePowerW(instance, part) ?? 0,
     };
   });
 }

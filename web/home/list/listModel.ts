@@ -4,6 +4,7 @@
 import type { ComponentInstance, PartDefinition, PcbProject } from "@/project/types";
 import { getOwn } from "@/project/keyed";
 import { finiteOr } from "@/project/numbers";
+import { instancePowerW } from "@/project/power";
 
 /** One placed component as the list sees it; `active` and `visible` are read with `coerceFlag`. */
 export interface ComponentListRow {
@@ -93,7 +94,7 @@ export function buildComponentRows(project: PcbProject | null, cache: ComponentR
       partNumber: part?.partNumber ?? "",
       description: part?.description,
       packageType: part?.packageType,
-      powerDissipationW: instance.powerDissipationW,
+      powerDissipationW: instancePowerW(instance, part),
       active: instance.active,
       visible: instance.visible,
     };

@@ -2,6 +2,7 @@
 // heat-map legend shows. Pure.
 import { isTopBoardSide } from "@/project/placement";
 import { boundsSize, loopBounds } from "@/project/geometry/loops";
+import { instancePowerW } from "@/project/power";
 import type { ResolvedComponent } from "@/project/types";
 
 import type { ViewSideFilter } from "../../../project/viewTypes";
@@ -56,8 +57,8 @@ export function computeHeatmapStats(components: readonly ResolvedComponent[], si
   let densityMax = -Infinity;
   for (const c of components) {
     if (!isShownInView(c, sideFilter)) continue;
-    const power = c.instance.powerDissipationW;
-    if (typeof power !== "number" || !Number.isFinite(power)) continue;
+    const power = instancePowerW(c.instance, c.part);
+    if (power === undefined) continue;
     powerByRefDes.set(c.instance.refDes, power);
     powerMin = Math.min(powerMin, power);
     powerMax = Math.max(powerMax, power);
