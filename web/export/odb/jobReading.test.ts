@@ -102,6 +102,14 @@ describe("one reading of a job with two boards, pcb_a and PCB_B", () => {
     expect([rows.get("top")!.source, rows.get("gnd")!.source]).toEqual(["odb_geometry", "odb_geometry"]);
   });
 
+  it("draws the stored step in the layer map, never choosing one of its own", async () => {
+    const file = await odbArchive(TWO_STEP_JOB, "two.tgz");
+    const project = await importJob(file);
+    project.metadata.odbStep = "PCB_B";
+    // PCB_B's top layer is copper all over.
+    expect((await layerMapRows(project, file)).get("top")!.ratio).toBeCloseTo(1, 3);
+  });
+
   it.each([
     ["as imported", (p: PcbProject) => p],
     ["from a project file saved before the step was stored", savedWithoutStep],
