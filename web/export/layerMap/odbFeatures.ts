@@ -3,10 +3,8 @@
 // of theirs, surfaces are islands minus their holes, and `N` features erase. Drill layers give
 // the holes that cut the layers between their start and end rows.
 import { entryText, readArchive, type ArchiveEntry, type ArchiveFile } from "@/import/archive";
-import { isOdbStep, layerFeatureEntries, readOdbBoardLayers, resolveOdbStep } from "@/import/odb";
+import { isDrillLayerName, isOdbStep, layerFeatureEntries, readOdbBoardLayers, resolveOdbStep, unitsWord, type OdbJobUnit } from "@/import/odb";
 import { arcDirection } from "@/import/odb/readers/arc";
-import { isDrillLayerName } from "@/import/odb/readers/drill";
-import { unitsWord, type OdbJobUnit } from "@/import/odb/readers/text";
 
 import { arcPoints, Region, ShapeGroup, strokeShape, type Contour, type Point, type Shape } from "./shapes";
 import { standardSymbolShape } from "./symbols";

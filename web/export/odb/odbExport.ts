@@ -9,8 +9,7 @@ import type { PartRecord } from "@/project/libraryRecords";
 import { EDITION } from "@/shell/edition";
 import type { Stackup, StackupLayer } from "@/project/stackup";
 
-import { isOdbStep, odbJobFolder, resolveOdbStep } from "@/import/odb";
-import { placementFileSide } from "@/import/odb/readers/cmpRecords";
+import { isOdbStep, odbJobFolder, placementFileSide, resolveOdbStep } from "@/import/odb";
 
 import { bytesBlob } from "../exportFile";
 import { singleLineRecordsText, singleLineText } from "../safeText";

@@ -5,4 +5,5 @@ export { findOdbMatrix, readOdbBoardLayers, type OdbMatrixLayer } from "./reader
 export { chooseOdbStep, isOdbStep, layerFeatureEntries, odbJobFolder, odbStepNames, placementCandidateStep, resolveOdbStep } from "./readers/job";
 export { selectMainStep } from "./browser/steps";
 export { isDrillLayerName } from "./readers/drill";
+export { placementFileSide } from "./readers/cmpRecords";
 export { unitsWord, type OdbJobUnit } from "./readers/text";
