@@ -360,7 +360,7 @@ export interface OdbLayerSet {
 export interface OdbJobReading {
   /** The step the board came from; without it, the step the import would choose. */
   step?: string;
-  /** The job's unit as the import detected it ("INCH" or "MM"); without it, the first a features file of the step states. */
+  /** The job's unit as the import detected it ("INCH" or "MM"); without it, the first one a features file of the step states. */
   unit?: string;
 }
 
