@@ -85,6 +85,7 @@ describe("parseBrevixText", () => {
     // Read as text or numbers by the saves, exports and the library write-back.
     ["a source file name as a number", mutate((d) => (d.project.metadata.sourceFileName = 5)), INVALID_STRUCTURE],
     ["an archive path as a list", mutate((d) => (d.project.metadata.odbSourcePath = ["/a"])), INVALID_STRUCTURE],
+    ["a board step as a number", mutate((d) => (d.project.metadata.odbStep = 1)), INVALID_STRUCTURE],
     ["a null unit", mutate((d) => (d.project.metadata.units = null)), INVALID_STRUCTURE],
     ["a package as a number", mutate((d) => (d.project.parts.P1.packageType = 603)), INVALID_STRUCTURE],
     ["a description as an object", mutate((d) => (d.project.parts.P1.description = { text: "x" })), INVALID_STRUCTURE],

@@ -145,7 +145,7 @@ const isValidStackup = (v: unknown) =>
 // as numbers; a value of another kind failed there, long after the file was opened.
 const PART_TEXTS = ["packageType", "description", "footprint", "vendorCode", "materialName", "thermalModelPath"];
 const PART_NUMBERS = ["lengthMm", "widthMm", "heightMm", "defaultPowerW", "rjbKPerW", "rjcKPerW", "tjLimitC", "tcLimitC"];
-const METADATA_TEXTS = ["sourceFormat", "idfVersion", "units", "sourceFileName", "odbSourceFileName", "odbSourcePath"];
+const METADATA_TEXTS = ["sourceFormat", "idfVersion", "units", "sourceFileName", "odbSourceFileName", "odbSourcePath", "odbStep"];
 
 export function isValidPartDefinition(v: unknown): boolean {
   if (!isObject(v) || !isText(v.partNumber)) return false;

@@ -13,6 +13,8 @@ export interface ProjectMetadata {
   sourceFileName?: string;
   odbSourceFileName?: string;
   odbSourcePath?: string;
+  /** ODB++ only: the step the import read the board from; the exports read the same one. */
+  odbStep?: string;
 }
 
 /** One point of a board outline loop. `angle` is the signed sweep (degrees, counter-clockwise

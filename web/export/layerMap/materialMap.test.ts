@@ -8,6 +8,7 @@ import { describe, expect, it } from "vitest";
 
 import { encodeText, readArchive } from "@/import/archive";
 import { writeArchive } from "@/import/archive/write";
+import { selectMainStep } from "@/import/odb";
 import { parseOdbPreview } from "@/import/odb/browser/preview";
 import { buildProjectFromOdbPreview } from "@/import/odb/flow/buildProject";
 import { createEmptyPcbProject } from "@/project/create";
@@ -15,7 +16,7 @@ import type { PcbProject } from "@/project/types";
 
 import { buildExportTestProject } from "../testProject";
 import { exportMaterialMapFromCanonicalProject, formatMapNumber, layerImageEntryName } from "./materialMap";
-import { readFeaturesText, readLayerFeatures, readOdbLayerSet, selectFeatureStep } from "./odbFeatures";
+import { readFeaturesText, readLayerFeatures, readOdbLayerSet } from "./odbFeatures";
 import { crc32 } from "./png";
 import { layerMapGrid } from "./raster";
 import type { Region } from "./shapes";
@@ -245,8 +246,9 @@ describe("layer material map", () => {
     [["array_1", "main", "board-master"], "board-master"],
     [["b", "a"], "a"],
     [["mainboard", "main"], "main"],
+    [["PCB_B", "pcb_a"], "pcb_a"],
   ])("picks the board step of %j: %s", (steps, expected) => {
-    expect(selectFeatureStep(steps)).toBe(expected);
+    expect(selectMainStep(steps)).toBe(expected);
   });
 
   it("reads surface contours as regions, following their arcs", () => {

@@ -151,7 +151,8 @@ export async function exportMaterialMapFromCanonicalProject(args: MaterialMapArg
     missing = true;
     args.onArchiveMissing?.(e.message);
   }
-  const set = archive ? await readOdbLayerSet(archive) : undefined;
+  // The step and unit the import read the board with, so the map draws the layers the board has.
+  const set = archive ? await readOdbLayerSet(archive, { step: project.metadata.odbStep, unit: project.metadata.units }) : undefined;
   mark("archive-read");
 
   // The copper layers are measured side by side; each is taken in stack-up order as it ends.

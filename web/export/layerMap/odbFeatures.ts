@@ -3,11 +3,9 @@
 // of theirs, surfaces are islands minus their holes, and `N` features erase. Drill layers give
 // the holes that cut the layers between their start and end rows.
 import { entryText, readArchive, type ArchiveEntry, type ArchiveFile } from "@/import/archive";
+import { isDrillLayerName, isOdbStep, layerFeatureEntries, readOdbBoardLayers, resolveOdbStep, unitsWord, type OdbJobUnit } from "@/import/odb";
 import { arcDirection } from "@/import/odb/readers/arc";
-import { isDrillLayerName } from "@/import/odb/readers/drill";
-import { unitsWord, type OdbJobUnit } from "@/import/odb/readers/text";
 
-import { readMatrixBoardLayers } from "../odb/thermalLayers";
 import { arcPoints, Region, ShapeGroup, strokeShape, type Contour, type Point, type Shape } from "./shapes";
 import { standardSymbolShape } from "./symbols";
 
@@ -16,25 +14,6 @@ const FEATURES_PATH = /(?:^|\/)steps\/([^/]+)\/layers\/([^/]+)\/features$/i;
 const SYMBOL_PATH = /(?:^|\/)symbols\/([^/]+)\/features$/i;
 /** User symbols may place user symbols; deeper than this is a loop. */
 const MAX_SYMBOL_DEPTH = 4;
-
-function wholePart(name: string, word: string): boolean {
-  return new RegExp(`(?:^|[_-])${word}(?:$|[_-])`).test(name);
-}
-
-/** How likely a step is the single board rather than a panel of boards. */
-export function selectFeatureStep(steps: readonly string[]): string | undefined {
-  const score = (step: string) => {
-    const name = step.toLowerCase();
-    let s = 0;
-    if (/panel|array|coupon|rail/.test(name)) s -= 200;
-    if (wholePart(name, "master")) s += 140;
-    if (wholePart(name, "main")) s += 120;
-    if (/board|pcb/.test(name)) s += 60;
-    if (/single|unit/.test(name)) s += 20;
-    return s + Math.min(name.length, 40) / 100;
-  };
-  return [...steps].sort((a, b) => score(b) - score(a) || (a < b ? -1 : a > b ? 1 : 0))[0];
-}
 
 export interface DrawnFeature {
   shape: Shape;
@@ -377,38 +356,35 @@ export interface OdbLayerSet {
   symbols: Map<string, ArchiveEntry>;
 }
 
-export async function readOdbLayerSet(file: ArchiveFile): Promise<OdbLayerSet> {
+/** What the import read of the job and stored with the board. */
+export interface OdbJobReading {
+  /** The step the board came from; without it, the step the import would choose. */
+  step?: string;
+  /** The job's unit as the import detected it ("INCH" or "MM"); without it, the first one a features file of the step states. */
+  unit?: string;
+}
+
+export async function readOdbLayerSet(file: ArchiveFile, job: OdbJobReading = {}): Promise<OdbLayerSet> {
   // Only the features members, the job's symbols and the matrix are needed; the rest are listed without their bytes.
   const entries = await readArchive(file, { select: (path) => FEATURES_PATH.test(path) || SYMBOL_PATH.test(path) || MATRIX_PATH.test(path) });
   const matrix = new Map<string, MatrixLayer>();
-  for (const [name, f] of readMatrixBoardLayers(entries)) {
-    matrix.set(name, {
-      row: Number(f.get("ROW")),
-      type: (f.get("TYPE") ?? "").toUpperCase(),
-      negative: (f.get("POLARITY") ?? "").toUpperCase() === "NEGATIVE",
-      startName: (f.get("START_NAME") ?? "").toLowerCase(),
-      endName: (f.get("END_NAME") ?? "").toLowerCase(),
-    });
+  for (const [name, l] of readOdbBoardLayers(entries)) {
+    matrix.set(name, { row: l.row, type: l.type, negative: l.negative, startName: l.startName, endName: l.endName });
   }
   const symbols = new Map<string, ArchiveEntry>();
   for (const entry of entries) {
     const m = SYMBOL_PATH.exec(entry.path);
     if (m && !FEATURES_PATH.test(entry.path)) symbols.set(m[1].toLowerCase(), entry);
   }
-  const located = entries.flatMap((entry) => {
+  const step = resolveOdbStep(entries.map((e) => e.path), job.step);
+  const layers = layerFeatureEntries(entries, step);
+  let jobUnit: OdbJobUnit | undefined = job.unit === "INCH" || job.unit === "MM" ? job.unit : undefined;
+  for (const entry of entries) {
+    if (jobUnit !== undefined || step === undefined) break;
     const match = FEATURES_PATH.exec(entry.path);
-    return match ? [{ entry, step: match[1].trim(), layer: match[2] }] : [];
-  });
-  const step = selectFeatureStep([...new Set(located.map((l) => l.step).filter((s) => s !== ""))]);
-  const layers = new Map<string, ArchiveEntry[]>();
-  let jobUnit: OdbJobUnit | undefined;
-  for (const { entry, step: s, layer } of located) {
-    if (s !== step) continue;
-    layers.set(layer, [...(layers.get(layer) ?? []), entry]);
-    if (jobUnit === undefined) {
-      const word = unitsWord(entryText(entry).slice(0, 4096));
-      if (word === "INCH" || word === "MM") jobUnit = word;
-    }
+    if (!match || !isOdbStep(match[1], step)) continue;
+    const word = unitsWord(entryText(entry).slice(0, 4096));
+    if (word === "INCH" || word === "MM") jobUnit = word;
   }
   return { layers, matrix, jobUnit: jobUnit ?? "INCH", symbols };
 }

@@ -106,13 +106,13 @@ describe("ODB++ re-export", () => {
       "job/steps/pcb/layers/comp_signal/features",
       "job/steps/pcb/layers/core1/features",
       "job/steps/pcb/profile",
-      "misc/stackup",
+      "job/misc/stackup",
     ]);
     const text = (path: string) => entryText(entries.find((e) => e.path === path)!);
     expect(text("job/steps/pcb/eda/data")).toBe(
       ["# header", "CMP 0 1.0 2.0 0 N U7 LM317", "ATT rjb=12.5", "ATT keep=1", "CMP REFDES=C1 PKG=C0402 0 0", "ATT rjb=1e-7", "ATT rjc=10000000000", "TOP 0 0"].join("\n"),
     );
-    expect(text("misc/stackup")).toBe("# Tobrisk stackup export\nTOP thickness=0.035 material=copper\nCORE thickness=1.5 er=4.5 loss_tangent=0.02\n");
+    expect(text("job/misc/stackup")).toBe("# Tobrisk stackup export\nTOP thickness=0.035 material=copper\nCORE thickness=1.5 er=4.5 loss_tangent=0.02\n");
     for (const entry of entries) expect(entry.path.startsWith("/") || entry.path.split("/").includes("..")).toBe(false);
   });
 
@@ -156,7 +156,7 @@ describe("ODB++ re-export", () => {
     const result = await exportOdbFromArchive({ name: "job.tgz", arrayBuffer: async () => bytes.slice().buffer }, { stackup, lookUpParts: async () => [] });
     const out = new Uint8Array(await result.blob.arrayBuffer());
     const entries = await readArchive({ name: "job.tgz", arrayBuffer: async () => out.buffer });
-    const lines = entryText(entries.find((e) => e.path === "misc/stackup")!).split("\n");
+    const lines = entryText(entries.find((e) => e.path === "job/misc/stackup")!).split("\n");
     expect(lines).toHaveLength(HOSTILE_NAMES.length + 2);
     expect(lines[1]).toBe("<script>alert(1)</script> thickness=0.001 er=4 material=<script>alert(1)</script>");
     expect(lines[9]).toBe("X_8 thickness=0.009 er=4 material=X_8");

@@ -9,7 +9,7 @@ import type { PartRecord } from "@/project/libraryRecords";
 import { EDITION } from "@/shell/edition";
 import type { Stackup, StackupLayer } from "@/project/stackup";
 
-import { placementFileSide } from "@/import/odb/readers/cmpRecords";
+import { isOdbStep, odbJobFolder, placementFileSide, resolveOdbStep } from "@/import/odb";
 
 import { bytesBlob } from "../exportFile";
 import { singleLineRecordsText, singleLineText } from "../safeText";
@@ -30,6 +30,8 @@ export interface OdbExportOptions {
   exportMode?: OdbExportMode;
   activeRefDes?: readonly string[];
   stackup?: Stackup | null;
+  /** The step the board was imported from; its component records are the board's. */
+  step?: string;
   /** The library's parts by part number or package; a seam for tests. */
   lookUpParts?: (names: string[]) => Promise<PartRecord[]>;
 }
@@ -144,13 +146,18 @@ export async function exportOdbFromArchive(file: ArchiveFile, options: OdbExport
   const layers = options.stackup?.layers ?? [];
   if (layers.length > 0 && !kept.some((e) => STACKUP_FILE.test(e.path))) {
     const text = `# ${EDITION.productName} stackup export\n${layers.map(stackupLayerLine).join("\n")}\n`;
-    kept.push({ path: "misc/stackup", data: encodeText(text) });
+    // In the job's own misc/, beside its matrix/: a reader opens the job folder, not the archive.
+    kept.push({ path: `${odbJobFolder(kept.map((e) => e.path))}misc/stackup`, data: encodeText(text) });
   }
 
   // Component records live in eda/data for some writers and in the component layers'
   // components files for most layout tools; both are rewritten, each in its own record syntax.
+  // Only the board's step holds the board's components: the records of other steps (panels,
+  // other boards of the job) are not the project's, and keep their bytes.
+  const step = resolveOdbStep(entries.map((e) => e.path), options.step);
   const recordFiles = new Map<ArchiveEntry, RecordText & { syntax: ResistanceSyntax }>();
   for (const entry of kept) {
+    if (step !== undefined && !isOdbStep(STEP_OF.exec(entry.path)?.[1] ?? "", step)) continue;
     const syntax = EDA_DATA.test(entry.path) ? EDA_ATTRIBUTES : componentsFileLayer(entry.path, componentLayers) !== undefined ? COMPONENT_PROPERTIES : null;
     if (syntax) recordFiles.set(entry, { ...recordText(entry.data), syntax });
   }

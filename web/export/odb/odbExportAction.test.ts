@@ -6,7 +6,10 @@ vi.mock("@/shell/bridge", async (original) => ({ ...(await original<object>()), 
 
 import { encodeText } from "@/import/archive";
 import { writeArchive } from "@/import/archive/write";
+import { odbArchive } from "@/import/odb/__fixtures__/archive";
+import { TWO_STEP_JOB } from "@/import/odb/__fixtures__/twoSteps";
 import { createEmptyPcbProject } from "@/project/create";
+import type { PartRecord } from "@/project/libraryRecords";
 
 import { toast } from "@/shell/toast";
 import { exportMaterialMapFromCanonicalProject } from "../layerMap/materialMap";
@@ -69,6 +72,16 @@ describe("Export ODB++ on the Home page", () => {
       "success: ODB++ exported and downloaded (0 thermal injections).",
       "busy false",
     ]);
+  });
+
+  it("re-packs the components of the step the board was imported from", async () => {
+    const project = createEmptyPcbProject();
+    // Not the step the import would choose: the stored one decides.
+    project.metadata.odbStep = "PCB_B";
+    const lookUpParts = async () => [{ partNumber: "SOT23", packageType: null, rjb: 5, rjc: null } as PartRecord];
+    const { input, events } = harness({ project, loadedOdbFile: await odbArchive(TWO_STEP_JOB, "two.tgz"), lookUpParts });
+    await handleExportOdb(input);
+    expect(events).toContain("success: ODB++ exported and downloaded (1 thermal injections).");
   });
 });
 

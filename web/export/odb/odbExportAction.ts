@@ -52,6 +52,7 @@ export async function handleExportOdb(input: OdbExportActionInput): Promise<void
         .filter((i) => i.active !== false)
         .map((i) => i.refDes),
       stackup: project.board.stackup ?? input.odbStackup ?? undefined,
+      step: project.metadata.odbStep,
       lookUpParts: input.lookUpParts,
     });
     setProgress(70);

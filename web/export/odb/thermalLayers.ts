@@ -1,7 +1,8 @@
 // Which parts of an ODB++ job a thermal model needs: the matrix, misc and step trees, and of
 // the step layers only those that carry copper, dielectric or drill data, plus the component
 // layers, where layout tools keep the component records.
-import { entryText, normalizeEntryPath, type ArchiveEntry } from "@/import/archive";
+import { normalizeEntryPath, type ArchiveEntry } from "@/import/archive";
+import { readOdbBoardLayers } from "@/import/odb";
 import type { Stackup } from "@/project/stackup";
 
 export type OdbExportMode = "full" | "thermal-minimal" | "thermal-layers";
@@ -15,27 +16,10 @@ const THERMAL_STACKUP_TYPES = new Set(["signal", "plane", "power", "ground", "di
 const LAYER_PATH = /(?:^|\/)steps\/[^/]+\/layers\/([^/]+)\//i;
 const COMPONENTS_FILE = /(?:^|\/)steps\/[^/]+\/layers\/([^/]+)\/components$/i;
 
-/** Board layers of the job's matrix by lower-cased name: the fields of each layer block, keys upper-cased. */
-export function readMatrixBoardLayers(entries: readonly ArchiveEntry[]): Map<string, Map<string, string>> {
-  const layers = new Map<string, Map<string, string>>();
-  const matrix = entries.find((e) => /(?:^|\/)matrix\/matrix$/i.test(e.path));
-  if (!matrix) return layers;
-  for (const block of entryText(matrix).matchAll(/LAYER\s*\{([^}]*)\}/g)) {
-    const fields = new Map<string, string>();
-    for (const line of block[1].split(/\r?\n/)) {
-      const eq = line.indexOf("=");
-      if (eq > 0) fields.set(line.slice(0, eq).trim().toUpperCase(), line.slice(eq + 1).trim());
-    }
-    const name = fields.get("NAME") ?? "";
-    if ((fields.get("CONTEXT") ?? "").toUpperCase() === "BOARD" && name !== "") layers.set(name.toLowerCase(), fields);
-  }
-  return layers;
-}
-
 /** Board layers of the job's matrix: lower-cased name to upper-cased type. */
 export function readMatrixLayerTypes(entries: readonly ArchiveEntry[]): Map<string, string> {
   const types = new Map<string, string>();
-  for (const [name, fields] of readMatrixBoardLayers(entries)) types.set(name, (fields.get("TYPE") ?? "").toUpperCase());
+  for (const [name, layer] of readOdbBoardLayers(entries)) types.set(name, layer.type);
   return types;
 }
 

@@ -11,6 +11,7 @@ import { buildPackageMap, buildPreviewComponent, combineRecords, completeRecord,
 import { matrixDrillLayers, parseOdbDrillHoles } from "../readers/drill";
 import { collectFabLoops, computeStatsFromOutline, extractBoardOutlineFromOdbEntries, type FabLoopsBySide } from "../readers/outline";
 import { findEntryByTail, isInStep } from "../readers/paths";
+import { placementCandidateStep } from "../readers/job";
 import { parseOdbPlacementFile, placementFileSide, type OdbPlacementRecord } from "../readers/cmpRecords";
 import { parseOdbStackup } from "../readers/stackup";
 import { extractThicknessFromEntries } from "../readers/thickness";
@@ -38,20 +39,6 @@ export function detectOdbSourceApp(entries: readonly ArchiveEntry[]): string | u
     return m ? m[1].trim() : "";
   };
   return value("SAVE_APP") || value("ODB_SOURCE") || undefined;
-}
-
-const CANDIDATE = [
-  /(?:^|\/)steps\/([^/]+)\/eda\/data$/i,
-  /(?:^|\/)steps\/([^/]+)\/layers\/([^/]*comp[^/]*)\/components$/i,
-  /(?:^|\/)steps\/([^/]+)\/components$/i,
-];
-
-function candidateStep(path: string): string | null {
-  for (const re of CANDIDATE) {
-    const m = re.exec(path);
-    if (m) return m[1];
-  }
-  return null;
 }
 
 /** The first INCH or MM that one of the members states, in their order. */
@@ -92,7 +79,7 @@ export async function parseOdbPreview(file: ArchiveFile, options: ParseOdbPrevie
   };
   // The placement candidates and the job's unit come first: every reader below needs the unit
   // for the files that state none.
-  const candidates = entries.map((e) => ({ entry: e, step: candidateStep(e.path) })).filter((c) => c.step !== null) as {
+  const candidates = entries.map((e) => ({ entry: e, step: placementCandidateStep(e.path) })).filter((c) => c.step !== null) as {
     entry: ArchiveEntry;
     step: string;
   }[];

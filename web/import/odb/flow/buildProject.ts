@@ -16,6 +16,8 @@ export function buildProjectFromOdbPreview(result: OdbPreviewResult, sourceUnit?
   const project = createEmptyPcbProject();
   project.metadata.sourceFormat = "odb";
   if (sourceUnit) project.metadata.units = sourceUnit;
+  // The exports read the job from this step again, never choosing one of their own.
+  if (result.debug?.sourceStep) project.metadata.odbStep = result.debug.sourceStep;
   // The heights each part's components state, by reference designator.
   const stated = new Map<string, Map<string, number>>();
   for (const c of result.components) {
