@@ -85,7 +85,7 @@ describe("an archive that holds no ODB++ job", () => {
     expect(diagnostics).toEqual([]);
   });
 
-  it.each([
+  it.each<{ name: string; files: Record<string, string> }>([
     { name: "its matrix alone", files: { "job/matrix/matrix": SMALL_BOARD["odb/matrix/matrix"] } },
     { name: "a steps folder alone", files: { "JOB/Steps/pcb/profile": SMALL_BOARD["odb/steps/pcb/profile"] } },
   ])("imports a job with $name, with its diagnostics", async ({ files }) => {
