@@ -116,7 +116,7 @@ function padded(length: number): number {
  * are checked one by one; that no two are alike is `writeArchive`'s to see to (a reader's test
  * may want a stream that repeats one).
  */
-export function buildUstarArchive(entries: readonly ArchiveEntry[], nowSeconds?: number, paths = entries.map(writtenPath)): Uint8Array {
+export function buildUstarArchive(entries: readonly ArchiveEntry[], nowSeconds?: number): Uint8Array {
   const now = nowSeconds ?? Math.floor(Date.now() / 1000);
   const blocks: Uint8Array[] = [];
   let total = 0;
@@ -124,11 +124,11 @@ export function buildUstarArchive(entries: readonly ArchiveEntry[], nowSeconds?:
     blocks.push(bytes);
     total += padded(length);
   };
-  entries.forEach((entry, k) => {
+  for (const entry of entries) {
     if (entry.data.length >= MAX_TAR_MEMBER) {
       throw new Error(`Archive member is too large for TAR: ${entry.path}`);
     }
-    const path = paths[k];
+    const path = writtenPath(entry);
     const pathBytes = encodeText(path);
     const mode = entry.mode ?? 420;
     const mtime = entry.mtime ?? now;
@@ -148,7 +148,7 @@ export function buildUstarArchive(entries: readonly ArchiveEntry[], nowSeconds?:
     }
     push(makeHeader({ name, prefix, mode, size: entry.data.length, mtime, type: "0" }));
     if (entry.data.length > 0) push(entry.data);
-  });
+  }
   const out = new Uint8Array(total + 2 * BLOCK);
   let offset = 0;
   for (const block of blocks) {
@@ -268,5 +268,6 @@ export async function writeZipArchive(entries: readonly ArchiveEntry[], now = ne
 /** A new archive of the entries: a stored zip for a ".zip" name, else gzip-compressed TAR. */
 export async function writeArchive(entries: readonly ArchiveEntry[], fileName: string): Promise<Uint8Array> {
   if (archiveKind(fileName) === "zip") return writeZipArchive(entries);
-  return gzip(buildUstarArchive(entries, undefined, uniquePaths(entries)), { level: 6 });
+  uniquePaths(entries);
+  return gzip(buildUstarArchive(entries), { level: 6 });
 }
