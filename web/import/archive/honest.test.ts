@@ -106,7 +106,8 @@ describe("a tar member cut short", () => {
   const message = `Not a readable tar archive: the member ${FEATURES} is cut short (its header states 2,000 bytes; the archive ends after 700).`;
 
   it("is refused by GNU tar too", () => {
-    expect(() => execFileSync("tar", ["-xOf", saved(tar, "cut.tar")], { stdio: "pipe" })).toThrow(/Unexpected EOF/);
+    const env = { ...process.env, LC_ALL: "C" };
+    expect(() => execFileSync("tar", ["-xOf", saved(tar, "cut.tar")], { stdio: "pipe", env })).toThrow(/Unexpected EOF/);
   });
 
   it.each([
