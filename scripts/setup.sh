@@ -24,6 +24,8 @@ TEST_PACKAGES=(
   libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev
   xvfb xauth openbox xdotool x11-utils imagemagick chromium
   kicad libreoffice-calc-nogui libxml2-utils
+  # Independent readers of the archives the program reads and writes (zipfile and tarfile, unzip -t).
+  python3 unzip
 )
 APT_PACKAGES=("${PROGRAM_PACKAGES[@]}")
 build_tests=ON

@@ -3,11 +3,12 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { inflateSync } from "node:zlib";
+import { gzip } from "pako";
 import { readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
 
 import { encodeText, readArchive } from "@/import/archive";
-import { writeArchive } from "@/import/archive/write";
+import { buildUstarArchive, writeArchive } from "@/import/archive/write";
 import { selectMainStep } from "@/import/odb";
 import { parseOdbPreview } from "@/import/odb/browser/preview";
 import { buildProjectFromOdbPreview } from "@/import/odb/flow/buildProject";
@@ -230,12 +231,12 @@ describe("layer material map", () => {
 
   it("merges the features of a layer with more pads than a call takes arguments", async () => {
     const pads = "$0 r100\n" + "P 1 1 0 P 0 0\n".repeat(200_000);
-    const archive = await writeArchive(
-      [
+    // One layer's features twice: the program's writer never writes that, so the tar is made bare.
+    const archive = gzip(
+      buildUstarArchive([
         { path: "job/steps/pcb/layers/top/features", data: encodeText(pads) },
         { path: "job/steps/pcb/layers/top/features", data: encodeText(pads) },
-      ],
-      "job.tgz",
+      ]),
     );
     const set = await readOdbLayerSet({ name: "job.tgz", arrayBuffer: async () => archive.slice().buffer });
     expect(readLayerFeatures(set, "top", 0.01).features).toHaveLength(400_000);

@@ -1,17 +1,64 @@
-// Reading ODB++ job archives: zip, or TAR inside gzip, chosen by the file name.
+// Reading ODB++ job archives: zip, TAR inside gzip, or plain TAR, known by their first bytes.
 import { GZIP_START_STAGE, gunzipStream, gunzipWithStages, gzipDoneStage } from "./gzip";
-import { PiecewiseTar, scanTarEntries, scanTarPieces } from "./tar";
-import type { ArchiveEntry, ArchiveFile, ArchiveLimits, ArchiveStageCallback, ReadArchiveOptions } from "./types";
+import { BLOCK, PiecewiseTar, readTarNumber, scanTarEntries, scanTarPieces } from "./tar";
+import type { ArchiveEntry, ArchiveFile, ArchiveLimits, ArchiveStageCallback, ArchiveWarningCallback, ReadArchiveOptions } from "./types";
 import { resolveLimits, tooLargeError } from "./types";
 import { readZipEntries } from "./zip";
 import { isLzwCompressed, uncompressLzw } from "./lzw";
 
 type ArchiveKind = "zip" | "tgz";
 
+/** The container a file name promises; the writers follow it, the readers only when the bytes say nothing. */
 export function archiveKind(name: string): ArchiveKind | null {
   const lower = name.toLowerCase();
   if (lower.endsWith(".zip")) return "zip";
   if (lower.endsWith(".tgz") || lower.endsWith(".tar.gz")) return "tgz";
+  return null;
+}
+
+const startsWith = (bytes: Uint8Array, at: number, ...expected: number[]) => expected.every((b, i) => bytes[at + i] === b);
+
+/**
+ * An old (pre-POSIX) tar header has no magic; its checksum is what tells it from other data: the
+ * field must hold octal digits ending in NUL or a blank, equal to the sum of the header's bytes
+ * with the field taken as blanks (some old writers summed signed bytes), with a name, a known type
+ * and a readable size. For random bytes to pass, six or so bytes must happen to spell the octal
+ * sum of the others, so other data is not taken for one.
+ */
+function isOldTarHeader(bytes: Uint8Array): boolean {
+  if (bytes.length < BLOCK || bytes[0] === 0) return false;
+  const field = bytes.subarray(148, 156);
+  let digits = 0;
+  while (digits < 8 && field[digits] === 0x20) digits++;
+  const first = digits;
+  while (digits < 8 && field[digits] >= 0x30 && field[digits] <= 0x37) digits++;
+  if (digits === first || digits === 8 || (field[digits] !== 0 && field[digits] !== 0x20)) return false;
+  const stated = readTarNumber(bytes, 148, 8);
+  let unsigned = 0;
+  let signed = 0;
+  for (let i = 0; i < BLOCK; i++) {
+    const b = i >= 148 && i < 156 ? 0x20 : bytes[i];
+    unsigned += b;
+    signed += b > 127 ? b - 256 : b;
+  }
+  const type = bytes[156];
+  const knownType = type === 0 || (type >= 0x30 && type <= 0x37);
+  return (stated === unsigned || stated === signed) && knownType && readTarNumber(bytes, 124, 12) !== null;
+}
+
+type ArchiveContent = "zip" | "gzip" | "tar";
+
+/**
+ * The container the bytes are, whatever the file's name says: some tools write plain TAR under a
+ * `.tgz` name, or a zip. `null` when the bytes are none of them.
+ */
+export function sniffArchive(bytes: Uint8Array): ArchiveContent | null {
+  if (startsWith(bytes, 0, 0x1f, 0x8b)) return "gzip";
+  // A local header starts every zip with a member; an empty zip is its end record alone.
+  if (startsWith(bytes, 0, 0x50, 0x4b, 0x03, 0x04) || startsWith(bytes, 0, 0x50, 0x4b, 0x05, 0x06)) return "zip";
+  // "ustar" then NUL (POSIX) or a blank (GNU).
+  if (startsWith(bytes, 257, 0x75, 0x73, 0x74, 0x61, 0x72)) return "tar";
+  if (isOldTarHeader(bytes)) return "tar";
   return null;
 }
 
@@ -24,7 +71,7 @@ export function readTgzEntries(
     onStage?: ArchiveStageCallback;
     limits: ArchiveLimits;
     select?: (path: string) => boolean;
-    onWarning?: (message: string) => void;
+    onWarning?: ArchiveWarningCallback;
   },
 ): ArchiveEntry[] {
   const { onStage } = options;
@@ -59,7 +106,18 @@ export function readTgzEntries(
   return entries;
 }
 
-/** The regular files of a `.zip`, `.tgz` or `.tar.gz` file, in the container's order. */
+/** The regular files of a TAR stream that is not compressed. */
+export function readPlainTarEntries(
+  bytes: Uint8Array,
+  options: { onStage?: ArchiveStageCallback; limits: ArchiveLimits; select?: (path: string) => boolean; onWarning?: ArchiveWarningCallback },
+): ArchiveEntry[] {
+  // Members are views of the file's own bytes: a selection costs no extra memory here.
+  const entries = scanTarEntries(bytes, options);
+  options.onStage?.("tgz-done", `TAR entries loaded (${entries.length.toLocaleString()}).`, 56);
+  return entries;
+}
+
+/** The regular files of a zip, a gzip-compressed TAR or a plain TAR file, in the container's order. */
 export async function readArchive(file: ArchiveFile, options: ReadArchiveOptions = {}): Promise<ArchiveEntry[]> {
   const { onStage } = options;
   const limits = resolveLimits(options.limits);
@@ -69,11 +127,17 @@ export async function readArchive(file: ArchiveFile, options: ReadArchiveOptions
   onStage?.("read-bytes", "Reading file bytes...", 5);
   const bytes = new Uint8Array(await file.arrayBuffer());
   onStage?.("bytes-loaded", `File bytes loaded (${bytes.length.toLocaleString()} bytes).`, 10);
-  const kind = archiveKind(file.name);
+  // The bytes decide; the name only picks the reader (and so the message) for bytes that are none.
+  const byName = archiveKind(file.name);
+  const kind = sniffArchive(bytes) ?? (byName === "zip" ? "zip" : byName === "tgz" ? "gzip" : null);
   if (kind === null) throw new Error(`Unsupported archive format: ${file.name}`);
   const onWarning = options.onWarning;
   const entries =
-    kind === "zip" ? await readZipEntries(bytes, { onStage, limits, select }) : readTgzEntries(bytes, { onStage, limits, select, onWarning });
+    kind === "zip"
+      ? await readZipEntries(bytes, { onStage, limits, select, onWarning })
+      : kind === "gzip"
+        ? readTgzEntries(bytes, { onStage, limits, select, onWarning })
+        : readPlainTarEntries(bytes, { onStage, limits, select, onWarning });
   return uncompress ? expandCompressedMembers(entries, uncompress, limits) : entries;
 }
 

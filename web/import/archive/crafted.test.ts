@@ -145,7 +145,7 @@ const rows: Row[] = [
   { name: "zip cut short", file: "t.zip", bytes: rawZip(tree).subarray(0, 150), gives: /^Not a readable zip archive: it is not a zip file, or it is cut short/ },
   { name: "zip that is text", file: "t.zip", bytes: encodeText("not a zip"), gives: /^Not a readable zip archive/ },
   { name: "tgz cut short", file: "t.tgz", bytes: tgz.subarray(0, tgz.length - 40), gives: /^Not a readable tgz archive: it is damaged, cut short or not gzip data/ },
-  { name: "tgz that is a zip", file: "t.tgz", bytes: rawZip(tree), gives: /^Not a readable tgz archive.*\(incorrect header check\)/ },
+  { name: "zip named .tgz: read as the zip it is", file: "t.tgz", bytes: rawZip(tree), gives: treeMembers },
   {
     name: "tgz with a damaged member header: the members before it, with a warning",
     file: "t.tgz",

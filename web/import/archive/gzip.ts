@@ -5,7 +5,7 @@
 import * as zlib from "pako/lib/zlib/inflate.js";
 import ZStream from "pako/lib/zlib/zstream.js";
 import { crc32 } from "./crc32";
-import type { ArchiveLimits, ArchiveStageCallback } from "./types";
+import type { ArchiveLimits, ArchiveStageCallback, ArchiveWarningCallback } from "./types";
 import { tooLargeError } from "./types";
 
 const Z_NO_FLUSH = 0;
@@ -206,7 +206,7 @@ function declaredGzipSize(bytes: Uint8Array): number {
 
 interface GunzipOptions {
   limits: ArchiveLimits;
-  onWarning?: (message: string) => void;
+  onWarning?: ArchiveWarningCallback;
   tooLarge?: Error;
 }
 
@@ -220,7 +220,7 @@ function gunzipOptions(bytes: Uint8Array, options: GunzipOptions): InflateOption
     declaredSize: declaredGzipSize(bytes),
     series: true,
     onTrailing: (count) =>
-      options.onWarning?.(`${count.toLocaleString()} byte(s) after the end of the gzip data are not gzip data and were ignored.`),
+      options.onWarning?.(`${count.toLocaleString()} byte(s) after the end of the gzip data are not gzip data and were ignored.`, "trailing-data"),
   };
 }
 

@@ -100,11 +100,17 @@ describe("scanTarEntries", () => {
     ]);
   });
 
-  it("ends at a size field without digits and keeps a truncated member's bytes", () => {
+  it("ends at a size field without digits, and refuses a member cut short, naming it", () => {
     const bad = concat(member(rawHeader({ name: "a" })), member(rawHeader({ name: "b", size: "zz\0" })), member(rawHeader({ name: "c" })));
     expect(scan(bad).map((e) => e.path)).toEqual(["a"]);
     const cut = member(rawHeader({ name: "big", size: octal(2000, 12) }), new Uint8Array(700).fill(7)).subarray(0, 512 + 700);
-    expect(scan(cut)[0].data.length).toBe(700);
+    const message = "Not a readable tar archive: the member big is cut short (its header states 2,000 bytes; the archive ends after 700).";
+    expect(() => scan(cut)).toThrow(message);
+    // Passed over or not, the member is told.
+    expect(() => scan(cut, { select: () => false })).toThrow(message);
+    // The data whole but the last block's padding missing: nothing is lost, the member reads.
+    const unpadded = member(rawHeader({ name: "small", size: octal(700, 12) }), new Uint8Array(700).fill(7)).subarray(0, 512 + 700);
+    expect(scan(unpadded)[0].data.length).toBe(700);
   });
 
   it("fails past the member cap", () => {
@@ -156,7 +162,7 @@ describe("buildUstarArchive", () => {
   it.each([
     ["/odb/matrix/matrix", "odb/matrix/matrix"],
     ["../../etc/passwd", "etc/passwd"],
-    ["odb/./steps//pcb/../profile", "odb/steps/pcb/profile"],
+    ["odb/./steps//pcb/../profile", "odb/steps/profile"],
     ["C:\\odb\\x", "C:/odb/x"],
   ])("writes %s as %s", (input, written) => {
     expect(safeArchivePath(input)).toBe(written);

@@ -1,8 +1,8 @@
 // The TAR layer of .tgz archives: a tolerant reader of ustar, GNU and pax members (the writer
 // is in write.ts).
 import { decodeLatin1, decodeMemberName } from "./text";
-import type { ArchiveEntry, ArchiveLimits, ArchiveStageCallback } from "./types";
-import { normalizeEntryPath, tooManyEntriesError, UNREAD_MEMBER } from "./types";
+import type { ArchiveEntry, ArchiveLimits, ArchiveStageCallback, ArchiveWarningCallback } from "./types";
+import { controlNameWarning, hasControlCharacter, normalizeEntryPath, tooManyEntriesError, UNREAD_MEMBER } from "./types";
 
 export const BLOCK = 512;
 const PROGRESS_STEP = 8 * 1024 * 1024;
@@ -64,8 +64,17 @@ export interface TarScanOptions {
   limits: ArchiveLimits;
   nowSeconds?: number;
   select?: (path: string) => boolean;
-  /** Told when the scan stops at a header it cannot read, before the stream's end. */
-  onWarning?: (message: string) => void;
+  /** Told when the scan stops at a header it cannot read, and of members skipped for their names. */
+  onWarning?: ArchiveWarningCallback;
+}
+
+/** A tar stream that ends inside a member: what was read of it would pass for a whole file. */
+export class TarFormatError extends Error {}
+
+function cutShort(path: string, stated: number, held: number): TarFormatError {
+  return new TarFormatError(
+    `Not a readable tar archive: the member ${path} is cut short (its header states ${stated.toLocaleString()} bytes; the archive ends after ${held.toLocaleString()}).`,
+  );
 }
 
 /** A TAR stream read front to back. */
@@ -83,14 +92,14 @@ class WholeTar implements TarSource {
   position = 0;
   constructor(private readonly bytes: Uint8Array) {}
   take(count: number): Uint8Array {
-    const from = Math.min(this.position, this.bytes.length);
-    this.position += count;
+    const from = this.position;
+    this.position = Math.min(this.position + count, this.bytes.length);
     // A view, not a copy: the inflated stream is already the member's own memory, and a fresh
     // copy of each megabyte costs its page faults again.
-    return this.bytes.subarray(from, Math.min(this.position, this.bytes.length));
+    return this.bytes.subarray(from, this.position);
   }
   skip(count: number): void {
-    this.position += count;
+    this.position = Math.min(this.position + count, this.bytes.length);
   }
 }
 
@@ -242,45 +251,60 @@ function scanTar(source: TarSource, options: TarScanOptions, told: ToldStage[]):
       // Without the size, the next header cannot be found: the members after this one are lost.
       options.onWarning?.(
         `The archive holds an unreadable member header at byte ${p.toLocaleString()}; the members from there on were ignored.`,
+        "trailing-data",
       );
       break;
     }
+    const headerName = () => {
+      const name = decodeMemberName(cString(header, 0, 100));
+      const prefix = decodeMemberName(cString(header, 345, 155));
+      return prefix !== "" ? `${prefix}/${name}` : name;
+    };
+    // Every member's data must be there whole: a member cut short would read as a smaller file.
+    const take = (count: number, name: () => string) => {
+      const data = source.take(count);
+      if (data.length < count) throw cutShort(name(), count, data.length);
+      return data;
+    };
+    const skip = (count: number, name: () => string) => {
+      const from = source.position;
+      source.skip(count);
+      if (source.position - from < count) throw cutShort(name(), count, source.position - from);
+    };
 
     if (type === "L") {
-      const data = source.take(size);
+      const data = take(size, headerName);
       pendingPath = decodeMemberName(cString(data, 0, data.length));
     } else if (type === "x") {
-      const records = parsePaxRecords(source.take(size));
+      const records = parsePaxRecords(take(size, headerName));
       const path = records.get("path");
       if (path !== undefined) pendingPath = path;
       const paxSize = records.get("size");
       if (paxSize !== undefined && /^\d+$/.test(paxSize)) pendingSize = parseInt(paxSize, 10);
     } else if (type === "K" || type === "g") {
       // A GNU long link name or a pax global header says nothing about the next member's path.
-      source.skip(size);
+      skip(size, headerName);
     } else {
       if (pendingSize !== null) size = pendingSize;
       const isFile = type === "0" || type === "\0" || type === "7";
-      if (isFile) {
-        let path = pendingPath;
-        if (path === null) {
-          const name = decodeMemberName(cString(header, 0, 100));
-          const prefix = decodeMemberName(cString(header, 345, 155));
-          path = prefix !== "" ? `${prefix}/${name}` : name;
-        }
+      const path = pendingPath ?? headerName();
+      const entryPath = normalizeEntryPath(path);
+      if (isFile && hasControlCharacter(entryPath)) {
+        skip(size, () => path);
+        options.onWarning?.(controlNameWarning(entryPath), "member-skipped");
+      } else if (isFile) {
         const mode = readTarNumber(header, 100, 8);
         const mtime = readTarNumber(header, 136, 12);
-        const entryPath = normalizeEntryPath(path);
         const wanted = !options.select || options.select(entryPath);
-        if (!wanted) source.skip(size);
+        if (!wanted) skip(size, () => entryPath);
         entries.push({
           path: entryPath,
-          data: wanted ? source.take(size) : UNREAD_MEMBER,
+          data: wanted ? take(size, () => entryPath) : UNREAD_MEMBER,
           mode: mode ? mode : 420,
           mtime: mtime ? mtime : now,
         });
       } else {
-        source.skip(size);
+        skip(size, () => path);
       }
       pendingPath = null;
       pendingSize = null;

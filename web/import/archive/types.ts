@@ -42,9 +42,18 @@ export interface ReadArchiveOptions {
    * they have without the suffix; every selected one when not given.
    */
   uncompress?: (plainPath: string) => boolean;
-  /** Told of what the reader skipped but the caller may want to report (junk after the data). */
-  onWarning?: (message: string) => void;
+  /** Told of what the reader skipped or found amiss but read past (see `ArchiveWarningKind`). */
+  onWarning?: ArchiveWarningCallback;
 }
+
+/**
+ * What a warning is about: bytes after the data or after an unreadable header ("trailing-data"),
+ * a member left out for its name ("member-skipped"), a zip whose end record's member count
+ * disagrees with its file table ("count-mismatch").
+ */
+export type ArchiveWarningKind = "trailing-data" | "member-skipped" | "count-mismatch";
+
+export type ArchiveWarningCallback = (message: string, kind: ArchiveWarningKind) => void;
 
 /** The data of a member the caller did not select. */
 export const UNREAD_MEMBER = new Uint8Array(0);
@@ -73,4 +82,26 @@ export function tooManyEntriesError(limits: ArchiveLimits): Error {
 export function normalizeEntryPath(path: string): string {
   const slashed = path.replace(/\\/g, "/");
   return slashed.startsWith("./") ? slashed.slice(2) : slashed;
+}
+
+// C0 controls and DEL. Zip and tar tools cut a name at its NUL (so `features\0.bak` extracts over
+// `features`), and the other control bytes break the lines and records the name is written into.
+// C1 controls are left alone: a Latin-1 reading of a Windows code-page name gives them.
+const CONTROL_CHARACTER = /[\u0000-\u001f\u007f]/;
+const CONTROL_CHARACTERS = /[\u0000-\u001f\u007f]/g;
+
+/** Whether a member name holds a NUL or another control character. */
+export function hasControlCharacter(name: string): boolean {
+  return CONTROL_CHARACTER.test(name);
+}
+
+/** A member name fit for a message: control characters as `\xNN`, the length cut. */
+export function printableName(name: string, max = 200): string {
+  const shown = name.replace(CONTROL_CHARACTERS, (c) => `\\x${c.charCodeAt(0).toString(16).padStart(2, "0")}`);
+  return shown.length > max ? `${shown.slice(0, max)}...` : shown;
+}
+
+/** The warning of a member left out because its name holds a control character. */
+export function controlNameWarning(name: string): string {
+  return `The member "${printableName(name)}" was skipped: its name holds a NUL or control character, which other tools cut or misread.`;
 }

@@ -6,14 +6,45 @@ import { crc32 } from "./crc32";
 import { BLOCK } from "./tar";
 import { encodeText } from "./text";
 import type { ArchiveEntry } from "./types";
+import { hasControlCharacter, printableName } from "./types";
 
-/** The path as written: no leading "/", no "." or ".." segment, no empty segment. */
+/**
+ * The path as a reader resolves it: "/" between segments, no empty or "." segment, and ".." taking
+ * away the segment before it (nothing above the top), so "a/../b" is written as "b".
+ */
 export function safeArchivePath(path: string): string {
-  return path
-    .replace(/\\/g, "/")
-    .split("/")
-    .filter((segment) => segment !== "" && segment !== "." && segment !== "..")
-    .join("/");
+  const segments: string[] = [];
+  for (const segment of path.replace(/\\/g, "/").split("/")) {
+    if (segment === "" || segment === ".") continue;
+    if (segment === "..") segments.pop();
+    else segments.push(segment);
+  }
+  return segments.join("/");
+}
+
+/** A zip record's name length is a 16-bit field. */
+const MAX_ZIP_NAME_BYTES = 0xffff;
+
+/**
+ * The path a member is written under, or the reason it cannot be: a name with nothing left, or with
+ * a control character (tools cut a name at its NUL, so it would extract over another member).
+ */
+function writtenPath(entry: ArchiveEntry): string {
+  const path = safeArchivePath(entry.path);
+  if (path === "") throw new Error(`An archive member has no name once "." and ".." are resolved: "${printableName(entry.path)}".`);
+  if (hasControlCharacter(path)) throw new Error(`An archive member name holds a NUL or control character: "${printableName(path)}".`);
+  return path;
+}
+
+/** The written paths of the entries, each once: a second member of one name would replace the first when extracted. */
+function uniquePaths(entries: readonly ArchiveEntry[]): string[] {
+  const seen = new Set<string>();
+  return entries.map((entry) => {
+    const path = writtenPath(entry);
+    if (seen.has(path)) throw new Error(`Two archive members would be written as "${printableName(path)}".`);
+    seen.add(path);
+    return path;
+  });
 }
 
 const MAX_TAR_MEMBER = 8589934592;
@@ -81,7 +112,9 @@ function padded(length: number): number {
 
 /**
  * A ustar stream of the entries. A path too long for the name field is split into the prefix
- * field, and one that cannot be split is carried by a pax header, so no path is ever cut.
+ * field, and one that cannot be split is carried by a pax header, so no path is ever cut. Names
+ * are checked one by one; that no two are alike is `writeArchive`'s to see to (a reader's test
+ * may want a stream that repeats one).
  */
 export function buildUstarArchive(entries: readonly ArchiveEntry[], nowSeconds?: number): Uint8Array {
   const now = nowSeconds ?? Math.floor(Date.now() / 1000);
@@ -95,7 +128,7 @@ export function buildUstarArchive(entries: readonly ArchiveEntry[], nowSeconds?:
     if (entry.data.length >= MAX_TAR_MEMBER) {
       throw new Error(`Archive member is too large for TAR: ${entry.path}`);
     }
-    const path = safeArchivePath(entry.path);
+    const path = writtenPath(entry);
     const pathBytes = encodeText(path);
     const mode = entry.mode ?? 420;
     const mtime = entry.mtime ?? now;
@@ -161,11 +194,16 @@ export async function writeZipArchive(entries: readonly ArchiveEntry[], now = ne
   const add = (path: string, data: Uint8Array | null) => {
     if (data && data.length > MAX_ZIP_MEMBER) throw new Error(`Archive member is too large for a zip: ${path}`);
     const name = encodeText(path);
+    if (name.length > MAX_ZIP_NAME_BYTES) {
+      throw new Error(
+        `An archive member name is too long for a zip: "${printableName(path)}" (${name.length.toLocaleString("en-US")} bytes; a zip name holds at most ${MAX_ZIP_NAME_BYTES.toLocaleString("en-US")}).`,
+      );
+    }
     members.push({ name, data, crc: data ? crc32(data) : 0, utf8: name.length !== path.length, offset: 0 });
   };
-  for (const entry of entries) {
-    const path = safeArchivePath(entry.path);
-    if (path === "") continue;
+  const paths = uniquePaths(entries);
+  for (const [k, entry] of entries.entries()) {
+    const path = paths[k];
     const segments = path.split("/");
     for (let i = 1; i < segments.length; i++) {
       const folder = segments.slice(0, i).join("/");
@@ -230,5 +268,6 @@ export async function writeZipArchive(entries: readonly ArchiveEntry[], now = ne
 /** A new archive of the entries: a stored zip for a ".zip" name, else gzip-compressed TAR. */
 export async function writeArchive(entries: readonly ArchiveEntry[], fileName: string): Promise<Uint8Array> {
   if (archiveKind(fileName) === "zip") return writeZipArchive(entries);
+  uniquePaths(entries);
   return gzip(buildUstarArchive(entries), { level: 6 });
 }

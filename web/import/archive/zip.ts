@@ -3,8 +3,8 @@
 import { crc32 } from "./crc32";
 import { inflateBounded, RAW_DEFLATE_WINDOW_BITS } from "./gzip";
 import { decodeMemberName } from "./text";
-import type { ArchiveEntry, ArchiveLimits, ArchiveStageCallback } from "./types";
-import { normalizeEntryPath, tooLargeError, tooManyEntriesError, UNREAD_MEMBER } from "./types";
+import type { ArchiveEntry, ArchiveLimits, ArchiveStageCallback, ArchiveWarningCallback } from "./types";
+import { controlNameWarning, hasControlCharacter, normalizeEntryPath, tooLargeError, tooManyEntriesError, UNREAD_MEMBER } from "./types";
 
 // The zip file table, read from the central directory (zip64 records included). Every file
 // record is one entry, in table order, duplicates too: a map keyed by name would merge two
@@ -73,7 +73,15 @@ function findEndOfCentralDirectory(r: Reader, length: number): number {
   throw new ZipFormatError("Not a readable zip archive: it is not a zip file, or it is cut short (no zip file table).");
 }
 
-function readTable(bytes: Uint8Array): ZipRecord[] {
+const CENTRAL_RECORD = 46;
+
+/**
+ * The file table's records, read by the table's stated size and offset up to its end. The end
+ * record's member count is 16 bits and wraps past 65,535 members (a writer that makes no zip64
+ * record states 3 for 65,539), while the size cannot wrap below 4 GiB: the size is the table's
+ * extent, and a count that disagrees is told.
+ */
+function readTable(bytes: Uint8Array, limits: ArchiveLimits, onWarning?: ArchiveWarningCallback): ZipRecord[] {
   const r = new Reader(bytes);
   const eocd = findEndOfCentralDirectory(r, bytes.length);
   let count = r.u16(eocd + 10);
@@ -88,9 +96,12 @@ function readTable(bytes: Uint8Array): ZipRecord[] {
   }
   if (!r.has(tableOffset, tableSize)) throw damaged("file table outside the file");
   const records: ZipRecord[] = [];
+  const tableEnd = tableOffset + tableSize;
   let p = tableOffset;
-  for (let i = 0; i < count; i++) {
-    if (r.u32(p) !== CENTRAL) throw damaged(`file table record ${i + 1} unreadable`);
+  for (let i = 0; p < tableEnd; i++) {
+    if (p + CENTRAL_RECORD > tableEnd || r.u32(p) !== CENTRAL) throw damaged(`file table record ${i + 1} unreadable`);
+    // Each record is at least 46 bytes, so the table's size bounds this; the cap bounds it sooner.
+    if (i >= limits.maxEntries) throw tooManyEntriesError(limits);
     const flags = r.u16(p + 8);
     const method = r.u16(p + 10);
     const crc = r.u32(p + 16);
@@ -122,6 +133,13 @@ function readTable(bytes: Uint8Array): ZipRecord[] {
     const isDir = name.endsWith("/") || name.endsWith("\\") || (externalAttributes & 0x10) !== 0;
     records.push({ name, isDir, flags, method, crc, compressedSize, size, localOffset });
     p = extraEnd + commentLength;
+    if (p > tableEnd) throw damaged(`file table record ${i + 1} runs past the table's end`);
+  }
+  if (records.length !== count) {
+    onWarning?.(
+      `The zip file table holds ${records.length.toLocaleString()} members where its end record states ${count.toLocaleString()}; all ${records.length.toLocaleString()} were read.`,
+      "count-mismatch",
+    );
   }
   return records;
 }
@@ -168,17 +186,20 @@ function memberData(bytes: Uint8Array, record: ZipRecord, path: string, budget: 
 
 export async function readZipEntries(
   bytes: Uint8Array,
-  options: { onStage?: ArchiveStageCallback; limits: ArchiveLimits; select?: (path: string) => boolean },
+  options: { onStage?: ArchiveStageCallback; limits: ArchiveLimits; select?: (path: string) => boolean; onWarning?: ArchiveWarningCallback },
 ): Promise<ArchiveEntry[]> {
-  const { onStage, limits, select } = options;
+  const { onStage, limits, select, onWarning } = options;
   onStage?.("zip-start", "Inflating ZIP entries...", 15);
-  const records = readTable(bytes);
-  if (records.length > limits.maxEntries) throw tooManyEntriesError(limits);
+  const records = readTable(bytes, limits, onWarning);
   const budget = { left: limits.maxInflatedBytes };
   const entries: ArchiveEntry[] = [];
   for (const record of records) {
     if (record.isDir) continue;
     const path = normalizeEntryPath(record.name);
+    if (hasControlCharacter(path)) {
+      onWarning?.(controlNameWarning(path), "member-skipped");
+      continue;
+    }
     if (select && !select(path)) {
       entries.push({ path, data: UNREAD_MEMBER });
       continue;

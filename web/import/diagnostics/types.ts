@@ -48,6 +48,8 @@ export type EmpDiagnosticCode =
 export type OdbDiagnosticCode =
   | "ARCHIVE_EMPTY"
   | "ARCHIVE_TRAILING_DATA"
+  | "ARCHIVE_MEMBER_SKIPPED"
+  | "ARCHIVE_COUNT_MISMATCH"
   | "PLACEMENT_FILES_MISSING"
   | "PLACEMENT_PARSE_EMPTY"
   | "COMPONENTS_EMPTY"

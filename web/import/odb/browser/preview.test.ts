@@ -108,6 +108,21 @@ describe("parseOdbPreview", () => {
     await expect(parseOdbPreview(new File(["x"], "job.rar"))).rejects.toThrow("Unsupported archive format: job.rar");
   });
 
+  it("tells a member skipped for its name and a zip count that disagrees as coded warnings, and says whether a job is there", async () => {
+    const zip = new Uint8Array(await (await odbArchive({ ...SMALL_BOARD, "odb/misc/a_b": "x" }, "job.zip")).arrayBuffer());
+    // The name "odb/misc/a_b" gets a line feed where its "_" is, in both of its records.
+    for (let at = zip.indexOf(0x5f); at >= 0; at = zip.indexOf(0x5f, at + 1)) if (zip[at - 1] === 0x61 && zip[at + 1] === 0x62) zip[at] = 0x0a;
+    new DataView(zip.buffer).setUint16(zip.length - 12, 1, true);
+    const r = await parseOdbPreview(new File([zip], "job.zip"));
+    expect(r.count).toBe(4);
+    expect(r.debug.diagnostics.issues.filter((i) => i.code.startsWith("ARCHIVE_")).map((i) => [i.code, i.level])).toEqual([
+      ["ARCHIVE_COUNT_MISMATCH", "warning"],
+      ["ARCHIVE_MEMBER_SKIPPED", "warning"],
+    ]);
+    expect(r.debug.holdsJob).toBe(true);
+    expect((await parseOdbPreview(await odbArchive({ "notes.txt": "x" }))).debug.holdsJob).toBe(false);
+  });
+
   it("reads a KiCad job's fabrication outlines as component shapes", async () => {
     const r = await parseOdbPreview(
       await odbArchive({

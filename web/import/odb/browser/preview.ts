@@ -53,6 +53,20 @@ function firstStatedUnit(members: readonly ArchiveEntry[], textOf: (e: ArchiveEn
 
 const EDA_DATA = /(?:^|\/)steps\/([^/]+)\/eda\/data$/i;
 
+const ARCHIVE_WARNING_CODES = {
+  "trailing-data": "ARCHIVE_TRAILING_DATA",
+  "member-skipped": "ARCHIVE_MEMBER_SKIPPED",
+  "count-mismatch": "ARCHIVE_COUNT_MISMATCH",
+} as const;
+
+const MATRIX_FILE = /(?:^|\/)matrix\/matrix$/i;
+const IN_STEPS_FOLDER = /(?:^|\/)steps\/[^/]/i;
+
+/** Whether the members are an ODB++ job at all: its matrix, or a steps folder with something in it. */
+export function holdsOdbJob(entries: readonly ArchiveEntry[]): boolean {
+  return entries.some((e) => MATRIX_FILE.test(e.path) || IN_STEPS_FOLDER.test(e.path));
+}
+
 export async function parseOdbPreview(file: ArchiveFile, options: ParseOdbPreviewOptions = {}): Promise<OdbPreviewResult> {
   const stage: OdbStageCallback = options.onStage ?? (() => {});
   const issues: ImportDiagnostic[] = [];
@@ -60,7 +74,7 @@ export async function parseOdbPreview(file: ArchiveFile, options: ParseOdbPrevie
   const entries = await readPreviewMembers(file, {
     onStage: (s, m, p) => stage(s as OdbPreviewStage, m, p),
     limits: options.limits,
-    onWarning: (message) => issues.push(odbIssue("ARCHIVE_TRAILING_DATA", message)),
+    onWarning: (message, kind) => issues.push(odbIssue(ARCHIVE_WARNING_CODES[kind] ?? "ARCHIVE_TRAILING_DATA", message)),
   });
   if (entries.length === 0) issues.push(odbIssue("ARCHIVE_EMPTY"));
   stage("archive-loaded", `Archive loaded (${entries.length.toLocaleString()} entries).`, 58);
@@ -194,6 +208,7 @@ export async function parseOdbPreview(file: ArchiveFile, options: ParseOdbPrevie
     rotationMode: rotation.mode,
     rotationDecision: rotation.decision,
     diagnostics: summarizeDiagnostics(issues),
+    holdsJob: holdsOdbJob(entries),
   };
   if (mainStep !== undefined) debug.sourceStep = mainStep;
   if (sourceApp !== undefined) debug.sourceApp = sourceApp;

@@ -38,6 +38,8 @@ type RaisedByWorker = Exclude<OdbDiagnosticCode, "HEIGHT_COVERAGE_MISSING" | "VA
 export const ODB_DIAGNOSTICS: Readonly<Record<RaisedByWorker, { level: ImportDiagnostic["level"]; message: string }>> = {
   ARCHIVE_EMPTY: { level: "error", message: "Archive contains no readable entries." },
   ARCHIVE_TRAILING_DATA: { level: "warning", message: "Data after the end of the archive was ignored." },
+  ARCHIVE_MEMBER_SKIPPED: { level: "warning", message: "An archive member was skipped for its name." },
+  ARCHIVE_COUNT_MISMATCH: { level: "warning", message: "The archive's member count disagrees with its file table." },
   STACKUP_MISSING: { level: "warning", message: "No matrix/stackup file found; board thickness defaults to 0." },
   PLACEMENT_FILES_MISSING: {
     level: "error",
@@ -118,6 +120,8 @@ export interface OdbPreviewDebug {
   rotationDecision: string;
   sourceApp?: string;
   diagnostics: OdbDiagnosticsSummary;
+  /** Whether the archive holds a matrix/matrix or a steps folder; absent, it is not known. */
+  holdsJob?: boolean;
 }
 
 export interface OdbPreviewResult {

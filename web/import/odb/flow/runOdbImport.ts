@@ -49,6 +49,7 @@ export function describeOdbImportFailure(fileName: string, error: string): strin
   if (error.startsWith("Unsupported archive format")) {
     return `${fileName} is not an ODB++ archive: choose a .zip, .tgz or .tar.gz file.`;
   }
+  if (error.startsWith(`${fileName} `)) return error;
   const reason = error.replace(/ \([^()]*(?:\([^()]*\)[^()]*)*\)\.$/, ".");
   return `${fileName}: ${reason}`;
 }
@@ -80,6 +81,10 @@ export async function runOdbImport(file: File, clear: boolean, mode: OdbRotation
     const partsRead = deps.matchParts ? undefined : deps.getParts();
     partsRead?.catch(() => {});
     const result = await deps.requestPreview(file, mode);
+    // Any archive reads into an empty board; one that is no job at all must not replace the open one.
+    if (result.debug?.holdsJob === false) {
+      throw new Error(`${file.name} holds no ODB++ job: it has no matrix/matrix and no steps folder; nothing was imported.`);
+    }
     if (clear) {
       deps.setOdbStackup(null);
       deps.setOdbExplicitThicknessMm(null);

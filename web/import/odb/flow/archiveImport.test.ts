@@ -1,0 +1,99 @@
+// An import through the real parse and the real store: an archive imports by what its bytes are,
+// and one that holds no ODB++ job leaves the open project, its file and the settings alone.
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { encodeText } from "@/import/archive";
+import { buildUstarArchive, writeArchive } from "@/import/archive/write";
+import { useWorkspaceStore } from "@/project/store";
+import { createEmptyPcbProject } from "@/project/create";
+import { entriesOf, SMALL_BOARD } from "../__fixtures__/archive";
+import { parseOdbPreview } from "../browser/preview";
+import type { OdbDiagnosticsSummary } from "../domain/diagnostics";
+import { runOdbImport, type OdbImportDeps } from "./runOdbImport";
+
+function deps() {
+  const log: string[] = [];
+  const toasts: string[] = [];
+  const settingsWrites: (string | null)[] = [];
+  const loaded: (File | null)[] = [];
+  const diagnostics: (OdbDiagnosticsSummary | null)[] = [];
+  const d: OdbImportDeps = {
+    requestPreview: (file, mode) => parseOdbPreview(file, { rotationMode: mode }),
+    getParts: async () => [],
+    store: useWorkspaceStore,
+    setOdbStackup: () => {},
+    setLastOdbDiagnostics: (s) => void diagnostics.push(s),
+    setLastOdbDiagnosticsMetadata: () => {},
+    setLoadedOdbFile: (f) => void loaded.push(f),
+    setOdbExplicitThicknessMm: () => {},
+    clearDiagnosticsDialogData: () => {},
+    addLog: (m) => void log.push(m),
+    // What the page's lifecycle does: the binding goes, and the settings forget the active project.
+    resetProjectLifecycleState: async () => {
+      useWorkspaceStore.getState().setProjectFile(null);
+      settingsWrites.push(null);
+    },
+    notifyError: (title, text) => void toasts.push(`${title}: ${text}`),
+  };
+  return { d, log, toasts, settingsWrites, loaded, diagnostics };
+}
+
+const OPEN = { path: "/home/u/boards/open.tbk", savedSignature: "sig-1" };
+
+beforeEach(() => {
+  const open = createEmptyPcbProject();
+  open.metadata.sourceFileName = "open.emn";
+  useWorkspaceStore.setState({ pcbProject: open, projectFile: OPEN, importedFileName: "open.emn", thickness: "1.2" });
+});
+
+describe("an ODB++ import of an archive named for another container", () => {
+  const board = entriesOf(SMALL_BOARD);
+  it.each([
+    { name: "a plain tar named .tgz", file: "inside.tgz", bytes: async () => buildUstarArchive(board) },
+    { name: "a zip named .tgz", file: "zipped.tgz", bytes: () => writeArchive(board, "x.zip") },
+    { name: "a gzip-compressed tar named .zip", file: "gzipped.zip", bytes: () => writeArchive(board, "x.tgz") },
+  ])("imports $name", async ({ file, bytes }) => {
+    const { d, toasts } = deps();
+    await runOdbImport(new File([(await bytes()) as BlobPart], file), true, "raw", d);
+    expect(toasts).toEqual([]);
+    const { pcbProject, importedFileName } = useWorkspaceStore.getState();
+    expect(importedFileName).toBe(file);
+    expect(Object.keys(pcbProject!.instances).sort()).toEqual(["C1", "C2", "R1", "U1"]);
+    expect(pcbProject!.board.stats).toEqual({ width: 50, height: 30 });
+  });
+});
+
+describe("an archive that holds no ODB++ job", () => {
+  it.each([
+    { name: "one unrelated file", file: "notes.tgz", entries: [{ path: "notes.txt", data: encodeText("hello") }] },
+    { name: "a folder of unrelated files", file: "photos.zip", entries: [{ path: "photos/a.jpg", data: new Uint8Array(10) }] },
+    { name: "nothing", file: "empty.tgz", entries: [] },
+  ])("is refused when it holds $name, and the open project, its file and the settings stay", async ({ file, entries }) => {
+    const before = useWorkspaceStore.getState();
+    const { d, log, toasts, settingsWrites, loaded, diagnostics } = deps();
+    await runOdbImport(new File([(await writeArchive(entries, file)) as BlobPart], file), true, "raw", d);
+    const message = `${file} holds no ODB++ job: it has no matrix/matrix and no steps folder; nothing was imported.`;
+    expect(toasts).toEqual([`ODB++ import failed: ${message}`]);
+    expect(log.at(-1)).toBe(`ODB++ process error: ${message}`);
+    const after = useWorkspaceStore.getState();
+    expect(after.pcbProject).toBe(before.pcbProject);
+    expect(after.projectFile).toEqual(OPEN);
+    expect(after.importedFileName).toBe("open.emn");
+    expect(after.thickness).toBe("1.2");
+    expect(after.isProcessing).toBe(false);
+    expect(settingsWrites).toEqual([]);
+    expect(loaded).toEqual([]);
+    expect(diagnostics).toEqual([]);
+  });
+
+  it.each<{ name: string; files: Record<string, string> }>([
+    { name: "its matrix alone", files: { "job/matrix/matrix": SMALL_BOARD["odb/matrix/matrix"] } },
+    { name: "a steps folder alone", files: { "JOB/Steps/pcb/profile": SMALL_BOARD["odb/steps/pcb/profile"] } },
+  ])("imports a job with $name, with its diagnostics", async ({ files }) => {
+    const { d, toasts } = deps();
+    const warn = vi.fn();
+    await runOdbImport(new File([(await writeArchive(entriesOf(files), "part.tgz")) as BlobPart], "part.tgz"), true, "raw", { ...d, notifyWarning: warn });
+    expect(toasts).toEqual([]);
+    expect(useWorkspaceStore.getState().importedFileName).toBe("part.tgz");
+    expect(useWorkspaceStore.getState().projectFile).toBeNull();
+  });
+});
