@@ -89,7 +89,9 @@ function orientedSectionLines(lines: readonly string[]): readonly string[] {
   if (loops === undefined || loops.length === 0) return lines;
   const closed = closeIdfLoops(loops.map((l) => l.points));
   const oriented = orientIdfLoops(closed);
-  if (oriented.every((loop, k) => loop.every((p, i) => p === closed[k][i]))) return lines;
+  // Kept only when no loop had to be closed or turned.
+  const unchanged = oriented.every((loop, k) => loop.length === loops[k].points.length && loop.every((p, i) => p === closed[k][i]));
+  if (unchanged) return lines;
   const out: string[] = [];
   oriented.forEach((loop, k) => {
     for (const p of loop) out.push(`${loops[k].label} ${formatIdfNumber(p.x)} ${formatIdfNumber(p.y)} ${formatIdfNumber(p.angle ?? 0)}`);

@@ -7,6 +7,7 @@ import { boardOutlineExtent } from "@/project/outlineExtent";
 import { linearUnitToMmScale, scalePcbProjectToMm } from "@/project/units";
 import type { BoardSection, BoardSectionKind, GeoPoint, IdfOwner, PcbProject, PlacementStatus } from "@/project/types";
 import { buildDefaultStackup } from "@/project/stackup";
+import { dropRepeatedPointsOfLoops } from "@/project/geometry/loopPoints";
 
 import { hasEmpPartGeometry, parseEmpPartGeometry, readEmpBlocks } from "./emp";
 import { modelReachInUnit, scanEmnSections } from "./emn";
@@ -58,14 +59,17 @@ function readSectionRecord2(kind: BoardSectionKind, lines: readonly string[]): P
   }
 }
 
-/** Each keep-out and region of the file, grouped by kind in the kept order, file order within. */
-function keptSections(emn: EmnParseResult, reach: number): BoardSection[] {
+/**
+ * Each keep-out and region of the file, grouped by kind in the kept order, file order within.
+ * `mmPerUnit` is the file unit's size, for telling repeated points apart.
+ */
+function keptSections(emn: EmnParseResult, reach: number, mmPerUnit: number): BoardSection[] {
   const sections: BoardSection[] = [];
   for (const kind of KEPT_SECTION_KINDS) {
     for (const region of emn.regions) {
       if (region.key !== kind || region.lines.length === 0) continue;
       // Only outline points go to the lines; record 2 becomes the typed fields.
-      const loops = parseBoardOutlineSectionDetailed(region.lines, reach).result.outlineLoops;
+      const loops = dropRepeatedPointsOfLoops(parseBoardOutlineSectionDetailed(region.lines, reach).result.outlineLoops, mmPerUnit);
       const lines = loops.length > 0 ? outlineLoopsToIdfLines(loops) : [...region.lines];
       sections.push({ kind, owner: sectionOwner(region.owner), lines, ...readSectionRecord2(kind, region.lines) });
     }
@@ -130,8 +134,12 @@ export function buildProjectFromIdf(emn: EmnParseResult): PcbProject {
   }
 
   const board = project.board;
+  const mmPerUnit = linearUnitToMmScale(units);
   // Copies, so scaling below leaves the reader's records as they were.
-  board.outlineLoops = emn.outlineLoops.map((loop) => loop.map((p) => ({ ...p })));
+  board.outlineLoops = dropRepeatedPointsOfLoops(
+    emn.outlineLoops.map((loop) => loop.map((p) => ({ ...p }))),
+    mmPerUnit,
+  );
   const reach = modelReachInUnit(units);
   for (const line of emn.sections.drilledHoles) {
     const hole = parseDrilledHoleLine(line.trim());
@@ -139,7 +147,7 @@ export function buildProjectFromIdf(emn: EmnParseResult): PcbProject {
   }
   board.thicknessMm = Number.isFinite(emn.stats.thickness) ? emn.stats.thickness : 0;
   board.stats = { width: emn.stats.width, height: emn.stats.height };
-  board.sections = keptSections(emn, reach);
+  board.sections = keptSections(emn, reach, mmPerUnit);
 
   scalePcbProjectToMm(project, units);
   // The default is millimetres, whatever the file's unit.
@@ -191,7 +199,7 @@ export function collectEmpPartData(empText: string, wanted?: (key: string) => bo
       }
     }
     // A Map keeps a key's first position when a later definition replaces its value.
-    if (outline.length > 0) outlines.set(key, outline);
+    if (outline.length > 0) outlines.set(key, dropRepeatedPointsOfLoops(outline));
   }
   const errorCount = diagnostics.filter((d) => d.level === "error").length;
   return { outlines, heights, outlineCount: outlines.size + unreadOutlines.size, errorCount };
