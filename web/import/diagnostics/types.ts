@@ -43,6 +43,11 @@ export type EmpDiagnosticCode =
   | "ELECTRICAL_DEF_MISSING"
   | "ELECTRICAL_BLOCK_UNCLOSED"
   | "PLACE_REGION_UNCLOSED"
+  | "END_MECHANICAL_UNEXPECTED"
+  | "MECHANICAL_BLOCK_IMPLICIT_CLOSE"
+  | "MECHANICAL_DEF_INVALID"
+  | "MECHANICAL_DEF_MISSING"
+  | "MECHANICAL_BLOCK_UNCLOSED"
   | "VALUE_OUT_OF_RANGE";
 
 export type OdbDiagnosticCode =
@@ -96,6 +101,11 @@ export const EMP_DIAGNOSTIC_LEVELS: Readonly<Record<EmpDiagnosticCode, Diagnosti
   ELECTRICAL_DEF_MISSING: "error",
   ELECTRICAL_BLOCK_UNCLOSED: "error",
   PLACE_REGION_UNCLOSED: "error",
+  END_MECHANICAL_UNEXPECTED: "warning",
+  MECHANICAL_BLOCK_IMPLICIT_CLOSE: "error",
+  MECHANICAL_DEF_INVALID: "error",
+  MECHANICAL_DEF_MISSING: "error",
+  MECHANICAL_BLOCK_UNCLOSED: "error",
   VALUE_OUT_OF_RANGE: "error",
 };
 
@@ -127,6 +137,11 @@ export const EMP_DIAGNOSTIC_SUGGESTIONS: Readonly<Record<EmpDiagnosticCode, stri
   ELECTRICAL_DEF_MISSING: "Add a valid definition line after .ELECTRICAL.",
   ELECTRICAL_BLOCK_UNCLOSED: "Add .END_ELECTRICAL before EOF.",
   PLACE_REGION_UNCLOSED: "Add .END_PLACE_REGION before .END_ELECTRICAL or EOF.",
+  END_MECHANICAL_UNEXPECTED: "Remove unexpected .END_MECHANICAL or add matching .MECHANICAL.",
+  MECHANICAL_BLOCK_IMPLICIT_CLOSE: "Close each .MECHANICAL block before starting the next block.",
+  MECHANICAL_DEF_INVALID: 'Use definition format: "Package" "PartNumber" MM <height>.',
+  MECHANICAL_DEF_MISSING: "Add a valid definition line after .MECHANICAL.",
+  MECHANICAL_BLOCK_UNCLOSED: "Add .END_MECHANICAL before EOF.",
   VALUE_OUT_OF_RANGE: "Keep every outline point and height within 1 km (1,000,000 mm).",
 };
 

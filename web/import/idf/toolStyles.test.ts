@@ -54,7 +54,8 @@ const CASES: BoardFacts[] = [
     parts: {
       "LM358 DUAL::SOIC 8": [68 * THOU, 200 * THOU, 150 * THOU],
       "10K::0603": [20 * THOU, 60 * THOU, 30 * THOU],
-      "FID1MM::FIDUCIAL": [undefined, undefined, undefined],
+      // A mechanical block: read like an electrical one, a circle 40 thou across.
+      "FID1MM::FIDUCIAL": [1 * THOU, 40 * THOU, 40 * THOU],
       "IRF540::TO220": [undefined, undefined, undefined],
     },
     // Closing points that repeat the first are not kept.

@@ -103,6 +103,7 @@ export interface BoardOutlineSectionResult {
 }
 
 export interface EmpDefinition {
+  /** The raw `.ELECTRICAL` or `.MECHANICAL` line. */
   headerLine: string;
   defLine: string;
   endLine: string;
@@ -112,6 +113,8 @@ export interface EmpDefinition {
   heightMm?: number;
   geometryLines: string[];
   propLines: string[];
+  /** A `.MECHANICAL` block (heat sink, bracket, shield); absent for an electrical one. */
+  mechanical?: true;
 }
 
 export interface EmpParseResult {
