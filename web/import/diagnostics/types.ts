@@ -33,6 +33,8 @@ export type EmnDiagnosticCode =
   | "PLACEMENT_COORDINATE_INVALID"
   | "PLACEMENT_SIDE_INVALID"
   | "PLACEMENT_ROTATION_INVALID"
+  | "PLACEMENT_MATCHED_BY_GEOMETRY_NAME"
+  | "PLACEMENT_OUTLINE_MISSING"
   | "UNIT_UNKNOWN"
   | "VALUE_OUT_OF_RANGE";
 
@@ -90,6 +92,8 @@ export const EMN_DIAGNOSTIC_LEVELS: Readonly<Record<EmnDiagnosticCode, Diagnosti
   PLACEMENT_COORDINATE_INVALID: "error",
   PLACEMENT_SIDE_INVALID: "warning",
   PLACEMENT_ROTATION_INVALID: "error",
+  PLACEMENT_MATCHED_BY_GEOMETRY_NAME: "warning",
+  PLACEMENT_OUTLINE_MISSING: "warning",
   UNIT_UNKNOWN: "warning",
   VALUE_OUT_OF_RANGE: "error",
 };
@@ -126,6 +130,8 @@ export const EMN_DIAGNOSTIC_SUGGESTIONS: Readonly<Record<EmnDiagnosticCode, stri
   PLACEMENT_COORDINATE_INVALID: "Use valid numeric x/y coordinates for placement.",
   PLACEMENT_SIDE_INVALID: "Use TOP or BOTTOM for placement side.",
   PLACEMENT_ROTATION_INVALID: "Use numeric mounting offset and rotation values for placement.",
+  PLACEMENT_MATCHED_BY_GEOMETRY_NAME: "Write each placement's package and part number as its library block names them.",
+  PLACEMENT_OUTLINE_MISSING: "Add a library block with an outline for each placed package and part number.",
   UNIT_UNKNOWN: "Use MM or THOU as the board file's unit.",
   VALUE_OUT_OF_RANGE: "Keep every coordinate, size and thickness within 1 km (1,000,000 mm) of the origin.",
 };

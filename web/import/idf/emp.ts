@@ -106,7 +106,7 @@ interface OpenBlock {
 }
 
 /** The definitions of a library file with their issues, and the unit each definition record named. */
-interface EmpBlocks {
+export interface EmpBlocks {
   components: EmpDefinition[];
   units: ("MM" | "THOU" | undefined)[];
   diagnostics: ImportDiagnostic[];

@@ -9,7 +9,10 @@ import type { BoardSection, BoardSectionKind, GeoPoint, IdfOwner, PcbProject, Pl
 import { buildDefaultStackup } from "@/project/stackup";
 import { dropRepeatedPointsOfLoops } from "@/project/geometry/loopPoints";
 
-import { hasEmpPartGeometry, parseEmpPartGeometry, readEmpBlocks } from "./emp";
+import { hasEmpPartGeometry, parseEmpPartGeometry, readEmpBlocks, type EmpBlocks } from "./emp";
+import { idfPartKey, idfPartKeyPart } from "./partKey";
+
+export { idfPartKey, idfPartKeyPart };
 import { modelReachInUnit, scanEmnSections } from "./emn";
 import { leadingInteger, leadingNumber, splitIdfLines, tokenizeIdfRecord } from "./fields";
 import { readIdfUnitWord, readIdfVersion } from "./header";
@@ -20,19 +23,6 @@ import type { EmnParseResult } from "./types";
 const THOU_TO_MM = 0.0254;
 const PART_MATERIAL = "Typical Plastic Package";
 const KEPT_SECTION_KINDS: readonly BoardSectionKind[] = ["routeKeepout", "placeKeepout", "viaKeepout", "placeRegion"];
-
-/** One quote removed at each end on its own, then trimmed. */
-export function idfPartKeyPart(text: string | null | undefined): string {
-  let s = text ?? "";
-  if (s.startsWith('"') || s.startsWith("'")) s = s.slice(1);
-  if (s.endsWith('"') || s.endsWith("'")) s = s.slice(0, -1);
-  return s.trim();
-}
-
-/** The part id of an IDF part: part number, then package name. */
-export function idfPartKey(partNumber: string | null | undefined, packageType: string | null | undefined): string {
-  return `${idfPartKeyPart(partNumber)}::${idfPartKeyPart(packageType)}`;
-}
 
 function sectionOwner(owner: IdfOwner | undefined): IdfOwner {
   return owner === "MCAD" || owner === "ECAD" ? owner : "UNOWNED";
@@ -174,11 +164,11 @@ export interface EmpPartData {
  * are read into points (a library file often defines many more parts than the board places);
  * the others are only checked for having an outline at all.
  */
-export function collectEmpPartData(empText: string, wanted?: (key: string) => boolean): EmpPartData {
+export function collectEmpPartData(empText: string | EmpBlocks, wanted?: (key: string) => boolean): EmpPartData {
   const outlines = new Map<string, GeoPoint[][]>();
   const heights = new Map<string, number>();
   const unreadOutlines = new Set<string>();
-  const { components, units, diagnostics } = readEmpBlocks(empText);
+  const { components, units, diagnostics } = typeof empText === "string" ? readEmpBlocks(empText) : empText;
   for (let i = 0; i < components.length; i++) {
     const definition = components[i];
     const key = idfPartKey(definition.partNumber, definition.packageType);
@@ -205,23 +195,26 @@ export function collectEmpPartData(empText: string, wanted?: (key: string) => bo
   return { outlines, heights, outlineCount: outlines.size + unreadOutlines.size, errorCount };
 }
 
-/** Gives the project's parts their library outlines, planar sizes and heights, in place. */
-export function applyEmpPartData(project: PcbProject, data: EmpPartData): void {
-  for (const [key, outline] of data.outlines) {
-    const part = getOwn(project.parts, key);
-    if (part === undefined) continue;
-    part.geometry = outline;
-    // A full circle (idfcyl writes a cylinder as centre and rim point) or an arc bulge reaches past
-    // its end points.
-    const extent = boardOutlineExtent(outline);
-    const length = extent ? extent.maxX - extent.minX : 0;
-    const width = extent ? extent.maxY - extent.minY : 0;
-    if (!(part.lengthMm !== undefined && part.lengthMm > 0)) part.lengthMm = length;
-    if (!(part.widthMm !== undefined && part.widthMm > 0)) part.widthMm = width;
-  }
+/**
+ * Gives the project's parts their library outlines, planar sizes and heights, in place. A part
+ * id in `aliases` takes the data of the library key it names (a block found by geometry name).
+ */
+export function applyEmpPartData(project: PcbProject, data: EmpPartData, aliases: ReadonlyMap<string, string> = new Map()): void {
   for (const id of Object.keys(project.parts)) {
-    const height = data.heights.get(id);
     const part = project.parts[id];
+    const key = aliases.get(id) ?? id;
+    const outline = data.outlines.get(key);
+    if (outline !== undefined) {
+      part.geometry = outline;
+      // A full circle (idfcyl writes a cylinder as centre and rim point) or an arc bulge reaches past
+      // its end points.
+      const extent = boardOutlineExtent(outline);
+      const length = extent ? extent.maxX - extent.minX : 0;
+      const width = extent ? extent.maxY - extent.minY : 0;
+      if (!(part.lengthMm !== undefined && part.lengthMm > 0)) part.lengthMm = length;
+      if (!(part.widthMm !== undefined && part.widthMm > 0)) part.widthMm = width;
+    }
+    const height = data.heights.get(key);
     if (height === undefined) continue;
     if (!(typeof part.heightMm === "number" && Number.isFinite(part.heightMm) && part.heightMm > 0)) part.heightMm = height;
   }

@@ -86,6 +86,8 @@ export interface EmnParseResult {
   /** Each outline-like section as it occurs, in file order. */
   regions: EmnRegion[];
   components: EmnPlacement[];
+  /** Each placement's header position in the placement section (1-based), as its issues count lines. */
+  placementLines: number[];
   outlineLoops: BoardOutlinePoint[][];
   holes: ParsedDrilledHole[];
   stats: PcbStats;
