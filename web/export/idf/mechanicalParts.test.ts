@@ -2,7 +2,7 @@
 // keep their library outline and height in every output: the views' model, the STEP export's
 // project, the whole-board ECXML as xmllint reads it, and the cleaned IDF as idf2vrml and our own
 // importer read it back.
-import { writeFileSync } from "node:fs";
+import { existsSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import JSZip from "jszip";
 import { describe, expect, it } from "vitest";
@@ -18,7 +18,17 @@ import { exportCleanedEcxmlFromCanonicalProject } from "@/export/ecxml/writers";
 import { filterProjectForStepExport } from "@/export/step/stepExport";
 import { polygonExtent } from "@/export/layerMap/raster";
 
-import { compareUtf8, hasTool, READERS_REQUIRED, readVrmlBodies, runIdf2vrml, withTempFolder, xmllintString } from "../testReaders";
+import {
+  compareUtf8,
+  hasTool,
+  READERS_REQUIRED,
+  readStepSolids,
+  readVrmlBodies,
+  runIdf2vrml,
+  STEP_PROBE,
+  withTempFolder,
+  xmllintString,
+} from "../testReaders";
 import { exportIdfFromCanonicalProject } from "./cleanedIdf";
 
 const THOU = 0.0254;
@@ -165,5 +175,17 @@ describe("mechanical parts of an IDF pair", () => {
         expect(reread.height, ref).toBeCloseTo(body.height, 6);
       }
     });
+  }, 60_000);
+
+  it.skipIf(!READERS_REQUIRED && !existsSync(STEP_PROBE))("keep them in the STEP solids, as OpenCASCADE reads them", async () => {
+    const project = imported();
+    const solids = await withTempFolder("tobrisk-mechanical-step-", (folder) => readStepSolids(folder, project));
+    for (const [ref, body] of Object.entries(BODIES)) {
+      const solid = solids.find((s) => s.name === ref);
+      expect(solid, ref).toBeDefined();
+      const [minX, minY, minZ, maxX, maxY, maxZ] = solid!.box;
+      expectBox({ minX, minY, maxX, maxY }, ref, "STEP");
+      expect(maxZ - minZ, ref).toBeCloseTo(body.height, 5);
+    }
   }, 60_000);
 });

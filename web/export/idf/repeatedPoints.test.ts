@@ -10,7 +10,9 @@ import { buildProjectFromOdbPreview, fillPartShapesFromSizes } from "@/import/od
 import { normalizePcbProject } from "@/project/normalize";
 import { polygonExtent } from "@/export/layerMap/raster";
 
-import { compareUtf8, hasTool, READERS_REQUIRED, readVrmlBodies, runIdf2vrml, withTempFolder } from "../testReaders";
+import { existsSync } from "node:fs";
+
+import { compareUtf8, hasTool, READERS_REQUIRED, readStepSolids, readVrmlBodies, runIdf2vrml, STEP_PROBE, withTempFolder } from "../testReaders";
 import { exportIdfFromCanonicalProject } from "./cleanedIdf";
 
 const THICKNESS = 1.6;
@@ -64,6 +66,15 @@ const BODIES: Record<string, { minX: number; maxX: number; minY: number; maxY: n
 };
 
 const readerMissing = !READERS_REQUIRED && !hasTool("idf2vrml", ["-h"]);
+const stepProbeMissing = !READERS_REQUIRED && !existsSync(STEP_PROBE);
+
+async function importedProject() {
+  const preview = await parseOdbPreview(await odbArchive(KICAD_JOB, "kicad.tgz"));
+  const built = buildProjectFromOdbPreview(preview, "MM");
+  fillPartShapesFromSizes(built, preview.components);
+  built.board.thicknessMm = THICKNESS;
+  return normalizePcbProject(built);
+}
 
 describe("loops with repeated points from a KiCad ODB++ job", () => {
   it("enter the model with every point once", async () => {
@@ -74,11 +85,7 @@ describe("loops with repeated points from a KiCad ODB++ job", () => {
   });
 
   it.skipIf(readerMissing)("give a cleaned IDF that idf2vrml reads without a word, every body within 1 µm", async () => {
-    const preview = await parseOdbPreview(await odbArchive(KICAD_JOB, "kicad.tgz"));
-    const built = buildProjectFromOdbPreview(preview, "MM");
-    fillPartShapesFromSizes(built, preview.components);
-    built.board.thicknessMm = THICKNESS;
-    const project = normalizePcbProject(built);
+    const project = await importedProject();
     const idf = await exportIdfFromCanonicalProject({ project, sourceFileName: "kicad.tgz" });
     const zip = await JSZip.loadAsync(new Uint8Array(await idf.blob.arrayBuffer()));
     const files = new Map<string, string>();
@@ -99,5 +106,19 @@ describe("loops with repeated points from a KiCad ODB++ job", () => {
         expect(Math.abs(found[side as keyof typeof found] - value), `${ref} ${side}: ${found[side as keyof typeof found]}`).toBeLessThan(0.001);
       }
     });
+  }, 60_000);
+
+  it.skipIf(stepProbeMissing)("give STEP solids that OpenCASCADE reads back, every body within 1 µm", async () => {
+    const project = await importedProject();
+    const solids = await withTempFolder("tobrisk-repeated-step-", (folder) => readStepSolids(folder, project));
+    for (const [ref, body] of Object.entries(BODIES)) {
+      const solid = solids.find((s) => s.name === ref);
+      expect(solid, ref).toBeDefined();
+      const [minX, minY, minZ, maxX, maxY, maxZ] = solid!.box;
+      const found = { minX, minY, minZ, maxX, maxY, maxZ };
+      for (const [side, value] of Object.entries(body)) {
+        expect(Math.abs(found[side as keyof typeof found] - value), `${ref} ${side}: ${found[side as keyof typeof found]}`).toBeLessThan(0.001);
+      }
+    }
   }, 60_000);
 });
