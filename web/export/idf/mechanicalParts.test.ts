@@ -1,19 +1,18 @@
 // Mechanical parts of an IDF pair (a transformer core with an empty part number, a heat sink)
-// keep their library outline and height in every output: the views' model, the STEP export's
+// keep their library outline and height in every output: the views' placement rule, the STEP export's
 // project, the whole-board ECXML as xmllint reads it, and the cleaned IDF as idf2vrml and our own
 // importer read it back.
 import { existsSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import JSZip from "jszip";
 import { describe, expect, it } from "vitest";
-import { Vector3 } from "three";
 
 import { buildIdfProjectFromTexts } from "@/import/idf/importFlow";
 import { boardOutlineExtent } from "@/project/outlineExtent";
 import { normalizePcbProject } from "@/project/normalize";
 import { footprintLoopsOf } from "@/project/geometry/footprintLoops";
 import type { PcbProject } from "@/project/types";
-import { componentMatrix } from "@/home/views/3d/ComponentInstances";
+import { componentHeightMm, localToBoardOffset, resolveComponent3dPlacement } from "@/project/placement";
 import { exportCleanedEcxmlFromCanonicalProject } from "@/export/ecxml/writers";
 import { filterProjectForStepExport } from "@/export/step/stepExport";
 import { polygonExtent } from "@/export/layerMap/raster";
@@ -108,14 +107,18 @@ function expectBox(found: { minX: number; maxX: number; minY: number; maxY: numb
   }
 }
 
-/** Where the views' rule puts a component's footprint, and how tall its 3D body is. */
+/** Where the views' placement rule puts a component's footprint, and how tall its body is. */
 function modelBody(project: PcbProject, ref: string) {
   const instance = project.instances[ref];
   const part = project.parts[instance.partId];
-  const matrix = componentMatrix({ instance, part }, THICKNESS, project.metadata.sourceFormat);
-  const points = footprintLoopsOf(part).flatMap((loop) => loop.map((p) => new Vector3(p.x, p.y, 0).applyMatrix4(matrix)));
-  const up = new Vector3(0, 0, 1).applyMatrix4(matrix).sub(new Vector3(0, 0, 0).applyMatrix4(matrix));
-  return { box: polygonExtent(points), height: up.length() };
+  const points = footprintLoopsOf(part).flatMap((loop) =>
+    loop.map((p) => {
+      const o = localToBoardOffset(p.x, p.y, instance.rotation, instance.side, project.metadata.sourceFormat);
+      return { x: instance.x + o.x, y: instance.y + o.y };
+    }),
+  );
+  const height = resolveComponent3dPlacement(instance.side, componentHeightMm(instance, part), THICKNESS).heightMm;
+  return { box: polygonExtent(points), height };
 }
 
 const readersMissing = !READERS_REQUIRED && !(hasTool("xmllint", ["--version"]) && hasTool("idf2vrml", ["-h"]));
