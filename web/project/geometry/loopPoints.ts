@@ -35,12 +35,11 @@ export function dropRepeatedLoopPoints<P extends PlanarPoint>(loop: P[], mmPerUn
     kept?.push(point);
     last = point;
   }
+  const closing = (l: readonly P[]) => l.length > 2 && isStraightAngle(contourAngle(l[l.length - 1])) && near(l[l.length - 1], l[0]);
+  // Most loops drop nothing: they are returned without a copy.
+  if (kept === undefined && !closing(loop)) return loop;
   const out = kept ?? loop.slice();
-  while (out.length > 2) {
-    const closing = out[out.length - 1];
-    if (!isStraightAngle(contourAngle(closing)) || !near(closing, out[0])) break;
-    out.pop();
-  }
+  while (closing(out)) out.pop();
   if (out.length < 3 || out.length === loop.length) return loop;
   return out;
 }
