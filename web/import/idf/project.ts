@@ -11,14 +11,14 @@ import { dropRepeatedPointsOfLoops } from "@/project/geometry/loopPoints";
 
 import { hasEmpPartGeometry, parseEmpPartGeometry, readEmpBlocks, type EmpBlocks } from "./emp";
 import { idfPartKey, idfPartKeyPart } from "./partKey";
-
-export { idfPartKey, idfPartKeyPart };
 import { modelReachInUnit, scanEmnSections } from "./emn";
 import { leadingInteger, leadingNumber, splitIdfLines, tokenizeIdfRecord } from "./fields";
 import { readIdfUnitWord, readIdfVersion } from "./header";
 import { isHoleWithinReach, parseDrilledHoleLine } from "./holes";
 import { DEFAULT_BOARD_THICKNESS_MM, outlineLoopsToIdfLines, parseBoardOutlineSectionDetailed } from "./outline";
 import type { EmnParseResult } from "./types";
+
+export { idfPartKey, idfPartKeyPart };
 
 const THOU_TO_MM = 0.0254;
 const PART_MATERIAL = "Typical Plastic Package";
