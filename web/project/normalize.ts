@@ -2,8 +2,8 @@
 // kept sections, and a planar size for every part without footprint geometry. Runs on every
 // change of the store's project, so it copies only what changes: an unchanged branch keeps its
 // identity and a normalised project comes back as the very same object.
-import { POINT_MERGE_DISTANCE_MM, SECTION_KINDS_NEVER_KEPT } from "./constants";
-import { contourAngle, isFullCircleAngle, isStraightAngle } from "./contour";
+import { SECTION_KINDS_NEVER_KEPT } from "./constants";
+import { dropRepeatedPointsOfLoops } from "./geometry/loopPoints";
 import { createKeyedRecord } from "./keyed";
 import { resolveComponentPlanarSize } from "./placement";
 import type {
@@ -17,38 +17,8 @@ import type {
 } from "./types";
 import { isPositiveNumber } from "./numbers";
 
-function withinMergeDistance(a: { x: number; y: number }, b: { x: number; y: number }): boolean {
-  return Math.hypot(a.x - b.x, a.y - b.y) < POINT_MERGE_DISTANCE_MM;
-}
-
-/** Drops repeated points and a straight closing point; the loop itself when nothing drops. */
-function cleanOutlineLoop(loop: BoardOutlinePoint[]): BoardOutlinePoint[] {
-  if (loop.length < 3) return loop;
-  const kept: BoardOutlinePoint[] = [loop[0]];
-  for (let i = 1; i < loop.length; i++) {
-    const point = loop[i];
-    // A full circle's point may sit on its centre's neighbour; it is never a repeat.
-    if (!isFullCircleAngle(contourAngle(point)) && withinMergeDistance(point, kept[kept.length - 1])) continue;
-    kept.push(point);
-  }
-  while (kept.length > 2) {
-    const last = kept[kept.length - 1];
-    if (!isStraightAngle(contourAngle(last)) || !withinMergeDistance(last, kept[0])) break;
-    kept.pop();
-  }
-  if (kept.length < 3 || kept.length === loop.length) return loop;
-  return kept;
-}
-
 export function normalizeBoardOutlineLoops(loops: BoardOutlinePoint[][] | null | undefined): BoardOutlinePoint[][] {
-  if (!Array.isArray(loops)) return [];
-  let result: BoardOutlinePoint[][] | null = null;
-  for (let i = 0; i < loops.length; i++) {
-    const cleaned = Array.isArray(loops[i]) ? cleanOutlineLoop(loops[i]) : loops[i];
-    if (cleaned !== loops[i] && result === null) result = loops.slice(0, i);
-    if (result !== null) result.push(cleaned);
-  }
-  return result ?? loops;
+  return Array.isArray(loops) ? dropRepeatedPointsOfLoops(loops) : [];
 }
 
 function isNeverKept(section: BoardSection): boolean {

@@ -19,6 +19,8 @@ import { bytesBlob, type ExportFileResult } from "../exportFile";
 import { safeNamePart, sanitizeIdfName, stripLastExtension } from "../fileNames";
 import { singleLineText } from "../safeText";
 import { convexHullOfLoops } from "./convexHull";
+import { idfGeometryNames } from "./geometryNames";
+import { idfReachError, valuesPastIdfReach } from "./idfReach";
 import { orientIdfLoops } from "./loopDirection";
 import { isFiniteNumber } from "@/project/numbers";
 import { instancePowerW } from "@/project/power";
@@ -90,7 +92,9 @@ function orientedSectionLines(lines: readonly string[]): readonly string[] {
   if (loops === undefined || loops.length === 0) return lines;
   const closed = closeIdfLoops(loops.map((l) => l.points));
   const oriented = orientIdfLoops(closed);
-  if (oriented.every((loop, k) => loop.every((p, i) => p === closed[k][i]))) return lines;
+  // Kept only when no loop had to be closed or turned.
+  const unchanged = oriented.every((loop, k) => loop.length === loops[k].points.length && loop.every((p, i) => p === closed[k][i]));
+  if (unchanged) return lines;
   const out: string[] = [];
   oriented.forEach((loop, k) => {
     for (const p of loop) out.push(`${loops[k].label} ${formatIdfNumber(p.x)} ${formatIdfNumber(p.y)} ${formatIdfNumber(p.angle ?? 0)}`);
@@ -198,23 +202,13 @@ function quoted(text: string | undefined, fallback: string): string {
   return `"${sanitizeIdfName(text, fallback)}"`;
 }
 
-/**
- * The geometry name a component's placement and library outline share. An IDF outline carries
- * one height, so a component whose own height differs from its part's names an outline of its
- * own: the package name with "_H" and that height.
- */
-function idfGeometryName({ instance, part }: ExportComponent): string | undefined {
-  const own = componentHeightMm(instance, part);
-  if (own === undefined || own === part?.heightMm) return part?.packageType;
-  return `${part?.packageType ?? "UNKNOWN_PKG"}_H${Number(own.toFixed(6))}`;
-}
-
 function placementLines(components: readonly ExportComponent[], sourceFormat: string | undefined): string[] {
   const lines: string[] = [];
+  const geometryNames = idfGeometryNames(components);
   for (const component of components) {
     const { instance, part } = component;
     lines.push(
-      [quoted(idfGeometryName(component), "UNKNOWN_PKG"), quoted(part?.partNumber, "UNKNOWN_PART"), quoted(instance.refDes, "UNKNOWN_REF")].join(" "),
+      [`"${geometryNames.get(component)}"`, quoted(part?.partNumber, "UNKNOWN_PART"), quoted(instance.refDes, "UNKNOWN_REF")].join(" "),
     );
     const status = (instance.placementStatus ?? "PLACED").trim().toUpperCase();
     lines.push(
@@ -274,8 +268,9 @@ function appendLines(lines: string[], items: readonly string[]): void {
 export function buildCleanedEmp(components: readonly ExportComponent[], timestamp: string): string {
   const lines = [".HEADER", `LIBRARY_FILE 3.0 "${EDITION.productName}" ${timestamp} 1`, ".END_HEADER"];
   const representatives = new Map<string, ExportComponent>();
+  const geometryNames = idfGeometryNames(components);
   for (const component of components) {
-    const key = `${idfGeometryName(component) ?? ""}|||${component.part?.partNumber ?? ""}`;
+    const key = `${geometryNames.get(component)}|||${component.part?.partNumber ?? ""}`;
     if (!representatives.has(key)) representatives.set(key, component);
   }
   for (const component of representatives.values()) {
@@ -285,7 +280,7 @@ export function buildCleanedEmp(components: readonly ExportComponent[], timestam
     const height = resolveComponent3dPlacement(instance.side, componentHeightMm(instance, part), 0).heightMm;
     lines.push(
       ".ELECTRICAL",
-      `${quoted(idfGeometryName(component), "UNKNOWN_PKG")} ${quoted(part.partNumber, "UNKNOWN_PART")} MM ${formatIdfNumber(height)}`,
+      `"${geometryNames.get(component)}" ${quoted(part.partNumber, "UNKNOWN_PART")} MM ${formatIdfNumber(height)}`,
       ...outlineLoopsToIdfLines(orientIdfLoops(closeIdfLoops([outline]))),
     );
     const watts = instancePowerW(instance, part);
@@ -307,6 +302,8 @@ export async function exportIdfFromCanonicalProject(args: CleanedIdfArgs): Promi
   const now = args.now ?? new Date();
   const timestamp = formatIdfTimestamp(now);
   const components = collectActiveComponents(args.project);
+  const pastReach = valuesPastIdfReach(args.project, components, args.thicknessOverrideMm);
+  if (pastReach.length > 0) throw idfReachError(pastReach);
   const source = args.sourceFileName == null ? "" : stripLastExtension(args.sourceFileName);
   const base = safeNamePart(sanitizeIdfName(source, `${EDITION.productName.toLowerCase()}_project`));
   const bytes = await writeArchive(

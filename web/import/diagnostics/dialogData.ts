@@ -3,6 +3,7 @@
 import type { NamedTextFile } from "@/project/store";
 import { parseEmn } from "../idf/emn";
 import { parseEmpDetailed } from "../idf/emp";
+import { libraryPartIssues, resolveLibraryParts } from "../idf/libraryParts";
 import { buildIdfDiagnosticsExportPayload, type IdfDiagnosticsExportPayload } from "./idfPayload";
 import {
   buildEmptyDiagnosticsPayload,
@@ -50,8 +51,10 @@ export async function buildIdfDiagnosticsPayloadFromFiles(
 ): Promise<{ payload: IdfDiagnosticsExportPayload; emnComponentCount: number; empDefinitionCount?: number }> {
   const emn = parseEmn(await emnFile.text());
   const emp = empFile ? parseEmpDetailed(await empFile.text()) : null;
+  // The pair's own warnings (outlines found by geometry name, default bodies) follow the board file's.
+  const library = libraryPartIssues(emn, resolveLibraryParts(emn.components, emp?.components ?? null), empFile?.name ?? null);
   const payload = buildIdfDiagnosticsExportPayload({
-    emnDiagnostics: emn.diagnostics ?? [],
+    emnDiagnostics: [...(emn.diagnostics ?? []), ...library],
     sourceFileName: emnFile.name,
     empDiagnostics: emp?.diagnostics,
     empSourceFileName: empFile?.name,

@@ -33,6 +33,8 @@ export type EmnDiagnosticCode =
   | "PLACEMENT_COORDINATE_INVALID"
   | "PLACEMENT_SIDE_INVALID"
   | "PLACEMENT_ROTATION_INVALID"
+  | "PLACEMENT_MATCHED_BY_GEOMETRY_NAME"
+  | "PLACEMENT_OUTLINE_MISSING"
   | "UNIT_UNKNOWN"
   | "VALUE_OUT_OF_RANGE";
 
@@ -43,6 +45,11 @@ export type EmpDiagnosticCode =
   | "ELECTRICAL_DEF_MISSING"
   | "ELECTRICAL_BLOCK_UNCLOSED"
   | "PLACE_REGION_UNCLOSED"
+  | "END_MECHANICAL_UNEXPECTED"
+  | "MECHANICAL_BLOCK_IMPLICIT_CLOSE"
+  | "MECHANICAL_DEF_INVALID"
+  | "MECHANICAL_DEF_MISSING"
+  | "MECHANICAL_BLOCK_UNCLOSED"
   | "VALUE_OUT_OF_RANGE";
 
 export type OdbDiagnosticCode =
@@ -87,6 +94,8 @@ export const EMN_DIAGNOSTIC_LEVELS: Readonly<Record<EmnDiagnosticCode, Diagnosti
   PLACEMENT_COORDINATE_INVALID: "error",
   PLACEMENT_SIDE_INVALID: "warning",
   PLACEMENT_ROTATION_INVALID: "error",
+  PLACEMENT_MATCHED_BY_GEOMETRY_NAME: "warning",
+  PLACEMENT_OUTLINE_MISSING: "warning",
   UNIT_UNKNOWN: "warning",
   VALUE_OUT_OF_RANGE: "error",
 };
@@ -98,6 +107,11 @@ export const EMP_DIAGNOSTIC_LEVELS: Readonly<Record<EmpDiagnosticCode, Diagnosti
   ELECTRICAL_DEF_MISSING: "error",
   ELECTRICAL_BLOCK_UNCLOSED: "error",
   PLACE_REGION_UNCLOSED: "error",
+  END_MECHANICAL_UNEXPECTED: "warning",
+  MECHANICAL_BLOCK_IMPLICIT_CLOSE: "error",
+  MECHANICAL_DEF_INVALID: "error",
+  MECHANICAL_DEF_MISSING: "error",
+  MECHANICAL_BLOCK_UNCLOSED: "error",
   VALUE_OUT_OF_RANGE: "error",
 };
 
@@ -118,6 +132,8 @@ export const EMN_DIAGNOSTIC_SUGGESTIONS: Readonly<Record<EmnDiagnosticCode, stri
   PLACEMENT_COORDINATE_INVALID: "Use valid numeric x/y coordinates for placement.",
   PLACEMENT_SIDE_INVALID: "Use TOP or BOTTOM for placement side.",
   PLACEMENT_ROTATION_INVALID: "Use numeric mounting offset and rotation values for placement.",
+  PLACEMENT_MATCHED_BY_GEOMETRY_NAME: "Write each placement's package and part number as its library block names them.",
+  PLACEMENT_OUTLINE_MISSING: "Add a library block with an outline for each placed package and part number.",
   UNIT_UNKNOWN: "Use MM or THOU as the board file's unit.",
   VALUE_OUT_OF_RANGE: "Keep every coordinate, size and thickness within 1 km (1,000,000 mm) of the origin.",
 };
@@ -129,6 +145,11 @@ export const EMP_DIAGNOSTIC_SUGGESTIONS: Readonly<Record<EmpDiagnosticCode, stri
   ELECTRICAL_DEF_MISSING: "Add a valid definition line after .ELECTRICAL.",
   ELECTRICAL_BLOCK_UNCLOSED: "Add .END_ELECTRICAL before EOF.",
   PLACE_REGION_UNCLOSED: "Add .END_PLACE_REGION before .END_ELECTRICAL or EOF.",
+  END_MECHANICAL_UNEXPECTED: "Remove unexpected .END_MECHANICAL or add matching .MECHANICAL.",
+  MECHANICAL_BLOCK_IMPLICIT_CLOSE: "Close each .MECHANICAL block before starting the next block.",
+  MECHANICAL_DEF_INVALID: 'Use definition format: "Package" "PartNumber" MM <height>.',
+  MECHANICAL_DEF_MISSING: "Add a valid definition line after .MECHANICAL.",
+  MECHANICAL_BLOCK_UNCLOSED: "Add .END_MECHANICAL before EOF.",
   VALUE_OUT_OF_RANGE: "Keep every outline point and height within 1 km (1,000,000 mm).",
 };
 

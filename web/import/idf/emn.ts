@@ -7,7 +7,7 @@ import { isKnownLinearUnit, linearUnitToMmScale } from "@/project/units";
 import { buildEmnDiagnosticsReport } from "../diagnostics/report";
 import { emnDiagnostic, type ImportDiagnostic } from "../diagnostics/types";
 import { isBlank, isIdfComment, splitFields, splitIdfLines } from "./fields";
-import { readIdfUnitWord } from "./header";
+import { readIdfUnitWord, readIdfVersion } from "./header";
 import { parseDrilledHolesSectionDetailed } from "./holes";
 import { calculateBoardStats, parseBoardOutlineSectionDetailed } from "./outline";
 import { parseEmnPlacements } from "./placement";
@@ -202,7 +202,7 @@ export function parseEmn(text: string): EmnParseResult {
   const reach = modelReachInUnit(unit);
   const outline = parseBoardOutlineSectionDetailed(scan.sections.boardOutline, reach);
   const holes = parseDrilledHolesSectionDetailed(scan.sections.drilledHoles, reach);
-  const placements = parseEmnPlacements(scan.sections.placementRaw, reach);
+  const placements = parseEmnPlacements(scan.sections.placementRaw, reach, readIdfVersion(scan.sections.header));
   const diagnostics = [
     ...scan.issues,
     ...unknownUnitIssue(lines, scan.sections.header, unit),
@@ -215,6 +215,7 @@ export function parseEmn(text: string): EmnParseResult {
     sectionOwners: scan.sectionOwners,
     regions: scan.regions,
     components: placements.components,
+    placementLines: placements.headerLines,
     outlineLoops: outline.result.outlineLoops,
     holes: holes.holes,
     stats: calculateBoardStats(outline.result.outlineLoops, outline.result.thickness),

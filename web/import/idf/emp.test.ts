@@ -68,11 +68,28 @@ describe("library blocks", () => {
     expect(Object.hasOwn(def, "heightMm")).toBe(heightMm !== undefined);
   });
 
-  it("ignores mechanical blocks and everything outside electrical blocks", () => {
-    const text = file(".MECHANICAL", '"HS" "HS-1" MM 5', "0 0 0 0", ".END_MECHANICAL", "stray", ".ELECTRICAL", '"A" "B"', ".END_ELECTRICAL");
+  it("reads a mechanical block as an electrical one, and nothing outside a block", () => {
+    const text = file(
+      ".MECHANICAL",
+      '"EPS_B66285E" "" THOU 98.4',
+      "0 0 0 0",
+      "0 641.7 0 0",
+      "0 641.7 889.8 0",
+      ".END_MECHANICAL",
+      "stray",
+      ".ELECTRICAL",
+      '"A" "B"',
+      ".END_ELECTRICAL",
+    );
     const { components, diagnostics } = parseEmpDetailed(text);
-    expect(components.map((d) => d.partNumber)).toEqual(["B"]);
     expect(diagnostics).toEqual([]);
+    expect(components.map((d) => [d.packageType, d.partNumber, d.mechanical])).toEqual([
+      ["EPS_B66285E", "", true],
+      ["A", "B", undefined],
+    ]);
+    expect(components[0].heightMm).toBeCloseTo(98.4 * 0.0254, 12);
+    expect(components[0].geometryLines).toEqual(["0 0 0 0", "0 641.7 0 0", "0 641.7 889.8 0"]);
+    expect(components[0].endLine).toBe(".END_MECHANICAL");
   });
 
   it("keeps place-region lines out of the outline", () => {
@@ -134,6 +151,43 @@ describe("library blocks", () => {
       issues: [
         ["error", "ELECTRICAL_BLOCK_UNCLOSED", "Unclosed .ELECTRICAL block at EOF.", 3, ".ELECTRICAL"],
         ["error", "PLACE_REGION_UNCLOSED", "Unclosed .PLACE_REGION block at EOF.", 3, undefined],
+      ],
+      recorded: [],
+    },
+    // Mechanical blocks get the same checks under their own codes.
+    {
+      name: "a mechanical block opened inside another",
+      text: file(".MECHANICAL", '"H" "FIRST"', ".MECHANICAL", '"H" "SECOND"', ".END_MECHANICAL", ".END_MECHANICAL"),
+      issues: [
+        ["error", "MECHANICAL_BLOCK_IMPLICIT_CLOSE", "Previous .MECHANICAL block closed implicitly.", 3, ".MECHANICAL"],
+        ["warning", "END_MECHANICAL_UNEXPECTED", "Unexpected .END_MECHANICAL.", 6, ".END_MECHANICAL"],
+      ],
+      recorded: ["SECOND"],
+    },
+    {
+      name: "a mechanical block without a definition line, and one without a valid one",
+      text: file(".MECHANICAL", ".END_MECHANICAL", ".MECHANICAL", "heat sink", ".END_MECHANICAL"),
+      issues: [
+        ["error", "MECHANICAL_DEF_MISSING", "Missing definition line in .MECHANICAL block.", 2, ".MECHANICAL"],
+        ["error", "MECHANICAL_DEF_INVALID", "Invalid .MECHANICAL definition line.", 4, "heat sink"],
+      ],
+      recorded: [undefined],
+    },
+    {
+      name: "a mechanical block closed as an electrical one, which keeps what it holds",
+      text: file(".MECHANICAL", '"H" "HS"', ".PLACE_REGION", ".END_ELECTRICAL"),
+      issues: [
+        ["warning", "END_ELECTRICAL_UNEXPECTED", "Unexpected .END_ELECTRICAL: it closes the open .MECHANICAL block.", 4, ".END_ELECTRICAL"],
+        ["error", "PLACE_REGION_UNCLOSED", "Unclosed .PLACE_REGION block before .END_MECHANICAL.", 4, ".END_ELECTRICAL"],
+      ],
+      recorded: ["HS"],
+    },
+    {
+      name: "a mechanical block open at the end of the text",
+      text: file(".ELECTRICAL", '"A" "B"', ".MECHANICAL", '"H" "HS"'),
+      issues: [
+        ["error", "ELECTRICAL_BLOCK_IMPLICIT_CLOSE", "Previous .ELECTRICAL block closed implicitly.", 3, ".MECHANICAL"],
+        ["error", "MECHANICAL_BLOCK_UNCLOSED", "Unclosed .MECHANICAL block at EOF.", 4, ".MECHANICAL"],
       ],
       recorded: [],
     },

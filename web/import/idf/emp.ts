@@ -1,10 +1,12 @@
-// The IDF 3.0 library file (.emp): one definition per .ELECTRICAL block. Mechanical blocks, the
-// header and anything outside an electrical block are not read.
+// The IDF library file (.emp): one definition per .ELECTRICAL or .MECHANICAL block. A mechanical
+// block (a heat sink, bracket, shield or core) is read like an electrical one: its names, unit,
+// height and outline are what a thermal model needs of it. The header and anything outside a
+// block are not read.
 
 import { isWithinModelReach } from "@/project/modelReach";
 
 import { buildEmpDiagnosticsReport } from "../diagnostics/report";
-import { empDiagnostic, type ImportDiagnostic } from "../diagnostics/types";
+import { empDiagnostic, type EmpDiagnosticCode, type ImportDiagnostic } from "../diagnostics/types";
 import { computeIdfArcCenter } from "@/project/contour";
 import {
   decimalField,
@@ -87,7 +89,11 @@ function heightMmOf(record: EmpDefinitionRecord): number | undefined {
   return record.unit === "THOU" ? record.height * THOU_TO_MM : record.height;
 }
 
+/** The two kinds of component block; everything else about them reads the same. */
+type BlockKind = "ELECTRICAL" | "MECHANICAL";
+
 interface OpenBlock {
+  kind: BlockKind;
   headerLine: string;
   defLine?: string;
   packageType?: string;
@@ -100,7 +106,7 @@ interface OpenBlock {
 }
 
 /** The definitions of a library file with their issues, and the unit each definition record named. */
-interface EmpBlocks {
+export interface EmpBlocks {
   components: EmpDefinition[];
   units: ("MM" | "THOU" | undefined)[];
   diagnostics: ImportDiagnostic[];
@@ -112,18 +118,80 @@ export function parseEmpDetailed(text: string): EmpParseResult {
   return { components, diagnostics, diagnosticsReport: buildEmpDiagnosticsReport(diagnostics) };
 }
 
+/** Each check of a block, by kind: the electrical codes and texts as they always were. */
+const BLOCK_ISSUES: Record<BlockKind, {
+  implicitClose: EmpDiagnosticCode;
+  endUnexpected: EmpDiagnosticCode;
+  defInvalid: EmpDiagnosticCode;
+  defMissing: EmpDiagnosticCode;
+  unclosed: EmpDiagnosticCode;
+}> = {
+  ELECTRICAL: {
+    implicitClose: "ELECTRICAL_BLOCK_IMPLICIT_CLOSE",
+    endUnexpected: "END_ELECTRICAL_UNEXPECTED",
+    defInvalid: "ELECTRICAL_DEF_INVALID",
+    defMissing: "ELECTRICAL_DEF_MISSING",
+    unclosed: "ELECTRICAL_BLOCK_UNCLOSED",
+  },
+  MECHANICAL: {
+    implicitClose: "MECHANICAL_BLOCK_IMPLICIT_CLOSE",
+    endUnexpected: "END_MECHANICAL_UNEXPECTED",
+    defInvalid: "MECHANICAL_DEF_INVALID",
+    defMissing: "MECHANICAL_DEF_MISSING",
+    unclosed: "MECHANICAL_BLOCK_UNCLOSED",
+  },
+};
+
 // Out of the block reader's loop: a callback there that closes over the line would give every
 // line of the file a scope of its own.
-function invalidDefinition(lineNumber: number, line: string): ImportDiagnostic {
-  return empDiagnostic("ELECTRICAL_DEF_INVALID", "Invalid .ELECTRICAL definition line.", { lineNumber, line });
+function invalidDefinition(kind: BlockKind, lineNumber: number, line: string): ImportDiagnostic {
+  return empDiagnostic(BLOCK_ISSUES[kind].defInvalid, `Invalid .${kind} definition line.`, { lineNumber, line });
+}
+
+function blockKindOpened(trimmed: string): BlockKind | undefined {
+  if (trimmed === ".ELECTRICAL") return "ELECTRICAL";
+  if (trimmed === ".MECHANICAL") return "MECHANICAL";
+  return undefined;
+}
+
+function blockKindClosed(trimmed: string): BlockKind | undefined {
+  if (trimmed === ".END_ELECTRICAL") return "ELECTRICAL";
+  if (trimmed === ".END_MECHANICAL") return "MECHANICAL";
+  return undefined;
+}
+
+/** The definition of a closed block, or its issue when it never had a definition line. */
+function closeBlock(block: OpenBlock, endLine: string, lineNumber: number, out: EmpBlocks): void {
+  if (block.inPlaceRegion) {
+    out.diagnostics.push(
+      empDiagnostic("PLACE_REGION_UNCLOSED", `Unclosed .PLACE_REGION block before .END_${block.kind}.`, { lineNumber, line: endLine }),
+    );
+  }
+  if (block.defLine === undefined) {
+    out.diagnostics.push(
+      empDiagnostic(BLOCK_ISSUES[block.kind].defMissing, `Missing definition line in .${block.kind} block.`, {
+        lineNumber,
+        line: block.headerLine,
+      }),
+    );
+    return;
+  }
+  const definition: EmpDefinition = { headerLine: block.headerLine, defLine: block.defLine, endLine } as EmpDefinition;
+  if (block.kind === "MECHANICAL") definition.mechanical = true;
+  if (block.packageType !== undefined) definition.packageType = block.packageType;
+  if (block.partNumber !== undefined) definition.partNumber = block.partNumber;
+  if (block.heightMm !== undefined) definition.heightMm = block.heightMm;
+  definition.geometryLines = block.geometryLines;
+  definition.propLines = block.propLines;
+  out.components.push(definition);
+  out.units.push(block.unit);
 }
 
 /** The definitions and their units, each definition record read once. */
 export function readEmpBlocks(text: string): EmpBlocks {
   const lines = splitIdfLines(text);
-  const components: EmpDefinition[] = [];
-  const units: ("MM" | "THOU" | undefined)[] = [];
-  const diagnostics: ImportDiagnostic[] = [];
+  const out: EmpBlocks = { components: [], units: [], diagnostics: [] };
+  const diagnostics = out.diagnostics;
   let block: OpenBlock | undefined;
 
   for (let i = 0; i < lines.length; i++) {
@@ -134,48 +202,35 @@ export function readEmpBlocks(text: string): EmpBlocks {
     const trimmed = first !== 0x2e && first !== 0x50 && !isBlank(first) ? raw : raw.trim();
     const lineNumber = i + 1;
 
-    if (trimmed === ".ELECTRICAL") {
+    const opened = blockKindOpened(trimmed);
+    if (opened !== undefined) {
       if (block !== undefined) {
         diagnostics.push(
-          empDiagnostic("ELECTRICAL_BLOCK_IMPLICIT_CLOSE", "Previous .ELECTRICAL block closed implicitly.", {
+          empDiagnostic(BLOCK_ISSUES[block.kind].implicitClose, `Previous .${block.kind} block closed implicitly.`, {
             lineNumber,
             line: raw,
           }),
         );
       }
-      block = { headerLine: raw, geometryLines: [], propLines: [], inPlaceRegion: false };
+      block = { kind: opened, headerLine: raw, geometryLines: [], propLines: [], inPlaceRegion: false };
       continue;
     }
-    if (trimmed === ".END_ELECTRICAL") {
+    const closed = blockKindClosed(trimmed);
+    if (closed !== undefined) {
       if (block === undefined) {
-        diagnostics.push(empDiagnostic("END_ELECTRICAL_UNEXPECTED", "Unexpected .END_ELECTRICAL.", { lineNumber, line: raw }));
+        diagnostics.push(empDiagnostic(BLOCK_ISSUES[closed].endUnexpected, `Unexpected .END_${closed}.`, { lineNumber, line: raw }));
         continue;
       }
-      if (block.inPlaceRegion) {
+      // The other kind's end marker still ends the block: what the block holds is kept.
+      if (closed !== block.kind) {
         diagnostics.push(
-          empDiagnostic("PLACE_REGION_UNCLOSED", "Unclosed .PLACE_REGION block before .END_ELECTRICAL.", {
+          empDiagnostic(BLOCK_ISSUES[closed].endUnexpected, `Unexpected .END_${closed}: it closes the open .${block.kind} block.`, {
             lineNumber,
             line: raw,
           }),
         );
       }
-      if (block.defLine === undefined) {
-        diagnostics.push(
-          empDiagnostic("ELECTRICAL_DEF_MISSING", "Missing definition line in .ELECTRICAL block.", {
-            lineNumber,
-            line: block.headerLine,
-          }),
-        );
-      } else {
-        const definition: EmpDefinition = { headerLine: block.headerLine, defLine: block.defLine, endLine: raw } as EmpDefinition;
-        if (block.packageType !== undefined) definition.packageType = block.packageType;
-        if (block.partNumber !== undefined) definition.partNumber = block.partNumber;
-        if (block.heightMm !== undefined) definition.heightMm = block.heightMm;
-        definition.geometryLines = block.geometryLines;
-        definition.propLines = block.propLines;
-        components.push(definition);
-        units.push(block.unit);
-      }
+      closeBlock(block, raw, lineNumber, out);
       block = undefined;
       continue;
     }
@@ -186,13 +241,13 @@ export function readEmpBlocks(text: string): EmpBlocks {
     if (block.defLine === undefined) {
       // A truly empty line is not taken as the definition; the next line is tried instead.
       if (raw === "") {
-        diagnostics.push(invalidDefinition(lineNumber, raw));
+        diagnostics.push(invalidDefinition(block.kind, lineNumber, raw));
         continue;
       }
       block.defLine = raw;
       const record = parseEmpDefinitionLine(raw);
       if (record === undefined) {
-        diagnostics.push(invalidDefinition(lineNumber, raw));
+        diagnostics.push(invalidDefinition(block.kind, lineNumber, raw));
         continue;
       }
       block.packageType = record.packageType;
@@ -221,7 +276,7 @@ export function readEmpBlocks(text: string): EmpBlocks {
 
   if (block !== undefined) {
     diagnostics.push(
-      empDiagnostic("ELECTRICAL_BLOCK_UNCLOSED", "Unclosed .ELECTRICAL block at EOF.", {
+      empDiagnostic(BLOCK_ISSUES[block.kind].unclosed, `Unclosed .${block.kind} block at EOF.`, {
         lineNumber: lines.length,
         line: block.headerLine,
       }),
@@ -232,7 +287,7 @@ export function readEmpBlocks(text: string): EmpBlocks {
       );
     }
   }
-  return { components, units, diagnostics };
+  return out;
 }
 
 export function parseEmp(text: string): EmpDefinition[] {

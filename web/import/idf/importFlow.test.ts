@@ -108,8 +108,8 @@ describe("the IDF 3.0 sample pair becomes a project in millimetres", () => {
         "0 101.600000 93.980000 0.000000",
         "0 127.000000 93.980000 0.000000",
         "0 127.000000 121.920000 0.000000",
+        // The closing point that repeats the first is not kept: writers close the loop.
         "0 121.920000 127.000000 0.000000",
-        "0 93.980000 127.000000 0.000000",
       ],
     },
   ];

@@ -16,7 +16,10 @@ import { MAX_IDF_FILE_BYTES, refuseFileAboveLimit } from "../fileSizeLimits";
 import { decodeIdfText } from "./decode";
 import { parseEmn } from "./emn";
 import { hasBoardFileRecord } from "./header";
+import { readEmpBlocks } from "./emp";
+import { defaultBodyNotice, libraryPartIssues, resolveLibraryParts, type LibraryPartResolution } from "./libraryParts";
 import { applyEmpPartData, buildProjectFromIdf, collectEmpPartData } from "./project";
+import type { ImportDiagnostic } from "../diagnostics/types";
 
 export type ImportLogLevel = "info" | "success" | "error";
 
@@ -164,6 +167,12 @@ export interface IdfProjectBuild {
   outlineCount: number;
   /** Issues of level error in both files: the diagnostics dialog lists them. */
   errorCount: number;
+  /** Which library block each placement took, and which got none. */
+  library: LibraryPartResolution;
+  /** Warnings of the pair: placements matched by a geometry name, placements with the default body. */
+  libraryIssues: ImportDiagnostic[];
+  /** How many components get the default body, for the import's notice; absent when none does. */
+  defaultBodyNotice?: string;
 }
 
 /** A file chosen as a board file that holds nothing of one: no import is made of it. */
@@ -174,7 +183,12 @@ export class NotAnIdfBoardError extends Error {}
  * Throws when a value does not come out as a finite number of millimetres, and when the board
  * file has neither a BOARD_FILE header nor any outline or placement (`emnName` names it then).
  */
-export function buildIdfProjectFromTexts(emnText: string, empText: string | null, emnName = "The board file"): IdfProjectBuild {
+export function buildIdfProjectFromTexts(
+  emnText: string,
+  empText: string | null,
+  emnName = "The board file",
+  empFileName = "The library file",
+): IdfProjectBuild {
   const emn = parseEmn(emnText);
   mark("idf-emn-parsed");
   // Any text file parses into an empty board; a real board file with an odd header still has
@@ -189,19 +203,34 @@ export function buildIdfProjectFromTexts(emnText: string, empText: string | null
   let outlineCount = 0;
   let errorCount = 0;
   for (const d of emn.diagnostics ?? []) if (d.level === "error") errorCount++;
+  let library: LibraryPartResolution;
   if (empText !== null) {
-    // Only the outlines of the board's own parts are read into points.
-    const data = collectEmpPartData(empText, (key) => Object.hasOwn(project.parts, key));
+    const blocks = readEmpBlocks(empText);
+    library = resolveLibraryParts(emn.components, blocks.components);
+    const aliased = new Set(library.aliases.values());
+    // Only the outlines of the board's own parts (and of the blocks they take by geometry name)
+    // are read into points.
+    const data = collectEmpPartData(blocks, (key) => Object.hasOwn(project.parts, key) || aliased.has(key));
     mark("idf-emp-parsed");
-    applyEmpPartData(project, data);
+    applyEmpPartData(project, data, library.aliases);
     outlineCount = data.outlineCount;
     errorCount += data.errorCount;
+  } else {
+    library = resolveLibraryParts(emn.components, null);
   }
   // Each number read is finite, but one near the largest a double holds overflows once it is
   // scaled to millimetres or spanned by an extent; the project could then never be saved.
   const bad = findNonFiniteNumber(project);
   if (bad) throw new Error(`The IDF files hold a value that is not a finite number in millimetres (${bad}); nothing was imported.`);
-  return { project, outlineCount, errorCount };
+  const empName = empText === null ? null : empFileName;
+  return {
+    project,
+    outlineCount,
+    errorCount,
+    library,
+    libraryIssues: libraryPartIssues(emn, library, empName),
+    defaultBodyNotice: defaultBodyNotice(emn, library, empName),
+  };
 }
 
 /** The notice of an import whose files held errors: the dialog alone is easily missed. */
@@ -255,7 +284,7 @@ function buildAtHand(
   const empText = empFile === null ? null : textAtHand(empFile);
   if (emnText === undefined || empText === undefined) return undefined;
   try {
-    return { ok: true, value: buildIdfProjectFromTexts(emnText, empText, emnFile.name) };
+    return { ok: true, value: buildIdfProjectFromTexts(emnText, empText, emnFile.name, empFile?.name) };
   } catch (error) {
     return { ok: false, error };
   }
@@ -355,7 +384,7 @@ export async function runIdfImport(
     } else {
       const emnText = await emnFile.text();
       const empText = empFile === null ? null : await empFile.text();
-      built = buildIdfProjectFromTexts(emnText, empText, emnFile.name);
+      built = buildIdfProjectFromTexts(emnText, empText, emnFile.name, empFile?.name);
     }
     // Only a board that was read replaces the open one: a failure above leaves the open
     // project, its file binding and the page's ODB++ state as they were.
@@ -391,12 +420,19 @@ export async function runIdfImport(
     store.setProgress(60);
     if (empFile !== null) log(`Part geometry loaded from EMP for ${built.outlineCount} parts`, "success");
     else log("No EMP file found. 3D geometry will be missing.", "info");
+    const byName = built.library.byGeometryName.length;
+    if (byName > 0) log(`${byName.toLocaleString("en-US")} components took their library outline by geometry name: see Diagnostics.`, "info");
+    if (built.defaultBodyNotice !== undefined) log(built.defaultBodyNotice, "info");
 
     store.setProgress(100);
     if (built.errorCount > 0) {
       const notice = importErrorsNotice(emnFile.name, built.errorCount);
       log(notice, "error");
-      deps.notify.warning("IDF import finished with errors", notice);
+      // Without a library file its own warning has said that every part gets the default body.
+      const bodies = empFile !== null && built.defaultBodyNotice !== undefined ? ` ${built.defaultBodyNotice}` : "";
+      deps.notify.warning("IDF import finished with errors", notice + bodies);
+    } else if (empFile !== null && built.defaultBodyNotice !== undefined) {
+      deps.notify.warning("Some components have no library outline", built.defaultBodyNotice);
     }
     log("Processing complete! You can now review components and export FloTHERM/FloEFD data.", "success");
   } catch (e) {

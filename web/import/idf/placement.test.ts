@@ -96,7 +96,7 @@ describe("placement section", () => {
     ["a comment", "# placed by hand"],
     ["an unclosed quote", '"SOIC8 LM358 U1'],
   ])("passes over %s", (_name, line) => {
-    expect(parseEmnPlacements([line, "1 2 0 0 TOP PLACED"])).toEqual({ components: [], issues: [] });
+    expect(parseEmnPlacements([line, "1 2 0 0 TOP PLACED"])).toEqual({ components: [], issues: [], headerLines: [] });
   });
 
   // Placed at (0, 0), such a component would stand where the board file never put it.

@@ -186,17 +186,36 @@ export function parseEmnLocationLine(line: string): IdfLocationRecord {
   return record;
 }
 
+const STATUS_WORD = /(?:^|[ \t])(?:PLACED|UNPLACED|MCAD|ECAD)(?:$|[ \t])/i;
+
+/** Whether the file's version is IDF 2.x, whose placements end with a record of their status alone. */
+export function isIdf2Version(version: string | undefined): boolean {
+  return version !== undefined && /^2(?:\.|$)/.test(version.trim());
+}
+
+/** The status a line holds alone (IDF 2.0's third placement record), if it is one. */
+function statusRecord(line: string): PlacementStatus | undefined {
+  const upper = line.trim().toUpperCase();
+  return (PLACEMENT_STATUSES as readonly string[]).includes(upper) ? (upper as PlacementStatus) : undefined;
+}
+
 /**
  * Reads the placement section; positions in the section are the issues' line numbers. A
  * placement whose position does not read, or lies beyond `reach` (the model's reach in the
- * file's unit), is reported and not kept.
+ * file's unit), is reported and not kept. `version` is the file's IDF version: an IDF 2.0
+ * placement is its names, then x, y, rotation and side (no mounting offset), then its status on
+ * a line of its own. A status alone on the line after a location that states none is read in
+ * any version. `headerLines` gives each placement's header position in the section.
  */
 export function parseEmnPlacements(
   lines: readonly string[],
   reach = Infinity,
-): { components: EmnPlacement[]; issues: ImportDiagnostic[] } {
+  version?: string,
+): { components: EmnPlacement[]; issues: ImportDiagnostic[]; headerLines: number[] } {
   const components: EmnPlacement[] = [];
   const issues: ImportDiagnostic[] = [];
+  const headerLines: number[] = [];
+  const idf2 = isIdf2Version(version);
   let i = 0;
   while (i < lines.length) {
     const headerIndex = i;
@@ -224,6 +243,15 @@ export function parseEmnPlacements(
     const lineNumber = i + 1;
     i++;
     const location = parseEmnLocationLine(locationLine);
+    if (idf2 || !STATUS_WORD.test(locationLine)) {
+      let next = i;
+      while (next < lines.length && lines[next].trim() === "") next++;
+      const status = next < lines.length ? statusRecord(lines[next]) : undefined;
+      if (status !== undefined) {
+        location.status = status;
+        i = next + 1;
+      }
+    }
     if (!location.hasValidCoordinates || !location.hasValidSide || location.hasValidRotation === false) {
       const where = { lineNumber, section: "placementRaw", line: locationLine };
       if (!location.hasValidCoordinates) {
@@ -242,6 +270,7 @@ export function parseEmnPlacements(
       issues.push(emnDiagnostic("VALUE_OUT_OF_RANGE", `Placement of ${refDes} is beyond 1 km; the component was skipped`, where));
       continue;
     }
+    headerLines.push(headerIndex + 1);
     components.push({
       packageType,
       partNumber,
@@ -254,5 +283,5 @@ export function parseEmnPlacements(
       placementStatus: location.status,
     });
   }
-  return { components, issues };
+  return { components, issues, headerLines };
 }

@@ -7,8 +7,10 @@ import { boardOutlineExtent } from "@/project/outlineExtent";
 import { linearUnitToMmScale, scalePcbProjectToMm } from "@/project/units";
 import type { BoardSection, BoardSectionKind, GeoPoint, IdfOwner, PcbProject, PlacementStatus } from "@/project/types";
 import { buildDefaultStackup } from "@/project/stackup";
+import { dropRepeatedPointsOfLoops } from "@/project/geometry/loopPoints";
 
-import { hasEmpPartGeometry, parseEmpPartGeometry, readEmpBlocks } from "./emp";
+import { hasEmpPartGeometry, parseEmpPartGeometry, readEmpBlocks, type EmpBlocks } from "./emp";
+import { idfPartKey, idfPartKeyPart } from "./partKey";
 import { modelReachInUnit, scanEmnSections } from "./emn";
 import { leadingInteger, leadingNumber, splitIdfLines, tokenizeIdfRecord } from "./fields";
 import { readIdfUnitWord, readIdfVersion } from "./header";
@@ -16,22 +18,11 @@ import { isHoleWithinReach, parseDrilledHoleLine } from "./holes";
 import { DEFAULT_BOARD_THICKNESS_MM, outlineLoopsToIdfLines, parseBoardOutlineSectionDetailed } from "./outline";
 import type { EmnParseResult } from "./types";
 
+export { idfPartKey, idfPartKeyPart };
+
 const THOU_TO_MM = 0.0254;
 const PART_MATERIAL = "Typical Plastic Package";
 const KEPT_SECTION_KINDS: readonly BoardSectionKind[] = ["routeKeepout", "placeKeepout", "viaKeepout", "placeRegion"];
-
-/** One quote removed at each end on its own, then trimmed. */
-export function idfPartKeyPart(text: string | null | undefined): string {
-  let s = text ?? "";
-  if (s.startsWith('"') || s.startsWith("'")) s = s.slice(1);
-  if (s.endsWith('"') || s.endsWith("'")) s = s.slice(0, -1);
-  return s.trim();
-}
-
-/** The part id of an IDF part: part number, then package name. */
-export function idfPartKey(partNumber: string | null | undefined, packageType: string | null | undefined): string {
-  return `${idfPartKeyPart(partNumber)}::${idfPartKeyPart(packageType)}`;
-}
 
 function sectionOwner(owner: IdfOwner | undefined): IdfOwner {
   return owner === "MCAD" || owner === "ECAD" ? owner : "UNOWNED";
@@ -58,14 +49,17 @@ function readSectionRecord2(kind: BoardSectionKind, lines: readonly string[]): P
   }
 }
 
-/** Each keep-out and region of the file, grouped by kind in the kept order, file order within. */
-function keptSections(emn: EmnParseResult, reach: number): BoardSection[] {
+/**
+ * Each keep-out and region of the file, grouped by kind in the kept order, file order within.
+ * `mmPerUnit` is the file unit's size, for telling repeated points apart.
+ */
+function keptSections(emn: EmnParseResult, reach: number, mmPerUnit: number): BoardSection[] {
   const sections: BoardSection[] = [];
   for (const kind of KEPT_SECTION_KINDS) {
     for (const region of emn.regions) {
       if (region.key !== kind || region.lines.length === 0) continue;
       // Only outline points go to the lines; record 2 becomes the typed fields.
-      const loops = parseBoardOutlineSectionDetailed(region.lines, reach).result.outlineLoops;
+      const loops = dropRepeatedPointsOfLoops(parseBoardOutlineSectionDetailed(region.lines, reach).result.outlineLoops, mmPerUnit);
       const lines = loops.length > 0 ? outlineLoopsToIdfLines(loops) : [...region.lines];
       sections.push({ kind, owner: sectionOwner(region.owner), lines, ...readSectionRecord2(kind, region.lines) });
     }
@@ -130,8 +124,12 @@ export function buildProjectFromIdf(emn: EmnParseResult): PcbProject {
   }
 
   const board = project.board;
+  const mmPerUnit = linearUnitToMmScale(units);
   // Copies, so scaling below leaves the reader's records as they were.
-  board.outlineLoops = emn.outlineLoops.map((loop) => loop.map((p) => ({ ...p })));
+  board.outlineLoops = dropRepeatedPointsOfLoops(
+    emn.outlineLoops.map((loop) => loop.map((p) => ({ ...p }))),
+    mmPerUnit,
+  );
   const reach = modelReachInUnit(units);
   for (const line of emn.sections.drilledHoles) {
     const hole = parseDrilledHoleLine(line.trim());
@@ -139,7 +137,7 @@ export function buildProjectFromIdf(emn: EmnParseResult): PcbProject {
   }
   board.thicknessMm = Number.isFinite(emn.stats.thickness) ? emn.stats.thickness : 0;
   board.stats = { width: emn.stats.width, height: emn.stats.height };
-  board.sections = keptSections(emn, reach);
+  board.sections = keptSections(emn, reach, mmPerUnit);
 
   scalePcbProjectToMm(project, units);
   // The default is millimetres, whatever the file's unit.
@@ -166,11 +164,11 @@ export interface EmpPartData {
  * are read into points (a library file often defines many more parts than the board places);
  * the others are only checked for having an outline at all.
  */
-export function collectEmpPartData(empText: string, wanted?: (key: string) => boolean): EmpPartData {
+export function collectEmpPartData(empText: string | EmpBlocks, wanted?: (key: string) => boolean): EmpPartData {
   const outlines = new Map<string, GeoPoint[][]>();
   const heights = new Map<string, number>();
   const unreadOutlines = new Set<string>();
-  const { components, units, diagnostics } = readEmpBlocks(empText);
+  const { components, units, diagnostics } = typeof empText === "string" ? readEmpBlocks(empText) : empText;
   for (let i = 0; i < components.length; i++) {
     const definition = components[i];
     const key = idfPartKey(definition.partNumber, definition.packageType);
@@ -191,29 +189,32 @@ export function collectEmpPartData(empText: string, wanted?: (key: string) => bo
       }
     }
     // A Map keeps a key's first position when a later definition replaces its value.
-    if (outline.length > 0) outlines.set(key, outline);
+    if (outline.length > 0) outlines.set(key, dropRepeatedPointsOfLoops(outline));
   }
   const errorCount = diagnostics.filter((d) => d.level === "error").length;
   return { outlines, heights, outlineCount: outlines.size + unreadOutlines.size, errorCount };
 }
 
-/** Gives the project's parts their library outlines, planar sizes and heights, in place. */
-export function applyEmpPartData(project: PcbProject, data: EmpPartData): void {
-  for (const [key, outline] of data.outlines) {
-    const part = getOwn(project.parts, key);
-    if (part === undefined) continue;
-    part.geometry = outline;
-    // A full circle (idfcyl writes a cylinder as centre and rim point) or an arc bulge reaches past
-    // its end points.
-    const extent = boardOutlineExtent(outline);
-    const length = extent ? extent.maxX - extent.minX : 0;
-    const width = extent ? extent.maxY - extent.minY : 0;
-    if (!(part.lengthMm !== undefined && part.lengthMm > 0)) part.lengthMm = length;
-    if (!(part.widthMm !== undefined && part.widthMm > 0)) part.widthMm = width;
-  }
+/**
+ * Gives the project's parts their library outlines, planar sizes and heights, in place. A part
+ * id in `aliases` takes the data of the library key it names (a block found by geometry name).
+ */
+export function applyEmpPartData(project: PcbProject, data: EmpPartData, aliases: ReadonlyMap<string, string> = new Map()): void {
   for (const id of Object.keys(project.parts)) {
-    const height = data.heights.get(id);
     const part = project.parts[id];
+    const key = aliases.get(id) ?? id;
+    const outline = data.outlines.get(key);
+    if (outline !== undefined) {
+      part.geometry = outline;
+      // A full circle (idfcyl writes a cylinder as centre and rim point) or an arc bulge reaches past
+      // its end points.
+      const extent = boardOutlineExtent(outline);
+      const length = extent ? extent.maxX - extent.minX : 0;
+      const width = extent ? extent.maxY - extent.minY : 0;
+      if (!(part.lengthMm !== undefined && part.lengthMm > 0)) part.lengthMm = length;
+      if (!(part.widthMm !== undefined && part.widthMm > 0)) part.widthMm = width;
+    }
+    const height = data.heights.get(key);
     if (height === undefined) continue;
     if (!(typeof part.heightMm === "number" && Number.isFinite(part.heightMm) && part.heightMm > 0)) part.heightMm = height;
   }

@@ -54,10 +54,12 @@ const CASES: BoardFacts[] = [
     parts: {
       "LM358 DUAL::SOIC 8": [68 * THOU, 200 * THOU, 150 * THOU],
       "10K::0603": [20 * THOU, 60 * THOU, 30 * THOU],
-      "FID1MM::FIDUCIAL": [undefined, undefined, undefined],
+      // A mechanical block: read like an electrical one, a circle 40 thou across.
+      "FID1MM::FIDUCIAL": [1 * THOU, 40 * THOU, 40 * THOU],
       "IRF540::TO220": [undefined, undefined, undefined],
     },
-    sections: [["routeKeepout", 4]],
+    // Closing points that repeat the first are not kept.
+    sections: [["routeKeepout", 3]],
     warnings: ["DIRECTIVE_UNKNOWN", "END_MARKER_UNEXPECTED", "DIRECTIVE_UNKNOWN", "END_MARKER_UNEXPECTED"],
   },
   {
@@ -81,7 +83,7 @@ const CASES: BoardFacts[] = [
       "D5.000_H10.000_Z0.800::CYLV_MM_RAD": [10.8, 5, 5],
       "W250_L150_H50_C20::RECTIN": [50 * THOU, 250 * THOU, 150 * THOU],
     },
-    sections: [["placeKeepout", 4], ["placeKeepout", 4]],
+    sections: [["placeKeepout", 3], ["placeKeepout", 3]],
     warnings: [],
   },
   {

@@ -86,6 +86,8 @@ export interface EmnParseResult {
   /** Each outline-like section as it occurs, in file order. */
   regions: EmnRegion[];
   components: EmnPlacement[];
+  /** Each placement's header position in the placement section (1-based), as its issues count lines. */
+  placementLines: number[];
   outlineLoops: BoardOutlinePoint[][];
   holes: ParsedDrilledHole[];
   stats: PcbStats;
@@ -103,6 +105,7 @@ export interface BoardOutlineSectionResult {
 }
 
 export interface EmpDefinition {
+  /** The raw `.ELECTRICAL` or `.MECHANICAL` line. */
   headerLine: string;
   defLine: string;
   endLine: string;
@@ -112,6 +115,8 @@ export interface EmpDefinition {
   heightMm?: number;
   geometryLines: string[];
   propLines: string[];
+  /** A `.MECHANICAL` block (heat sink, bracket, shield); absent for an electrical one. */
+  mechanical?: true;
 }
 
 export interface EmpParseResult {

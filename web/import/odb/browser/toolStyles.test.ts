@@ -68,7 +68,8 @@ const CASES: JobFacts[] = [
     unit: "INCH",
     size: [4 * IN, 2 * IN],
     thickness: 0.062 * IN,
-    loops: [6, 3],
+    // Closing points that repeat the first are not kept.
+    loops: [5, 3],
     holes: [
       [3.175, 0.2 * IN, 0.2 * IN],
       [3.175, 3.8 * IN, 1.8 * IN],
@@ -87,7 +88,7 @@ const CASES: JobFacts[] = [
     unit: "INCH",
     size: [2 * IN, 1 * IN],
     thickness: 0,
-    loops: [5],
+    loops: [4],
     holes: [],
     components: [["R1", 1 * IN, 0.5 * IN, 45, "TOP", "R0603", undefined]],
     issues: ["STACKUP_MISSING", "DRILL_HOLES_MISSING"],

@@ -83,7 +83,8 @@ describe("board outline", () => {
     const inch = entriesOf({ "job/odb/steps/pcb/profile": "UNITS=INCH\nOB 0 0 I\nOS 1 0\nOS 1 1\nOS 0 1\nOS 0 0\nOE" });
     const { outlineLoops } = extractBoardOutlineFromOdbEntries(inch, "pcb");
     expect(outlineLoops).toHaveLength(1);
-    expect(outlineLoops[0].map((p) => [p.x, p.y])).toEqual([[0, 0], [25.4, 0], [25.4, 25.4], [0, 25.4], [0, 0]]);
+    // The closing point that repeats the first is not kept.
+    expect(outlineLoops[0].map((p) => [p.x, p.y])).toEqual([[0, 0], [25.4, 0], [25.4, 25.4], [0, 25.4]]);
 
     const rout = entriesOf({
       "steps/pcb/profile": "OB 0 0 I\nOS 10 0\nOS 10 10\nOS 0 10\nOE",

@@ -1,6 +1,7 @@
 // ODB++ contour records (OB, OS, OC, OE, RC, CR, SQ) read into outline loops, with the nested
 // holes of a surface dropped for the board outline.
 import { isWithinModelReach } from "@/project/modelReach";
+import { dropRepeatedLoopPoints } from "@/project/geometry/loopPoints";
 import { tokenizeLine } from "@/import/archive";
 import type { BoardOutlinePoint } from "@/project/types";
 import { arcDirection, arcSweepDeg, coincide } from "./arc";
@@ -341,8 +342,8 @@ export function dropNestedHoleContours(contours: readonly OdbContour[]): OdbCont
 }
 
 /**
- * Loops times the unit factor, points and arc centres. A point that is not finite in millimetres
- * goes, and a loop left with fewer than two points with it.
+ * Loops times the unit factor, points and arc centres, without repeated points. A point that is
+ * not finite in millimetres goes, and a loop left with fewer than two points with it.
  */
 export function scaleLoops(loops: BoardOutlinePoint[][], f: number): { loops: BoardOutlinePoint[][]; dropped: number } {
   let dropped = 0;
@@ -361,7 +362,8 @@ export function scaleLoops(loops: BoardOutlinePoint[][], f: number): { loops: Bo
       if (finite) scaled.push(q);
       else dropped++;
     }
-    if (scaled.length >= 2) out.push(scaled);
+    // In millimetres now, loops enter the model without repeated points.
+    if (scaled.length >= 2) out.push(dropRepeatedLoopPoints(scaled));
     else if (scaled.length > 0) dropped += scaled.length;
   }
   return { loops: out, dropped };

@@ -5,6 +5,7 @@ import { entryText } from "@/import/archive";
 import type { PcbStats } from "@/import/idf/types";
 import type { BoardOutlinePoint } from "@/project/types";
 import { isWithinModelReach } from "@/project/modelReach";
+import { dropRepeatedLoopPoints } from "@/project/geometry/loopPoints";
 import { dropNestedHoleContours, parseOdbContours, sampleContour, scaleLoops } from "./contours";
 import { boundsOf } from "./bounds";
 import { isInStep } from "./paths";
@@ -83,7 +84,7 @@ export function chainFabLoops(text: string, unitFactor: number, onDropped?: () =
     if (chain.length >= 4 && near(chain[0].x, chain[0].y, chain.at(-1)!.x, chain.at(-1)!.y)) {
       const pts = chain.slice(0, -1).map((p, i) => ({ x: p.x * unitFactor, y: p.y * unitFactor, id: i + 1 }));
       // A loop becomes a component's shape whole: one corner past a kilometre drops all of it.
-      if (pts.length >= 3 && pts.every((p) => isWithinModelReach(p.x) && isWithinModelReach(p.y))) loops.push(pts);
+      if (pts.length >= 3 && pts.every((p) => isWithinModelReach(p.x) && isWithinModelReach(p.y))) loops.push(dropRepeatedLoopPoints(pts));
       else if (pts.length >= 3) onDropped?.();
       chain = [];
     }
