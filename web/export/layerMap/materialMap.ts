@@ -9,7 +9,7 @@ import { bytesBlob, type ExportFileResult } from "../exportFile";
 import { safeNamePart, stripLastExtension } from "../fileNames";
 import { formulaSafeText } from "../safeText";
 import { countSet, createCoverageRaster, fineRasterFor, type CoverageRaster } from "./coverageRaster";
-import { layerJobSet, type BoardCells, type LayerMeasure, type RasterFrame } from "./layerMeasure";
+import { isPastBudget, LAYER_SHAPE_BUDGET, layerJobSet, type BoardCells, type LayerOutcome, type RasterFrame } from "./layerMeasure";
 import { measureLayers, type LayerWorkerFactory } from "./layerPool";
 import { OdbSourceMissingError, resolveOdbArchiveForExport } from "./odbArchive";
 import { readOdbLayerSet } from "./odbFeatures";
@@ -83,6 +83,7 @@ export const APPROXIMATION_REASONS = {
   noArchive: "the board has no ODB++ archive",
   archiveMissing: "the board's ODB++ archive is not found",
   noFeatures: "the ODB++ archive draws nothing on it",
+  pastBudget: `its features draw more than ${LAYER_SHAPE_BUDGET.toLocaleString("en-US")} shapes (symbols placed within symbols multiply), more than the map draws for one layer`,
 } as const;
 
 export interface LayerMapExportResult extends ExportFileResult {
@@ -182,9 +183,11 @@ export async function exportMaterialMapFromCanonicalProject(args: MaterialMapArg
       approximatedLayers.push({ name: layer.name, reason: APPROXIMATION_REASONS.dielectric });
     } else {
       const at = jobAt.get(index);
-      const drawn: LayerMeasure | null = at !== undefined ? await measures[at] : null;
+      const drawn: LayerOutcome = at !== undefined ? await measures[at] : null;
       if (at !== undefined) mark(`measured-${layer.name}`);
-      if (drawn) {
+      if (isPastBudget(drawn)) {
+        approximatedLayers.push({ name: layer.name, reason: APPROXIMATION_REASONS.pastBudget });
+      } else if (drawn) {
         measured = drawn;
         if (drawn.skipped > 0) notes.push(`${drawn.skipped.toLocaleString("en-US")} record(s) of layer ${layer.name} were not drawn (text, barcodes, symbols the job does not define, or numbers that do not read).`);
       } else {
