@@ -15,7 +15,7 @@ import { OdbSourceMissingError, resolveOdbArchiveForExport } from "./odbArchive"
 import { readOdbLayerSet } from "./odbFeatures";
 import { PixelTable } from "./pixelTable";
 import { encodeRgbaPng } from "./png";
-import { approximateLayerMask, boardShapes, findLayerFeatures, layerMapBoardPolygon, layerMapGrid, polygonExtent, type MapGrid } from "./raster";
+import { approximateLayerMask, boardShapes, findLayerFeatures, layerMapBoardPolygon, layerMapGrid, polygonExtent, undrawableBoardReason, type MapGrid } from "./raster";
 
 export interface LayerMapLayer {
   name: string;
@@ -130,6 +130,8 @@ export async function exportMaterialMapFromCanonicalProject(args: MaterialMapArg
   const base = safeNamePart(stripLastExtension(args.sourceFileName || project.metadata.sourceFileName || "project")) || "project";
   const extent = polygonExtent(layerMapBoardPolygon(project.board));
   const grid = layerMapGrid(extent);
+  const undrawable = undrawableBoardReason(grid);
+  if (undrawable) throw new Error(undrawable);
   const coarse = createCoverageRaster(extent.minX, extent.minY, grid.columns, grid.rows, grid.spanX / grid.columns, grid.spanY / grid.rows);
   const fine = fineRasterFor(extent.minX, extent.minY, extent.maxX, extent.maxY);
   // Chords of curves stray less than a quarter of a fine cell.
