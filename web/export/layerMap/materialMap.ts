@@ -68,8 +68,29 @@ function csvCell(text: string): string {
   return /[",\r\n]/.test(safe) ? `"${safe.replace(/"/g, '""')}"` : safe;
 }
 
+const imageNamePart = (name: string) => safeNamePart(name.toLowerCase().replace(/\s+/g, "_"));
+
 export function layerImageEntryName(name: string): string {
-  return `${safeNamePart(name.toLowerCase().replace(/\s+/g, "_"))}_layer.png`;
+  return `${imageNamePart(name)}_layer.png`;
+}
+
+/**
+ * The image entry of each layer, in order, each a name of its own: a name met again (Bottom
+ * after BOTTOM) takes "_2", "_3" before "_layer.png", skipping any name another layer has.
+ */
+export function layerImageEntryNames(names: readonly string[]): string[] {
+  const parts = names.map(imageNamePart);
+  const own = new Set(parts);
+  const used = new Set<string>();
+  return parts.map((part) => {
+    let name = part;
+    for (let k = 2; used.has(name); k++) {
+      name = `${part}_${k}`;
+      if (own.has(name)) name = part;
+    }
+    used.add(name);
+    return `${name}_layer.png`;
+  });
 }
 
 /** A layer the map could not measure, and why. */
@@ -178,6 +199,7 @@ export async function exportMaterialMapFromCanonicalProject(args: MaterialMapArg
   const approximatedLayers: ApproximatedLayer[] = [];
   const notes: string[] = [];
   let first: Uint8Array | undefined;
+  const imageNames = layerImageEntryNames(layers.map((l) => l.name));
   for (const [index, layer] of layers.entries()) {
     let measured: { mask: Uint8Array; ratio: number } | null = null;
     if (isDielectric(layer.type)) {
@@ -208,13 +230,11 @@ export async function exportMaterialMapFromCanonicalProject(args: MaterialMapArg
       [name, bounds, csvCell(layer.material), csvCell(layer.type), csvCell(layer.side), measured.ratio.toFixed(4), usedRealGeometry ? "odb_geometry" : "board_approximation"].join(","),
     );
     pixels.addLayer(name, measured.mask);
-    entries.push({ path: layerImageEntryName(layer.name), data: png });
+    entries.push({ path: imageNames[index], data: png });
   }
   entries.push({ path: "layer_map.csv", data: encodeText(table.join("\n")) }, { path: "layer_map_pixels.csv", data: pixels.bytes() });
-  // The first layer's image also stands as "top_layer.png"; an entry of that name takes its content.
-  const top = entries.findIndex((e) => e.path === "top_layer.png");
-  if (top < 0) entries.push({ path: "top_layer.png", data: first! });
-  else if (top > 0) entries[top] = { path: "top_layer.png", data: first! };
+  // The first layer's image also stands as "top_layer.png", unless a layer's own image has that name.
+  if (!imageNames.includes("top_layer.png")) entries.push({ path: "top_layer.png", data: first! });
 
   mark("tables-written");
   const bytes = await writeArchive(entries, ".zip");
