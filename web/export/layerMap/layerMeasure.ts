@@ -44,9 +44,10 @@ export interface LayerPastBudget {
 }
 
 /**
- * The most shapes (pads, strokes, arc pieces, each part of a placed symbol) one layer draws.
- * A dense real layer draws a few million; symbols that place symbols multiply past any board,
- * and at about 0.2 µs a shape this many take a few seconds.
+ * The most shapes (pads, strokes, arc pieces, each part of a placed symbol) one layer draws:
+ * about 90 times a dense layer of 2.7 MB of features (180,000 shapes), and a few seconds of
+ * drawing. Symbols that place symbols multiply past any board: four levels of 70 pads are 24
+ * million shapes from a few kilobytes.
  */
 export const LAYER_SHAPE_BUDGET = 16_000_000;
 

@@ -11,6 +11,7 @@ import { writeArchive } from "@/import/archive/write";
 import { parseOdbPreview } from "@/import/odb/browser/preview";
 import { buildProjectFromOdbPreview } from "@/import/odb/flow/buildProject";
 import { createEmptyPcbProject } from "@/project/create";
+import type { StackupLayerType } from "@/project/stackup";
 import type { PcbProject } from "@/project/types";
 
 import { buildExportTestProject } from "../testProject";
@@ -308,7 +309,7 @@ describe("layer material map", () => {
     [["SM_TOP", "core"], ["sm_top_layer.png", "core_layer.png", "layer_map.csv", "layer_map_pixels.csv", "top_layer.png"]],
   ])("writes every image of the stack-up %j under a name of its own", async (names, paths) => {
     const project = boardOf(20, 10);
-    const type = (name: string) => (name === "SM_TOP" ? "solder_mask" : name === "core" ? "core" : "signal");
+    const type = (name: string): StackupLayerType => (name === "SM_TOP" ? "soldermask" : name === "core" ? "dielectric" : "signal");
     project.board.stackup = { source: "user", warnings: [], layers: names.map((name, order) => ({ id: name, name, order, type: type(name) })) };
     const entries = await entriesOf((await exportMaterialMapFromCanonicalProject({ project })).blob);
     expect(entries.map((e) => e.path)).toEqual(paths);
