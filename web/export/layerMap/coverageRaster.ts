@@ -12,6 +12,11 @@ export interface CoverageRaster {
   cellX: number;
   cellY: number;
   cells: Uint8Array;
+  /**
+   * The cells that groups which erase may still lay out on rasters of their own, shared by the
+   * rasters of one layer; a group past it is not drawn. None: no limit.
+   */
+  scratch?: { left: number };
 }
 
 export function createCoverageRaster(x0: number, y0: number, columns: number, rows: number, cellX: number, cellY: number): CoverageRaster {

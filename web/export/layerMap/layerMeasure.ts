@@ -25,6 +25,8 @@ export interface LayerJob {
   tolerance: number;
   /** The most shapes the layer draws; `LAYER_SHAPE_BUDGET` when not given. */
   shapeBudget?: number;
+  /** The most cells its erasing symbols lay out; `LAYER_SCRATCH_CELL_BUDGET` when not given. */
+  scratchBudget?: number;
 }
 
 export interface LayerMeasure {
@@ -36,9 +38,9 @@ export interface LayerMeasure {
   skipped: number;
 }
 
-/** A layer left undrawn because its features would draw more shapes than a layer may. */
+/** A layer left undrawn because its features would draw more shapes, or lay out more cells of erasing symbols, than a layer may. */
 export interface LayerPastBudget {
-  pastBudget: true;
+  pastBudget: "shapes" | "cells";
   /** The shapes drawn before the budget ran out, and at least the one feature that would pass it. */
   shapes: number;
 }
@@ -50,6 +52,13 @@ export interface LayerPastBudget {
  * million shapes from a few kilobytes.
  */
 export const LAYER_SHAPE_BUDGET = 16_000_000;
+
+/**
+ * The most cells one layer's erasing symbols lay out on rasters of their own (each draw of
+ * such a symbol costs its box's cells): 64 whole fine rasters, under a second of work. Real
+ * thermal-relief symbols are a few hundred cells each.
+ */
+export const LAYER_SCRATCH_CELL_BUDGET = 256_000_000;
 
 /** What measuring a layer gives: its measure, the budget passed, or null when it draws nothing. */
 export type LayerOutcome = LayerMeasure | LayerPastBudget | null;
@@ -89,18 +98,21 @@ let spareFine: Uint8Array | undefined;
 export function measureLayerJob(job: LayerJob): LayerOutcome {
   const { set, layer, board, tolerance } = job;
   const budget = job.shapeBudget ?? LAYER_SHAPE_BUDGET;
-  const coarse = rasterOf(job.coarse, undefined);
-  const fine = rasterOf(job.fine, spareFine);
+  const scratch = { left: job.scratchBudget ?? LAYER_SCRATCH_CELL_BUDGET };
+  const coarse = { ...rasterOf(job.coarse, undefined), scratch };
+  const fine = { ...rasterOf(job.fine, spareFine), scratch };
   spareFine = fine.cells;
   let shapes = 0;
+  const past = (): LayerPastBudget | null => (shapes > budget ? { pastBudget: "shapes", shapes } : scratch.left < 0 ? { pastBudget: "cells", shapes } : null);
   const read = readLayerFeatures(set, layer, tolerance, (shape, erase, x, y) => {
-    if (shapes > budget) return;
+    if (shapes > budget || scratch.left < 0) return;
     shapes += shape.shapeCount;
     if (shapes > budget) return;
     shape.draw(fine, erase ? 0 : 1, x, y);
     shape.draw(coarse, erase ? 0 : 1, x, y);
   });
-  if (shapes > budget) return { pastBudget: true, shapes };
+  const early = past();
+  if (early) return early;
   if (read.drawn === 0 && !read.negative) return null;
   if (read.negative) {
     invert(coarse.cells);
@@ -108,8 +120,10 @@ export function measureLayerJob(job: LayerJob): LayerOutcome {
   }
   const drills = drillFeaturesFor(set, layer, tolerance);
   for (const f of drills) shapes += f.shape.shapeCount;
-  if (shapes > budget) return { pastBudget: true, shapes };
+  if (shapes > budget) return { pastBudget: "shapes", shapes };
   for (const f of drills) for (const r of [coarse, fine]) f.shape.draw(r, 0, f.x, f.y);
+  const late = past();
+  if (late) return late;
   const mask = coarse.cells;
   for (let i = 0; i < mask.length; i++) mask[i] &= board.coarse[i];
   const ratio = board.fineCount > 0 ? countBoth(fine.cells, board.fine) / board.fineCount : 0;

@@ -9,7 +9,7 @@ import { bytesBlob, type ExportFileResult } from "../exportFile";
 import { safeNamePart, stripLastExtension } from "../fileNames";
 import { formulaSafeText } from "../safeText";
 import { countSet, createCoverageRaster, fineRasterFor, type CoverageRaster } from "./coverageRaster";
-import { isPastBudget, LAYER_SHAPE_BUDGET, layerJobSet, type BoardCells, type LayerOutcome, type RasterFrame } from "./layerMeasure";
+import { isPastBudget, LAYER_SCRATCH_CELL_BUDGET, LAYER_SHAPE_BUDGET, layerJobSet, type BoardCells, type LayerOutcome, type RasterFrame } from "./layerMeasure";
 import { measureLayers, type LayerWorkerFactory } from "./layerPool";
 import { OdbSourceMissingError, resolveOdbArchiveForExport } from "./odbArchive";
 import { readOdbLayerSet } from "./odbFeatures";
@@ -105,6 +105,7 @@ export const APPROXIMATION_REASONS = {
   archiveMissing: "the board's ODB++ archive is not found",
   noFeatures: "the ODB++ archive draws nothing on it",
   pastBudget: `its features draw more than ${LAYER_SHAPE_BUDGET.toLocaleString("en-US")} shapes (symbols placed within symbols multiply), more than the map draws for one layer`,
+  pastCellBudget: `its symbols that erase, placed within symbols, would lay out more than ${LAYER_SCRATCH_CELL_BUDGET.toLocaleString("en-US")} cells, more than the map draws for one layer`,
 } as const;
 
 export interface LayerMapExportResult extends ExportFileResult {
@@ -210,7 +211,7 @@ export async function exportMaterialMapFromCanonicalProject(args: MaterialMapArg
       const drawn: LayerOutcome = at !== undefined ? await measures[at] : null;
       if (at !== undefined) mark(`measured-${layer.name}`);
       if (isPastBudget(drawn)) {
-        approximatedLayers.push({ name: layer.name, reason: APPROXIMATION_REASONS.pastBudget });
+        approximatedLayers.push({ name: layer.name, reason: drawn.pastBudget === "shapes" ? APPROXIMATION_REASONS.pastBudget : APPROXIMATION_REASONS.pastCellBudget });
       } else if (drawn) {
         measured = drawn;
         if (drawn.skipped > 0) notes.push(`${drawn.skipped.toLocaleString("en-US")} record(s) of layer ${layer.name} were not drawn (text, barcodes, symbols the job does not define, or numbers that do not read).`);

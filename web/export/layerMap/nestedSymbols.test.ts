@@ -119,7 +119,37 @@ describe("symbols placed within symbols", () => {
     const within = measureLayerJob(job(2 * 6 ** 4));
     expect(isPastBudget(within)).toBe(false);
     expect(within && !isPastBudget(within) && within.ratio).toBeGreaterThan(0);
-    expect(measureLayerJob(job(2 * 6 ** 4 - 1))).toEqual({ pastBudget: true, shapes: 2 * 6 ** 4 });
+    expect(measureLayerJob(job(2 * 6 ** 4 - 1))).toEqual({ pastBudget: "shapes", shapes: 2 * 6 ** 4 });
+  });
+
+  it("counts the cells that symbols which erase lay out, and leaves a layer past that budget undrawn", async () => {
+    // An 8 mm pad with a 1 mm hole of its own, placed six times by another symbol.
+    const set = await layerSet({
+      "job/matrix/matrix": MATRIX,
+      "job/symbols/ring/features": "UNITS=MM\n$0 r8000\n$1 r1000\n#\nP 0 0 0 P 0 0\nP 0 0 1 N 0 0\n",
+      "job/symbols/row/features": `UNITS=MM\n$0 ring\n#\n${[0, 1, 2, 3, 4, 5].map((k) => `P ${k * 0.5} 0 0 P 0 0`).join("\n")}\n`,
+      "job/steps/pcb/layers/top/features": "UNITS=MM\n$0 row\n#\nP 8 10 0 P 0 0\n",
+    });
+    const { cells: fineCells, ...fine } = fineRasterFor(0, 0, 20, 20, 100_000);
+    const { cells: _unused, ...coarse } = createCoverageRaster(0, 0, 80, 80, 0.25, 0.25);
+    const job = (scratchBudget: number) => ({
+      set: layerJobSet(set, "top"),
+      layer: "top",
+      coarse,
+      fine,
+      board: { coarse: new Uint8Array(80 * 80).fill(1), fine: new Uint8Array(fineCells.length).fill(1), fineCount: fineCells.length },
+      tolerance: 0.01,
+      scratchBudget,
+    });
+    // Each ring lays out its 8 mm box on both rasters: about 16,000 fine cells and 1,000 coarse ones.
+    const within = measureLayerJob(job(1_000_000));
+    expect(isPastBudget(within)).toBe(false);
+    // A ring's hole erases only its own ring, and each lies over the rings before it: the area is
+    // the union of the first and last discs, 2.5 mm apart, that hold the others.
+    const lens = 2 * 16 * Math.acos(2.5 / 8) - 1.25 * Math.sqrt(64 - 2.5 ** 2);
+    const area = within && !isPastBudget(within) ? within.ratio * 400 : 0;
+    expect(area).toBeCloseTo(2 * Math.PI * 16 - lens, 0);
+    expect(measureLayerJob(job(50_000))).toMatchObject({ pastBudget: "cells" });
   });
 
   it("approximates a layer whose symbols multiply past the budget and names it in the notice", async () => {

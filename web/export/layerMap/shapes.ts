@@ -410,7 +410,11 @@ export class ShapeGroup implements Shape {
     const c0 = Math.max(0, Math.ceil((b.minX + dx - r.x0) / r.cellX - 0.5));
     const c1 = Math.min(r.columns - 1, Math.floor((b.maxX + dx - r.x0) / r.cellX - 0.5));
     if (r0 > r1 || c0 > c1) return;
+    // Each draw lays out a raster of its own: a symbol that erases, placed within symbols, costs
+    // its box's cells every time, however few shapes it holds.
+    if (r.scratch && (r.scratch.left -= (c1 - c0 + 1) * (r1 - r0 + 1)) < 0) return;
     const own = createCoverageRaster(r.x0 + c0 * r.cellX, r.y0 + r0 * r.cellY, c1 - c0 + 1, r1 - r0 + 1, r.cellX, r.cellY);
+    own.scratch = r.scratch;
     for (const p of this.parts) p.shape.draw(own, p.erase ? 0 : 1, dx, dy);
     for (let row = 0; row < own.rows; row++) {
       const from = row * own.columns;
