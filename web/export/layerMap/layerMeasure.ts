@@ -71,7 +71,6 @@ export function layerJobSet(set: OdbLayerSet, layer: string): OdbLayerSet {
   return { layers, matrix: set.matrix, jobUnit: set.jobUnit, symbols: set.symbols };
 }
 
-
 function invert(cells: Uint8Array): void {
   const words = cells.byteOffset % 4 === 0 ? cells.length >> 2 : 0;
   const w = new Uint32Array(cells.buffer, cells.byteOffset, words);
