@@ -12,6 +12,11 @@ export interface CoverageRaster {
   cellX: number;
   cellY: number;
   cells: Uint8Array;
+  /**
+   * The cells that groups which erase may still lay out on rasters of their own, shared by the
+   * rasters of one layer; a group past it is not drawn. None: no limit.
+   */
+  scratch?: { left: number };
 }
 
 export function createCoverageRaster(x0: number, y0: number, columns: number, rows: number, cellX: number, cellY: number): CoverageRaster {
@@ -31,7 +36,8 @@ export function fineRasterFor(minX: number, minY: number, maxX: number, maxY: nu
   const h = Math.max(maxY - minY, 1e-3);
   // Cells of 5 µm resolve any copper a board carries; a small board needs no more of them.
   const cell = Math.max(Math.sqrt((w * h) / budget), Math.min(FINEST_CELL_MM, Math.sqrt(w * h) / 100));
-  const columns = Math.max(1, Math.ceil(w / cell));
+  // A very long thin extent takes the budget in one row of cells longer than wide.
+  const columns = Math.max(1, Math.min(Math.ceil(w / cell), budget));
   const rows = Math.max(1, Math.min(Math.ceil(h / cell), Math.floor(budget / columns)));
   return createCoverageRaster(minX, minY, columns, rows, w / columns, h / rows);
 }

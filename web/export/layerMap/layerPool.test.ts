@@ -9,7 +9,7 @@ import { writeArchive } from "@/import/archive/write";
 import { createEmptyPcbProject } from "@/project/create";
 
 import { createCoverageRaster, fineRasterFor } from "./coverageRaster";
-import { layerJobSet, measureLayerJob, type LayerJob } from "./layerMeasure";
+import { layerJobSet, measureLayerJob, type LayerJob, type LayerMeasure } from "./layerMeasure";
 import { answerLayerRequest, measureLayers, poolSize, type LayerWorkerReply, type LayerWorkerRequest } from "./layerPool";
 import { exportMaterialMapFromCanonicalProject } from "./materialMap";
 import { readOdbLayerSet } from "./odbFeatures";
@@ -162,9 +162,9 @@ describe("layers measured in workers", () => {
       runInContext(script, createContext(scope));
       const jobs = await craftedJobs();
       jobs.forEach((job, id) => onMessage!({ data: { id, job } }));
-      expect(posted.map((r) => r.ok && { ...r.measure!, mask: [...r.measure!.mask] })).toEqual(
+      expect(posted.map((r) => r.ok && { ...(r.measure as LayerMeasure), mask: [...(r.measure as LayerMeasure).mask] })).toEqual(
         jobs.map((job) => {
-          const m = measureLayerJob(job)!;
+          const m = measureLayerJob(job) as LayerMeasure;
           return { ...m, mask: [...m.mask] };
         }),
       );

@@ -4,7 +4,7 @@
 // on this thread instead, with the same result.
 import type { ArchiveEntry } from "@/import/archive";
 
-import { measureLayerJob, type LayerJob, type LayerMeasure } from "./layerMeasure";
+import { isPastBudget, measureLayerJob, type LayerJob, type LayerOutcome } from "./layerMeasure";
 import type { OdbLayerSet } from "./odbFeatures";
 
 /** Where the export serves the bundled worker, from the site's root. */
@@ -15,13 +15,13 @@ export interface LayerWorkerRequest {
   job: LayerJob;
 }
 
-export type LayerWorkerReply = { id: number; ok: true; measure: LayerMeasure | null } | { id: number; ok: false; error: string };
+export type LayerWorkerReply = { id: number; ok: true; measure: LayerOutcome } | { id: number; ok: false; error: string };
 
 /** Measures the request's layer and posts the answer, handing the mask over rather than copying it. */
 export function answerLayerRequest(request: LayerWorkerRequest, post: (reply: LayerWorkerReply, transfer: Transferable[]) => void): void {
   try {
     const measure = measureLayerJob(request.job);
-    post({ id: request.id, ok: true, measure }, measure ? [measure.mask.buffer] : []);
+    post({ id: request.id, ok: true, measure }, measure && !isPastBudget(measure) ? [measure.mask.buffer] : []);
   } catch (error) {
     post({ id: request.id, ok: false, error: error instanceof Error ? error.message : String(error) }, []);
   }
@@ -64,10 +64,10 @@ export function measureLayers(
   jobs: readonly LayerJob[],
   createWorker: LayerWorkerFactory = defaultWorker,
   size = poolSize(jobs.length),
-): Promise<LayerMeasure | null>[] {
+): Promise<LayerOutcome>[] {
   const answers = jobs.map(() => {
-    let settle!: { resolve: (m: LayerMeasure | null) => void; reject: (e: unknown) => void };
-    const promise = new Promise<LayerMeasure | null>((resolve, reject) => (settle = { resolve, reject }));
+    let settle!: { resolve: (m: LayerOutcome) => void; reject: (e: unknown) => void };
+    const promise = new Promise<LayerOutcome>((resolve, reject) => (settle = { resolve, reject }));
     return { promise, ...settle };
   });
   const here = (i: number) => {

@@ -13,10 +13,11 @@ import { selectMainStep } from "@/import/odb";
 import { parseOdbPreview } from "@/import/odb/browser/preview";
 import { buildProjectFromOdbPreview } from "@/import/odb/flow/buildProject";
 import { createEmptyPcbProject } from "@/project/create";
+import type { StackupLayerType } from "@/project/stackup";
 import type { PcbProject } from "@/project/types";
 
 import { buildExportTestProject } from "../testProject";
-import { exportMaterialMapFromCanonicalProject, formatMapNumber, layerImageEntryName } from "./materialMap";
+import { exportMaterialMapFromCanonicalProject, formatMapNumber, layerImageEntryName, layerImageEntryNames } from "./materialMap";
 import { readFeaturesText, readLayerFeatures, readOdbLayerSet } from "./odbFeatures";
 import { crc32 } from "./png";
 import { layerMapGrid } from "./raster";
@@ -293,6 +294,42 @@ describe("layer material map", () => {
   it("names layer images safely", () => {
     expect(layerImageEntryName("Inner Layer 2")).toBe("inner_layer_2_layer.png");
     expect(layerImageEntryName("../../etc/x")).toBe("____etc_x_layer.png");
+  });
+
+  it.each([
+    [["TOP", "Top", "top"], ["top_layer.png", "top_2_layer.png", "top_3_layer.png"]],
+    // A name another layer has of its own is passed over.
+    [["Bottom", "BOTTOM", "bottom_2"], ["bottom_layer.png", "bottom_3_layer.png", "bottom_2_layer.png"]],
+    [["a/b", "a_b", "A B"], ["a_b_layer.png", "a_b_2_layer.png", "a_b_3_layer.png"]],
+    [["L1", "L2"], ["l1_layer.png", "l2_layer.png"]],
+  ])("names the images of the layers %j apart: %j", (names, entries) => {
+    expect(layerImageEntryNames(names)).toEqual(entries);
+  });
+
+  it.each([
+    // The first layer's copy would replace TOP's own image, and two layers would write bottom_layer.png.
+    [["SM_TOP", "TOP", "core", "Bottom", "BOTTOM"], ["sm_top_layer.png", "top_layer.png", "core_layer.png", "bottom_layer.png", "bottom_2_layer.png", "layer_map.csv", "layer_map_pixels.csv"]],
+    [["SM_TOP", "core"], ["sm_top_layer.png", "core_layer.png", "layer_map.csv", "layer_map_pixels.csv", "top_layer.png"]],
+  ])("writes every image of the stack-up %j under a name of its own", async (names, paths) => {
+    const project = boardOf(20, 10);
+    const type = (name: string): StackupLayerType => (name === "SM_TOP" ? "soldermask" : name === "core" ? "dielectric" : "signal");
+    project.board.stackup = { source: "user", warnings: [], layers: names.map((name, order) => ({ id: name, name, order, type: type(name) })) };
+    const entries = await entriesOf((await exportMaterialMapFromCanonicalProject({ project })).blob);
+    expect(entries.map((e) => e.path)).toEqual(paths);
+    // Each image in the colour of its own layer; the copy in the first layer's.
+    const colour = (path: string) => {
+      const { pixels, width } = pngChunks(entries.find((e) => e.path === path)!.data);
+      // Rows of a filter byte and then four bytes a cell.
+      const stride = width * 4 + 1;
+      for (let row = 0; row < pixels.length; row += stride) {
+        for (let p = row + 1; p < row + stride; p += 4) if (pixels[p + 3] === 255) return [...pixels.subarray(p, p + 3)];
+      }
+      return null;
+    };
+    expect(colour("sm_top_layer.png")).toEqual([0x5d, 0x68, 0x77]);
+    expect(colour("top_layer.png")).toEqual(names.includes("TOP") ? [0xd3, 0x8b, 0x2f] : [0x5d, 0x68, 0x77]);
+    const rows = tableRows(textOf(entries, "layer_map.csv"));
+    expect([...rows.keys()]).toEqual(names);
   });
 
   it("checks the CRC of the PNG standard", () => {

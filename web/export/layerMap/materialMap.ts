@@ -9,13 +9,13 @@ import { bytesBlob, type ExportFileResult } from "../exportFile";
 import { safeNamePart, stripLastExtension } from "../fileNames";
 import { formulaSafeText } from "../safeText";
 import { countSet, createCoverageRaster, fineRasterFor, type CoverageRaster } from "./coverageRaster";
-import { layerJobSet, type BoardCells, type LayerMeasure, type RasterFrame } from "./layerMeasure";
+import { isPastBudget, LAYER_SCRATCH_CELL_BUDGET, LAYER_SHAPE_BUDGET, layerJobSet, type BoardCells, type LayerOutcome, type RasterFrame } from "./layerMeasure";
 import { measureLayers, type LayerWorkerFactory } from "./layerPool";
 import { OdbSourceMissingError, resolveOdbArchiveForExport } from "./odbArchive";
 import { readOdbLayerSet } from "./odbFeatures";
 import { PixelTable } from "./pixelTable";
 import { encodeRgbaPng } from "./png";
-import { approximateLayerMask, boardShapes, findLayerFeatures, layerMapBoardPolygon, layerMapGrid, polygonExtent, type MapGrid } from "./raster";
+import { approximateLayerMask, boardShapes, findLayerFeatures, layerMapBoardPolygon, layerMapGrid, polygonExtent, undrawableBoardReason, type MapGrid } from "./raster";
 
 export interface LayerMapLayer {
   name: string;
@@ -68,8 +68,29 @@ function csvCell(text: string): string {
   return /[",\r\n]/.test(safe) ? `"${safe.replace(/"/g, '""')}"` : safe;
 }
 
+const imageNamePart = (name: string) => safeNamePart(name.toLowerCase().replace(/\s+/g, "_"));
+
 export function layerImageEntryName(name: string): string {
-  return `${safeNamePart(name.toLowerCase().replace(/\s+/g, "_"))}_layer.png`;
+  return `${imageNamePart(name)}_layer.png`;
+}
+
+/**
+ * The image entry of each layer, in order, each a name of its own: a name met again (Bottom
+ * after BOTTOM) takes "_2", "_3" before "_layer.png", skipping any name another layer has.
+ */
+export function layerImageEntryNames(names: readonly string[]): string[] {
+  const parts = names.map(imageNamePart);
+  const own = new Set(parts);
+  const used = new Set<string>();
+  return parts.map((part) => {
+    let name = part;
+    for (let k = 2; used.has(name); k++) {
+      name = `${part}_${k}`;
+      if (own.has(name)) name = part;
+    }
+    used.add(name);
+    return `${name}_layer.png`;
+  });
 }
 
 /** A layer the map could not measure, and why. */
@@ -83,6 +104,8 @@ export const APPROXIMATION_REASONS = {
   noArchive: "the board has no ODB++ archive",
   archiveMissing: "the board's ODB++ archive is not found",
   noFeatures: "the ODB++ archive draws nothing on it",
+  pastBudget: `its features draw more than ${LAYER_SHAPE_BUDGET.toLocaleString("en-US")} shapes (symbols placed within symbols multiply), more than the map draws for one layer`,
+  pastCellBudget: `its symbols that erase, placed within symbols, would lay out more than ${LAYER_SCRATCH_CELL_BUDGET.toLocaleString("en-US")} cells, more than the map draws for one layer`,
 } as const;
 
 export interface LayerMapExportResult extends ExportFileResult {
@@ -129,6 +152,8 @@ export async function exportMaterialMapFromCanonicalProject(args: MaterialMapArg
   const base = safeNamePart(stripLastExtension(args.sourceFileName || project.metadata.sourceFileName || "project")) || "project";
   const extent = polygonExtent(layerMapBoardPolygon(project.board));
   const grid = layerMapGrid(extent);
+  const undrawable = undrawableBoardReason(grid);
+  if (undrawable) throw new Error(undrawable);
   const coarse = createCoverageRaster(extent.minX, extent.minY, grid.columns, grid.rows, grid.spanX / grid.columns, grid.spanY / grid.rows);
   const fine = fineRasterFor(extent.minX, extent.minY, extent.maxX, extent.maxY);
   // Chords of curves stray less than a quarter of a fine cell.
@@ -176,6 +201,7 @@ export async function exportMaterialMapFromCanonicalProject(args: MaterialMapArg
   const approximatedLayers: ApproximatedLayer[] = [];
   const notes: string[] = [];
   let first: Uint8Array | undefined;
+  const imageNames = layerImageEntryNames(layers.map((l) => l.name));
   for (const [index, layer] of layers.entries()) {
     let measured: { mask: Uint8Array; ratio: number } | null = null;
     if (isDielectric(layer.type)) {
@@ -183,9 +209,11 @@ export async function exportMaterialMapFromCanonicalProject(args: MaterialMapArg
       approximatedLayers.push({ name: layer.name, reason: APPROXIMATION_REASONS.dielectric });
     } else {
       const at = jobAt.get(index);
-      const drawn: LayerMeasure | null = at !== undefined ? await measures[at] : null;
+      const drawn: LayerOutcome = at !== undefined ? await measures[at] : null;
       if (at !== undefined) mark(`measured-${layer.name}`);
-      if (drawn) {
+      if (isPastBudget(drawn)) {
+        approximatedLayers.push({ name: layer.name, reason: drawn.pastBudget === "shapes" ? APPROXIMATION_REASONS.pastBudget : APPROXIMATION_REASONS.pastCellBudget });
+      } else if (drawn) {
         measured = drawn;
         if (drawn.skipped > 0) notes.push(`${drawn.skipped.toLocaleString("en-US")} record(s) of layer ${layer.name} were not drawn (text, barcodes, symbols the job does not define, or numbers that do not read).`);
       } else {
@@ -204,13 +232,11 @@ export async function exportMaterialMapFromCanonicalProject(args: MaterialMapArg
       [name, bounds, csvCell(layer.material), csvCell(layer.type), csvCell(layer.side), measured.ratio.toFixed(4), usedRealGeometry ? "odb_geometry" : "board_approximation"].join(","),
     );
     pixels.addLayer(name, measured.mask);
-    entries.push({ path: layerImageEntryName(layer.name), data: png });
+    entries.push({ path: imageNames[index], data: png });
   }
   entries.push({ path: "layer_map.csv", data: encodeText(table.join("\n")) }, { path: "layer_map_pixels.csv", data: pixels.bytes() });
-  // The first layer's image also stands as "top_layer.png"; an entry of that name takes its content.
-  const top = entries.findIndex((e) => e.path === "top_layer.png");
-  if (top < 0) entries.push({ path: "top_layer.png", data: first! });
-  else if (top > 0) entries[top] = { path: "top_layer.png", data: first! };
+  // The first layer's image also stands as "top_layer.png", unless a layer's own image has that name.
+  if (!imageNames.includes("top_layer.png")) entries.push({ path: "top_layer.png", data: first! });
 
   mark("tables-written");
   const bytes = await writeArchive(entries, ".zip");

@@ -67,16 +67,58 @@ export function boardHoles(board: PcbBoard): MapHole[] {
   return (board.drilledHoles ?? []).map((h) => ({ x: h.x, y: h.y, radius: Math.max(0.1, h.dia / 2) }));
 }
 
+/**
+ * The most cells of the map's grid: the grid of a 20:1 board. The pixel table writes a line of
+ * about 32 bytes per covered cell and layer, so this keeps a layer's lines under about 8 MB; a
+ * 1000 x 1 mm board would otherwise have 12.8 million cells a layer and a table of gigabytes.
+ */
+export const MAX_GRID_CELLS = 256_000;
+
+/** The smallest cell step the pixel table's coordinates (three decimals) tell apart, in mm. */
+export const MIN_CELL_MM = 0.001;
+
+/**
+ * 80 to 160 cells along the board's shorter side and the longer side in proportion, the longer
+ * side cut back where the grid would pass `MAX_GRID_CELLS` (its cells are then longer than wide).
+ */
 export function layerMapGrid(extent: MapExtent): MapGrid {
   const w = Math.max(extent.maxX - extent.minX, 1);
   const h = Math.max(extent.maxY - extent.minY, 1);
+  let columns = Math.max(80, Math.round((w / h) * 160));
+  let rows = Math.max(80, Math.round((h / w) * 160));
+  if (columns * rows > MAX_GRID_CELLS) {
+    if (columns >= rows) columns = Math.floor(MAX_GRID_CELLS / rows);
+    else rows = Math.floor(MAX_GRID_CELLS / columns);
+  }
   return {
-    columns: Math.max(80, Math.round((w / h) * 160)),
-    rows: Math.max(80, Math.round((h / w) * 160)),
+    columns,
+    rows,
     extent,
     spanX: Math.max(extent.maxX - extent.minX, 0.000001),
     spanY: Math.max(extent.maxY - extent.minY, 0.000001),
   };
+}
+
+const mm = (v: number) => String(Number(v.toPrecision(6)));
+
+/**
+ * Why the board cannot be drawn, or null when it can: an extent that is not finite, or cells
+ * along a side smaller than the table can tell apart (every row would write the same y).
+ */
+export function undrawableBoardReason(grid: MapGrid): string | null {
+  const { minX, minY, maxX, maxY } = grid.extent;
+  if (![minX, minY, maxX, maxY].every(Number.isFinite) || !Number.isFinite(maxX - minX) || !Number.isFinite(maxY - minY)) {
+    return "The layer material map cannot be drawn: the board's outline has no finite extent.";
+  }
+  const w = maxX - minX;
+  const h = maxY - minY;
+  if (w / grid.columns >= MIN_CELL_MM && h / grid.rows >= MIN_CELL_MM) return null;
+  const [side, cells, length] = w / grid.columns < MIN_CELL_MM ? ["column", grid.columns, "width"] : ["row", grid.rows, "height"];
+  return (
+    `The board is too small or too thin for a layer material map: ${mm(w)} x ${mm(h)} mm. ` +
+    `Each of its ${cells} ${side}s of cells would be under ${MIN_CELL_MM} mm, the finest step the pixel table writes; ` +
+    `its ${length} must be at least ${mm(cells * MIN_CELL_MM)} mm.`
+  );
 }
 
 export function cellCenter(grid: MapGrid, row: number, column: number): MapPoint {

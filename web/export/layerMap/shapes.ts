@@ -14,6 +14,8 @@ export interface Bounds {
 
 export interface Shape {
   readonly bounds: Bounds;
+  /** How many drawn shapes one draw of it costs: one for a primitive, a group's parts' sum (at least one). */
+  readonly shapeCount: number;
   draw(r: CoverageRaster, value: number, dx: number, dy: number): void;
   /** The shape after mirroring in x (when `mirror`), turning clockwise by `angleCw` degrees, scaling and moving. */
   transformed(t: Placement): Shape;
@@ -34,7 +36,7 @@ export interface Point {
   y: number;
 }
 
-function placer(t: Placement): (p: Point) => Point {
+export function placer(t: Placement): (p: Point) => Point {
   const a = (-t.angleCw * Math.PI) / 180;
   // Multiples of a quarter turn exactly, so rectangles stay square to the axes.
   const quarter = Math.abs(t.angleCw / 90 - Math.round(t.angleCw / 90)) < 1e-12;
@@ -65,6 +67,7 @@ function boundsOfPoints(points: readonly Point[]): Bounds {
 }
 
 export class Disc implements Shape {
+  readonly shapeCount = 1;
   readonly bounds: Bounds;
   constructor(
     readonly cx: number,
@@ -93,6 +96,7 @@ export class Disc implements Shape {
 
 /** A ring between two circles about one centre. */
 export class Annulus implements Shape {
+  readonly shapeCount = 1;
   readonly bounds: Bounds;
   constructor(
     readonly cx: number,
@@ -152,6 +156,7 @@ function convexCrossing(xs: ArrayLike<number>, ys: ArrayLike<number>, n: number,
 }
 
 export class ConvexPolygon implements Shape {
+  readonly shapeCount = 1;
   readonly bounds: Bounds;
   private readonly xs: number[];
   private readonly ys: number[];
@@ -178,6 +183,7 @@ export class ConvexPolygon implements Shape {
 
 /** A stroke of round ends: every point within `radius` of the segment. */
 export class Capsule implements Shape {
+  readonly shapeCount = 1;
   // The body's corners, each end moved by the normal one way and the other: numbers rather than
   // arrays, as a layer makes a stroke for every line it draws.
   private readonly c0x: number;
@@ -288,6 +294,7 @@ const scanCrossings = { plus: new Float64Array(16), minus: new Float64Array(16) 
  * Each contour counts the same whichever way round the file wrote it.
  */
 export class Region implements Shape {
+  readonly shapeCount = 1;
   readonly bounds: Bounds;
   /** Per edge: x and y of its lower end, x and y of its upper end, and +1 or -1. */
   private readonly edges: Float64Array;
@@ -374,17 +381,21 @@ export class Region implements Shape {
 /** Shapes drawn in order, each adding or (`erase`) taking away. */
 export class ShapeGroup implements Shape {
   readonly bounds: Bounds;
+  readonly shapeCount: number;
   private readonly erases: boolean;
   constructor(readonly parts: readonly { shape: Shape; erase: boolean }[]) {
     const b = emptyBounds();
     let erases = false;
+    let count = 0;
     for (const { shape, erase } of parts) {
       const s = shape.bounds;
       growBounds(b, s.minX, s.minY, s.maxX, s.maxY);
       erases ||= erase;
+      count += shape.shapeCount;
     }
     this.bounds = b;
     this.erases = erases;
+    this.shapeCount = Math.max(1, count);
   }
   draw(r: CoverageRaster, value: number, dx: number, dy: number): void {
     if (!this.erases) {
@@ -399,7 +410,11 @@ export class ShapeGroup implements Shape {
     const c0 = Math.max(0, Math.ceil((b.minX + dx - r.x0) / r.cellX - 0.5));
     const c1 = Math.min(r.columns - 1, Math.floor((b.maxX + dx - r.x0) / r.cellX - 0.5));
     if (r0 > r1 || c0 > c1) return;
+    // Each draw lays out a raster of its own: a symbol that erases, placed within symbols, costs
+    // its box's cells every time, however few shapes it holds.
+    if (r.scratch && (r.scratch.left -= (c1 - c0 + 1) * (r1 - r0 + 1)) < 0) return;
     const own = createCoverageRaster(r.x0 + c0 * r.cellX, r.y0 + r0 * r.cellY, c1 - c0 + 1, r1 - r0 + 1, r.cellX, r.cellY);
+    own.scratch = r.scratch;
     for (const p of this.parts) p.shape.draw(own, p.erase ? 0 : 1, dx, dy);
     for (let row = 0; row < own.rows; row++) {
       const from = row * own.columns;
@@ -407,8 +422,56 @@ export class ShapeGroup implements Shape {
       for (let c = 0; c < own.columns; c++) if (own.cells[from + c]) r.cells[to + c] = value;
     }
   }
+  /** The group drawn through the placement: shared, not copied, as a symbol's placements multiply when symbols nest. */
   transformed(t: Placement): Shape {
+    return new PlacedShape(this, t);
+  }
+  /** The group of its parts each placed: primitives copied, groups placed through their transforms. */
+  partsPlaced(t: Placement): ShapeGroup {
     return new ShapeGroup(this.parts.map((p) => ({ shape: p.shape.transformed(t), erase: p.erase })));
+  }
+}
+
+const isTranslation = (t: Placement) => !t.mirror && t.scale === 1 && t.angleCw % 360 === 0;
+
+/**
+ * A group drawn through a placement. A move is passed down as the draw offset; a turn, mirror
+ * or scale places the group's own parts for that one draw, so nothing is kept per placement.
+ */
+export class PlacedShape implements Shape {
+  readonly shapeCount: number;
+  private box?: Bounds;
+  constructor(
+    readonly inner: ShapeGroup,
+    readonly placement: Placement,
+  ) {
+    this.shapeCount = inner.shapeCount;
+  }
+  /** The inner bounds' corners placed: a box that holds the placed shape. */
+  get bounds(): Bounds {
+    if (this.box) return this.box;
+    const b = emptyBounds();
+    const i = this.inner.bounds;
+    if (i.minX <= i.maxX && i.minY <= i.maxY) {
+      const place = placer(this.placement);
+      for (const p of [place({ x: i.minX, y: i.minY }), place({ x: i.maxX, y: i.minY }), place({ x: i.maxX, y: i.maxY }), place({ x: i.minX, y: i.maxY })]) growBounds(b, p.x, p.y, p.x, p.y);
+    }
+    return (this.box = b);
+  }
+  draw(r: CoverageRaster, value: number, dx: number, dy: number): void {
+    const t = this.placement;
+    const x = dx + (t.dx ?? 0);
+    const y = dy + (t.dy ?? 0);
+    if (isTranslation(t)) this.inner.draw(r, value, x, y);
+    else this.inner.partsPlaced({ mirror: t.mirror, angleCw: t.angleCw, scale: t.scale }).draw(r, value, x, y);
+  }
+  /** `t` after this placement, as one placement of the same group. */
+  transformed(t: Placement): Shape {
+    const p = this.placement;
+    const moved = placer(t)({ x: p.dx ?? 0, y: p.dy ?? 0 });
+    // A mirror turns the inner turn the other way.
+    const angleCw = t.angleCw + (t.mirror ? -p.angleCw : p.angleCw);
+    return new PlacedShape(this.inner, { mirror: p.mirror !== t.mirror, angleCw, scale: p.scale * t.scale, dx: moved.x, dy: moved.y });
   }
 }
 
@@ -470,8 +533,19 @@ export function convexHull(points: readonly Point[]): Point[] {
   return lower.slice(0, -1).concat(upper.slice(0, -1));
 }
 
+/** A group's hull points, worked out once: a nested symbol's parts are shared by every placement. */
+const groupHulls = new WeakMap<ShapeGroup, { tolerance: number; points: Point[] }>();
+
 /** Points whose convex hull is the shape's (or its outer boundary's) hull. */
 export function hullPoints(shape: Shape, tolerance: number): Point[] {
+  if (shape instanceof ShapeGroup) {
+    const known = groupHulls.get(shape);
+    if (known && known.tolerance === tolerance) return known.points;
+    const points = convexHull(shape.parts.filter((p) => !p.erase).flatMap((p) => hullPoints(p.shape, tolerance)));
+    groupHulls.set(shape, { tolerance, points });
+    return points;
+  }
+  if (shape instanceof PlacedShape) return hullPoints(shape.inner, tolerance).map(placer(shape.placement));
   if (shape instanceof Disc) return circlePoints(shape.cx, shape.cy, shape.radius, tolerance);
   if (shape instanceof Annulus) return circlePoints(shape.cx, shape.cy, shape.outer, tolerance);
   if (shape instanceof ConvexPolygon) return [...shape.points];
@@ -479,7 +553,6 @@ export function hullPoints(shape: Shape, tolerance: number): Point[] {
     return [...circlePoints(shape.x0, shape.y0, shape.radius, tolerance), ...circlePoints(shape.x1, shape.y1, shape.radius, tolerance)];
   }
   if (shape instanceof Region) return shape.contours.filter((c) => !c.hole).flatMap((c) => c.points);
-  if (shape instanceof ShapeGroup) return shape.parts.filter((p) => !p.erase).flatMap((p) => hullPoints(p.shape, tolerance));
   return [];
 }
 
