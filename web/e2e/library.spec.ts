@@ -235,6 +235,22 @@ test.describe("Components Library page", () => {
   });
 });
 
+test.describe("a workbook import cut short", () => {
+  test("is told once by the next page, with how far it came", async ({ page, host }) => {
+    // The batches a page stored before it died: the host recorded the last one it committed.
+    const rows = Array.from({ length: 2000 }, (_, i) => ({ partNumber: `P${i}` }));
+    await host.invoke("db_import_rows", { rows, importFile: "big.xlsx", rowsBefore: 0, rowsAfter: 2000, rowsTotal: 6000 });
+    await host.invoke("db_import_rows", { rows, importFile: "big.xlsx", rowsBefore: 2000, rowsAfter: 4000, rowsTotal: 6000 });
+    await page.goto(host.url + "/");
+    const notice = page.getByText("The library import of big.xlsx was cut short after 4,000 of 6,000 rows.", { exact: false });
+    await expect(notice).toBeVisible({ timeout: 15_000 });
+    await expect(notice).toContainText("Import the workbook again to store the rest");
+    await page.goto(host.url + "/library");
+    await expect(page.getByTestId("page-range")).toHaveText("Showing 1-25 of 2,000");
+    await expect(page.getByText("was cut short", { exact: false })).toHaveCount(0);
+  });
+});
+
 test.describe("Material Library page", () => {
   test("adds, edits, searches and deletes a material", async ({ page, host }) => {
     const dialogs = nativeDialogs(page);

@@ -5,6 +5,7 @@
 // to) that file, so a project is never written over a file it did not come from.
 import { useCallback, useEffect, useRef, useState } from "react";
 
+import { onBeforeWindowClose, type CloseAnswer } from "@/shell/beforeClose";
 import { basename, pickBrevixFile } from "@/shell/bridge";
 import { errorText } from "@/shell/errorText";
 import { getDbSettings, setActiveProjectPath } from "@/settings/native";
@@ -48,6 +49,22 @@ export interface ProjectLifecycle {
 }
 
 
+type WriteOutcome =
+  | { kind: "saved"; targetPath: string }
+  | { kind: "nothing" }
+  | { kind: "cancelled" }
+  | { kind: "failed"; text: string };
+
+export const CLOSE_REFUSED_TITLE = "Tobrisk stayed open: the project was not saved";
+
+/** What the user reads when a close found the project could not be saved, and what to do. */
+export function closeRefusedText(reason: string): string {
+  return (
+    `${reason}${/[.!?]$/.test(reason) ? "" : "."} Save the project elsewhere with Save Project As... (Ctrl+Shift+S), ` +
+    "or close the window again to quit without saving the latest changes."
+  );
+}
+
 /** The "project" query parameter of the page address, read once; null when absent or empty. */
 export function readProjectQueryPath(search: string): string | null {
   const value = new URLSearchParams(search).get("project");
@@ -64,6 +81,11 @@ export function useProjectLifecycle(inputs: ProjectLifecycleInputs): ProjectLife
   const currentProjectPath = useRef<string | null>(null);
   const savedSignature = useRef<string | null>(null);
   const autosaveRunning = useRef(false);
+  // The autosave being written, which a close waits for.
+  const autosaveWrite = useRef<Promise<void> | null>(null);
+  // A close was refused because the project could not be saved: the next close goes through.
+  const closeRefused = useRef(false);
+  const startedRef = useRef(false);
   // An edit that arrives while an autosave is being written is saved when that autosave ends.
   const autosaveAgain = useRef(false);
   const startedOnce = useRef(false);
@@ -135,35 +157,48 @@ export function useProjectLifecycle(inputs: ProjectLifecycleInputs): ProjectLife
     }
   }, [openProjectFromPath, reportOpenFailure]);
 
-  const saveProject = useCallback(
-    async (forcePickPath: boolean, options: { silent?: boolean } = {}) => {
-      const silent = options.silent ?? false;
+  /** Writes the store's project; never throws. */
+  const writeProject = useCallback(
+    async (forcePickPath: boolean, allowDialog = true): Promise<WriteOutcome> => {
       try {
         const input = latest.current.buildBrevixSnapshotInput();
-        if (!input) {
-          if (!silent) toast.error("No project to save", { description: "Please import IDF or ODB++ data first." });
-          return;
-        }
+        if (!input) return { kind: "nothing" };
         const epoch = bindingEpoch.current;
         const result = await saveBrevixFile({
           snapshotInput: input,
           forcePickPath,
           activeProjectPath: activeProjectPath.current,
+          allowDialog,
         });
-        if (!result) return;
+        if (!result) return { kind: "cancelled" };
         if (epoch === bindingEpoch.current) bindToFile(result.activeProjectPath, result.savedSignature);
-        if (!silent) {
-          latest.current.addLog(`Project saved: ${result.targetPath}`, "success");
-          toast.success("Project saved", { description: basename(result.targetPath) });
-        }
-      } catch (e) {
-        console.error(e);
-        const text = errorText(e, { withName: true });
-        latest.current.addLog(`Save project failed: ${text}`, "error");
-        toast.error("Save project failed", { description: text });
+        closeRefused.current = false;
+        return { kind: "saved", targetPath: result.targetPath };
+      } catch (error) {
+        console.error(error);
+        return { kind: "failed", text: errorText(error, { withName: true }) };
       }
     },
     [bindToFile],
+  );
+
+  const saveProject = useCallback(
+    async (forcePickPath: boolean, options: { silent?: boolean } = {}) => {
+      const silent = options.silent ?? false;
+      const outcome = await writeProject(forcePickPath);
+      if (outcome.kind === "nothing") {
+        if (!silent) toast.error("No project to save", { description: "Please import IDF or ODB++ data first." });
+      } else if (outcome.kind === "saved") {
+        if (!silent) {
+          latest.current.addLog(`Project saved: ${outcome.targetPath}`, "success");
+          toast.success("Project saved", { description: basename(outcome.targetPath) });
+        }
+      } else if (outcome.kind === "failed") {
+        latest.current.addLog(`Save project failed: ${outcome.text}`, "error");
+        toast.error("Save project failed", { description: outcome.text });
+      }
+    },
+    [writeProject],
   );
 
   const handleSaveProject = useCallback(() => saveProject(false), [saveProject]);
@@ -263,7 +298,10 @@ export function useProjectLifecycle(inputs: ProjectLifecycleInputs): ProjectLife
         }
       }
       if (!opened && mounted.current) await bindToActiveProject(settingsKnown);
-      if (mounted.current) setStarted(true);
+      if (mounted.current) {
+        startedRef.current = true;
+        setStarted(true);
+      }
     })();
     return () => void (mounted.current = false);
   }, [bindToActiveProject, openProjectFromPath, reportOpenFailure, setActive]);
@@ -280,16 +318,17 @@ export function useProjectLifecycle(inputs: ProjectLifecycleInputs): ProjectLife
     return () => window.removeEventListener("keydown", onKey);
   }, [saveProject]);
 
+  const needsSave = useCallback(() => {
+    const i = latest.current;
+    return mounted.current && !i.isProcessing && i.currentSnapshotSignature !== null && i.currentSnapshotSignature !== savedSignature.current;
+  }, []);
+
   // Autosave 1.2 s after the last change of the project, of the processing flag or of the
   // active file; never while processing, and never after the page has gone.
   const { currentSnapshotSignature, isProcessing } = inputs;
   useEffect(() => {
     if (!started || currentSnapshotSignature === null || isProcessing) return;
     if (currentSnapshotSignature === savedSignature.current) return;
-    const needsSave = () => {
-      const i = latest.current;
-      return mounted.current && !i.isProcessing && i.currentSnapshotSignature !== null && i.currentSnapshotSignature !== savedSignature.current;
-    };
     const timer = setTimeout(function fire() {
       if (autosaveRunning.current) {
         autosaveAgain.current = true;
@@ -297,8 +336,9 @@ export function useProjectLifecycle(inputs: ProjectLifecycleInputs): ProjectLife
       }
       if (!needsSave()) return;
       autosaveRunning.current = true;
-      void saveProject(false, { silent: true }).finally(() => {
+      autosaveWrite.current = saveProject(false, { silent: true }).finally(() => {
         autosaveRunning.current = false;
+        autosaveWrite.current = null;
         if (autosaveAgain.current) {
           autosaveAgain.current = false;
           if (needsSave()) fire();
@@ -306,7 +346,31 @@ export function useProjectLifecycle(inputs: ProjectLifecycleInputs): ProjectLife
       });
     }, AUTOSAVE_DELAY_MS);
     return () => clearTimeout(timer);
-  }, [started, currentSnapshotSignature, isProcessing, activePathShown, saveProject]);
+  }, [started, currentSnapshotSignature, isProcessing, activePathShown, saveProject, needsSave]);
+
+  // Before the window closes, the autosave still waiting is written at once. A save that fails
+  // keeps the window open once, with the reason and what to do; the next close goes through.
+  const flushBeforeClose = useCallback(async (): Promise<CloseAnswer> => {
+    if (autosaveWrite.current) await autosaveWrite.current;
+    // An import or export replaces or reads the project meanwhile: the page keeps no half state.
+    if (!startedRef.current || !needsSave()) return { close: true };
+    autosaveRunning.current = true;
+    let outcome: WriteOutcome;
+    try {
+      outcome = await writeProject(false, false);
+    } finally {
+      autosaveRunning.current = false;
+      autosaveAgain.current = false;
+    }
+    if (outcome.kind !== "failed") return { close: true };
+    latest.current.addLog(`Save project failed: ${outcome.text}`, "error");
+    if (closeRefused.current) return { close: true };
+    closeRefused.current = true;
+    toast.error(CLOSE_REFUSED_TITLE, { description: closeRefusedText(outcome.text) });
+    return { close: false };
+  }, [needsSave, writeProject]);
+
+  useEffect(() => onBeforeWindowClose(flushBeforeClose), [flushBeforeClose]);
 
   return {
     openProjectFromPath,
