@@ -25,4 +25,7 @@ bash "$top/tests/smoke/desktop_smoke.sh" || status=1
 echo "== desktop 3D view test"
 bash "$top/tests/smoke/view3d_smoke.sh" || status=1
 
+echo "== desktop close test"
+bash "$top/tests/smoke/close_smoke.sh" || status=1
+
 exit $status

@@ -89,17 +89,20 @@ CommandReply db_match_parts(const CommandArgs& args, CommandContext& ctx) {
 // A workbook import names its file and where this batch stands among its rows: the batch's
 // outcome is recorded here, after the commit and whether or not the page is still there to hear
 // it, so a page started later can say how far an import that was cut short came.
+// The rows are the workbook's: the page merges rows that name one part, so a batch may stand
+// for more rows than it holds.
 struct ImportBatch {
     std::string file;
-    int64_t rows_before = 0;
+    int64_t rows_before = 0;  // rows of the workbook done before this batch
+    int64_t rows_after = 0;   // and once it is stored
     int64_t rows_total = 0;
 };
 
-std::optional<ImportBatch> read_import_batch(const CommandArgs& args, size_t rows) {
+std::optional<ImportBatch> read_import_batch(const CommandArgs& args) {
     std::optional<std::string> file = args.text_or_null("importFile");
     if (!file) return std::nullopt;
-    ImportBatch batch{std::move(*file), args.integer("rowsBefore"), args.integer("rowsTotal")};
-    if (batch.rows_before < 0 || batch.rows_before + static_cast<int64_t>(rows) > batch.rows_total) {
+    ImportBatch batch{std::move(*file), args.integer("rowsBefore"), args.integer("rowsAfter"), args.integer("rowsTotal")};
+    if (batch.rows_before < 0 || batch.rows_after < batch.rows_before || batch.rows_total < batch.rows_after) {
         args.reject("rowsBefore", "the batch does not lie within the import's rows");
     }
     return batch;
@@ -112,14 +115,13 @@ void note_record_failure(const Status& s) {
 
 CommandReply db_import_rows(const CommandArgs& args, CommandContext& ctx) {
     const std::vector<PartRecordInput> rows = read_rows_arg(args, "rows");
-    const std::optional<ImportBatch> batch = read_import_batch(args, rows.size());
+    const std::optional<ImportBatch> batch = read_import_batch(args);
     if (batch && batch->rows_before == 0) {
         note_record_failure(record_import_progress(ctx.platform, {batch->file, 0, batch->rows_total}));
     }
     auto result = with_connection(ctx.db, [&](sqlite3* db) { return import_part_rows(db, rows); });
     if (batch && result) {
-        const int64_t done = batch->rows_before + static_cast<int64_t>(rows.size());
-        note_record_failure(record_import_progress(ctx.platform, {batch->file, done, batch->rows_total}));
+        note_record_failure(record_import_progress(ctx.platform, {batch->file, batch->rows_after, batch->rows_total}));
     } else if (batch) {
         note_record_failure(clear_import_record(ctx.platform));  // the page says why it ended
     }

@@ -81,27 +81,27 @@ TEST_F(ImportRecord, ARecordOfAnotherProcessIsToldOnlyOnceThatProcessHasEnded) {
 
 TEST_F(ImportRecord, TheImportCommandRecordsEachCommittedBatch) {
     const std::string rows = R"([{"partNumber":"A1"},{"partNumber":"A2"}])";
-    EXPECT_EQ(call("db_import_rows", R"({"rows":)" + rows + R"(,"importFile":"big.xlsx","rowsBefore":0,"rowsTotal":6})"),
+    EXPECT_EQ(call("db_import_rows", R"({"rows":)" + rows + R"(,"importFile":"big.xlsx","rowsBefore":0,"rowsAfter":2,"rowsTotal":6})"),
               R"(ok {"imported":2,"message":"Imported 2 parts","added":2,"replaced":0})");
     EXPECT_EQ(take(), "big.xlsx 2/6") << "the first batch stored two of six rows";
+    ASSERT_TRUE(record_import_progress(platform, {"big.xlsx", 2, 6}));
 
     // A batch the database refuses ends the import with its message, and the record with it.
     testing::run_sql(db.connection.get(), "CREATE TRIGGER refuse BEFORE INSERT ON parts WHEN NEW.part_number = 'BAD' "
                                           "BEGIN SELECT RAISE(ABORT, 'row refused'); END");
-    ASSERT_TRUE(record_import_progress(platform, {"big.xlsx", 2, 6}));
-    EXPECT_EQ(call("db_import_rows", R"({"rows":[{"partNumber":"BAD"}],"importFile":"big.xlsx","rowsBefore":2,"rowsTotal":6})"),
+    EXPECT_EQ(call("db_import_rows", R"({"rows":[{"partNumber":"BAD"}],"importFile":"big.xlsx","rowsBefore":2,"rowsAfter":3,"rowsTotal":6})"),
               "error row refused");
     EXPECT_FALSE(record_exists());
 
-    // The last batch finishes the import.
-    EXPECT_EQ(call("db_import_rows", R"({"rows":)" + rows + R"(,"importFile":"big.xlsx","rowsBefore":4,"rowsTotal":6})").substr(0, 2), "ok");
+    // The last batch (three rows of the workbook that name two parts) finishes the import.
+    EXPECT_EQ(call("db_import_rows", R"({"rows":)" + rows + R"(,"importFile":"big.xlsx","rowsBefore":3,"rowsAfter":6,"rowsTotal":6})").substr(0, 2), "ok");
     EXPECT_FALSE(record_exists());
 
     // A page's import without a file name (the library page of an older build) records nothing.
     EXPECT_EQ(call("db_import_rows", R"({"rows":)" + rows + "}").substr(0, 2), "ok");
     EXPECT_FALSE(record_exists());
 
-    EXPECT_EQ(call("db_import_rows", R"({"rows":)" + rows + R"(,"importFile":"big.xlsx","rowsBefore":5,"rowsTotal":6})"),
+    EXPECT_EQ(call("db_import_rows", R"({"rows":)" + rows + R"(,"importFile":"big.xlsx","rowsBefore":5,"rowsAfter":7,"rowsTotal":6})"),
               "error invalid args `rowsBefore` for command `db_import_rows`: the batch does not lie within the import's rows");
     EXPECT_EQ(call("db_take_cut_short_import", "{}"), "ok null");
     ASSERT_TRUE(record_import_progress(platform, {"b\xC3\xA4" "d.xlsx", 2000, 200000}));

@@ -20,6 +20,12 @@ const hooks = new Set<BeforeCloseHook>();
 
 /** Runs every hook together; the window goes unless one of them keeps it. */
 export async function answerBeforeClose(): Promise<CloseAnswer> {
+  // A field that takes its value on blur (the board thickness) gives it up first, and the page
+  // renders it, so a close by Alt+F4 or the window manager loses nothing typed there either.
+  if (typeof document !== "undefined" && document.activeElement instanceof HTMLElement) {
+    document.activeElement.blur();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+  }
   const answers = await Promise.all(
     [...hooks].map((hook) =>
       hook().catch((error: unknown) => {
