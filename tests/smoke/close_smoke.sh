@@ -4,6 +4,7 @@
 # the Part tab and the window is closed about 0.1 s later, well inside the autosave's wait, once
 # by the page's own Close button and once by the window manager (Alt+F4, which openbox turns
 # into WM_DELETE_WINDOW). Started again, the program opens the project with the typed value.
+# And a page whose web process hangs keeps the window no longer than the host's wait.
 # The view3d module imports the board and runs the page scripts. Prints one line per check and
 # "close: N passed, M failed"; exits non-zero on any failure.
 set -uo pipefail
@@ -136,6 +137,32 @@ try_close() {
     wait_for 100 ended || kill "$app"
 }
 
+# A web process that hangs never keeps the window from closing: the host waits 5 s for the page.
+hung_page() {
+    local home="$work/home-hung" web t0 t1
+    mkdir -p "$home"
+    start "$home" || { fail "hung page: the program starts" "no page"; return; }
+    web=$(pgrep -P "$app" -f WebKitWebProcess | head -n1)
+    [ -n "$web" ] || { fail "hung page: its web process is found" "no WebKitWebProcess below $app"; return; }
+    kill -STOP "$web"
+    local wid
+    wid="$(xdotool search --onlyvisible --classname tobrisk | head -n1)"
+    [ -n "$wid" ] && xdotool windowactivate --sync "$wid" 2>/dev/null
+    t0=$(date +%s%N)
+    xdotool key --clearmodifiers alt+F4
+    wait_for 150 ended
+    t1=$(date +%s%N)
+    kill -CONT "$web" 2>/dev/null
+    kill "$web" 2>/dev/null
+    if ! ended; then fail "hung page: the window closes" "still running 15 s after Alt+F4"; return; fi
+    if grep -q "window closed after waiting 5 s" "$log"; then
+        pass "hung page: the window closes $(( (t1 - t0) / 1000000 )) ms after Alt+F4, and the log says why"
+    else
+        fail "hung page: the log says why the window closed" "$(tail -n3 "$log")"
+    fi
+}
+
 try_close close-button 140
 try_close window-manager 7.7
+hung_page
 finish
