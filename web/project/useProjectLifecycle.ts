@@ -11,7 +11,7 @@ import { errorText } from "@/shell/errorText";
 import { getDbSettings, setActiveProjectPath } from "@/settings/native";
 import { toast } from "@/shell/toast";
 
-import { openBrevixFile, saveBrevixFile } from "./brevix";
+import { openBrevixFile, projectSignature, saveBrevixFile } from "./brevix";
 import type { Stackup } from "@/project/stackup";
 
 import { useWorkspaceStore } from "./store";
@@ -65,6 +65,53 @@ export function closeRefusedText(reason: string): string {
   );
 }
 
+// A close refused because the project could not be saved: the next close goes through.
+let closeRefused = false;
+// Home pages shown now; while none is, a close writes the store's project itself.
+let homeLifecycles = 0;
+
+function refuseCloseOnce(reason: string): CloseAnswer {
+  if (closeRefused) {
+    closeRefused = false;
+    return { close: true };
+  }
+  closeRefused = true;
+  toast.error(CLOSE_REFUSED_TITLE, { description: closeRefusedText(reason) });
+  return { close: false };
+}
+
+/**
+ * A close while another page is shown: the store keeps the home page's project, and an edit that
+ * its autosave had not yet written when Home was left (the wait stops with the page). It goes to
+ * the file that project belongs to (the store's binding), or to a new one for a project that
+ * has none yet, as the autosave would have done on the return to Home.
+ */
+export async function writeStoreProjectBeforeClose(): Promise<CloseAnswer> {
+  const store = useWorkspaceStore.getState();
+  const project = store.pcbProject;
+  if (homeLifecycles > 0 || !project || store.isProcessing) return { close: true };
+  const file = store.projectFile;
+  if (file && file.savedSignature === projectSignature(project)) return { close: true };
+  try {
+    const result = await saveBrevixFile({
+      snapshotInput: { project },
+      forcePickPath: false,
+      activeProjectPath: file?.path ?? null,
+      allowDialog: false,
+    });
+    if (result && useWorkspaceStore.getState().pcbProject === project) {
+      useWorkspaceStore.getState().setProjectFile({ path: result.activeProjectPath ?? result.targetPath, savedSignature: result.savedSignature });
+    }
+    closeRefused = false;
+    return { close: true };
+  } catch (error) {
+    console.error(error);
+    return refuseCloseOnce(errorText(error, { withName: true }));
+  }
+}
+
+if (typeof window !== "undefined") onBeforeWindowClose(writeStoreProjectBeforeClose);
+
 /** The "project" query parameter of the page address, read once; null when absent or empty. */
 export function readProjectQueryPath(search: string): string | null {
   const value = new URLSearchParams(search).get("project");
@@ -83,8 +130,6 @@ export function useProjectLifecycle(inputs: ProjectLifecycleInputs): ProjectLife
   const autosaveRunning = useRef(false);
   // The autosave being written, which a close waits for.
   const autosaveWrite = useRef<Promise<void> | null>(null);
-  // A close was refused because the project could not be saved: the next close goes through.
-  const closeRefused = useRef(false);
   const startedRef = useRef(false);
   // An edit that arrives while an autosave is being written is saved when that autosave ends.
   const autosaveAgain = useRef(false);
@@ -172,7 +217,7 @@ export function useProjectLifecycle(inputs: ProjectLifecycleInputs): ProjectLife
         });
         if (!result) return { kind: "cancelled" };
         if (epoch === bindingEpoch.current) bindToFile(result.activeProjectPath, result.savedSignature);
-        closeRefused.current = false;
+        closeRefused = false;
         return { kind: "saved", targetPath: result.targetPath };
       } catch (error) {
         console.error(error);
@@ -364,13 +409,17 @@ export function useProjectLifecycle(inputs: ProjectLifecycleInputs): ProjectLife
     }
     if (outcome.kind !== "failed") return { close: true };
     latest.current.addLog(`Save project failed: ${outcome.text}`, "error");
-    if (closeRefused.current) return { close: true };
-    closeRefused.current = true;
-    toast.error(CLOSE_REFUSED_TITLE, { description: closeRefusedText(outcome.text) });
-    return { close: false };
+    return refuseCloseOnce(outcome.text);
   }, [needsSave, writeProject]);
 
-  useEffect(() => onBeforeWindowClose(flushBeforeClose), [flushBeforeClose]);
+  useEffect(() => {
+    homeLifecycles++;
+    const remove = onBeforeWindowClose(flushBeforeClose);
+    return () => {
+      homeLifecycles--;
+      remove();
+    };
+  }, [flushBeforeClose]);
 
   return {
     openProjectFromPath,
