@@ -4,7 +4,8 @@
 # the Part tab and the window is closed about 0.1 s later, well inside the autosave's wait, once
 # by the page's own Close button and once by the window manager (Alt+F4, which openbox turns
 # into WM_DELETE_WINDOW). Started again, the program opens the project with the typed value.
-# And a page whose web process hangs keeps the window no longer than the host's wait.
+# A save that fails keeps the window once and says why; a page whose web process hangs keeps the
+# window no longer than the host's wait.
 # The view3d module imports the board and runs the page scripts. Prints one line per check and
 # "close: N passed, M failed"; exits non-zero on any failure.
 set -uo pipefail
@@ -162,7 +163,41 @@ hung_page() {
     fi
 }
 
+# A save that fails says so and keeps the window for that close; the next close goes.
+failed_save() {
+    local home="$work/home-failed" project wid
+    mkdir -p "$home"
+    start "$home" "$board" || { fail "failed save: the board imports" "no board"; return; }
+    wait_for 150 sh -c "ls '$home/.tobrisk/'*.brevix >/dev/null 2>&1" || { fail "failed save: the board is autosaved" "no file"; return; }
+    sleep 0.5
+    # The project file becomes a folder that holds a file: no save can replace it (as root too).
+    project=$(ls "$home/.tobrisk/"*.brevix | head -n1)
+    rm -f "$project" && mkdir -p "$project/kept"
+    wid="$(xdotool search --onlyvisible --classname tobrisk | head -n1)"
+    [ -n "$wid" ] && xdotool windowactivate --sync "$wid" 2>/dev/null
+    type_tj 150
+    xdotool key --clearmodifiers alt+F4
+    sleep 2
+    if ended; then fail "failed save: the window stays for that close" "the program ended"; return; fi
+    js "
+  for (var i = 0; i < 100; i++) {
+    var t = document.body.innerText;
+    if (t.indexOf('Tobrisk stayed open') >= 0) return t.slice(t.indexOf('Tobrisk stayed open'), t.indexOf('Tobrisk stayed open') + 400);
+    await new Promise(function (r) { setTimeout(r, 50); });
+  }
+  return 'no notice';"
+    case $answer in
+        *"close the window again to quit without saving"*) pass "failed save: the window stays and says why and what to do" ;;
+        *) fail "failed save: the window says why it stayed" "$answer" ;;
+    esac
+    xdotool windowactivate --sync "$wid" 2>/dev/null
+    xdotool key --clearmodifiers alt+F4
+    wait_for 100 ended
+    if ended; then pass "failed save: the next close goes"; else fail "failed save: the next close goes" "still running"; fi
+}
+
 try_close close-button 140
 try_close window-manager 7.7
+failed_save
 hung_page
 finish
