@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up everything, builds, and runs every test: native (CTest), web (Vitest), end to end
-# (Playwright in Debian's Chromium through the test host), the desktop smoke test and the 3D view
-# in the desktop program.
+# (Playwright in Debian's Chromium through the test host), the desktop smoke test, the 3D view
+# and the window's close in the desktop program.
 set -uo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$top/scripts/setup.sh" || exit 1
@@ -24,5 +24,8 @@ bash "$top/tests/smoke/desktop_smoke.sh" || status=1
 
 echo "== desktop 3D view test"
 bash "$top/tests/smoke/view3d_smoke.sh" || status=1
+
+echo "== desktop close test"
+bash "$top/tests/smoke/close_smoke.sh" || status=1
 
 exit $status

@@ -1,9 +1,13 @@
-// The nine library commands: read the arguments, open the library, run one store operation
+// The library commands: read the arguments, open the library, run one store operation
 // under the connection lock, answer its result.
 #include "common/command_table.h"
 
+#include <cstdio>
+#include <optional>
+
 #include "db/connection.h"
 #include "db/db.h"
+#include "db/import_record.h"
 #include "db/library_store.h"
 
 namespace tobrisk {
@@ -82,10 +86,53 @@ CommandReply db_match_parts(const CommandArgs& args, CommandContext& ctx) {
                       });
 }
 
+// A workbook import names its file and where this batch stands among its rows: the batch's
+// outcome is recorded here, after the commit and whether or not the page is still there to hear
+// it, so a page started later can say how far an import that was cut short came.
+// The rows are the workbook's: the page merges rows that name one part, so a batch may stand
+// for more rows than it holds.
+struct ImportBatch {
+    std::string file;
+    int64_t rows_before = 0;  // rows of the workbook done before this batch
+    int64_t rows_after = 0;   // and once it is stored
+    int64_t rows_total = 0;
+};
+
+std::optional<ImportBatch> read_import_batch(const CommandArgs& args) {
+    std::optional<std::string> file = args.text_or_null("importFile");
+    if (!file) return std::nullopt;
+    ImportBatch batch{std::move(*file), args.integer("rowsBefore"), args.integer("rowsAfter"), args.integer("rowsTotal")};
+    if (batch.rows_before < 0 || batch.rows_after < batch.rows_before || batch.rows_total < batch.rows_after) {
+        args.reject("rowsBefore", "the batch does not lie within the import's rows");
+    }
+    return batch;
+}
+
+void note_record_failure(const Status& s) {
+    // The import itself goes on: only the notice after a cut-short import would be missing.
+    if (!s) std::fprintf(stderr, "library import record: %s\n", s.error().message.c_str());
+}
+
 CommandReply db_import_rows(const CommandArgs& args, CommandContext& ctx) {
     const std::vector<PartRecordInput> rows = read_rows_arg(args, "rows");
-    return reply_from(with_connection(ctx.db, [&](sqlite3* db) { return import_part_rows(db, rows); }),
-                      import_result_to_json);
+    const std::optional<ImportBatch> batch = read_import_batch(args);
+    if (batch && batch->rows_before == 0) {
+        note_record_failure(record_import_progress(ctx.platform, {batch->file, 0, batch->rows_total}));
+    }
+    auto result = with_connection(ctx.db, [&](sqlite3* db) { return import_part_rows(db, rows); });
+    if (batch && result) {
+        note_record_failure(record_import_progress(ctx.platform, {batch->file, batch->rows_after, batch->rows_total}));
+    } else if (batch) {
+        note_record_failure(clear_import_record(ctx.platform));  // the page says why it ended
+    }
+    return reply_from(result, import_result_to_json);
+}
+
+CommandReply db_take_cut_short_import(const CommandArgs&, CommandContext& ctx) {
+    return reply_from(take_cut_short_import(ctx.platform), [](const std::optional<ImportProgress>& p) {
+        if (!p) return OrderedJson(nullptr);
+        return OrderedJson{{"file", p->file}, {"done", p->done}, {"total", p->total}};
+    });
 }
 
 CommandReply db_get_materials(const CommandArgs& args, CommandContext& ctx) {
@@ -115,6 +162,7 @@ std::vector<CommandRow> db_command_rows() {
         {"db_batch_get_parts", db_batch_get_parts},
         {"db_match_parts", db_match_parts},
         {"db_import_rows", db_import_rows},
+        {"db_take_cut_short_import", db_take_cut_short_import},
         {"db_get_materials", db_get_materials},
         {"db_upsert_material", db_upsert_material},
         {"db_delete_material", db_delete_material},

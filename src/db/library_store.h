@@ -36,7 +36,7 @@ Result<PartMatchAnswer> get_parts_for_match(sqlite3* db, const std::vector<std::
 Result<PartRecord> upsert_part(sqlite3* db, const PartRecordInput& part);
 Status delete_part(sqlite3* db, const std::string& part_number);
 /// Upserts each row with a non-blank number, in order; stops at the first failure, keeping the
-/// rows stored before it.
+/// rows stored before it. Counts distinct part numbers: rows naming one number count once.
 Result<PartImportResult> import_part_rows(sqlite3* db, const std::vector<PartRecordInput>& rows);
 
 Result<std::vector<MaterialRecord>> query_materials(sqlite3* db, const std::string& search);

@@ -171,10 +171,15 @@ Result<PartImportResult> import_part_rows(sqlite3* db, const std::vector<PartRec
     // the import, and the rows before it are committed all the same.
     if (auto s = exec_sql(db, "BEGIN"); !s) return s.error();
     int64_t count = 0, replaced = 0;
+    // The counts are of parts stored, not rows: a number that an earlier row of this call wrote
+    // is written again (the last row wins) and counted once, as added or replaced by what the
+    // library held before the call.
+    std::unordered_set<std::string> written;
     std::optional<Error> failure;
     for (const PartRecordInput& row : rows) {
         if (trim_unicode_space(row.part_number).empty()) continue;
-        auto held = writer->holds(row.part_number);
+        const bool again = written.contains(row.part_number);
+        Result<bool> held = again ? Result<bool>(true) : writer->holds(row.part_number);
         if (!held) {
             failure = held.error();
             break;
@@ -187,6 +192,8 @@ Result<PartImportResult> import_part_rows(sqlite3* db, const std::vector<PartRec
             failure = back.error();
             break;
         }
+        if (again) continue;
+        written.insert(row.part_number);
         ++count;
         if (*held) ++replaced;
     }

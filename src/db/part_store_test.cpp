@@ -110,8 +110,8 @@ TEST_F(PartStore, ImportSkipsBlankNumbersCountsRepeatsAndKeepsRowsBeforeAFailure
         {"empty", {}, "0||NULL"},
         {"blank numbers skipped", {{.part_number = ""}, {.part_number = "  "}, {.part_number = "\u3000\t"},
                                    {.part_number = "A1"}}, "1|A1|NULL"},
-        {"repeats counted, last wins", {{.part_number = "A1", .power = 1.0}, {.part_number = "A1", .power = 2.0}},
-         "2|A1|2.0"},
+        {"repeats counted once, last wins", {{.part_number = "A1", .power = 1.0}, {.part_number = "A1", .power = 2.0}},
+         "1|A1|2.0"},
         {"third row fails", {{.part_number = "A1"}, {.part_number = "A2"}, {.part_number = "BAD"},
                              {.part_number = "A3"}}, "error: row refused"},
     };
@@ -146,9 +146,12 @@ TEST_F(PartStore, ImportCountsAddedAndReplacedParts) {
         {"all new", {}, {{.part_number = "A1"}, {.part_number = "A2"}}, "2 2 0"},
         {"all stored", {"A1", "A2"}, {{.part_number = "A2"}, {.part_number = "A1"}}, "2 0 2"},
         {"mixed, blanks neither", {"A1"}, {{.part_number = "A1"}, {.part_number = " "}, {.part_number = "B7"}}, "2 1 1"},
-        // The second row replaces what the first one added.
-        {"a number twice", {}, {{.part_number = "C3", .power = 1.0}, {.part_number = "C3", .power = 2.0}}, "2 1 1"},
+        // Counted as parts stored: the second row rewrites the part the first one added.
+        {"a number twice", {}, {{.part_number = "C3", .power = 1.0}, {.part_number = "C3", .power = 2.0}}, "1 1 0"},
+        {"a stored number three times", {"C3"}, {{.part_number = "C3"}, {.part_number = "C3"}, {.part_number = "C3"}}, "1 0 1"},
         {"letter case differs", {"u1"}, {{.part_number = "U1"}}, "1 1 0"},
+        // The library's numbers are exact: these are four parts, though matching reads them alike.
+        {"case and blanks", {}, {{.part_number = "DUP1"}, {.part_number = " DUP1 "}, {.part_number = "dup1"}, {.part_number = "DUP1"}}, "3 3 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

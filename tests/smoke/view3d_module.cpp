@@ -1,7 +1,8 @@
 // A GTK module that view3d_smoke.sh loads into the real program (GTK_MODULES). It imports the
 // board $TOBRISK_VIEW3D_BOARD through File > Import IDF... and its file dialog, as a user does,
 // then answers the script through files in $TOBRISK_VIEW3D_DIR, so that every pointer action
-// comes from the X server and the page gets no other input:
+// comes from the X server and the page gets no other input (with no board it imports nothing,
+// prints "view3d: shown" once the page shows, and serves the files alone):
 //   view3d: imported <status bar text>          once the board is in
 //   view3d: FAIL <what>: <detail>               when the import does not finish
 // For each file "where" that appears it deletes it and prints, in the window's pixels,
@@ -149,6 +150,12 @@ void serve(const std::string& dir) {
 void start() {
     const std::string board = env("TOBRISK_VIEW3D_BOARD");
     const std::string dir = env("TOBRISK_VIEW3D_DIR");
+    if (board.empty()) {
+        // A start that opens what the page opens by itself (the last project), then serves.
+        say("shown");
+        serve(dir);
+        return;
+    }
     answer_next_file_dialog(board);
     js(kImport, [dir](std::optional<Json> r, std::string error) {
         if (r && r->is_string() && r->get<std::string>().rfind("no board", 0) != 0) say("imported " + r->get<std::string>());

@@ -10,6 +10,8 @@ import { Toaster } from "@/shell/Toaster";
 import { TooltipProvider } from "@/shell/TooltipProvider";
 import { WebProcessNotice } from "@/shell/WebProcessNotice";
 
+import { CutShortImportNotice } from "@/library/CutShortImportNotice";
+
 import { FONT_VARIABLES } from "./fonts";
 import { AppFrameParts } from "./frameParts";
 import "./globals.css";
@@ -36,6 +38,7 @@ export default function RootLayout({ children }: { children: ReactNode }) {
           <TooltipProvider>
             <DesktopContextMenuDisabler />
             <WebProcessNotice />
+            <CutShortImportNotice />
             <AnalyticsTag />
             <AppFrameParts>{children}</AppFrameParts>
             <Toaster />

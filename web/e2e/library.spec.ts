@@ -235,6 +235,43 @@ test.describe("Components Library page", () => {
   });
 });
 
+test.describe("a workbook whose rows repeat part numbers", () => {
+  test("counts the parts stored and names the numbers that matching reads alike", async ({ page, host }) => {
+    await page.goto(host.url + "/library");
+    await page.getByTestId("import-excel-input").setInputFiles({
+      name: "dups.xlsx",
+      mimeType: "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+      buffer: workbookBytes([["Part Number", "Power"], ["DUP1", 1], [" DUP1 ", 2], ["dup1", 3], ["DUP1", 4]]),
+    });
+    await expect(messageBox(page)).toHaveText(
+      new RegExp(
+        "^Imported 2 parts: 2 added, 0 replaced\\.\\s*2 rows named the same part number as a later row, surrounding blanks aside " +
+          "\\(first DUP1\\): each part keeps the values of its last row\\.\\s*2 part numbers differ from another only in letter case " +
+          "or quotes \\(dup1, DUP1\\)",
+      ),
+      { timeout: 15_000 },
+    );
+    const stored = (await host.invoke("db_get_parts", { q: null })).value as Array<{ partNumber: string; power: number }>;
+    expect(stored.map((p) => [p.partNumber, p.power])).toEqual([["DUP1", 4], ["dup1", 3]]);
+  });
+});
+
+test.describe("a workbook import cut short", () => {
+  test("is told once by the next page, with how far it came", async ({ page, host }) => {
+    // The batches a page stored before it died: the host recorded the last one it committed.
+    const rows = Array.from({ length: 2000 }, (_, i) => ({ partNumber: `P${i}` }));
+    await host.invoke("db_import_rows", { rows, importFile: "big.xlsx", rowsBefore: 0, rowsAfter: 2000, rowsTotal: 6000 });
+    await host.invoke("db_import_rows", { rows, importFile: "big.xlsx", rowsBefore: 2000, rowsAfter: 4000, rowsTotal: 6000 });
+    await page.goto(host.url + "/");
+    const notice = page.getByText("The library import of big.xlsx was cut short after 4,000 of 6,000 rows.", { exact: false });
+    await expect(notice).toBeVisible({ timeout: 15_000 });
+    await expect(notice).toContainText("Import the workbook again to store the rest");
+    await page.goto(host.url + "/library");
+    await expect(page.getByTestId("page-range")).toHaveText("Showing 1-25 of 2,000");
+    await expect(page.getByText("was cut short", { exact: false })).toHaveCount(0);
+  });
+});
+
 test.describe("Material Library page", () => {
   test("adds, edits, searches and deletes a material", async ({ page, host }) => {
     const dialogs = nativeDialogs(page);

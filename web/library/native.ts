@@ -1,6 +1,6 @@
 // The library commands as the pages call them.
 import { invokeNative, orNull } from "@/shell/bridge";
-import { isNull } from "@/shell/guards";
+import { isNull, isNumber, isString, nullable, recordOf } from "@/shell/guards";
 
 import { isMaterialList, isMaterialRecord, isPartImportResult, isPartList, isPartRecord } from "@/project/libraryRecordGuards";
 import type { MaterialInput, MaterialRecord, PartImportResult, PartRecord, PartRecordInput } from "@/project/libraryRecords";
@@ -24,8 +24,32 @@ export async function batchGetParts(partNumbers: string[]): Promise<PartRecord[]
   return invokeNative("db_batch_get_parts", isPartList, { partNumbers });
 }
 
-export async function importPartRows(rows: PartRecordInput[]): Promise<PartImportResult> {
-  return invokeNative("db_import_rows", isPartImportResult, { rows });
+/**
+ * Where one batch of a workbook import stands among the workbook's rows; the host records it
+ * once the batch is stored, so a page started after this one died can say how far it came.
+ */
+export interface ImportBatchPlace {
+  importFile: string;
+  rowsBefore: number;
+  rowsAfter: number;
+  rowsTotal: number;
+}
+
+export async function importPartRows(rows: PartRecordInput[], place?: ImportBatchPlace): Promise<PartImportResult> {
+  return invokeNative("db_import_rows", isPartImportResult, place ? { rows, ...place } : { rows });
+}
+
+/** A workbook import that ended before its last row, as the host recorded it. */
+export interface CutShortImport {
+  file: string;
+  done: number;
+  total: number;
+}
+const isCutShortImport = nullable(recordOf({ file: isString, done: isNumber, total: isNumber }));
+
+/** The record of an import that was cut short, taken so it is told once; null when there is none. */
+export async function takeCutShortImport(): Promise<CutShortImport | null> {
+  return invokeNative("db_take_cut_short_import", isCutShortImport, {});
 }
 
 export async function getMaterials(q?: string | null): Promise<MaterialRecord[]> {

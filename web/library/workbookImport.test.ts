@@ -2,6 +2,7 @@ import * as XLSX from "@e965/xlsx";
 import { describe, expect, it, vi } from "vitest";
 
 import type { PartImportResult, PartRecordInput } from "@/project/libraryRecords";
+import type { ImportBatchPlace } from "./native";
 import type { WorkbookRead } from "./workbook";
 import { importResultText, importWorkbookFile, type ImportProgress } from "./workbookImport";
 
@@ -25,20 +26,24 @@ function noiseFile(name: string, size: number): File {
   return new File([bytes], name);
 }
 
-/** A library that holds `stored` and answers as the host does. */
+/** A library that holds `stored` and answers as the host does: one part per exact number. */
 function library(stored: string[]) {
-  const held = new Set(stored);
+  const held = new Map<string, PartRecordInput>(stored.map((n) => [n, { partNumber: n }]));
   const calls: number[] = [];
-  const importRows = async (rows: PartRecordInput[]): Promise<PartImportResult> => {
+  const places: Array<ImportBatchPlace | undefined> = [];
+  const importRows = async (rows: PartRecordInput[], place?: ImportBatchPlace): Promise<PartImportResult> => {
     calls.push(rows.length);
-    let replaced = 0;
+    places.push(place);
+    const before = new Set(held.keys());
+    const written = new Set<string>();
     for (const r of rows) {
-      if (held.has(r.partNumber)) replaced++;
-      held.add(r.partNumber);
+      held.set(r.partNumber, r);
+      written.add(r.partNumber);
     }
-    return { imported: rows.length, message: `Imported ${rows.length} parts`, added: rows.length - replaced, replaced };
+    const replaced = [...written].filter((n) => before.has(n)).length;
+    return { imported: written.size, message: `Imported ${written.size} parts`, added: written.size - replaced, replaced };
   };
-  return { importRows, calls };
+  return { importRows, calls, places, held };
 }
 
 describe("the workbook import's result text", () => {
@@ -123,6 +128,38 @@ describe("importWorkbookFile", () => {
       { stage: "storing", done: 2 * BATCH, total: rows },
     ]);
     expect(text).toBe(`Imported ${rows} parts: ${rows} added, 0 replaced.`);
+  });
+
+  it("counts parts stored where rows repeat a number, and names numbers that matching reads alike", async () => {
+    const lib = library([]);
+    const file = workbookFile("dups.xlsx", [
+      ["Part Number", "Power"],
+      ["DUP1", 1],
+      [" DUP1 ", 2],
+      ["dup1", 3],
+      ["DUP1", 4],
+    ]);
+    expect(await importWorkbookFile(file, () => {}, { importRows: lib.importRows, createWorker: here })).toBe(
+      "Imported 2 parts: 2 added, 0 replaced.\n" +
+        "2 rows named the same part number as a later row, surrounding blanks aside (first DUP1): each part keeps the values of its last row.\n" +
+        "2 part numbers differ from another only in letter case or quotes (dup1, DUP1): the library stores each as a part of its own, " +
+        "but matching a board cannot tell them apart and takes one of them.",
+    );
+    expect([...lib.held.values()]).toEqual([
+      { partNumber: "dup1", power: 3 },
+      { partNumber: "DUP1", power: 4 },
+    ]);
+  });
+
+  it("tells the host where each batch stands among the workbook's rows, repeats merged across batches", async () => {
+    const lib = library(["A"]);
+    const file = workbookFile("big.xlsx", [["Part Number"], ["A"], ["B"], ["A"], ["C"], ["D"]]);
+    const text = await importWorkbookFile(file, () => {}, { importRows: lib.importRows, createWorker: here, batchRows: 2 });
+    expect(lib.places).toEqual([
+      { importFile: "big.xlsx", rowsBefore: 0, rowsAfter: 3, rowsTotal: 5 },
+      { importFile: "big.xlsx", rowsBefore: 3, rowsAfter: 5, rowsTotal: 5 },
+    ]);
+    expect(text.split("\n")[0]).toBe("Imported 4 parts: 3 added, 1 replaced.");
   });
 
   it("stops at a failing batch with its reason and what was stored before it", async () => {

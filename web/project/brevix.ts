@@ -32,7 +32,12 @@ export interface BrevixSaveRequest {
   snapshotInput: { project: PcbProject };
   forcePickPath: boolean;
   activeProjectPath: string | null;
+  /** False where no dialog may open (the window is closing): a project without a file and
+   *  without a default location then fails with NO_PROJECT_FOLDER_TEXT. */
+  allowDialog?: boolean;
 }
+
+export const NO_PROJECT_FOLDER_TEXT = "No folder for a new project file was found (the database folder is not set)";
 
 export interface BrevixSaveResult {
   targetPath: string;
@@ -340,7 +345,11 @@ export async function saveBrevixFile(request: BrevixSaveRequest): Promise<Brevix
   let target: string | null;
   if (request.forcePickPath) target = await pickBrevixSavePath(`${baseName}${BREVIX_EXTENSION}`);
   else if (request.activeProjectPath) target = request.activeProjectPath;
-  else target = (await resolveDefaultProjectPath(baseName)) ?? (await pickBrevixSavePath(`${baseName}${BREVIX_EXTENSION}`));
+  else {
+    target = await resolveDefaultProjectPath(baseName);
+    if (!target && request.allowDialog === false) throw new Error(NO_PROJECT_FOLDER_TEXT);
+    target ??= await pickBrevixSavePath(`${baseName}${BREVIX_EXTENSION}`);
+  }
   if (!target) return null;
   await writeTextFile(target, serializeBrevixSnapshot(project));
   const activeProjectPath = await recordProjectFile(target, "saved", project);

@@ -14,7 +14,7 @@ import { BREVIX_SCHEMA, projectSignature } from "./brevix";
 import { createEmptyPcbProject } from "./create";
 import { createInitialWorkspaceFields, useWorkspaceStore } from "./store";
 import type { PcbProject } from "./types";
-import { AUTOSAVE_DELAY_MS, useProjectLifecycle, type ProjectLifecycle } from "./useProjectLifecycle";
+import { AUTOSAVE_DELAY_MS, CLOSE_REFUSED_TITLE, useProjectLifecycle, type ProjectLifecycle } from "./useProjectLifecycle";
 
 // ---- the fake native side ---------------------------------------------------------------------
 
@@ -40,6 +40,8 @@ interface Native {
   writeDelayMs: number;
   setActiveDelayMs: number;
   saveDialogAnswer: string | null;
+  /** Every write fails with this text, as a full disk would. */
+  failWrites?: string | null;
 }
 
 let native: Native;
@@ -67,6 +69,7 @@ async function answer(cmd: string, args: Record<string, unknown>): Promise<unkno
       return native.files.get(path);
     case "fs_write_text_file":
       return after(native.writeDelayMs, () => {
+        if (native.failWrites) throw native.failWrites;
         const content = args.content as string;
         native.files.set(path, content);
         native.writes.push([path, JSON.parse(content).project.metadata.sourceFileName]);
@@ -116,7 +119,9 @@ type Step =
   | "import" // an import detaches the page; its board follows
   | "saveAs"
   | "clear"
-  | { slowWrites: number };
+  | { slowWrites: number }
+  | { failWrites: string | null }
+  | { close: boolean }; // the window is asked to close: the page's answer
 
 let unmount: (() => void) | null = null;
 
@@ -147,6 +152,14 @@ async function run(step: Step) {
     native.active = step.otherWindow.active;
   } else if ("slowWrites" in step) {
     native.writeDelayMs = step.slowWrites;
+  } else if ("failWrites" in step) {
+    native.failWrites = step.failWrites;
+  } else if ("close" in step) {
+    let answer: unknown;
+    void window.__TOBRISK_BEFORE_CLOSE__!().then((a) => (answer = a));
+    // The host waits 5 s at most; the page must have answered well within that.
+    for (let ms = 0; answer === undefined && ms < 5000; ms += 50) await act(() => vi.advanceTimersByTimeAsync(50));
+    expect(answer).toEqual({ close: step.close });
   }
 }
 
@@ -295,6 +308,87 @@ const rows: Row[] = [
   },
 ];
 
+const closeRows: Array<Row & { refusals?: number }> = [
+  {
+    name: "an edit made just before the window closes is written before it goes, once",
+    files: { [A]: brevixOf("A") },
+    active: A,
+    steps: [{ home: null }, settle, { edit: "A2" }, { wait: 200 }, { close: true }, longAfter],
+    writes: [[A, "A2"]],
+    holds: "A2",
+  },
+  {
+    name: "a close with nothing unsaved writes nothing",
+    files: { [A]: brevixOf("A") },
+    active: A,
+    steps: [{ home: null }, settle, { edit: "A2" }, longAfter, { close: true }],
+    writes: [[A, "A2"]],
+    holds: "A2",
+  },
+  {
+    name: "a close while an autosave is written waits for it, then writes the edit made meanwhile",
+    files: { [A]: brevixOf("A") },
+    active: A,
+    steps: [{ home: null }, settle, { slowWrites: 800 }, { edit: "A2" }, { wait: AUTOSAVE_DELAY_MS + 10 }, { edit: "A3" }, { close: true }],
+    writes: [[A, "A2"], [A, "A3"]],
+    holds: "A3",
+  },
+  {
+    name: "a project just imported, with no file yet, goes to a new file of the database folder",
+    files: { [A]: brevixOf("A") },
+    active: A,
+    steps: [{ home: null }, settle, "import", { close: true }],
+    writes: [["/db/N.brevix", "N"]],
+    holds: "N",
+  },
+  {
+    name: "an edit not yet written when Home was left is written by a close on another page, once",
+    files: { [A]: brevixOf("A") },
+    active: A,
+    steps: [{ home: null }, settle, { edit: "A2" }, { wait: 500 }, "leave", { close: true }, { home: null }, longAfter, { close: true }],
+    writes: [[A, "A2"]],
+    holds: "A2",
+  },
+  {
+    name: "a board imported and left before its first autosave goes to a new file when the window closes",
+    files: { [A]: brevixOf("A") },
+    active: A,
+    steps: [{ home: null }, settle, "import", "leave", { close: true }],
+    writes: [["/db/N.brevix", "N"]],
+    holds: "N",
+  },
+  {
+    name: "a close on another page whose save fails keeps the window open once",
+    files: { [A]: brevixOf("A") },
+    active: A,
+    steps: [{ home: null }, settle, { failWrites: "No space left on device (os error 28)" }, { edit: "A2" }, "leave", { close: false }, { close: true }],
+    writes: [],
+    holds: "A2",
+    refusals: 1,
+  },
+  {
+    name: "a save that fails keeps the window open once and says so; the next close goes",
+    files: { [A]: brevixOf("A") },
+    active: A,
+    steps: [{ home: null }, settle, { failWrites: "No space left on device (os error 28)" }, { edit: "A2" }, { close: false }, { close: true }],
+    writes: [],
+    holds: "A2",
+    refusals: 1,
+  },
+  {
+    name: "a save that works again after a refused close clears the refusal",
+    files: { [A]: brevixOf("A") },
+    active: A,
+    steps: [
+      { home: null }, settle, { failWrites: "No space left on device (os error 28)" }, { edit: "A2" }, { close: false },
+      { failWrites: null }, { edit: "A3" }, longAfter, { failWrites: "No space left on device (os error 28)" }, { edit: "A4" }, { close: false },
+    ],
+    writes: [[A, "A3"]],
+    holds: "A4",
+    refusals: 2,
+  },
+];
+
 beforeEach(() => {
   vi.useFakeTimers();
   toastError.mockReset();
@@ -326,5 +420,30 @@ describe("the home page's project binding", () => {
     const failed = toastError.mock.calls.filter(([title]) => title === "Open project failed");
     expect(failed).toHaveLength(row.failedOpens ?? 0);
     expect(toastError.mock.calls.filter(([title]) => title !== "Open project failed")).toEqual([]);
+  });
+});
+
+describe("closing the window", () => {
+  it.each(closeRows)("$name", async (row) => {
+    native = {
+      files: new Map(Object.entries(row.files)),
+      active: row.active,
+      writes: [],
+      writeDelayMs: 0,
+      setActiveDelayMs: 0,
+      saveDialogAnswer: null,
+    };
+    window.__TOBRISK_IPC__ = { invoke: answer };
+    for (const step of row.steps) await run(step);
+    expect(native.writes).toEqual(row.writes);
+    expect(useWorkspaceStore.getState().pcbProject?.metadata.sourceFileName ?? null).toBe(row.holds);
+    const refusals = toastError.mock.calls.filter(([title]) => title === CLOSE_REFUSED_TITLE);
+    expect(refusals).toHaveLength(row.refusals ?? 0);
+    for (const [, options] of refusals) {
+      expect((options as { description: string }).description).toBe(
+        "No space left on device (os error 28). Save the project elsewhere with Save Project As... (Ctrl+Shift+S), " +
+          "or close the window again to quit without saving the latest changes.",
+      );
+    }
   });
 });

@@ -5,12 +5,13 @@
 // to) that file, so a project is never written over a file it did not come from.
 import { useCallback, useEffect, useRef, useState } from "react";
 
+import { onBeforeWindowClose, type CloseAnswer } from "@/shell/beforeClose";
 import { basename, pickBrevixFile } from "@/shell/bridge";
 import { errorText } from "@/shell/errorText";
 import { getDbSettings, setActiveProjectPath } from "@/settings/native";
 import { toast } from "@/shell/toast";
 
-import { openBrevixFile, saveBrevixFile } from "./brevix";
+import { openBrevixFile, projectSignature, saveBrevixFile } from "./brevix";
 import type { Stackup } from "@/project/stackup";
 
 import { useWorkspaceStore } from "./store";
@@ -48,6 +49,69 @@ export interface ProjectLifecycle {
 }
 
 
+type WriteOutcome =
+  | { kind: "saved"; targetPath: string }
+  | { kind: "nothing" }
+  | { kind: "cancelled" }
+  | { kind: "failed"; text: string };
+
+export const CLOSE_REFUSED_TITLE = "Tobrisk stayed open: the project was not saved";
+
+/** What the user reads when a close found the project could not be saved, and what to do. */
+export function closeRefusedText(reason: string): string {
+  return (
+    `${reason}${/[.!?]$/.test(reason) ? "" : "."} Save the project elsewhere with Save Project As... (Ctrl+Shift+S), ` +
+    "or close the window again to quit without saving the latest changes."
+  );
+}
+
+// A close refused because the project could not be saved: the next close goes through.
+let closeRefused = false;
+// Home pages shown now; while none is, a close writes the store's project itself.
+let homeLifecycles = 0;
+
+function refuseCloseOnce(reason: string): CloseAnswer {
+  if (closeRefused) {
+    closeRefused = false;
+    return { close: true };
+  }
+  closeRefused = true;
+  toast.error(CLOSE_REFUSED_TITLE, { description: closeRefusedText(reason) });
+  return { close: false };
+}
+
+/**
+ * A close while another page is shown: the store keeps the home page's project, and an edit that
+ * its autosave had not yet written when Home was left (the wait stops with the page). It goes to
+ * the file that project belongs to (the store's binding), or to a new one for a project that
+ * has none yet, as the autosave would have done on the return to Home.
+ */
+export async function writeStoreProjectBeforeClose(): Promise<CloseAnswer> {
+  const store = useWorkspaceStore.getState();
+  const project = store.pcbProject;
+  if (homeLifecycles > 0 || !project || store.isProcessing) return { close: true };
+  const file = store.projectFile;
+  if (file && file.savedSignature === projectSignature(project)) return { close: true };
+  try {
+    const result = await saveBrevixFile({
+      snapshotInput: { project },
+      forcePickPath: false,
+      activeProjectPath: file?.path ?? null,
+      allowDialog: false,
+    });
+    if (result && useWorkspaceStore.getState().pcbProject === project) {
+      useWorkspaceStore.getState().setProjectFile({ path: result.activeProjectPath ?? result.targetPath, savedSignature: result.savedSignature });
+    }
+    closeRefused = false;
+    return { close: true };
+  } catch (error) {
+    console.error(error);
+    return refuseCloseOnce(errorText(error, { withName: true }));
+  }
+}
+
+if (typeof window !== "undefined") onBeforeWindowClose(writeStoreProjectBeforeClose);
+
 /** The "project" query parameter of the page address, read once; null when absent or empty. */
 export function readProjectQueryPath(search: string): string | null {
   const value = new URLSearchParams(search).get("project");
@@ -64,6 +128,9 @@ export function useProjectLifecycle(inputs: ProjectLifecycleInputs): ProjectLife
   const currentProjectPath = useRef<string | null>(null);
   const savedSignature = useRef<string | null>(null);
   const autosaveRunning = useRef(false);
+  // The autosave being written, which a close waits for.
+  const autosaveWrite = useRef<Promise<void> | null>(null);
+  const startedRef = useRef(false);
   // An edit that arrives while an autosave is being written is saved when that autosave ends.
   const autosaveAgain = useRef(false);
   const startedOnce = useRef(false);
@@ -135,35 +202,48 @@ export function useProjectLifecycle(inputs: ProjectLifecycleInputs): ProjectLife
     }
   }, [openProjectFromPath, reportOpenFailure]);
 
-  const saveProject = useCallback(
-    async (forcePickPath: boolean, options: { silent?: boolean } = {}) => {
-      const silent = options.silent ?? false;
+  /** Writes the store's project; never throws. */
+  const writeProject = useCallback(
+    async (forcePickPath: boolean, allowDialog = true): Promise<WriteOutcome> => {
       try {
         const input = latest.current.buildBrevixSnapshotInput();
-        if (!input) {
-          if (!silent) toast.error("No project to save", { description: "Please import IDF or ODB++ data first." });
-          return;
-        }
+        if (!input) return { kind: "nothing" };
         const epoch = bindingEpoch.current;
         const result = await saveBrevixFile({
           snapshotInput: input,
           forcePickPath,
           activeProjectPath: activeProjectPath.current,
+          allowDialog,
         });
-        if (!result) return;
+        if (!result) return { kind: "cancelled" };
         if (epoch === bindingEpoch.current) bindToFile(result.activeProjectPath, result.savedSignature);
-        if (!silent) {
-          latest.current.addLog(`Project saved: ${result.targetPath}`, "success");
-          toast.success("Project saved", { description: basename(result.targetPath) });
-        }
-      } catch (e) {
-        console.error(e);
-        const text = errorText(e, { withName: true });
-        latest.current.addLog(`Save project failed: ${text}`, "error");
-        toast.error("Save project failed", { description: text });
+        closeRefused = false;
+        return { kind: "saved", targetPath: result.targetPath };
+      } catch (error) {
+        console.error(error);
+        return { kind: "failed", text: errorText(error, { withName: true }) };
       }
     },
     [bindToFile],
+  );
+
+  const saveProject = useCallback(
+    async (forcePickPath: boolean, options: { silent?: boolean } = {}) => {
+      const silent = options.silent ?? false;
+      const outcome = await writeProject(forcePickPath);
+      if (outcome.kind === "nothing") {
+        if (!silent) toast.error("No project to save", { description: "Please import IDF or ODB++ data first." });
+      } else if (outcome.kind === "saved") {
+        if (!silent) {
+          latest.current.addLog(`Project saved: ${outcome.targetPath}`, "success");
+          toast.success("Project saved", { description: basename(outcome.targetPath) });
+        }
+      } else if (outcome.kind === "failed") {
+        latest.current.addLog(`Save project failed: ${outcome.text}`, "error");
+        toast.error("Save project failed", { description: outcome.text });
+      }
+    },
+    [writeProject],
   );
 
   const handleSaveProject = useCallback(() => saveProject(false), [saveProject]);
@@ -263,7 +343,10 @@ export function useProjectLifecycle(inputs: ProjectLifecycleInputs): ProjectLife
         }
       }
       if (!opened && mounted.current) await bindToActiveProject(settingsKnown);
-      if (mounted.current) setStarted(true);
+      if (mounted.current) {
+        startedRef.current = true;
+        setStarted(true);
+      }
     })();
     return () => void (mounted.current = false);
   }, [bindToActiveProject, openProjectFromPath, reportOpenFailure, setActive]);
@@ -280,16 +363,17 @@ export function useProjectLifecycle(inputs: ProjectLifecycleInputs): ProjectLife
     return () => window.removeEventListener("keydown", onKey);
   }, [saveProject]);
 
+  const needsSave = useCallback(() => {
+    const i = latest.current;
+    return mounted.current && !i.isProcessing && i.currentSnapshotSignature !== null && i.currentSnapshotSignature !== savedSignature.current;
+  }, []);
+
   // Autosave 1.2 s after the last change of the project, of the processing flag or of the
   // active file; never while processing, and never after the page has gone.
   const { currentSnapshotSignature, isProcessing } = inputs;
   useEffect(() => {
     if (!started || currentSnapshotSignature === null || isProcessing) return;
     if (currentSnapshotSignature === savedSignature.current) return;
-    const needsSave = () => {
-      const i = latest.current;
-      return mounted.current && !i.isProcessing && i.currentSnapshotSignature !== null && i.currentSnapshotSignature !== savedSignature.current;
-    };
     const timer = setTimeout(function fire() {
       if (autosaveRunning.current) {
         autosaveAgain.current = true;
@@ -297,8 +381,9 @@ export function useProjectLifecycle(inputs: ProjectLifecycleInputs): ProjectLife
       }
       if (!needsSave()) return;
       autosaveRunning.current = true;
-      void saveProject(false, { silent: true }).finally(() => {
+      autosaveWrite.current = saveProject(false, { silent: true }).finally(() => {
         autosaveRunning.current = false;
+        autosaveWrite.current = null;
         if (autosaveAgain.current) {
           autosaveAgain.current = false;
           if (needsSave()) fire();
@@ -306,7 +391,35 @@ export function useProjectLifecycle(inputs: ProjectLifecycleInputs): ProjectLife
       });
     }, AUTOSAVE_DELAY_MS);
     return () => clearTimeout(timer);
-  }, [started, currentSnapshotSignature, isProcessing, activePathShown, saveProject]);
+  }, [started, currentSnapshotSignature, isProcessing, activePathShown, saveProject, needsSave]);
+
+  // Before the window closes, the autosave still waiting is written at once. A save that fails
+  // keeps the window open once, with the reason and what to do; the next close goes through.
+  const flushBeforeClose = useCallback(async (): Promise<CloseAnswer> => {
+    if (autosaveWrite.current) await autosaveWrite.current;
+    // An import or export replaces or reads the project meanwhile: the page keeps no half state.
+    if (!startedRef.current || !needsSave()) return { close: true };
+    autosaveRunning.current = true;
+    let outcome: WriteOutcome;
+    try {
+      outcome = await writeProject(false, false);
+    } finally {
+      autosaveRunning.current = false;
+      autosaveAgain.current = false;
+    }
+    if (outcome.kind !== "failed") return { close: true };
+    latest.current.addLog(`Save project failed: ${outcome.text}`, "error");
+    return refuseCloseOnce(outcome.text);
+  }, [needsSave, writeProject]);
+
+  useEffect(() => {
+    homeLifecycles++;
+    const remove = onBeforeWindowClose(flushBeforeClose);
+    return () => {
+      homeLifecycles--;
+      remove();
+    };
+  }, [flushBeforeClose]);
 
   return {
     openProjectFromPath,

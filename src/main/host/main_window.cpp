@@ -1,6 +1,9 @@
 #include "main/host/main_window.h"
 
+#include <cstdio>
+
 #include "config/permissions.h"
+#include "main/fs_commands.h"
 
 namespace tobrisk::host {
 namespace {
@@ -47,8 +50,12 @@ constexpr guint kFirstFrameWaitMs = 100;
 }  // namespace
 
 MainWindow::~MainWindow() {
-    for (guint* source : {&m_expectation_source, &m_resized_source, &m_load_fallback_source}) {
+    for (guint* source : {&m_expectation_source, &m_resized_source, &m_load_fallback_source, &m_close_timeout}) {
         if (*source) g_source_remove(*source);
+    }
+    if (m_close_ask) {
+        g_cancellable_cancel(m_close_ask);  // its answer then touches nothing of this window
+        g_object_unref(m_close_ask);
     }
     if (m_frame_clock) g_signal_handlers_disconnect_by_data(m_frame_clock, this);
     if (m_window) {
@@ -60,6 +67,7 @@ MainWindow::~MainWindow() {
 
 Status MainWindow::open(const AppContext& context, Platform& platform, HostBridge& bridge) {
     if (!context.assets) return make_error("the application context carries no web files");
+    m_platform = &platform;
     m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* win = GTK_WINDOW(m_window);
     gtk_window_set_role(win, std::string(kMainWindowLabel).c_str());
@@ -99,6 +107,7 @@ Status MainWindow::open(const AppContext& context, Platform& platform, HostBridg
     g_signal_connect(view, "motion-notify-event", G_CALLBACK(&MainWindow::on_motion), this);
     g_signal_connect(m_window, "window-state-event", G_CALLBACK(&MainWindow::on_window_state), this);
     g_signal_connect(m_window, "size-allocate", G_CALLBACK(&MainWindow::on_size_allocate), this);
+    g_signal_connect(m_window, "delete-event", G_CALLBACK(&MainWindow::on_delete), this);
     g_signal_connect(m_window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
         static_cast<MainWindow*>(self)->m_window = nullptr;
         gtk_main_quit();  // closing the one window ends the program
@@ -138,6 +147,79 @@ gboolean MainWindow::load_start_page(gpointer data) {
     }
     self->m_web->load_start_page();
     return G_SOURCE_REMOVE;
+}
+
+// Every close (the page's Close button through gtk_window_close, Alt+F4, the window manager's
+// WM_DELETE_WINDOW) arrives here first.
+gboolean MainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* self = static_cast<MainWindow*>(data);
+    if (self->m_closing) return FALSE;
+    switch (self->m_close.request(self->m_web && self->m_web->shows_own_page())) {
+        case CloseStep::Close: self->m_closing = true; return FALSE;
+        case CloseStep::Wait: return TRUE;
+        case CloseStep::AskPage: break;
+    }
+    self->m_close_ask = g_cancellable_new();
+    // The answer may come after the close has ended (the time limit) or the window has gone: it
+    // touches the window only while its ask has not been cancelled.
+    auto* ask = new CloseAsk{self, G_CANCELLABLE(g_object_ref(self->m_close_ask))};
+    const std::string& script = before_close_script();
+    webkit_web_view_call_async_javascript_function(
+        WEBKIT_WEB_VIEW(self->m_web->widget()), script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+        nullptr, self->m_close_ask, &MainWindow::on_close_answer, ask);
+    self->m_close_timeout = g_timeout_add(kCloseAnswerWaitMs, &MainWindow::on_close_timeout, self);
+    return TRUE;
+}
+
+void MainWindow::on_close_answer(GObject* view, GAsyncResult* result, gpointer data) {
+    auto* ask = static_cast<CloseAsk*>(data);
+    MainWindow* self = ask->window;
+    const bool ended = g_cancellable_is_cancelled(ask->cancellable);
+    g_object_unref(ask->cancellable);
+    delete ask;
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    if (ended) {
+        if (value) g_object_unref(value);
+        if (error) g_error_free(error);
+        return;
+    }
+    std::optional<Json> answer;
+    std::string why;
+    if (value) {
+        char* text = jsc_value_to_json(value, 0);
+        answer = text ? Json::parse(text, nullptr, false) : Json(nullptr);
+        g_free(text);
+        g_object_unref(value);
+    } else {
+        why = error && error->message ? error->message : "no answer";
+    }
+    if (error) g_error_free(error);
+    self->end_close(self->m_close.answered(answer, why));
+}
+
+gboolean MainWindow::on_close_timeout(gpointer data) {
+    auto* self = static_cast<MainWindow*>(data);
+    self->m_close_timeout = 0;  // this source, which ends here
+    self->end_close(self->m_close.timed_out());
+    return G_SOURCE_REMOVE;
+}
+
+void MainWindow::end_close(const CloseOutcome& outcome) {
+    if (m_close_timeout) g_source_remove(m_close_timeout);
+    m_close_timeout = 0;
+    if (m_close_ask) {
+        g_cancellable_cancel(m_close_ask);
+        g_object_unref(m_close_ask);
+        m_close_ask = nullptr;
+    }
+    if (!outcome.log_line.empty()) {
+        std::fprintf(stderr, "%s\n", outcome.log_line.c_str());
+        if (m_platform) (void)fs_append_log(*m_platform, outcome.close ? "warn" : "info", outcome.log_line);
+    }
+    if (!outcome.close || !m_window) return;
+    m_closing = true;
+    gtk_widget_destroy(m_window);  // its destroy handler ends the main loop
 }
 
 bool MainWindow::is_maximized() const {

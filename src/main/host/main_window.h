@@ -12,6 +12,7 @@
 
 #include "config/app_config.h"
 #include "main/host/app_web_view.h"
+#include "main/host/close_gate.h"
 #include "main/host/host_rules.h"
 #include "main/host_bridge.h"
 
@@ -52,14 +53,29 @@ private:
     static gboolean forget_expected_state(gpointer self);
     static void on_first_frame(GdkFrameClock*, gpointer self);
     static gboolean load_start_page(gpointer self);
+    struct CloseAsk {
+        MainWindow* window;
+        GCancellable* cancellable;  // referenced
+    };
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+    static void on_close_answer(GObject* view, GAsyncResult* result, gpointer self);
+    static gboolean on_close_timeout(gpointer self);
 
+    /// Ends a close the page was asked about: logs, and closes unless the page keeps the window.
+    void end_close(const CloseOutcome& outcome);
     bool is_maximized() const;
     bool edge_resizing_on() const;
     void show_edge_cursor(Edge edge);
     void schedule_resized();
 
     GtkWidget* m_window = nullptr;
+    Platform* m_platform = nullptr;
     std::unique_ptr<AppWebView> m_web;
+    // A close waits for the page to write what it has not saved, up to kCloseAnswerWaitMs.
+    CloseGate m_close;
+    bool m_closing = false;  // the window is going: delete-event lets it
+    GCancellable* m_close_ask = nullptr;
+    guint m_close_timeout = 0;
     Press m_press;
     Edge m_cursor_edge = Edge::None;
     int m_width = 0, m_height = 0;
