@@ -116,6 +116,61 @@ namespace {
 
 const std::string kFaceFailure = "Failed to build board face from outline: ";
 
+/// One separate piece of the board's outline: its loops, and which of them is its outer one.
+struct BoardIsland {
+    std::vector<std::vector<GeoPoint>> loops;
+    size_t outer = 0;
+};
+
+/// The board's loops as islands. A loop that touches itself is repaired as a part outline is
+/// (a zero-width slit goes, a zero-width bridge or a point passed twice splits it): a face
+/// cannot follow it, and the kernel's solid of it was refused by the kernel's own check. When the
+/// outer loop splits, each of its pieces is an island with the cut-outs that lie inside it
+/// (one inside none goes with the largest, whose face then refuses it by name). A loop the
+/// repair cannot keep, or whose segments cannot be built, stays as it was, to be refused.
+std::vector<BoardIsland> board_islands(const std::vector<std::vector<GeoPoint>>& loops, size_t outer) {
+    const OutlineIndex index = index_loops(loops, outer);
+    std::vector<std::vector<GeoPoint>> repaired;
+    std::vector<size_t> outer_pieces;
+    for (size_t i = 0; i < loops.size(); ++i) {
+        std::vector<std::vector<GeoPoint>> pieces;
+        // A loop whose own segments cannot be built keeps its failure (an arc of no chord).
+        if (!index.loop_is_simple(i) && build_loop_edges(normalize_loop_points(loops[i]))) pieces = repair_part_loop(loops[i]);
+        if (pieces.empty()) pieces = {loops[i]};
+        for (auto& piece : pieces) {
+            if (i == outer) outer_pieces.push_back(repaired.size());
+            repaired.push_back(std::move(piece));
+        }
+    }
+    if (outer_pieces.size() <= 1) return {{std::move(repaired), outer_pieces.empty() ? outer : outer_pieces.front()}};
+    std::stable_sort(outer_pieces.begin(), outer_pieces.end(), [&](size_t a, size_t b) {
+        return std::abs(loop_signed_area(repaired[a])) > std::abs(loop_signed_area(repaired[b]));
+    });
+    std::vector<BoardIsland> islands;
+    std::vector<LoopPolygon> polygons;
+    for (size_t p : outer_pieces) {
+        islands.push_back({{repaired[p]}, 0});
+        polygons.push_back(loop_polygon(repaired[p]));
+    }
+    for (size_t i = 0; i < repaired.size(); ++i) {
+        if (std::find(outer_pieces.begin(), outer_pieces.end(), i) != outer_pieces.end() || repaired[i].empty()) continue;
+        const Point2 probe{repaired[i].front().x, repaired[i].front().y};
+        size_t owner = 0;
+        for (size_t k = 0; k < polygons.size(); ++k) {
+            if (polygon_contains(polygons[k], probe)) {
+                owner = k;
+                break;
+            }
+        }
+        islands[owner].loops.push_back(repaired[i]);
+    }
+    return islands;
+}
+
+// Each step is a few times the plane work's tolerance, and the two are not multiples of each
+// other, so that what a first step leaves touching the second does not.
+constexpr double kHoleGrowthSteps[] = {3 * kRegionTolerance, 11 * kRegionTolerance};
+
 /// The board's holes as the face takes them: boundaries of the face, islands that rings of
 /// holes enclose, and the discs left to cut from the face itself.
 struct BoardHolePlan {
@@ -166,7 +221,17 @@ std::optional<Result<std::vector<TopoDS_Shape>>> region_board_pieces(const std::
     std::vector<RegionLoop> outline;
     outline.reserve(plans.size());
     for (const PlannedLoop& loop : plans) outline.push_back(region_loop(loop.plan));
-    const auto region = board_region(outline, holes);
+    auto region = board_region(outline, holes);
+    // Holes that touch each other or the outline within the tolerance (two 6 mm holes 5.9999999
+    // mm apart) cannot be told apart from holes that cross or stay clear, and the kernel's cut of
+    // them made solids its own check refuses. Drilled a few nanometres wider they clearly cross,
+    // which leaves a notch where the board would have kept a sliver of no width.
+    for (double grown : kHoleGrowthSteps) {
+        if (region) break;
+        std::vector<DrillCircle> wider = holes;
+        for (DrillCircle& h : wider) h.radius += grown;
+        region = board_region(outline, wider);
+    }
     if (!region) return std::nullopt;
     if (region->empty()) return Result<std::vector<TopoDS_Shape>>(make_error("The holes remove the whole board."));
     std::vector<TopoDS_Shape> pieces;
@@ -200,7 +265,7 @@ Result<std::vector<TopoDS_Shape>> build_board_pieces(const PcbBoard& board, cons
     if (!outline_face) return outline_face.error();
     if (face_area(*outline_face) <= kNoArea) return make_error("The outline encloses no area.");
 
-    const auto drilled = distinct_holes(board.drilled_holes);
+    const auto drilled = merge_coincident_holes(distinct_holes(board.drilled_holes));
     const auto groups = hole_groups(drilled, index);
     const bool all_plain = std::all_of(groups.begin(), groups.end(), [](const HoleGroup& g) { return g.clear_of_outline && g.holes.size() == 1; });
     if (!all_plain && known_sound(index, plans, clear_cut_outs)) {
@@ -263,16 +328,22 @@ Result<std::vector<TopoDS_Shape>> build_board_solids(const PcbBoard& board) {
     loops.reserve(board.outline_loops.size());
     for (const auto& loop : board.outline_loops) loops.push_back(to_geo_points(loop));
 
-    auto plans = plan_outline_loops(loops, select_outer_loop(board.outline_loops));
-    if (!plans) return plans.error();
-    if (plans->empty()) return make_error("Failed to derive valid board outline wires");
-    try {
-        auto pieces = build_board_pieces(board, loops, *plans);
-        if (!pieces) return make_error(kFaceFailure + pieces.error().message);
-        return pieces;
-    } catch (const Standard_Failure& f) {
-        return make_error(kFaceFailure + kernel_failure_text(f));
+    std::vector<Result<std::vector<TopoDS_Shape>>> built;
+    for (const BoardIsland& island : board_islands(loops, select_outer_loop(board.outline_loops))) {
+        auto plans = plan_outline_loops(island.loops, island.outer);
+        if (!plans) return plans.error();
+        if (plans->empty()) return make_error("Failed to derive valid board outline wires");
+        try {
+            auto pieces = build_board_pieces(board, island.loops, *plans);
+            if (!pieces) return make_error(kFaceFailure + pieces.error().message);
+            built.push_back(std::move(pieces));
+        } catch (const Standard_Failure& f) {
+            return make_error(kFaceFailure + kernel_failure_text(f));
+        }
     }
+    std::vector<TopoDS_Shape> pieces;
+    for (auto& island : built) pieces.insert(pieces.end(), island->begin(), island->end());
+    return pieces;
 }
 
 double component_height(const ComponentInstance& instance, const PartDefinition& part) {
