@@ -392,7 +392,9 @@ std::vector<std::string> component_order(const ProjectPayload& payload) {
     return out;
 }
 
-Result<NamedSolids> build_step_solids(const ProjectPayload& payload) {
+Result<NamedSolids> build_step_solids(const ProjectPayload& payload, const StepExportCancelled& cancelled) {
+    const auto stop = [&cancelled] { return cancelled && cancelled(); };
+    if (stop()) return make_error(kStepExportCancelledText);
     auto board = build_board_solids(payload.board);
     if (!board) return board.error();
     NamedSolids model;
@@ -408,6 +410,7 @@ Result<NamedSolids> build_step_solids(const ProjectPayload& payload) {
     // Instances of one part and height share its solids; only the placement differs.
     std::map<std::pair<std::string, double>, PartBody> part_bodies;
     for (const std::string& refdes : component_order(payload)) {
+        if (stop()) return make_error(kStepExportCancelledText);
         const ComponentInstance& instance = payload.instances.at(refdes);
         auto part = payload.parts.find(instance.part_id);
         if (part == payload.parts.end()) continue;
@@ -425,7 +428,10 @@ Result<NamedSolids> build_step_solids(const ProjectPayload& payload) {
             model.solids.push_back(place_solid(solid, *placement));
             model.names.push_back(sanitize_step_name(refdes));
         }
-        if (cached->second.boxed) ++model.boxed_components;
+        if (cached->second.boxed) {
+            ++model.boxed_components;
+            model.boxed_names.push_back(refdes);
+        }
     }
     return model;
 }
