@@ -16,6 +16,7 @@
 #include "step_export/loop_polygons.h"
 #include "step_export/part_outline.h"
 #include "step_export/step_text.h"
+#include "step_export/traced_arcs.h"
 
 namespace tobrisk::step {
 namespace {
@@ -179,6 +180,11 @@ struct BoardHolePlan {
     std::vector<std::array<double, 3>> cut;
 };
 
+/// Whether the board's prism of a face that has an area has a volume. Only a sweep not far
+/// above the kernel's 1e-7 mm tolerance can lose it; measuring every other one walked each of an
+/// outline's side faces once more (an eighth of the export of an outline of 8,000 points).
+bool prism_has_volume(const TopoDS_Shape& solid, double thickness) { return thickness >= 1e-3 || has_volume(solid); }
+
 /// A hole clear of the outline and of the others becomes a boundary of the face as it is. A
 /// group of overlapping holes clear of the outline is cut on a face of its own and its outline
 /// becomes one boundary; only groups that touch an outline loop are cut from the board's face,
@@ -239,7 +245,7 @@ std::optional<Result<std::vector<TopoDS_Shape>>> region_board_pieces(const std::
         auto face = make_region_face(piece);
         if (!face || std::abs(face_area(*face) - piece.area) > 1e-6 * std::max(1.0, piece.area)) return std::nullopt;
         auto solid = extrude_face(*face, thickness);
-        if (!solid || !has_volume(*solid)) return std::nullopt;
+        if (!solid || !prism_has_volume(*solid, thickness)) return std::nullopt;
         pieces.push_back(*solid);
     }
     return Result<std::vector<TopoDS_Shape>>(std::move(pieces));
@@ -282,7 +288,7 @@ Result<std::vector<TopoDS_Shape>> build_board_pieces(const PcbBoard& board, cons
     auto add_piece = [&](const TopoDS_Face& face) -> Status {
         auto solid = extrude_face(face, thickness);
         if (!solid) return solid.error();
-        if (!has_volume(*solid)) return make_error("The board of thickness " + size_text(thickness) + " mm cannot be modelled.");
+        if (!prism_has_volume(*solid, thickness)) return make_error("The board of thickness " + size_text(thickness) + " mm cannot be modelled.");
         pieces.push_back(*solid);
         return ok_status();
     };
@@ -326,7 +332,8 @@ Result<std::vector<TopoDS_Shape>> build_board_solids(const PcbBoard& board) {
     }
     std::vector<std::vector<GeoPoint>> loops;
     loops.reserve(board.outline_loops.size());
-    for (const auto& loop : board.outline_loops) loops.push_back(to_geo_points(loop));
+    // A round board traced point by point is modelled round.
+    for (const auto& loop : board.outline_loops) loops.push_back(fit_traced_arcs(to_geo_points(loop)));
 
     std::vector<Result<std::vector<TopoDS_Shape>>> built;
     for (const BoardIsland& island : board_islands(loops, select_outer_loop(board.outline_loops))) {

@@ -1,6 +1,7 @@
 // Boards and parts that once came out as solids the kernel's own check refuses, or took the
 // kernel's slow cut: each file is read back with the kernel's STEP reader, every solid checked
 // by its analyser (read_solids), and the volumes held against an area counted column by column.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -178,6 +179,31 @@ TEST_F(SolidValidityTest, HolesDrilledAgainAFractionOfAMicronOffAreOneHole) {
         const double area = testing::area_outside_discs(0, 100, rectangle_spans(0, 80), first_of_each_key(holes));
         EXPECT_NEAR(solids[0].volume, area * kThickness, 1e-4) << name;
     }
+}
+
+// A round board traced as 8,000 points, with a hole across its edge: modelled round, its volume
+// that of the traced polygon to the micron by which the arcs may stray from it.
+TEST_F(SolidValidityTest, ARoundBoardTracedPointByPointIsModelledRound) {
+    const int n = 8000;
+    const double r = 50;
+    Json loop = Json::array();
+    for (int i = 0; i < n; ++i) loop.push_back({{"x", r * std::cos(2 * M_PI * i / n)}, {"y", r * std::sin(2 * M_PI * i / n)}, {"id", 0}});
+    const std::vector<testing::Disc> holes = {{50, 0, 2}, {0, 0, 1}};
+    const auto [reply, solids] = export_project(board_project(loop, holes));
+    ASSERT_EQ(solids.size(), 1u);
+    const testing::BoardSpans spans = [&](double x) {
+        // The polygon's column at x: the chords either side, by the vertices around x.
+        const double a = std::acos(std::clamp(x / r, -1.0, 1.0));
+        const double step = 2 * M_PI / n;
+        const double a0 = std::floor(a / step) * step, a1 = a0 + step;
+        const double t = (std::cos(a0) * r - x) / (std::cos(a0) * r - std::cos(a1) * r);
+        const double top = std::sin(a0) * r + t * (std::sin(a1) * r - std::sin(a0) * r);
+        return std::vector<std::pair<double, double>>{{-top, top}};
+    };
+    const double perimeter = 2 * M_PI * r;
+    EXPECT_NEAR(solids[0].volume, testing::area_outside_discs(-r, r, spans, holes) * kThickness, perimeter * 1e-3 * kThickness);
+    EXPECT_NEAR(solids[0].box[0], -r, 1e-3);
+    EXPECT_NEAR(solids[0].box[4], r, 1e-3);
 }
 
 TEST(MergeCoincidentHoles, LeavesOutOnlyHolesTheKeptOnesCover) {
