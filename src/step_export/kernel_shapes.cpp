@@ -292,6 +292,8 @@ Result<TopoDS_Shape> extrude_face(const TopoDS_Face& face, double height) {
     try {
         BRepPrimAPI_MakePrism prism(face, gp_Vec(0, 0, height));
         if (!prism.IsDone()) return make_error("The face could not be extruded.");
+        // Each edge's curve on each of its planes, made once: the STEP translator and the volume
+        // measure asked the kernel for them again and again, and it projects them anew each time.
         for (TopExp_Explorer f(prism.Shape(), TopAbs_FACE); f.More(); f.Next()) {
             const TopoDS_Face& side = TopoDS::Face(f.Current());
             for (TopExp_Explorer e(side, TopAbs_EDGE); e.More(); e.Next()) BRepLib::BuildPCurveForEdgeOnPlane(TopoDS::Edge(e.Current()), side);
