@@ -49,5 +49,16 @@ step_samples() {
     # it into many pieces.
     step_samples step-export-1000-holes-20mm-across-the-edge 200 1000 20
     echo "target step-export-1000-holes-20mm-across-the-edge 5 s"
+    # Boards that once took long, sent as the project's JSON through the command's body.
+    # An outline with a slit of no width and 800 overlapping 0.5 mm mouse bites across its
+    # bottom edge (the kernel's cut of them took 12 s; the same holes on a plain outline 0.2 s).
+    step_samples step-export-slit-800-mouse-bites --board slit-mouse-bites 800
+    echo "target step-export-slit-800-mouse-bites 2 s"
+    # A round board traced as 8,000 points on its circle.
+    step_samples step-export-8000-point-circle --board traced-circle 8000
+    echo "target step-export-8000-point-circle 2 s"
+    # 200 holes of 5 mm, each centre 0.1 µm along from the last: one hole to the plane work.
+    step_samples step-export-200-coincident-holes --board coincident-holes 200
+    echo "target step-export-200-coincident-holes 1 s"
 } | bench_format
 exit 0

@@ -114,6 +114,10 @@ struct CommandRow {
     /// worker thread, so the window keeps answering meanwhile. Its body must touch nothing
     /// but its arguments and its own files.
     bool on_worker = false;
+    /// A command that reads and changes nothing but what a running worker command polls (the
+    /// STEP export's cancel): the desktop host answers it at once, ahead of that command, which
+    /// would otherwise hold it until the export has ended.
+    bool answers_ahead = false;
 };
 
 /// Answers a body's Result: the value converted by `to_json`, or its error text.

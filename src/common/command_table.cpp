@@ -45,6 +45,11 @@ bool runs_on_worker(std::string_view name) {
     return row && row->on_worker;
 }
 
+bool answers_ahead(std::string_view name) {
+    const CommandRow* row = find_row(name);
+    return row && row->answers_ahead;
+}
+
 std::optional<CommandReply> dispatch_command(const CommandCall& call, CommandContext& ctx) {
     const CommandRow* row = find_row(call.name);
     if (!row) return std::nullopt;

@@ -33,6 +33,10 @@ CommandReply run_command_row(const CommandRow& row, const CommandCall& call, Com
 /// Whether the named command is one to run on a worker thread (CommandRow::on_worker).
 bool runs_on_worker(std::string_view name);
 
+/// Whether the named command may be answered ahead of a running worker command
+/// (CommandRow::answers_ahead).
+bool answers_ahead(std::string_view name);
+
 /// The host's rejection text for a name that is not in the table.
 std::string command_not_found_text(const std::string& name);
 

@@ -345,5 +345,16 @@ TEST(CommandTable, OnlyTheStepExportRunsOnAWorker) {
     EXPECT_FALSE(runs_on_worker("settings_get"));
 }
 
+// A command answered ahead of a running worker command must touch nothing but what that command
+// polls: only the STEP export's cancel does.
+TEST(CommandTable, OnlyTheStepExportsCancelAnswersAhead) {
+    std::vector<std::string> ahead;
+    for (const CommandRow& row : command_table()) {
+        if (row.answers_ahead) ahead.emplace_back(row.name);
+    }
+    EXPECT_EQ(ahead, std::vector<std::string>{"cancel_step_export"});
+    EXPECT_FALSE(answers_ahead("no_such_command"));
+}
+
 }  // namespace
 }  // namespace tobrisk

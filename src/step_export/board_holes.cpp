@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <numeric>
 #include <unordered_set>
 
@@ -26,6 +27,80 @@ std::vector<DrillCircle> distinct_holes(const std::vector<BoardHole>& holes) {
         out.push_back({hole.x, hole.y, hole.dia / 2});
     }
     return out;
+}
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+/// Whether the disc `b` lies inside the union of the discs `around`, each grown by the merge
+/// tolerance. Each of them holds b's centre, so each holds the segment from that centre to any
+/// point of b's circle it holds (discs are convex): b's circle covered is b covered.
+bool covered_by(const DrillCircle& b, const std::vector<const DrillCircle*>& around) {
+    std::vector<std::pair<double, double>> arcs;  // angles of b's circle inside a grown disc
+    for (const DrillCircle* n : around) {
+        const double grown = n->radius + kHoleMergeTolerance;
+        const double d = std::hypot(n->x - b.x, n->y - b.y);
+        if (d + b.radius <= grown) return true;
+        if (!(d > 0)) continue;
+        const double c = (b.radius * b.radius + d * d - grown * grown) / (2 * b.radius * d);
+        if (!(c < 1)) continue;
+        const double half = std::acos(std::max(-1.0, c));
+        double from = std::atan2(n->y - b.y, n->x - b.x) - half;
+        from = std::fmod(from, kTwoPi);
+        if (from < 0) from += kTwoPi;
+        arcs.emplace_back(from, from + 2 * half);
+        if (from + 2 * half > kTwoPi) arcs.emplace_back(from - kTwoPi, from + 2 * half - kTwoPi);
+    }
+    std::sort(arcs.begin(), arcs.end());
+    double reach = 0;
+    for (const auto& [from, to] : arcs) {
+        if (from > reach) return false;
+        reach = std::max(reach, to);
+    }
+    return reach >= kTwoPi;
+}
+
+}  // namespace
+
+std::vector<DrillCircle> merge_coincident_holes(const std::vector<DrillCircle>& holes) {
+    const double inf = std::numeric_limits<double>::infinity();
+    Box extent{inf, inf, -inf, -inf};
+    for (const DrillCircle& h : holes) {
+        // A value past any board is left for the reach check that refuses it.
+        if (!within_model_reach(h.x) || !within_model_reach(h.y) || !within_model_reach(h.radius)) return holes;
+        extent = {std::min(extent.x0, h.x - h.radius), std::min(extent.y0, h.y - h.radius), std::max(extent.x1, h.x + h.radius),
+                  std::max(extent.y1, h.y + h.radius)};
+    }
+    if (holes.size() < 2) return holes;
+    BoxGrid grid(extent.grown(1), holes.size());
+    for (uint32_t i = 0; i < holes.size(); ++i) grid.insert(i, {holes[i].x, holes[i].y, holes[i].x, holes[i].y});
+    std::vector<bool> left_out(holes.size(), false);
+    // The discs not left out that hold the centre of hole i (the grid holds their centres, so
+    // a box of the largest radius around i finds them).
+    double largest = 0;
+    for (const DrillCircle& h : holes) largest = std::max(largest, h.radius);
+    auto around = [&](size_t i) {
+        std::vector<const DrillCircle*> out;
+        const DrillCircle& b = holes[i];
+        grid.for_each_near(Box{b.x, b.y, b.x, b.y}.grown(largest), [&](uint32_t j) {
+            if (j == i || left_out[j]) return;
+            if (std::hypot(holes[j].x - b.x, holes[j].y - b.y) < holes[j].radius) out.push_back(&holes[j]);
+        });
+        return out;
+    };
+    // A hole goes when the others cover it; those it leaves for are tried after it, so two
+    // copies of one hole keep one. A hole left out for holes that went later as well comes back
+    // unless the holes kept still cover it.
+    for (size_t i = 0; i < holes.size(); ++i) left_out[i] = covered_by(holes[i], around(i));
+    for (size_t i = 0; i < holes.size(); ++i) {
+        if (left_out[i]) left_out[i] = covered_by(holes[i], around(i));
+    }
+    std::vector<DrillCircle> kept;
+    for (size_t i = 0; i < holes.size(); ++i) {
+        if (!left_out[i]) kept.push_back(holes[i]);
+    }
+    return kept;
 }
 
 namespace {

@@ -20,6 +20,7 @@
 #include <BRepCheck_ListOfStatus.hxx>
 #include <BRepCheck_Result.hxx>
 #include <BRepGProp.hxx>
+#include <BRepLib.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <BRepPrimAPI_MakeRevol.hxx>
 #include <Bnd_Box.hxx>
@@ -291,6 +292,12 @@ Result<TopoDS_Shape> extrude_face(const TopoDS_Face& face, double height) {
     try {
         BRepPrimAPI_MakePrism prism(face, gp_Vec(0, 0, height));
         if (!prism.IsDone()) return make_error("The face could not be extruded.");
+        // Each edge's curve on each of its planes, made once: the STEP translator and the volume
+        // measure asked the kernel for them again and again, and it projects them anew each time.
+        for (TopExp_Explorer f(prism.Shape(), TopAbs_FACE); f.More(); f.Next()) {
+            const TopoDS_Face& side = TopoDS::Face(f.Current());
+            for (TopExp_Explorer e(side, TopAbs_EDGE); e.More(); e.Next()) BRepLib::BuildPCurveForEdgeOnPlane(TopoDS::Edge(e.Current()), side);
+        }
         return prism.Shape();
     } catch (const Standard_Failure& f) {
         return make_error(kernel_failure_text(f));

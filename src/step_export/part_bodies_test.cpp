@@ -141,7 +141,7 @@ TEST_F(PartBodiesTest, BodiesSitOnTheirFootprints) {
             project["instances"]["U2"]["x"] = 40;
             const auto [reply, solids] = export_project(project);
             ASSERT_EQ(solids.size(), 3u) << what;
-            EXPECT_EQ(reply.dump(), "{\"boxedParts\":" + std::to_string(2 * row.boxed) + "}") << what;
+            EXPECT_EQ(reply.dump(), row.boxed ? R"({"boxedComponents":["U1","U2"],"boxedParts":2})" : R"({"boxedParts":0})") << what;
             const bool idf = std::string(at.format) == "idf";
             expect_within_micron(joint_box({solids[1]}), footprint_block(row.geometry, instance, 1.5, idf), what + ", U1");
             EXPECT_NEAR(solids[1].volume, row.area * 1.5, 1e-6) << what;

@@ -129,6 +129,26 @@ std::optional<std::pair<size_t, size_t>> find_bridge(const std::deque<Vertex>& v
     return std::nullopt;
 }
 
+/// A vertex the loop passes again later (not next to it): the loop is two loops that touch at a
+/// point, which no face can follow (a figure of eight).
+std::optional<std::pair<size_t, size_t>> find_pinch(const std::deque<Vertex>& v) {
+    std::map<std::pair<long long, long long>, std::vector<size_t>> seen;
+    for (size_t i = 0; i < v.size(); ++i) {
+        const auto [cx, cy] = cell_of(v[i].point);
+        for (long long dx = -1; dx <= 1; ++dx) {
+            for (long long dy = -1; dy <= 1; ++dy) {
+                auto at = seen.find({cx + dx, cy + dy});
+                if (at == seen.end()) continue;
+                for (size_t k : at->second) {
+                    if (same_point(v[k].point, v[i].point)) return std::pair{k, i};
+                }
+            }
+        }
+        seen[{cx, cy}].push_back(i);
+    }
+    return std::nullopt;
+}
+
 bool bounds_area(const std::deque<Vertex>& v) {
     if (v.size() >= 3) return true;
     // Two vertices bound an area only when an arc joins them.
@@ -142,7 +162,20 @@ void repair_into(std::deque<Vertex> vertices, std::vector<std::vector<GeoPoint>>
     // recursing without end.
     const auto bridge = depth < 64 ? find_bridge(vertices) : std::nullopt;
     if (!bridge) {
-        out.push_back(to_loop(vertices));
+        const auto pinch = depth < 64 ? find_pinch(vertices) : std::nullopt;
+        if (!pinch) {
+            out.push_back(to_loop(vertices));
+            return;
+        }
+        // Vertex k and vertex i are one point: one loop runs from there round to it again (the
+        // vertices after k up to i), the other holds the rest.
+        const auto [k, i] = *pinch;
+        const auto at = [&vertices](size_t n) { return vertices.begin() + static_cast<std::ptrdiff_t>(n); };
+        std::deque<Vertex> inner(at(k + 1), at(i + 1));
+        std::deque<Vertex> rest(vertices.begin(), at(k + 1));
+        rest.insert(rest.end(), at(i + 1), vertices.end());
+        repair_into(std::move(inner), out, depth + 1);
+        repair_into(std::move(rest), out, depth + 1);
         return;
     }
     // Edge i runs from p to q, edge j from q back to p. One loop runs from q round to q again

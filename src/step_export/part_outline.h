@@ -14,7 +14,8 @@ namespace tobrisk::step {
 
 /// The loop with its repeated points, its points on a straight run between their neighbours and
 /// its zero-width slits removed, split where it runs along one straight edge there and back (a
-/// bridge of no width between two areas). Arcs and full circles are kept as they are; a loop
+/// bridge of no width between two areas) and where it passes one point twice (two areas that
+/// touch at a corner). Arcs and full circles are kept as they are; a loop
 /// that bounds nothing once repaired gives no loop.
 std::vector<std::vector<GeoPoint>> repair_part_loop(const std::vector<GeoPoint>& loop);
 

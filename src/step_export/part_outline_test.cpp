@@ -45,6 +45,8 @@ TEST(PartOutline, RepairsWhatAFaceCannotFollow) {
          {"(1,2) (1,1) (3,1) (3,2)", "(0,0) (4,0) (4,3) (0,3)"}},
         {"two squares joined by a bridge", loop({{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 0}, {3, 0}, {3, 2}, {2, 2}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}),
          {"(2,0) (3,0) (3,2) (2,2)", "(0,0) (1,0) (1,2) (0,2)"}},
+        {"figure of eight, through one point twice", loop({{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 2}, {1, 2}, {1, 1}, {0, 1}}),
+         {"(2,1) (2,2) (1,2) (1,1)", "(0,0) (1,0) (1,1) (0,1)"}},
         {"all on one line", loop({{0, 0}, {1, 0}, {3, 0}, {2, 0}}), {}},
         {"one point again and again", loop({{1, 1}, {1, 1}, {1, 1}}), {}},
         // Arcs are kept, and a straight point between two arcs too.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <BRepBndLib.hxx>
+#include <BRepCheck_Analyzer.hxx>
 #include <BRepGProp.hxx>
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
@@ -24,8 +25,9 @@ std::vector<SolidFacts> read_solids(const std::string& path) {
         BRepGProp::VolumeProperties(ex.Current(), props);
         Bnd_Box box;
         BRepBndLib::AddOptimal(ex.Current(), box, Standard_False, Standard_False);
-        SolidFacts f{props.Mass(), {}};
+        SolidFacts f{props.Mass(), {}, BRepCheck_Analyzer(ex.Current()).IsValid() == Standard_True};
         box.Get(f.box[0], f.box[1], f.box[2], f.box[3], f.box[4], f.box[5]);
+        EXPECT_TRUE(f.valid) << path << ": solid " << out.size() << " fails the kernel's check";
         out.push_back(f);
     }
     return out;

@@ -11,9 +11,11 @@ namespace tobrisk::testing {
 struct SolidFacts {
     double volume;
     double box[6];  // xmin, ymin, zmin, xmax, ymax, zmax
+    bool valid;     // the kernel's own check (BRepCheck_Analyzer) passes it
 };
 
-/// Every solid of the file; a file the reader refuses fails the calling test.
+/// Every solid of the file; a file the reader refuses, or a solid the kernel's check refuses,
+/// fails the calling test.
 std::vector<SolidFacts> read_solids(const std::string& path);
 
 /// The box around the given solids, as read_solids orders its bounds.

@@ -16,6 +16,7 @@
 #include "step_export/loop_polygons.h"
 #include "step_export/part_outline.h"
 #include "step_export/step_text.h"
+#include "step_export/traced_arcs.h"
 
 namespace tobrisk::step {
 namespace {
@@ -116,6 +117,61 @@ namespace {
 
 const std::string kFaceFailure = "Failed to build board face from outline: ";
 
+/// One separate piece of the board's outline: its loops, and which of them is its outer one.
+struct BoardIsland {
+    std::vector<std::vector<GeoPoint>> loops;
+    size_t outer = 0;
+};
+
+/// The board's loops as islands. A loop that touches itself is repaired as a part outline is
+/// (a zero-width slit goes, a zero-width bridge or a point passed twice splits it): a face
+/// cannot follow it, and the kernel's solid of it was refused by the kernel's own check. When the
+/// outer loop splits, each of its pieces is an island with the cut-outs that lie inside it
+/// (one inside none goes with the largest, whose face then refuses it by name). A loop the
+/// repair cannot keep, or whose segments cannot be built, stays as it was, to be refused.
+std::vector<BoardIsland> board_islands(const std::vector<std::vector<GeoPoint>>& loops, size_t outer) {
+    const OutlineIndex index = index_loops(loops, outer);
+    std::vector<std::vector<GeoPoint>> repaired;
+    std::vector<size_t> outer_pieces;
+    for (size_t i = 0; i < loops.size(); ++i) {
+        std::vector<std::vector<GeoPoint>> pieces;
+        // A loop whose own segments cannot be built keeps its failure (an arc of no chord).
+        if (!index.loop_is_simple(i) && build_loop_edges(normalize_loop_points(loops[i]))) pieces = repair_part_loop(loops[i]);
+        if (pieces.empty()) pieces = {loops[i]};
+        for (auto& piece : pieces) {
+            if (i == outer) outer_pieces.push_back(repaired.size());
+            repaired.push_back(std::move(piece));
+        }
+    }
+    if (outer_pieces.size() <= 1) return {{std::move(repaired), outer_pieces.empty() ? outer : outer_pieces.front()}};
+    std::stable_sort(outer_pieces.begin(), outer_pieces.end(), [&](size_t a, size_t b) {
+        return std::abs(loop_signed_area(repaired[a])) > std::abs(loop_signed_area(repaired[b]));
+    });
+    std::vector<BoardIsland> islands;
+    std::vector<LoopPolygon> polygons;
+    for (size_t p : outer_pieces) {
+        islands.push_back({{repaired[p]}, 0});
+        polygons.push_back(loop_polygon(repaired[p]));
+    }
+    for (size_t i = 0; i < repaired.size(); ++i) {
+        if (std::find(outer_pieces.begin(), outer_pieces.end(), i) != outer_pieces.end() || repaired[i].empty()) continue;
+        const Point2 probe{repaired[i].front().x, repaired[i].front().y};
+        size_t owner = 0;
+        for (size_t k = 0; k < polygons.size(); ++k) {
+            if (polygon_contains(polygons[k], probe)) {
+                owner = k;
+                break;
+            }
+        }
+        islands[owner].loops.push_back(repaired[i]);
+    }
+    return islands;
+}
+
+// Each step is a few times the plane work's tolerance, and the two are not multiples of each
+// other, so that what a first step leaves touching the second does not.
+constexpr double kHoleGrowthSteps[] = {3 * kRegionTolerance, 11 * kRegionTolerance};
+
 /// The board's holes as the face takes them: boundaries of the face, islands that rings of
 /// holes enclose, and the discs left to cut from the face itself.
 struct BoardHolePlan {
@@ -123,6 +179,11 @@ struct BoardHolePlan {
     std::vector<TopoDS_Face> islands;
     std::vector<std::array<double, 3>> cut;
 };
+
+/// Whether the board's prism of a face that has an area has a volume. Only a sweep not far
+/// above the kernel's 1e-7 mm tolerance can lose it; measuring every other one walked each of an
+/// outline's side faces once more (an eighth of the export of an outline of 8,000 points).
+bool prism_has_volume(const TopoDS_Shape& solid, double thickness) { return thickness >= 1e-3 || has_volume(solid); }
 
 /// A hole clear of the outline and of the others becomes a boundary of the face as it is. A
 /// group of overlapping holes clear of the outline is cut on a face of its own and its outline
@@ -166,7 +227,17 @@ std::optional<Result<std::vector<TopoDS_Shape>>> region_board_pieces(const std::
     std::vector<RegionLoop> outline;
     outline.reserve(plans.size());
     for (const PlannedLoop& loop : plans) outline.push_back(region_loop(loop.plan));
-    const auto region = board_region(outline, holes);
+    auto region = board_region(outline, holes);
+    // Holes that touch each other or the outline within the tolerance (two 6 mm holes 5.9999999
+    // mm apart) cannot be told apart from holes that cross or stay clear, and the kernel's cut of
+    // them made solids its own check refuses. Drilled a few nanometres wider they clearly cross,
+    // which leaves a notch where the board would have kept a sliver of no width.
+    for (double grown : kHoleGrowthSteps) {
+        if (region) break;
+        std::vector<DrillCircle> wider = holes;
+        for (DrillCircle& h : wider) h.radius += grown;
+        region = board_region(outline, wider);
+    }
     if (!region) return std::nullopt;
     if (region->empty()) return Result<std::vector<TopoDS_Shape>>(make_error("The holes remove the whole board."));
     std::vector<TopoDS_Shape> pieces;
@@ -174,7 +245,7 @@ std::optional<Result<std::vector<TopoDS_Shape>>> region_board_pieces(const std::
         auto face = make_region_face(piece);
         if (!face || std::abs(face_area(*face) - piece.area) > 1e-6 * std::max(1.0, piece.area)) return std::nullopt;
         auto solid = extrude_face(*face, thickness);
-        if (!solid || !has_volume(*solid)) return std::nullopt;
+        if (!solid || !prism_has_volume(*solid, thickness)) return std::nullopt;
         pieces.push_back(*solid);
     }
     return Result<std::vector<TopoDS_Shape>>(std::move(pieces));
@@ -200,7 +271,7 @@ Result<std::vector<TopoDS_Shape>> build_board_pieces(const PcbBoard& board, cons
     if (!outline_face) return outline_face.error();
     if (face_area(*outline_face) <= kNoArea) return make_error("The outline encloses no area.");
 
-    const auto drilled = distinct_holes(board.drilled_holes);
+    const auto drilled = merge_coincident_holes(distinct_holes(board.drilled_holes));
     const auto groups = hole_groups(drilled, index);
     const bool all_plain = std::all_of(groups.begin(), groups.end(), [](const HoleGroup& g) { return g.clear_of_outline && g.holes.size() == 1; });
     if (!all_plain && known_sound(index, plans, clear_cut_outs)) {
@@ -217,7 +288,7 @@ Result<std::vector<TopoDS_Shape>> build_board_pieces(const PcbBoard& board, cons
     auto add_piece = [&](const TopoDS_Face& face) -> Status {
         auto solid = extrude_face(face, thickness);
         if (!solid) return solid.error();
-        if (!has_volume(*solid)) return make_error("The board of thickness " + size_text(thickness) + " mm cannot be modelled.");
+        if (!prism_has_volume(*solid, thickness)) return make_error("The board of thickness " + size_text(thickness) + " mm cannot be modelled.");
         pieces.push_back(*solid);
         return ok_status();
     };
@@ -261,18 +332,25 @@ Result<std::vector<TopoDS_Shape>> build_board_solids(const PcbBoard& board) {
     }
     std::vector<std::vector<GeoPoint>> loops;
     loops.reserve(board.outline_loops.size());
-    for (const auto& loop : board.outline_loops) loops.push_back(to_geo_points(loop));
+    // A round board traced point by point is modelled round.
+    for (const auto& loop : board.outline_loops) loops.push_back(fit_traced_arcs(to_geo_points(loop)));
 
-    auto plans = plan_outline_loops(loops, select_outer_loop(board.outline_loops));
-    if (!plans) return plans.error();
-    if (plans->empty()) return make_error("Failed to derive valid board outline wires");
-    try {
-        auto pieces = build_board_pieces(board, loops, *plans);
-        if (!pieces) return make_error(kFaceFailure + pieces.error().message);
-        return pieces;
-    } catch (const Standard_Failure& f) {
-        return make_error(kFaceFailure + kernel_failure_text(f));
+    std::vector<Result<std::vector<TopoDS_Shape>>> built;
+    for (const BoardIsland& island : board_islands(loops, select_outer_loop(board.outline_loops))) {
+        auto plans = plan_outline_loops(island.loops, island.outer);
+        if (!plans) return plans.error();
+        if (plans->empty()) return make_error("Failed to derive valid board outline wires");
+        try {
+            auto pieces = build_board_pieces(board, island.loops, *plans);
+            if (!pieces) return make_error(kFaceFailure + pieces.error().message);
+            built.push_back(std::move(pieces));
+        } catch (const Standard_Failure& f) {
+            return make_error(kFaceFailure + kernel_failure_text(f));
+        }
     }
+    std::vector<TopoDS_Shape> pieces;
+    for (auto& island : built) pieces.insert(pieces.end(), island->begin(), island->end());
+    return pieces;
 }
 
 double component_height(const ComponentInstance& instance, const PartDefinition& part) {
@@ -321,7 +399,9 @@ std::vector<std::string> component_order(const ProjectPayload& payload) {
     return out;
 }
 
-Result<NamedSolids> build_step_solids(const ProjectPayload& payload) {
+Result<NamedSolids> build_step_solids(const ProjectPayload& payload, const StepExportCancelled& cancelled) {
+    const auto stop = [&cancelled] { return cancelled && cancelled(); };
+    if (stop()) return make_error(kStepExportCancelledText);
     auto board = build_board_solids(payload.board);
     if (!board) return board.error();
     NamedSolids model;
@@ -337,6 +417,7 @@ Result<NamedSolids> build_step_solids(const ProjectPayload& payload) {
     // Instances of one part and height share its solids; only the placement differs.
     std::map<std::pair<std::string, double>, PartBody> part_bodies;
     for (const std::string& refdes : component_order(payload)) {
+        if (stop()) return make_error(kStepExportCancelledText);
         const ComponentInstance& instance = payload.instances.at(refdes);
         auto part = payload.parts.find(instance.part_id);
         if (part == payload.parts.end()) continue;
@@ -354,7 +435,10 @@ Result<NamedSolids> build_step_solids(const ProjectPayload& payload) {
             model.solids.push_back(place_solid(solid, *placement));
             model.names.push_back(sanitize_step_name(refdes));
         }
-        if (cached->second.boxed) ++model.boxed_components;
+        if (cached->second.boxed) {
+            ++model.boxed_components;
+            model.boxed_names.push_back(refdes);
+        }
     }
     return model;
 }

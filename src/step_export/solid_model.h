@@ -8,6 +8,7 @@
 #include <TopoDS_Shape.hxx>
 
 #include "common/result.h"
+#include "step_export/step_export.h"
 #include "workspace/project_payload.h"
 
 namespace tobrisk::step {
@@ -17,6 +18,7 @@ struct NamedSolids {
     std::vector<std::string> names;  // already sanitised
     size_t board_pieces = 1;         // the first solids are the board's pieces
     size_t boxed_components = 0;     // components with an outline that stands as a box
+    std::vector<std::string> boxed_names;  // their reference designators
 };
 
 /// A part's body in its own frame (origin at its placement point, from z = 0 up): one solid per
@@ -46,7 +48,8 @@ Result<PartBody> build_part_body(const PartDefinition& part, double height);
 /// Reference designators in export order: byte order after lowering ASCII letters.
 std::vector<std::string> component_order(const ProjectPayload& payload);
 
-/// Every solid and its name; the first failure ends the build.
-Result<NamedSolids> build_step_solids(const ProjectPayload& payload);
+/// Every solid and its name; the first failure ends the build, and so does `cancelled` answering
+/// true (asked before the board and before each component).
+Result<NamedSolids> build_step_solids(const ProjectPayload& payload, const StepExportCancelled& cancelled = {});
 
 }  // namespace tobrisk::step

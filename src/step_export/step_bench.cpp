@@ -1,6 +1,16 @@
-// Times one STEP export of a synthetic board with the given number of components and prints
-// "<seconds> <peak resident KiB> <file bytes>". One export per run, so the peak is that
-// export's own. A build target, never a test; scripts/bench.d/step.sh runs it.
+// Times one STEP export of a synthetic board and prints "<seconds> <peak resident KiB> <file
+// bytes>". One export per run, so the peak is that export's own. A build target, never a test;
+// scripts/bench.d/step.sh runs it.
+//
+//   step_bench <components> [holes [hole diameter [cut-outs [outline points]]]] <output.step>
+//       a lattice of components on a rectangular board, exported from the payload;
+//   step_bench --board <kind> <count> <output.step>
+//       one of the boards layout tools write that once took long, sent as the project's JSON
+//       through the command's body (the payload read included):
+//       slit-mouse-bites  an outline with a zero-width slit, <count> overlapping 0.5 mm holes
+//                         across its bottom edge;
+//       traced-circle     a round board traced as <count> points on its circle;
+//       coincident-holes  <count> holes of 5 mm whose centres lie 0.1 µm apart.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -9,12 +19,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "step_export/outline_loops.h"
 #include "step_export/step_export.h"
 
 namespace {
+
+using Json = nlohmann::json;
 
 using tobrisk::step::loop_point;
 
@@ -93,11 +108,73 @@ tobrisk::ProjectPayload synthetic_board(int components, int holes, double hole_d
     return payload;
 }
 
+Json outline_point(double x, double y) { return {{"x", x}, {"y", y}, {"id", 0}}; }
+
+/// A few components of one part, so the board is not alone in the file.
+void add_components(Json& project, double x0, double y0) {
+    project["parts"]["R"] = {{"lengthMm", 2}, {"widthMm", 1}, {"heightMm", 0.6}};
+    for (int i = 0; i < 20; ++i) {
+        project["instances"]["R" + std::to_string(i + 1)] = {{"partId", "R"}, {"x", x0 + 4 * (i % 5)}, {"y", y0 + 4 * (i / 5)}, {"rotation", 0}, {"side", "TOP"}};
+    }
+}
+
+std::optional<Json> named_board(const std::string& kind, int count) {
+    Json project = {{"metadata", {{"sourceFileName", kind + ".emn"}}}, {"parts", Json::object()}, {"instances", Json::object()}};
+    Json& board = project["board"];
+    board["thicknessMm"] = 1.6;
+    board["drilledHoles"] = Json::array();
+    if (kind == "slit-mouse-bites") {
+        // Mouse bites along a break-away edge: 0.5 mm holes 0.1 mm apart, each overlapping four
+        // others, across the bottom edge; the outline runs down a slit from the top edge and back.
+        const double width = count * 0.1 + 20, height = 40;
+        board["outlineLoops"] = {{outline_point(0, 0), outline_point(width, 0), outline_point(width, height), outline_point(width / 2, height),
+                                  outline_point(width / 2, height / 2), outline_point(width / 2, height), outline_point(0, height)}};
+        for (int i = 0; i < count; ++i) board["drilledHoles"].push_back({{"x", 10 + i * 0.1}, {"y", 0.1}, {"dia", 0.5}});
+        add_components(project, 5, 10);
+    } else if (kind == "traced-circle") {
+        Json loop = Json::array();
+        for (int i = 0; i < count; ++i) {
+            const double a = 2 * M_PI * i / count;
+            loop.push_back(outline_point(50 + 50 * std::cos(a), 50 + 50 * std::sin(a)));
+        }
+        board["outlineLoops"] = {loop};
+        add_components(project, 40, 40);
+    } else if (kind == "coincident-holes") {
+        board["outlineLoops"] = {{outline_point(0, 0), outline_point(100, 0), outline_point(100, 80), outline_point(0, 80)}};
+        for (int i = 0; i < count; ++i) board["drilledHoles"].push_back({{"x", 50 + i * 1e-4}, {"y", 40}, {"dia", 5}});
+        add_components(project, 10, 10);
+    } else {
+        return std::nullopt;
+    }
+    return project;
+}
+
+int run_named_board(const std::string& kind, int count, const std::string& output) {
+    const auto project = named_board(kind, count);
+    if (!project) {
+        std::fprintf(stderr, "step_bench: no board named %s\n", kind.c_str());
+        return 2;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    auto status = tobrisk::export_step_solid_from_project(*project, output);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!status) {
+        std::fprintf(stderr, "step_bench: %s\n", status.error().message.c_str());
+        return 1;
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%.6f %ld %ju\n", seconds, usage.ru_maxrss, static_cast<uintmax_t>(std::filesystem::file_size(output)));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 5 && std::string(argv[1]) == "--board") return run_named_board(argv[2], std::atoi(argv[3]), argv[4]);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: step_bench <components> [holes [hole diameter [cut-outs [outline points]]]] <output.step>\n");
+        std::fprintf(stderr, "usage: step_bench <components> [holes [hole diameter [cut-outs [outline points]]]] <output.step>\n"
+                             "       step_bench --board slit-mouse-bites|traced-circle|coincident-holes <count> <output.step>\n");
         return 2;
     }
     // The output path comes last, so a harness can append it to any argument list.

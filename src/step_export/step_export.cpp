@@ -19,8 +19,8 @@ namespace tobrisk {
 
 namespace {
 
-Result<StepText> build_text(const ProjectPayload& payload, std::chrono::system_clock::time_point now) {
-    auto model = step::build_step_solids(payload);
+Result<StepText> build_text(const ProjectPayload& payload, std::chrono::system_clock::time_point now, const StepExportCancelled& cancelled) {
+    auto model = step::build_step_solids(payload, cancelled);
     if (!model) return model.error();
 
     step::SolidSerializer serializer;
@@ -29,6 +29,7 @@ Result<StepText> build_text(const ProjectPayload& payload, std::chrono::system_c
     items.reserve(model->solids.size());
     uint64_t next_id = step::kFirstSolidEntityId;
     for (auto& solid : model->solids) {
+        if (cancelled && cancelled()) return make_error(kStepExportCancelledText);
         auto item = serializer.append(solid, body, next_id);
         if (!item) return item.error();
         items.push_back(*item);
@@ -41,28 +42,32 @@ Result<StepText> build_text(const ProjectPayload& payload, std::chrono::system_c
     std::string().swap(body);
     text += step::step_text_tail();
     text = step::apply_step_names(std::move(text), model->names);
-    return StepText{step::apply_step_styles(std::move(text), model->board_pieces), {model->boxed_components}};
+    return StepText{step::apply_step_styles(std::move(text), model->board_pieces), {model->boxed_components, std::move(model->boxed_names)}};
 }
 
 }  // namespace
 
-Result<StepText> build_step_text(const ProjectPayload& payload, std::chrono::system_clock::time_point now) {
+Result<StepText> build_step_text(const ProjectPayload& payload, std::chrono::system_clock::time_point now,
+                                 const StepExportCancelled& cancelled) {
     // Each step answers the kernel's refusals it can name or work around; this is the net for
     // the rest, so that no input ends the program.
     try {
-        return build_text(payload, now);
+        return build_text(payload, now, cancelled);
     } catch (const Standard_Failure& f) {
         return make_error("Failed to build the STEP model: " + step::kernel_failure_text(f));
     }
 }
 
-Result<StepExportSummary> export_step_solid(const ProjectPayload& payload, const std::string& output_path) {
+Result<StepExportSummary> export_step_solid(const ProjectPayload& payload, const std::string& output_path,
+                                            const StepExportCancelled& cancelled) {
     // Refused before the model is built or any folder made: a NUL would write a shorter name
     // than the one asked for, and a trailing "/" names a folder, not a file.
     if (has_nul(output_path)) return make_error("Failed to write STEP file: " + os_error_text(EINVAL));
     if (output_path.ends_with('/')) return make_error("Failed to write STEP file: " + os_error_text(EISDIR));
-    auto text = build_step_text(payload, std::chrono::system_clock::now());
+    auto text = build_step_text(payload, std::chrono::system_clock::now(), cancelled);
     if (!text) return text.error();
+    // The last moment to stop: from here on the file is written whole.
+    if (cancelled && cancelled()) return make_error(kStepExportCancelledText);
 
     const std::filesystem::path parent = std::filesystem::path(output_path).parent_path();
     if (!parent.empty()) {
@@ -79,10 +84,11 @@ Result<StepExportSummary> export_step_solid(const ProjectPayload& payload, const
     return text->summary;
 }
 
-Result<StepExportSummary> export_step_solid_from_project(const nlohmann::json& project, const std::string& output_path) {
+Result<StepExportSummary> export_step_solid_from_project(const nlohmann::json& project, const std::string& output_path,
+                                                         const StepExportCancelled& cancelled) {
     auto payload = deserialize_project_payload(project);
     if (!payload) return make_error("Invalid project payload: " + payload.error().message);
-    return export_step_solid(*payload, output_path);
+    return export_step_solid(*payload, output_path, cancelled);
 }
 
 }  // namespace tobrisk

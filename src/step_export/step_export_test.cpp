@@ -475,5 +475,56 @@ TEST_F(StepExportTest, HolesThatCutTheBoardApartKeepEveryPiece) {
     EXPECT_EQ(count("STYLED_ITEM('', (" + green_id + ")"), 2u);
 }
 
+// An export asked to stop ends with the cancel's text wherever it is, and leaves no file, no
+// temporary file and an existing file as it was.
+TEST_F(StepExportTest, ACancelledExportWritesNothing) {
+    Json project = sample_project();
+    for (int i = 0; i < 40; ++i) project["instances"]["R" + std::to_string(100 + i)] = {{"partId", "RES"}, {"x", 5 + i % 8 * 4}, {"y", 5}, {"rotation", 0}, {"side", "TOP"}};
+    auto payload = deserialize_project_payload(project);
+    ASSERT_TRUE(payload);
+    std::filesystem::create_directories(at("out"));
+    const std::string path = at("out/board.step");
+    // Polled before the board, before each of the 43 components, before each solid is written
+    // and once before the file: asked at each of those points in turn.
+    for (int stop_at : {1, 2, 20, 44, 45, 60, 90}) {
+        int polls = 0;
+        auto status = export_step_solid(*payload, path, [&] { return ++polls >= stop_at; });
+        ASSERT_FALSE(status) << stop_at;
+        EXPECT_EQ(status.error().message, "STEP export cancelled") << stop_at;
+        EXPECT_TRUE(std::filesystem::is_empty(at("out"))) << stop_at << ": no file and no temporary file";
+    }
+    // Never asked: the same export writes its file; asked later, it leaves that file as it was.
+    int polls = 0;
+    ASSERT_TRUE(export_step_solid(*payload, path, [&] { return ++polls > 1000; }));
+    const std::string written = text_of(path);
+    auto again = export_step_solid(*payload, path, [] { return true; });
+    EXPECT_FALSE(again);
+    EXPECT_EQ(text_of(path), written);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(at("out")), {}), 1);
+}
+
+// Through the commands: the cancel names the export by the id the page gave it, may come before
+// the export has started (it answers ahead of it), and stops no other export.
+TEST_F(StepExportTest, TheCancelCommandStopsTheExportItNames) {
+    testing::ScriptedPlatform platform;
+    DbState db{"/nonexistent/tobrisk.db"};
+    CommandContext ctx{db, platform};
+    auto call = [&](const char* name, Json args) { return *dispatch_command({name, std::move(args)}, ctx); };
+    EXPECT_TRUE(answers_ahead("cancel_step_export"));
+    EXPECT_FALSE(answers_ahead("export_step_solid_from_project"));
+    EXPECT_TRUE(call("cancel_step_export", {{"exportId", "page-1"}}).ok);
+    const CommandReply stopped = call("export_step_solid_from_project", {{"project", sample_project()}, {"outputPath", at("a.step")}, {"exportId", "page-1"}});
+    EXPECT_FALSE(stopped.ok);
+    EXPECT_EQ(stopped.value, "STEP export cancelled");
+    EXPECT_FALSE(std::filesystem::exists(at("a.step")));
+    for (const Json& id : {Json("page-2"), Json(nullptr)}) {
+        Json args = {{"project", sample_project()}, {"outputPath", at("b.step")}};
+        args["exportId"] = id;
+        EXPECT_TRUE(call("export_step_solid_from_project", args).ok) << id.dump();
+    }
+    EXPECT_TRUE(call("export_step_solid_from_project", {{"project", sample_project()}, {"outputPath", at("c.step")}}).ok);
+    EXPECT_FALSE(call("cancel_step_export", Json::object()).ok);  // which export is not said
+}
+
 }  // namespace
 }  // namespace tobrisk

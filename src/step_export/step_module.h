@@ -11,7 +11,7 @@ namespace tobrisk {
 /// The module's file name; it is looked for in the folder of the running program.
 inline constexpr const char* kStepModuleName = "libtobrisk-step.so";
 
-/// The module's entry: export_step_solid_from_project itself.
+/// The module's entry: export_step_solid_from_project itself (every argument passed).
 using StepExportEntry = decltype(&export_step_solid_from_project);
 
 /// The entry, the module being loaded on the first call; or why it could not be loaded.

@@ -222,7 +222,8 @@ gboolean AppWebView::on_message(WebKitUserContentManager*, JSCValue* value, WebK
     } else {
         cmd = parsed->cmd;
         if (runs_on_worker(cmd)) request.runs = HostRequest::Runs::OnWorker;
-        else if (is_window_request(cmd)) request.runs = HostRequest::Runs::WindowOnly;
+        // A cancel touches only what the running export polls, as window requests touch only the window.
+        else if (is_window_request(cmd) || answers_ahead(cmd)) request.runs = HostRequest::Runs::WindowOnly;
         auto call = std::make_shared<BridgeCall>(std::move(*parsed));
         request.run = [self, call, own_page] {
             OrderedJson envelope = self->m_handler(call->cmd, call->args, own_page);

@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 vi.mock("next/navigation", () => ({ usePathname: () => "/", useRouter: () => ({ push: vi.fn() }) }));
 vi.mock("@/update/backgroundUpdateCheck", () => ({ scheduleBackgroundUpdateCheck: () => () => {} }));
-const toasts = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn() }));
+const toasts = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn(), info: vi.fn() }));
 vi.mock("@/shell/toast", () => ({ toast: toasts }));
 
 import { createEmptyPcbProject } from "@/project/create";
@@ -53,6 +53,7 @@ afterEach(() => {
   useWorkspaceStore.getState().setPcbProject(null);
   useWorkspaceStore.getState().setImportedFileName(null);
   toasts.success.mockReset();
+  toasts.info.mockReset();
   vi.restoreAllMocks();
 });
 
@@ -108,6 +109,29 @@ describe("the STEP export on Home", () => {
     await user.click(within(dialog).getByRole("button", { name: "Cancel" }));
     await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
     expect(invoke).not.toHaveBeenCalledWith("fs_pick_step_save_path", expect.anything());
+  }, DOM_TIMEOUT);
+
+  it("a long export shows its progress with a Cancel that stops it", async () => {
+    useWorkspaceStore.getState().setPcbProject(boardWithTen());
+    let stop!: (e: unknown) => void;
+    invoke.mockImplementation(async (command: string) => {
+      if (command === "fs_pick_step_save_path") return "/tmp/step/board.step";
+      if (command === "export_step_solid_from_project") return new Promise((_, reject) => (stop = reject));
+      if (command === "cancel_step_export") stop("STEP export cancelled");
+      return null;
+    });
+    render(<HomeLike view={{ showActiveOnly: false, viewMode: "3d", sideFilter: "all" }} />);
+    await chooseExportStepSolid();
+    await user.click(within(await screen.findByRole("dialog")).getByRole("button", { name: "Export" }));
+    const panel = await screen.findByRole("status", { name: "STEP export" }, { timeout: 10_000 });
+    expect(panel).toHaveTextContent(/Exporting STEP solid\.\.\. \d+%/);
+    await user.click(within(panel).getByRole("button", { name: "Cancel" }));
+    const sent = exportCall() as { exportId?: string } | undefined;
+    expect(invoke).toHaveBeenCalledWith("cancel_step_export", { exportId: sent?.exportId });
+    await waitFor(() => expect(toasts.info).toHaveBeenCalledWith("STEP export cancelled", { description: "No file was written." }));
+    await waitFor(() => expect(screen.queryByRole("status", { name: "STEP export" })).toBeNull());
+    expect(toasts.success).not.toHaveBeenCalled();
+    expect(toasts.error).not.toHaveBeenCalled();
   }, DOM_TIMEOUT);
 
   it("without a page handler the menu bar exports the store's whole project", async () => {

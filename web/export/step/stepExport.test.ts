@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-const toasts = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn() }));
+const toasts = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn(), info: vi.fn() }));
 vi.mock("@/shell/toast", () => ({ toast: toasts }));
 
 import { createEmptyPcbProject } from "@/project/create";
@@ -110,6 +110,7 @@ describe("the export flow", () => {
     logs = [];
     toasts.success.mockReset();
     toasts.error.mockReset();
+    toasts.info.mockReset();
   });
   afterEach(() => vi.useRealTimers());
 
@@ -189,13 +190,17 @@ describe("the export flow", () => {
   it.each([
     { reply: { boxedParts: 2 }, text: "2 parts written as boxes: their outlines could not be modelled." },
     { reply: { boxedParts: 1 }, text: "1 part written as a box: its outline could not be modelled." },
+    { reply: { boxedParts: 2, boxedComponents: ["U1", "U7"] }, text: "2 parts written as boxes: their outlines could not be modelled.", named: "U1, U7" },
+    { reply: { boxedParts: 22, boxedComponents: Array.from({ length: 22 }, (_, i) => `C${i + 1}`) }, text: "22 parts written as boxes: their outlines could not be modelled.",
+      named: `${Array.from({ length: 20 }, (_, i) => `C${i + 1}`).join(", ")} and 2 more` },
+    { reply: { boxedParts: 1, boxedComponents: [7, "U2", null] }, text: "1 part written as a box: its outline could not be modelled.", named: "U2" },
     { reply: { boxedParts: 0 }, text: null },
     { reply: null, text: null },
     { reply: { boxedParts: "3" }, text: null },
     { reply: { boxedParts: 1.5 }, text: null },
     { reply: { boxedParts: -1 }, text: null },
     { reply: "2", text: null },
-  ])("tells how many parts stood as boxes when the reply is $reply", async ({ reply, text }) => {
+  ])("tells how many parts stood as boxes when the reply is $reply", async ({ reply, text, named }: { reply: unknown; text: string | null; named?: string }) => {
     for (const run of [
       (d: StepExportDeps) => handleExportStepSolid("all", all3d, d),
       (d: StepExportDeps) => defaultExportStepSolid(d.addLog, d),
@@ -205,8 +210,53 @@ describe("the export flow", () => {
       await run(deps({ exportProject: vi.fn(async () => reply) }));
       const description = toasts.success.mock.calls[0][1].description;
       expect(description).toBe(text ? `/tmp/out/b.step (${text})` : "/tmp/out/b.step");
-      expect(logs.filter(([m]) => m.includes("written as"))).toEqual(text ? [[`[STEP] ${text}`, "info"]] : []);
+      const line = named ? `[STEP] ${text} Components: ${named}.` : `[STEP] ${text}`;
+      expect(logs.filter(([m]) => m.includes("written as"))).toEqual(text ? [[line, "info"]] : []);
     }
+  });
+
+  it("offers a cancel once the export has run a moment, and a cancelled export is no failure", async () => {
+    let fail!: (e: unknown) => void;
+    const offers: ((() => void) | null)[] = [];
+    const d = deps({
+      exportProject: vi.fn(() => new Promise((_, reject) => (fail = reject))),
+      cancelExport: vi.fn(async () => null),
+      onCancellable: (c) => offers.push(c),
+    });
+    const done = handleExportStepSolid("all", all3d, d);
+    await vi.advanceTimersByTimeAsync(1400);
+    expect(offers).toEqual([]);
+    await vi.advanceTimersByTimeAsync(100);
+    expect(offers).toHaveLength(1);
+    offers[0]!();
+    offers[0]!();  // a second click sends nothing more
+    const exportId = vi.mocked(d.exportProject!).mock.calls[0][2];
+    expect(exportId).toMatch(/^step-/);
+    expect(d.cancelExport).toHaveBeenCalledTimes(1);
+    expect(d.cancelExport).toHaveBeenCalledWith(exportId);
+    fail(new Error("STEP export cancelled"));
+    await done;
+    expect(offers).toEqual([offers[0], null]);
+    expect(logs.slice(1)).toEqual([
+      ["[STEP] Cancelling the STEP export...", "info"],
+      ["[STEP] STEP export cancelled; no file was written.", "info"],
+    ]);
+    expect(toasts.info).toHaveBeenCalledWith("STEP export cancelled", { description: "No file was written." });
+    expect(toasts.error).not.toHaveBeenCalled();
+    expect(toasts.success).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(busy).toEqual([true, false]);
+  });
+
+  it("a quick export never offers a cancel, and each export has its own id", async () => {
+    const offers: ((() => void) | null)[] = [];
+    const d = deps({ onCancellable: (c) => offers.push(c) });
+    await handleExportStepSolid("all", all3d, d);
+    await handleExportStepSolid("all", all3d, d);
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(offers).toEqual([null, null]);
+    const [first, second] = vi.mocked(d.exportProject!).mock.calls.map((c) => c[2]);
+    expect(first).not.toBe(second);
   });
 
   it("the menu bar's action only logs without a project", async () => {

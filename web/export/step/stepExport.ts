@@ -1,6 +1,7 @@
 // The web half of the STEP solid export: which components go, where the file goes, and the
-// progress, log lines and toasts around the native command, which holds the window while it
-// builds the solids (the progress is a timed estimate, not the command's own).
+// progress, log lines and toasts around the native command, which builds the solids on a worker
+// of its own (the progress is a timed estimate, not the command's own). An export still running
+// after a moment offers to be cancelled; a cancelled one writes no file.
 import { errorText } from "@/shell/errorText";
 import { createKeyedRecord } from "@/project/keyed";
 import { isTopBoardSide } from "@/project/placement";
@@ -12,7 +13,7 @@ import { toast } from "@/shell/toast";
 import type { ViewMode, ViewSideFilter } from "@/project/viewTypes";
 
 import { NO_BOARD_LOADED, showExportRefused } from "../exportNotices";
-import { exportStepSolidFromProject } from "./native";
+import { cancelStepExport, exportStepSolidFromProject } from "./native";
 
 /** "all": every instance, inactive ones included; "canvas": what the current view shows. */
 export type StepExportMode = "all" | "canvas";
@@ -28,6 +29,18 @@ export const STEP_PROGRESS_START = 5;
 export const STEP_PROGRESS_CEILING = 92;
 export const STEP_PROGRESS_TICK_MS = 220;
 export const STEP_RESET_DELAY_MS = 180;
+/** How long an export runs before it offers to be cancelled: a quick one never shows the offer. */
+export const STEP_CANCEL_OFFER_MS = 1500;
+/** The native export's failure when it was asked to stop. */
+export const STEP_EXPORT_CANCELLED = "STEP export cancelled";
+
+let exportCount = 0;
+
+/** An id no other export of this page or an earlier one has had. */
+function newExportId(): string {
+  exportCount += 1;
+  return `step-${Date.now().toString(36)}-${exportCount}-${Math.random().toString(36).slice(2, 8)}`;
+}
 
 function shownOnCanvas(instance: ComponentInstance, view: StepCanvasView): boolean {
   if (view.showActiveOnly && instance.active === false) return false;
@@ -97,11 +110,22 @@ export function boxedPartsText(count: number): string | null {
     : `${count} parts written as boxes: their outlines could not be modelled.`;
 }
 
-/** The success notice's description: the file, then what stood in as boxes. */
+/** The reference designators the reply names as boxed, read with a guard; [] for anything else. */
+export function boxedComponentsOf(reply: unknown): string[] {
+  if (typeof reply !== "object" || reply === null) return [];
+  const names = (reply as { boxedComponents?: unknown }).boxedComponents;
+  return Array.isArray(names) ? names.filter((n): n is string => typeof n === "string") : [];
+}
+
+const BOXED_NAMES_LOGGED = 20;
+
+/** The success notice's description: the file, then what stood in as boxes (named in the log). */
 function exportedDescription(path: string, reply: unknown, addLog: AddLog): string {
   const boxed = boxedPartsText(boxedPartsOf(reply));
   if (!boxed) return path;
-  addLog(`[STEP] ${boxed}`, "info");
+  const names = boxedComponentsOf(reply);
+  const more = names.length > BOXED_NAMES_LOGGED ? ` and ${names.length - BOXED_NAMES_LOGGED} more` : "";
+  addLog(names.length ? `[STEP] ${boxed} Components: ${names.slice(0, BOXED_NAMES_LOGGED).join(", ")}${more}.` : `[STEP] ${boxed}`, "info");
   return `${path} (${boxed})`;
 }
 
@@ -112,8 +136,11 @@ export interface StepExportDeps {
   setProgress: (progress: number) => void;
   addLog: AddLog;
   pickPath?: (defaultFileName: string) => Promise<string | null>;
-  exportProject?: (project: PcbProject, outputPath: string) => Promise<unknown>;
+  exportProject?: (project: PcbProject, outputPath: string, exportId?: string) => Promise<unknown>;
+  cancelExport?: (exportId: string) => Promise<unknown>;
   openFolder?: (path: string) => Promise<unknown>;
+  /** Shows the running export's cancel action, or hides it (null) once the export has ended. */
+  onCancellable?: (cancel: (() => void) | null) => void;
 }
 
 /** The workspace store's project, name, busy flag and progress. */
@@ -133,6 +160,7 @@ export async function handleExportStepSolid(mode: StepExportMode, view: StepCanv
   const {
     pickPath = pickStepSavePath,
     exportProject = exportStepSolidFromProject,
+    cancelExport = cancelStepExport,
     openFolder: open = openFolder,
   } = deps;
   const project = deps.getProject();
@@ -160,9 +188,19 @@ export async function handleExportStepSolid(mode: StepExportMode, view: StepCanv
     if (timer !== null) clearInterval(timer);
     timer = null;
   };
+  const exportId = newExportId();
+  let cancelling = false;
+  const cancel = () => {
+    if (cancelling) return;
+    cancelling = true;
+    deps.addLog("[STEP] Cancelling the STEP export...", "info");
+    // A cancel that cannot be sent leaves the export to end as it would have.
+    void cancelExport(exportId).catch(() => {});
+  };
+  const offer = setTimeout(() => deps.onCancellable?.(cancel), STEP_CANCEL_OFFER_MS);
   try {
     deps.addLog(`[STEP] Generating STEP solid model (${count} components, mode=${mode})...`, "info");
-    const reply = await exportProject(filtered, path);
+    const reply = await exportProject(filtered, path, exportId);
     stopTimer();
     deps.setProgress(100);
     deps.addLog(`[STEP] STEP solid exported: ${path}`, "success");
@@ -174,11 +212,18 @@ export async function handleExportStepSolid(mode: StepExportMode, view: StepCanv
     });
   } catch (e) {
     stopTimer();
-    console.error(e);
-    deps.addLog(`[STEP] Export failed: ${errorText(e)}`, "error");
-    toast.error("STEP export failed", { description: errorText(e) });
+    if (errorText(e) === STEP_EXPORT_CANCELLED) {
+      deps.addLog("[STEP] STEP export cancelled; no file was written.", "info");
+      toast.info("STEP export cancelled", { description: "No file was written." });
+    } else {
+      console.error(e);
+      deps.addLog(`[STEP] Export failed: ${errorText(e)}`, "error");
+      toast.error("STEP export failed", { description: errorText(e) });
+    }
   } finally {
     stopTimer();
+    clearTimeout(offer);
+    deps.onCancellable?.(null);
     setTimeout(() => {
       deps.setIsProcessing(false);
       deps.setProgress(0);

@@ -1,12 +1,13 @@
 "use client";
 // The Home page's "Export STEP Solid": the dialog's open state and chosen mode (kept between
-// openings), its live counts, and the export with the page's view settings.
+// openings), its live counts, the export with the page's view settings, and its cancel.
 import { useCallback, useMemo, useRef, useState, type ReactNode } from "react";
 
 import { useWorkspaceStore } from "@/project/store";
 import { lazyDialog } from "@/shell/lazyDialog";
 import type { AddLog } from "@/shell/menuLogger";
 
+import { StepExportProgress } from "./StepExportProgress";
 import { countForStepExport, handleExportStepSolid, stepExportStoreDeps, type StepCanvasView, type StepExportMode } from "./stepExport";
 
 const StepExportDialog = lazyDialog(() => import("./StepExportDialog").then((m) => m.StepExportDialog));
@@ -21,6 +22,7 @@ export function useStepExport(addLog: AddLog, view: StepCanvasView): StepExport 
   const project = useWorkspaceStore((s) => s.pcbProject);
   const [open, setOpen] = useState(false);
   const [mode, setMode] = useState<StepExportMode>("all");
+  const [cancel, setCancel] = useState<(() => void) | null>(null);
   const { showActiveOnly, viewMode, sideFilter } = view;
 
   // Counted while the dialog is open only: every edit of a large board would walk it again. A
@@ -35,19 +37,23 @@ export function useStepExport(addLog: AddLog, view: StepCanvasView): StepExport 
 
   const onExport = useCallback(() => {
     setOpen(false);
-    void handleExportStepSolid(mode, { showActiveOnly, viewMode, sideFilter }, stepExportStoreDeps(addLog));
+    const deps = { ...stepExportStoreDeps(addLog), onCancellable: (c: (() => void) | null) => setCancel(() => c) };
+    void handleExportStepSolid(mode, { showActiveOnly, viewMode, sideFilter }, deps);
   }, [mode, showActiveOnly, viewMode, sideFilter, addLog]);
 
   const dialog = (
-    <StepExportDialog
-      open={open}
-      onOpenChange={setOpen}
-      mode={mode}
-      onModeChange={setMode}
-      allCount={counts.all}
-      canvasCount={counts.canvas}
-      onExport={onExport}
-    />
+    <>
+      <StepExportDialog
+        open={open}
+        onOpenChange={setOpen}
+        mode={mode}
+        onModeChange={setMode}
+        allCount={counts.all}
+        canvasCount={counts.canvas}
+        onExport={onExport}
+      />
+      <StepExportProgress cancel={cancel} />
+    </>
   );
   return { onExportStepSolid: project ? () => setOpen(true) : undefined, dialog };
 }
