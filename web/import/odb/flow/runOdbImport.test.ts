@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { ArchiveReadError, type ArchiveFailureCode } from "@/import/archive";
 import type { PartRecord } from "@/project/libraryRecords";
 import type { ImportedBoard } from "@/project/store";
 import type { PcbProject } from "@/project/types";
@@ -173,25 +174,35 @@ describe("runOdbImport", () => {
     expect(state.project).toBeUndefined();
   });
 
-  it.each([
-    ["board.rar", "Unsupported archive format: board.rar", "board.rar is not an ODB++ archive: choose a .zip, .tgz or .tar.gz file."],
+  // The worker's failures reach the import as the page's side of the protocol throws them: the
+  // archive's with its code, the worker's own without one.
+  it.each<[string, ArchiveFailureCode | undefined, string, string]>([
+    ["board.rar", "UNSUPPORTED_FORMAT", "Unsupported archive format: board.rar", "board.rar is not an ODB++ archive: choose a .zip, .tgz or .tar.gz file."],
     [
       "job.tgz",
+      "DAMAGED",
       "Not a readable tgz archive: it is damaged, cut short or not gzip data (incorrect header check).",
       "job.tgz: Not a readable tgz archive: it is damaged, cut short or not gzip data.",
     ],
     [
       "job.zip",
+      "DAMAGED",
       "Not a readable zip archive: it is damaged or cut short (member odb/x: invalid distance too far back).",
       "job.zip: Not a readable zip archive: it is damaged or cut short.",
     ],
     [
       "job.zip",
+      "DAMAGED",
       "Member odb/matrix/matrix is damaged: its content does not match its CRC-32 checksum.",
       "job.zip: Member odb/matrix/matrix is damaged: its content does not match its CRC-32 checksum.",
     ],
-  ])("a failed import of %s changes nothing it had and says why in a toast", async (name, error, toast) => {
-    const { deps, log } = recordingDeps(new Error(error));
+    ["job.tgz", "TOO_MANY_MEMBERS", "Archive has too many members: more than 200,000.", "job.tgz: Archive has too many members: more than 200,000."],
+    ["job.zip", "MEMBER_UNSUPPORTED", "Member odb/a is encrypted; encrypted zip archives cannot be read.", "job.zip: Member odb/a is encrypted; encrypted zip archives cannot be read."],
+    // Decided by the code, not the text: a failure of the worker that reads like the reader's is the worker's.
+    ["board.rar", undefined, "Unsupported archive format: board.rar", "board.rar: Unsupported archive format: board.rar"],
+    ["job.tgz", undefined, "ODB preview worker failed: out of memory", "job.tgz: ODB preview worker failed: out of memory"],
+  ])("a failed import of %s (%s) changes nothing it had and says why in a toast", async (name, code, error, toast) => {
+    const { deps, log } = recordingDeps(code ? new ArchiveReadError(code, error) : new Error(error));
     const touched: string[] = [];
     const toasts: [string, string][] = [];
     for (const key of ["setEmnFile", "setEmpFile", "setOdbStackup", "setLastOdbDiagnostics", "setLastOdbDiagnosticsMetadata", "setLoadedOdbFile", "setPcbProject", "resetProjectLifecycleState", "clearDiagnosticsDialogData"] as const) {
