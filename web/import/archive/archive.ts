@@ -79,7 +79,7 @@ export function readTgzEntries(
     if (e === tooLarge) return e;
     const detail = e instanceof Error ? e.message : String(e);
     // A tgz whose gzip layer does not inflate: damaged, cut short, or not gzip at all.
-    return new ArchiveReadError("DAMAGED", `Not a readable tgz archive: it is damaged, cut short or not gzip data (${detail}).`);
+    return new ArchiveReadError("DAMAGED", "Not a readable tgz archive: it is damaged, cut short or not gzip data.", detail);
   };
   let entries: ArchiveEntry[];
   if (options.select) {

@@ -31,10 +31,13 @@ export function isArchiveFailureCode(x: unknown): x is ArchiveFailureCode {
   return typeof x === "string" && CODES.has(x);
 }
 
-/** Why an archive was not read: the code, and the text for the log and the user. */
+/** Why an archive was not read. */
 export interface ArchiveFailure {
   code: ArchiveFailureCode;
+  /** The whole text, for the log: the summary, and the reader's detail in closing parentheses. */
   message: string;
+  /** The text for the user: what is wrong, without the reader's detail (a decompressor's words, an offset). */
+  summary: string;
 }
 
 /**
@@ -45,13 +48,23 @@ export interface ArchiveFailure {
  */
 export class ArchiveReadError extends Error implements ArchiveFailure {
   readonly code: ArchiveFailureCode;
-  constructor(code: ArchiveFailureCode, message: string) {
-    super(message);
+  readonly summary: string;
+  /** `detail`, when given, goes in parentheses before the full stop that ends `summary`. */
+  constructor(code: ArchiveFailureCode, summary: string, detail?: string) {
+    super(detail === undefined ? summary : `${summary.slice(0, -1)} (${detail}).`);
     this.code = code;
+    this.summary = summary;
+  }
+
+  /** The error of a failure that crossed between threads as its parts. */
+  static of(failure: ArchiveFailure): ArchiveReadError {
+    const e = new ArchiveReadError(failure.code, failure.summary);
+    e.message = failure.message;
+    return e;
   }
 }
 
 /** The archive's failure a thrown value is, or null when it is none. */
 export function archiveFailureOf(e: unknown): ArchiveFailure | null {
-  return e instanceof ArchiveReadError ? { code: e.code, message: e.message } : null;
+  return e instanceof ArchiveReadError ? { code: e.code, message: e.message, summary: e.summary } : null;
 }

@@ -73,7 +73,8 @@ export interface TarScanOptions {
 function cutShort(path: string, stated: number, held: number): ArchiveReadError {
   return new ArchiveReadError(
     "MEMBER_CUT_SHORT",
-    `Not a readable tar archive: the member ${path} is cut short (its header states ${stated.toLocaleString()} bytes; the archive ends after ${held.toLocaleString()}).`,
+    `Not a readable tar archive: the member ${path} is cut short.`,
+    `its header states ${stated.toLocaleString()} bytes; the archive ends after ${held.toLocaleString()}`,
   );
 }
 

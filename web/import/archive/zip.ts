@@ -22,7 +22,7 @@ const STORED = 0;
 const DEFLATED = 8;
 
 /** A zip the reader cannot take apart: damaged, cut short, or not a zip at all. */
-const damaged = (detail: string) => new ArchiveReadError("DAMAGED", `Not a readable zip archive: it is damaged or cut short (${detail}).`);
+const damaged = (detail: string) => new ArchiveReadError("DAMAGED", "Not a readable zip archive: it is damaged or cut short.", detail);
 
 interface ZipRecord {
   name: string;
@@ -69,7 +69,7 @@ function findEndOfCentralDirectory(r: Reader, length: number): number {
     if (nearest < 0) nearest = at;
   }
   if (nearest >= 0) return nearest;
-  throw new ArchiveReadError("DAMAGED", "Not a readable zip archive: it is not a zip file, or it is cut short (no zip file table).");
+  throw new ArchiveReadError("DAMAGED", "Not a readable zip archive: it is not a zip file, or it is cut short.", "no zip file table");
 }
 
 const CENTRAL_RECORD = 46;

@@ -34,7 +34,7 @@ describe("the worker entry", () => {
   it("answers a failure with its message and ignores other messages", async () => {
     const replies: OdbPreviewWorkerReply[] = [];
     await handlePreviewMessage({ type: "PARSE_ODB_PREVIEW", file: new File(["x"], "a.rar") }, (r) => replies.push(r), parseOdbPreview);
-    expect(replies.at(-1)).toEqual({ type: "ODB_PREVIEW_ERROR", error: "Unsupported archive format: a.rar", code: "UNSUPPORTED_FORMAT" });
+    expect(replies.at(-1)).toEqual({ type: "ODB_PREVIEW_ERROR", error: "Unsupported archive format: a.rar", code: "UNSUPPORTED_FORMAT", summary: "Unsupported archive format: a.rar" });
     const before = replies.length;
     const parse = vi.fn();
     for (const other of [{ type: "PING" }, null, "PARSE_ODB_PREVIEW"]) {
@@ -75,9 +75,11 @@ describe("the worker entry", () => {
 describe("the error reply's guard", () => {
   it.each([
     [{ type: "ODB_PREVIEW_ERROR", error: "bad zip" }, true],
-    [{ type: "ODB_PREVIEW_ERROR", error: "Not a readable zip archive.", code: "DAMAGED" }, true],
-    [{ type: "ODB_PREVIEW_ERROR", error: "x", code: "NO_SUCH_CODE" }, false],
-    [{ type: "ODB_PREVIEW_ERROR", error: "x", code: 3 }, false],
+    [{ type: "ODB_PREVIEW_ERROR", error: "Not a readable zip archive (x).", code: "DAMAGED", summary: "Not a readable zip archive." }, true],
+    [{ type: "ODB_PREVIEW_ERROR", error: "x", code: "NO_SUCH_CODE", summary: "x" }, false],
+    [{ type: "ODB_PREVIEW_ERROR", error: "x", code: 3, summary: "x" }, false],
+    [{ type: "ODB_PREVIEW_ERROR", error: "x", code: "DAMAGED" }, false],
+    [{ type: "ODB_PREVIEW_ERROR", error: "x", summary: "x" }, false],
     [{ type: "ODB_PREVIEW_ERROR", code: "DAMAGED" }, false],
     [{ type: "ODB_PREVIEW_ERROR", error: { message: "x" } }, false],
   ])("takes %o: %s", (reply, taken) => {
@@ -121,9 +123,10 @@ describe("requestOdbPreview", () => {
       worker.dispatchEvent(new MessageEvent("message", { data }));
       return pending.catch((e: unknown) => e);
     };
-    const coded = await failing({ type: "ODB_PREVIEW_ERROR", error: "Unsupported archive format: job.rar", code: "UNSUPPORTED_FORMAT" });
+    const message = "Not a readable zip archive: it is damaged or cut short (data ends at byte 9).";
+    const coded = await failing({ type: "ODB_PREVIEW_ERROR", error: message, code: "DAMAGED", summary: "Not a readable zip archive: it is damaged or cut short." });
     expect(coded).toBeInstanceOf(ArchiveReadError);
-    expect(coded).toMatchObject({ code: "UNSUPPORTED_FORMAT", message: "Unsupported archive format: job.rar" });
+    expect(coded).toMatchObject({ code: "DAMAGED", message, summary: "Not a readable zip archive: it is damaged or cut short." });
     const plain = await failing({ type: "ODB_PREVIEW_ERROR", error: "Unsupported archive format: job.rar" });
     expect(plain).not.toBeInstanceOf(ArchiveReadError);
     expect(plain).toMatchObject({ message: "Unsupported archive format: job.rar" });

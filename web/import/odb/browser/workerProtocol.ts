@@ -33,8 +33,11 @@ export type OdbPreviewWorkerReply =
       packedComponents?: PackedComponents;
       at?: number;
     }
-  /** `code`: present when the archive itself is at fault, so the page decides by it, never by the text. */
-  | { type: "ODB_PREVIEW_ERROR"; error: string; code?: ArchiveFailureCode };
+  /**
+   * `code` and `summary` (the text without the reader's detail): present when the archive itself
+   * is at fault, so the page decides by the code, never by the text.
+   */
+  | { type: "ODB_PREVIEW_ERROR"; error: string; code?: ArchiveFailureCode; summary?: string };
 
 /** The worker's first message, sent once its script has run (Unix ms). */
 export interface OdbPreviewWorkerReady {
@@ -77,9 +80,10 @@ export function previewRequestProblem(m: Record<string, unknown>): string | null
 
 export function isOdbPreviewWorkerReply(x: unknown): x is OdbPreviewWorkerReply {
   if (typeof x !== "object" || x === null) return false;
-  const reply = x as { type?: unknown; error?: unknown; code?: unknown };
+  const reply = x as { type?: unknown; error?: unknown; code?: unknown; summary?: unknown };
   if (reply.type === "ODB_PREVIEW_ERROR") {
-    return typeof reply.error === "string" && (reply.code === undefined || isArchiveFailureCode(reply.code));
+    if (typeof reply.error !== "string") return false;
+    return reply.code === undefined ? reply.summary === undefined : isArchiveFailureCode(reply.code) && typeof reply.summary === "string";
   }
   return reply.type === "ODB_PREVIEW_STAGE" || reply.type === "ODB_PREVIEW_DONE";
 }
@@ -116,6 +120,10 @@ export async function handlePreviewMessage(
     }
   } catch (e) {
     const failure = archiveFailureOf(e);
-    post(failure ? { type: "ODB_PREVIEW_ERROR", error: failure.message, code: failure.code } : { type: "ODB_PREVIEW_ERROR", error: errorText(e) });
+    post(
+      failure
+        ? { type: "ODB_PREVIEW_ERROR", error: failure.message, code: failure.code, summary: failure.summary }
+        : { type: "ODB_PREVIEW_ERROR", error: errorText(e) },
+    );
   }
 }

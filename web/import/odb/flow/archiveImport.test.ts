@@ -117,16 +117,22 @@ describe("an archive that cannot be read, across the worker's messages", () => {
   // The second member's header states 2,000 bytes, of which 700 are there.
   const cutMember = gzip(buildUstarArchive([{ path: "odb/misc/info", data: encodeText("x") }, { path: features, data: new Uint8Array(2000) }]).subarray(0, 3 * 512 + 700));
   it.each([
-    { file: "board.rar", bytes: encodeText("Rar!"), log: "Unsupported archive format: board.rar", toast: "board.rar is not an ODB++ archive: choose a .zip, .tgz or .tar.gz file." },
+    { file: "board.rar", bytes: async () => encodeText("Rar!"), log: "Unsupported archive format: board.rar", toast: "board.rar is not an ODB++ archive: choose a .zip, .tgz or .tar.gz file." },
     {
       file: "cut.tgz",
-      bytes: tgz.subarray(0, tgz.length - 40),
+      bytes: async () => tgz.subarray(0, tgz.length - 40),
       log: /^Not a readable tgz archive: it is damaged, cut short or not gzip data \(.+\)\.$/,
       toast: "cut.tgz: Not a readable tgz archive: it is damaged, cut short or not gzip data.",
     },
     {
+      file: "cut.zip",
+      bytes: async () => (await writeArchive(entriesOf(SMALL_BOARD), "job.zip")).subarray(0, 150),
+      log: "Not a readable zip archive: it is not a zip file, or it is cut short (no zip file table).",
+      toast: "cut.zip: Not a readable zip archive: it is not a zip file, or it is cut short.",
+    },
+    {
       file: "member.tgz",
-      bytes: cutMember,
+      bytes: async () => cutMember,
       log: `Not a readable tar archive: the member ${features} is cut short (its header states 2,000 bytes; the archive ends after 700).`,
       toast: `member.tgz: Not a readable tar archive: the member ${features} is cut short.`,
     },
@@ -135,7 +141,7 @@ describe("an archive that cannot be read, across the worker's messages", () => {
     const { d, log, toasts, settingsWrites } = deps();
     const worker = new ChannelWorker();
     d.requestPreview = (f, mode) => requestOdbPreview(worker, f, mode, () => {});
-    await runOdbImport(new File([bytes as BlobPart], file), true, "raw", d);
+    await runOdbImport(new File([(await bytes()) as BlobPart], file), true, "raw", d);
     expect(toasts).toEqual([`ODB++ import failed: ${toast}`]);
     const line = log.at(-1)!.replace(/^ODB\+\+ process error: /, "");
     if (typeof logged === "string") expect(line).toBe(logged);

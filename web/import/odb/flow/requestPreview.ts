@@ -62,7 +62,10 @@ export function requestOdbPreview(
       if (reply.type === "ODB_PREVIEW_DONE") markOdbImport("result-posted", reply.at);
       markOdbImport("preview-answered");
       // The archive's failure crosses as its code and text; it is thrown again as the reader threw it.
-      if (reply.type === "ODB_PREVIEW_ERROR") reject(reply.code ? new ArchiveReadError(reply.code, reply.error) : new Error(reply.error));
+      if (reply.type === "ODB_PREVIEW_ERROR") {
+        const { code, summary, error } = reply;
+        reject(code && summary !== undefined ? ArchiveReadError.of({ code, summary, message: error }) : new Error(error));
+      }
       else if (!reply.data) reject(new Error("ODB preview worker returned empty result"));
       else if (!reply.packedComponents) resolve(reply.data);
       else {

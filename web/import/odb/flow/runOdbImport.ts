@@ -1,6 +1,6 @@
 // One ODB++ import: the worker's preview becomes a matched project in the store, with the
 // diagnostics and facts the dialog shows, and log lines for every step.
-import { archiveFailureOf, type ArchiveFailureCode } from "@/import/archive/failure";
+import { archiveFailureOf, type ArchiveFailure } from "@/import/archive/failure";
 import type { OdbDiagnosticsSummary } from "@/import/diagnostics/types";
 import { importErrorsNotice, matchIdfProjectToLibrary } from "@/import/idf/importFlow";
 import type { PartRecord } from "@/project/libraryRecords";
@@ -42,17 +42,12 @@ export interface OdbImportDeps {
   now?: () => number;
 }
 
-/** What the archive's reader refuses, or "NO_ODB_JOB": an archive that reads but holds no ODB++ job. */
-export type OdbImportFailureCode = ArchiveFailureCode | "NO_ODB_JOB";
-
 /**
- * Why an import failed: the text the log shows, and a code when the archive is at fault. A
- * failure without a code is one of the worker or of this code.
+ * Why an import failed, with the text the log shows: what the archive's reader refuses; an
+ * archive that reads but holds no ODB++ job ("NO_ODB_JOB", its text naming the file); or, with
+ * no code, a failure of the worker or of this code.
  */
-export interface OdbImportFailure {
-  code?: OdbImportFailureCode;
-  message: string;
-}
+export type OdbImportFailure = ArchiveFailure | { code: "NO_ODB_JOB"; message: string } | { code?: undefined; message: string };
 
 export function odbImportFailureOf(e: unknown): OdbImportFailure {
   return archiveFailureOf(e) ?? { message: errorText(e) };
@@ -67,12 +62,11 @@ export function describeOdbImportFailure(fileName: string, failure: OdbImportFai
     case "UNSUPPORTED_FORMAT":
       return `${fileName} is not an ODB++ archive: choose a .zip, .tgz or .tar.gz file.`;
     case "NO_ODB_JOB":
-      // Its text names the file already.
       return failure.message;
-    default: {
-      const reason = failure.message.replace(/ \([^()]*(?:\([^()]*\)[^()]*)*\)\.$/, ".");
-      return `${fileName}: ${reason}`;
-    }
+    case undefined:
+      return `${fileName}: ${failure.message}`;
+    default:
+      return `${fileName}: ${failure.summary}`;
   }
 }
 
