@@ -65,8 +65,7 @@ export function requestOdbPreview(
       if (reply.type === "ODB_PREVIEW_ERROR") {
         const { code, summary, error } = reply;
         reject(code && summary !== undefined ? ArchiveReadError.of({ code, summary, message: error }) : new Error(error));
-      }
-      else if (!reply.data) reject(new Error("ODB preview worker returned empty result"));
+      } else if (!reply.data) reject(new Error("ODB preview worker returned empty result"));
       else if (!reply.packedComponents) resolve(reply.data);
       else {
         try {
