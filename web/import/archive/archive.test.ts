@@ -33,9 +33,9 @@ describe("readArchive", () => {
 
   it.each(["job.tar", "job.7z", "job"])("refuses %s by name after the bytes are loaded", async (name) => {
     const stages: string[] = [];
-    await expect(readArchive(fileOf(name, new Uint8Array(10)), { onStage: (s) => stages.push(s) })).rejects.toThrow(
-      `Unsupported archive format: ${name}`,
-    );
+    const reading = readArchive(fileOf(name, new Uint8Array(10)), { onStage: (s) => stages.push(s) });
+    await expect(reading).rejects.toThrow(`Unsupported archive format: ${name}`);
+    await expect(reading).rejects.toMatchObject({ code: "UNSUPPORTED_FORMAT" });
     expect(stages).toEqual(["read-bytes", "bytes-loaded"]);
   });
 
@@ -109,6 +109,7 @@ describe("archive limits", () => {
     await expect(readArchive(fileOf(name, zipped), { limits: { maxInflatedBytes: 1024 * 1024 } })).rejects.toThrow(
       /too large: it unpacks to more than 1,048,576 bytes/,
     );
+    await expect(readArchive(fileOf(name, zipped), { limits: { maxInflatedBytes: 1024 * 1024 } })).rejects.toMatchObject({ code: "TOO_LARGE" });
     expect((await readArchive(fileOf(name, zipped), { limits: { maxInflatedBytes: 8 * 1024 * 1024 } }))[0].data.length).toBe(4 * 1024 * 1024);
   });
 
@@ -116,6 +117,7 @@ describe("archive limits", () => {
     const entries = Array.from({ length: 5 }, (_, i) => ({ path: `m${i}`, data: encodeText("x") }));
     const bytes = await writeArchive(entries, name);
     await expect(readArchive(fileOf(name, bytes), { limits: { maxEntries: 4 } })).rejects.toThrow(/too many members: more than 4/);
+    await expect(readArchive(fileOf(name, bytes), { limits: { maxEntries: 4 } })).rejects.toMatchObject({ code: "TOO_MANY_MEMBERS" });
   });
 });
 

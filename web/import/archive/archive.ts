@@ -1,6 +1,7 @@
 // Reading ODB++ job archives: zip, TAR inside gzip, or plain TAR, known by their first bytes.
 import { GZIP_START_STAGE, gunzipStream, gunzipWithStages, gzipDoneStage } from "./gzip";
 import { BLOCK, PiecewiseTar, readTarNumber, scanTarEntries, scanTarPieces } from "./tar";
+import { ArchiveReadError } from "./failure";
 import type { ArchiveEntry, ArchiveFile, ArchiveLimits, ArchiveStageCallback, ArchiveWarningCallback, ReadArchiveOptions } from "./types";
 import { resolveLimits, tooLargeError } from "./types";
 import { readZipEntries } from "./zip";
@@ -62,9 +63,6 @@ export function sniffArchive(bytes: Uint8Array): ArchiveContent | null {
   return null;
 }
 
-/** A tgz whose gzip layer does not inflate: damaged, cut short, or not gzip at all. */
-export class GzipFormatError extends Error {}
-
 export function readTgzEntries(
   bytes: Uint8Array,
   options: {
@@ -80,7 +78,8 @@ export function readTgzEntries(
   const gzipFailure = (e: unknown) => {
     if (e === tooLarge) return e;
     const detail = e instanceof Error ? e.message : String(e);
-    return new GzipFormatError(`Not a readable tgz archive: it is damaged, cut short or not gzip data (${detail}).`);
+    // A tgz whose gzip layer does not inflate: damaged, cut short, or not gzip at all.
+    return new ArchiveReadError("DAMAGED", "Not a readable tgz archive: it is damaged, cut short or not gzip data.", detail);
   };
   let entries: ArchiveEntry[];
   if (options.select) {
@@ -117,7 +116,11 @@ export function readPlainTarEntries(
   return entries;
 }
 
-/** The regular files of a zip, a gzip-compressed TAR or a plain TAR file, in the container's order. */
+/**
+ * The regular files of a zip, a gzip-compressed TAR or a plain TAR file, in the container's order.
+ * An archive at fault (of no kind read, damaged, cut short, past a limit) rejects with an
+ * `ArchiveReadError` whose `code` says which.
+ */
 export async function readArchive(file: ArchiveFile, options: ReadArchiveOptions = {}): Promise<ArchiveEntry[]> {
   const { onStage } = options;
   const limits = resolveLimits(options.limits);
@@ -130,7 +133,7 @@ export async function readArchive(file: ArchiveFile, options: ReadArchiveOptions
   // The bytes decide; the name only picks the reader (and so the message) for bytes that are none.
   const byName = archiveKind(file.name);
   const kind = sniffArchive(bytes) ?? (byName === "zip" ? "zip" : byName === "tgz" ? "gzip" : null);
-  if (kind === null) throw new Error(`Unsupported archive format: ${file.name}`);
+  if (kind === null) throw new ArchiveReadError("UNSUPPORTED_FORMAT", `Unsupported archive format: ${file.name}`);
   const onWarning = options.onWarning;
   const entries =
     kind === "zip"

@@ -86,13 +86,14 @@ describe("an archive is read by its bytes", () => {
   });
 
   it.each([
-    { file: "job.tgz", message: /^Not a readable tgz archive: it is damaged, cut short or not gzip data/ },
-    { file: "job.tar.gz", message: /^Not a readable tgz archive: it is damaged, cut short or not gzip data/ },
-    { file: "job.zip", message: /^Not a readable zip archive/ },
-    { file: "job.tar", message: /^Unsupported archive format: job\.tar$/ },
-    { file: "job.7z", message: /^Unsupported archive format: job\.7z$/ },
-  ])("gives random bytes named $file the message of that name", async ({ file, message }) => {
+    { file: "job.tgz", message: /^Not a readable tgz archive: it is damaged, cut short or not gzip data/, code: "DAMAGED" },
+    { file: "job.tar.gz", message: /^Not a readable tgz archive: it is damaged, cut short or not gzip data/, code: "DAMAGED" },
+    { file: "job.zip", message: /^Not a readable zip archive/, code: "DAMAGED" },
+    { file: "job.tar", message: /^Unsupported archive format: job\.tar$/, code: "UNSUPPORTED_FORMAT" },
+    { file: "job.7z", message: /^Unsupported archive format: job\.7z$/, code: "UNSUPPORTED_FORMAT" },
+  ])("gives random bytes named $file the message of that name", async ({ file, message, code }) => {
     await expect(readArchive(fileOf(file, noise(4096, 7)))).rejects.toThrow(message);
+    await expect(readArchive(fileOf(file, noise(4096, 7)))).rejects.toMatchObject({ code });
   });
 
   it("takes no block of random bytes for an old tar header", () => {

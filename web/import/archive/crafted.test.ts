@@ -3,6 +3,7 @@
 import { Deflate, deflateRaw, gzip } from "pako";
 import { describe, expect, it } from "vitest";
 import { readArchive } from "./archive";
+import { ArchiveReadError, type ArchiveFailureCode } from "./failure";
 import { inflateBounded } from "./gzip";
 import { buildUstarArchive } from "./write";
 import { encodeText, entryText } from "./text";
@@ -34,7 +35,7 @@ function crc32(data: Uint8Array): number {
  */
 function rawZip(
   members: ArchiveEntry[],
-  damage: { crcOf?: string; comment?: Uint8Array; deflate?: boolean; statedSize?: number } = {},
+  damage: { crcOf?: string; comment?: Uint8Array; deflate?: boolean; statedSize?: number; flags?: number; method?: number } = {},
 ): Uint8Array {
   const locals: number[] = [];
   const central: number[] = [];
@@ -44,14 +45,15 @@ function rawZip(
     const name = encodeText(m.path);
     const crc = damage.crcOf === m.path ? crc32(m.data) ^ 1 : crc32(m.data);
     const offset = locals.length;
-    const method = damage.deflate ? 8 : 0;
+    const method = damage.method ?? (damage.deflate ? 8 : 0);
+    const flags = 0x800 | (damage.flags ?? 0);
     const stored = damage.deflate ? deflateRaw(m.data) : m.data;
     const size = damage.statedSize ?? m.data.length;
-    u32(locals, 0x04034b50); u16(locals, 20); u16(locals, 0x800); u16(locals, method); u32(locals, 0);
+    u32(locals, 0x04034b50); u16(locals, 20); u16(locals, flags); u16(locals, method); u32(locals, 0);
     u32(locals, crc); u32(locals, stored.length); u32(locals, size); u16(locals, name.length); u16(locals, 0);
     for (const b of name) locals.push(b);
     for (const b of stored) locals.push(b);
-    u32(central, 0x02014b50); u16(central, 20); u16(central, 20); u16(central, 0x800); u16(central, method); u32(central, 0);
+    u32(central, 0x02014b50); u16(central, 20); u16(central, 20); u16(central, flags); u16(central, method); u32(central, 0);
     u32(central, crc); u32(central, stored.length); u32(central, size); u16(central, name.length);
     u16(central, 0); u16(central, 0); u16(central, 0); u16(central, 0); u32(central, 0); u32(central, offset);
     central.push(...name);
@@ -84,6 +86,8 @@ interface Row {
   bytes: Uint8Array;
   /** The members as [path, text], or the message reading fails with. */
   gives: string[][] | RegExp;
+  /** With a message: the failure's code. */
+  code?: ArchiveFailureCode;
   warnings?: RegExp[];
   limits?: Partial<ArchiveLimits>;
 }
@@ -105,14 +109,15 @@ const rows: Row[] = [
     gives: treeMembers,
     warnings: [/^20 byte\(s\) after the end of the gzip data are not gzip data and were ignored\.$/],
   },
-  { name: "tgz whose trailer claims 4 GiB", file: "t.tgz", bytes: withTrailer(tgz, 0xffffffff), gives: /^Not a readable tgz archive.*\(incorrect length check\)/ },
-  { name: "tgz whose CRC-32 does not match", file: "t.tgz", bytes: withTrailer(tgz, 0x12345678, 8), gives: /^Not a readable tgz archive.*\(incorrect data check\)/ },
+  { name: "tgz whose trailer claims 4 GiB", file: "t.tgz", bytes: withTrailer(tgz, 0xffffffff), gives: /^Not a readable tgz archive.*\(incorrect length check\)/, code: "DAMAGED" },
+  { name: "tgz whose CRC-32 does not match", file: "t.tgz", bytes: withTrailer(tgz, 0x12345678, 8), gives: /^Not a readable tgz archive.*\(incorrect data check\)/, code: "DAMAGED" },
   { name: "tgz whose gzip header carries its own CRC", file: "t.tgz", bytes: gzipWithHeaderCrc(buildUstarArchive(tree)), gives: treeMembers },
   {
     name: "zip member whose CRC-32 does not match",
     file: "t.zip",
     bytes: rawZip(tree, { crcOf: "odb/2" }),
     gives: /^Member odb\/2 is damaged: its content does not match its CRC-32 checksum\.$/,
+    code: "DAMAGED",
   },
   {
     // The end record of an empty archive in the comment: read as the end, it gives no members.
@@ -134,6 +139,7 @@ const rows: Row[] = [
     file: "t.zip",
     bytes: rawZip([member("odb/a", "x".repeat(100_000))], { deflate: true, statedSize: 1000 }),
     gives: /^Member odb\/a is damaged: it inflates to more than the 1,000 bytes its file table states\.$/,
+    code: "DAMAGED",
   },
   {
     name: "zip member whose stated size is past the size limit",
@@ -141,10 +147,25 @@ const rows: Row[] = [
     bytes: rawZip([member("odb/a", "x".repeat(1000))], { deflate: true, statedSize: 0xffffffff }),
     limits: { maxInflatedBytes: 1 << 20 },
     gives: /^Archive is too large: it unpacks to more than 1,048,576 bytes\.$/,
+    code: "TOO_LARGE",
   },
-  { name: "zip cut short", file: "t.zip", bytes: rawZip(tree).subarray(0, 150), gives: /^Not a readable zip archive: it is not a zip file, or it is cut short/ },
-  { name: "zip that is text", file: "t.zip", bytes: encodeText("not a zip"), gives: /^Not a readable zip archive/ },
-  { name: "tgz cut short", file: "t.tgz", bytes: tgz.subarray(0, tgz.length - 40), gives: /^Not a readable tgz archive: it is damaged, cut short or not gzip data/ },
+  {
+    name: "zip of an encrypted member",
+    file: "t.zip",
+    bytes: rawZip([member("odb/a", "secret")], { flags: 1 }),
+    gives: /^Member odb\/a is encrypted; encrypted zip archives cannot be read\.$/,
+    code: "MEMBER_UNSUPPORTED",
+  },
+  {
+    name: "zip of a member packed by bzip2",
+    file: "t.zip",
+    bytes: rawZip([member("odb/a", "text")], { method: 12 }),
+    gives: /^Member odb\/a uses zip compression method 12, which cannot be read\.$/,
+    code: "MEMBER_UNSUPPORTED",
+  },
+  { name: "zip cut short", file: "t.zip", bytes: rawZip(tree).subarray(0, 150), gives: /^Not a readable zip archive: it is not a zip file, or it is cut short/, code: "DAMAGED" },
+  { name: "zip that is text", file: "t.zip", bytes: encodeText("not a zip"), gives: /^Not a readable zip archive/, code: "DAMAGED" },
+  { name: "tgz cut short", file: "t.tgz", bytes: tgz.subarray(0, tgz.length - 40), gives: /^Not a readable tgz archive: it is damaged, cut short or not gzip data/, code: "DAMAGED" },
   { name: "zip named .tgz: read as the zip it is", file: "t.tgz", bytes: rawZip(tree), gives: treeMembers },
   {
     name: "tgz with a damaged member header: the members before it, with a warning",
@@ -160,6 +181,7 @@ const rows: Row[] = [
     bytes: gzip(new Uint8Array(4 << 20)),
     limits: { maxInflatedBytes: 1 << 20 },
     gives: /^Archive is too large: it unpacks to more than 1,048,576 bytes\.$/,
+    code: "TOO_LARGE",
   },
 ];
 
@@ -179,14 +201,15 @@ rows.push(
     bytes: withTrailer(tgz, 0x12345678, 8),
     limits: { maxEntries: 2 },
     gives: /^Not a readable tgz archive.*\(incorrect data check\)/,
+    code: "DAMAGED",
   },
-  { name: "tgz with too many members", file: "t.tgz", bytes: tgz, limits: { maxEntries: 2 }, gives: /entries|members/i },
+  { name: "tgz with too many members", file: "t.tgz", bytes: tgz, limits: { maxEntries: 2 }, gives: /entries|members/i, code: "TOO_MANY_MEMBERS" },
 );
 
 describe("crafted archives", () => {
   // Read whole, and read as the preview reads (members chosen, the stream in pieces): the same
   // members, stages, warnings and messages.
-  it.each(rows)("$name", async ({ file, bytes, gives, warnings = [], limits }) => {
+  it.each(rows)("$name", async ({ file, bytes, gives, code, warnings = [], limits }) => {
     const runs = [undefined, () => true].map(async (select) => {
       const seen: string[] = [];
       const stages: string[] = [];
@@ -198,6 +221,10 @@ describe("crafted archives", () => {
       });
       if (gives instanceof RegExp) {
         await expect(reading).rejects.toThrow(gives);
+        // The one error the callers tell failures apart by, with the code of this failure.
+        const thrown = await reading.catch((e: unknown) => e);
+        expect(thrown).toBeInstanceOf(ArchiveReadError);
+        expect((thrown as ArchiveReadError).code).toBe(code);
         return { stages };
       }
       expect((await reading).map((e) => [e.path, entryText(e)])).toEqual(gives);

@@ -115,6 +115,7 @@ describe("a tar member cut short", () => {
     { name: "inside gzip", file: "cut.tgz", bytes: gzip(tar) },
   ])("makes the archive damaged, naming the member, $name", async ({ file, bytes }) => {
     await expect(readArchive(fileOf(file, bytes))).rejects.toThrow(message);
+    await expect(readArchive(fileOf(file, bytes))).rejects.toMatchObject({ code: "MEMBER_CUT_SHORT" });
     // Read as the preview reads, the member passed over: the same.
     await expect(readArchive(fileOf(file, bytes), { select: (p) => p.endsWith("info") })).rejects.toThrow(message);
   });

@@ -1,5 +1,6 @@
 // The TAR layer of .tgz archives: a tolerant reader of ustar, GNU and pax members (the writer
 // is in write.ts).
+import { ArchiveReadError } from "./failure";
 import { decodeLatin1, decodeMemberName } from "./text";
 import type { ArchiveEntry, ArchiveLimits, ArchiveStageCallback, ArchiveWarningCallback } from "./types";
 import { controlNameWarning, hasControlCharacter, normalizeEntryPath, tooManyEntriesError, UNREAD_MEMBER } from "./types";
@@ -69,11 +70,11 @@ export interface TarScanOptions {
 }
 
 /** A tar stream that ends inside a member: what was read of it would pass for a whole file. */
-export class TarFormatError extends Error {}
-
-function cutShort(path: string, stated: number, held: number): TarFormatError {
-  return new TarFormatError(
-    `Not a readable tar archive: the member ${path} is cut short (its header states ${stated.toLocaleString()} bytes; the archive ends after ${held.toLocaleString()}).`,
+function cutShort(path: string, stated: number, held: number): ArchiveReadError {
+  return new ArchiveReadError(
+    "MEMBER_CUT_SHORT",
+    `Not a readable tar archive: the member ${path} is cut short.`,
+    `its header states ${stated.toLocaleString()} bytes; the archive ends after ${held.toLocaleString()}`,
   );
 }
 

@@ -1,4 +1,5 @@
 // One member of an ODB++ job archive and the options of reading one.
+import { ArchiveReadError } from "./failure";
 
 /** One regular file of an archive, in the container's order. */
 export interface ArchiveEntry {
@@ -68,14 +69,15 @@ export function resolveLimits(limits: Partial<ArchiveLimits> | undefined): Archi
   return { ...DEFAULT_ARCHIVE_LIMITS, ...(limits ?? {}) };
 }
 
-export function tooLargeError(limits: ArchiveLimits): Error {
-  return new Error(
+export function tooLargeError(limits: ArchiveLimits): ArchiveReadError {
+  return new ArchiveReadError(
+    "TOO_LARGE",
     `Archive is too large: it unpacks to more than ${limits.maxInflatedBytes.toLocaleString()} bytes.`,
   );
 }
 
-export function tooManyEntriesError(limits: ArchiveLimits): Error {
-  return new Error(`Archive has too many members: more than ${limits.maxEntries.toLocaleString()}.`);
+export function tooManyEntriesError(limits: ArchiveLimits): ArchiveReadError {
+  return new ArchiveReadError("TOO_MANY_MEMBERS", `Archive has too many members: more than ${limits.maxEntries.toLocaleString()}.`);
 }
 
 /** Backslashes become "/", and one leading "./" goes. */

@@ -2,6 +2,7 @@
 // writer is in write.ts).
 import { crc32 } from "./crc32";
 import { inflateBounded, RAW_DEFLATE_WINDOW_BITS } from "./gzip";
+import { ArchiveReadError } from "./failure";
 import { decodeMemberName } from "./text";
 import type { ArchiveEntry, ArchiveLimits, ArchiveStageCallback, ArchiveWarningCallback } from "./types";
 import { controlNameWarning, hasControlCharacter, normalizeEntryPath, tooLargeError, tooManyEntriesError, UNREAD_MEMBER } from "./types";
@@ -21,9 +22,7 @@ const STORED = 0;
 const DEFLATED = 8;
 
 /** A zip the reader cannot take apart: damaged, cut short, or not a zip at all. */
-export class ZipFormatError extends Error {}
-
-const damaged = (detail: string) => new ZipFormatError(`Not a readable zip archive: it is damaged or cut short (${detail}).`);
+const damaged = (detail: string) => new ArchiveReadError("DAMAGED", "Not a readable zip archive: it is damaged or cut short.", detail);
 
 interface ZipRecord {
   name: string;
@@ -70,7 +69,7 @@ function findEndOfCentralDirectory(r: Reader, length: number): number {
     if (nearest < 0) nearest = at;
   }
   if (nearest >= 0) return nearest;
-  throw new ZipFormatError("Not a readable zip archive: it is not a zip file, or it is cut short (no zip file table).");
+  throw new ArchiveReadError("DAMAGED", "Not a readable zip archive: it is not a zip file, or it is cut short.", "no zip file table");
 }
 
 const CENTRAL_RECORD = 46;
@@ -149,7 +148,7 @@ function memberData(bytes: Uint8Array, record: ZipRecord, path: string, budget: 
   const r = new Reader(bytes);
   if (r.u32(record.localOffset) !== LOCAL) throw damaged(`member ${path} has no local header`);
   const start = record.localOffset + 30 + r.u16(record.localOffset + 26) + r.u16(record.localOffset + 28);
-  if (record.flags & 1) throw new ZipFormatError(`Member ${path} is encrypted; encrypted zip archives cannot be read.`);
+  if (record.flags & 1) throw new ArchiveReadError("MEMBER_UNSUPPORTED", `Member ${path} is encrypted; encrypted zip archives cannot be read.`);
   const compressed = r.slice(start, record.compressedSize);
   let data: Uint8Array;
   // The file table states each member's size: one past the budget is refused before anything is
@@ -161,7 +160,7 @@ function memberData(bytes: Uint8Array, record: ZipRecord, path: string, budget: 
     data = compressed.slice();
   } else if (record.method === DEFLATED) {
     const tooLarge = tooLargeError(limits);
-    const overSize = new ZipFormatError(`Member ${path} is damaged: it inflates to more than the ${record.size.toLocaleString()} bytes its file table states.`);
+    const overSize = new ArchiveReadError("DAMAGED", `Member ${path} is damaged: it inflates to more than the ${record.size.toLocaleString()} bytes its file table states.`);
     const cap = Math.min(budget.left, record.size);
     try {
       data = inflateBounded(compressed, {
@@ -175,10 +174,10 @@ function memberData(bytes: Uint8Array, record: ZipRecord, path: string, budget: 
       throw damaged(`member ${path}: ${e instanceof Error ? e.message : String(e)}`);
     }
   } else {
-    throw new ZipFormatError(`Member ${path} uses zip compression method ${record.method}, which cannot be read.`);
+    throw new ArchiveReadError("MEMBER_UNSUPPORTED", `Member ${path} uses zip compression method ${record.method}, which cannot be read.`);
   }
   if (data.length !== record.size || crc32(data) !== record.crc) {
-    throw new ZipFormatError(`Member ${path} is damaged: its content does not match its CRC-32 checksum.`);
+    throw new ArchiveReadError("DAMAGED", `Member ${path} is damaged: its content does not match its CRC-32 checksum.`);
   }
   budget.left -= data.length;
   return data;

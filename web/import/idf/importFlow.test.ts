@@ -275,6 +275,7 @@ describe("seeded mutations of two fixture pairs", () => {
         project = buildIdfProjectFromTexts(pair[0], pair[1]).project;
       } catch (e) {
         expect(String(e)).toMatch(/^Error: The IDF files hold a value that is not a finite number in millimetres/);
+        expect(e).toMatchObject({ code: "VALUE_NOT_FINITE" });
         continue;
       }
       expect(parseBrevixText(serializeBrevixSnapshot(normalizePcbProject(project))).project).toBeDefined();
@@ -642,6 +643,7 @@ describe("a file that is not an IDF board", () => {
     expect(() => buildIdfProjectFromTexts(text, null, "broken.emn")).toThrow(
       "broken.emn is not an IDF board file: it has no .HEADER section naming BOARD_FILE and no board outline or placement; nothing was imported.",
     );
+    expect(() => buildIdfProjectFromTexts(text, null, "broken.emn")).toThrow(expect.objectContaining({ code: "NOT_AN_IDF_BOARD" }));
     const { deps, logs, stored, toasts } = fakeDeps();
     await runIdfImport(idfTextFile("broken.emn", text), null, deps);
     expect(toasts).toEqual([
@@ -654,6 +656,14 @@ describe("a file that is not an IDF board", () => {
     expect(deps.clearOdbState).not.toHaveBeenCalled();
     expect(deps.resetProjectLifecycleState).not.toHaveBeenCalled();
     expect(stored.processing).toEqual([true, false]);
+  });
+
+  it("names the file in the toast of any other failure, even one whose text holds the file's name", async () => {
+    // A file named "read": the failure's text holds the name by chance, and does not name the file.
+    const file = { name: "read", text: () => Promise.reject(new Error("The file could not be read.")) };
+    const { deps, toasts } = fakeDeps();
+    await runIdfImport(file, null, deps);
+    expect(toasts).toEqual(["error IDF import failed: read: The file could not be read."]);
   });
 
   it.each([

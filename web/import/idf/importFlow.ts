@@ -175,8 +175,21 @@ export interface IdfProjectBuild {
   defaultBodyNotice?: string;
 }
 
-/** A file chosen as a board file that holds nothing of one: no import is made of it. */
-export class NotAnIdfBoardError extends Error {}
+/**
+ * Why the chosen files give no board: "NOT_AN_IDF_BOARD", a board file that holds nothing of one
+ * (its text names the file); "VALUE_NOT_FINITE", a value that does not come out as a finite
+ * number of millimetres.
+ */
+export type IdfBuildFailureCode = "NOT_AN_IDF_BOARD" | "VALUE_NOT_FINITE";
+
+/** The files are at fault, not this code: no import is made of them. */
+export class IdfBuildError extends Error {
+  readonly code: IdfBuildFailureCode;
+  constructor(code: IdfBuildFailureCode, message: string) {
+    super(message);
+    this.code = code;
+  }
+}
 
 /**
  * The project of a board file and its library file (or none), before any library matching.
@@ -194,7 +207,8 @@ export function buildIdfProjectFromTexts(
   // Any text file parses into an empty board; a real board file with an odd header still has
   // its outline or placements, and imports with its diagnostics.
   if (!hasBoardFileRecord(emn.sections.header) && emn.outlineLoops.length === 0 && emn.components.length === 0) {
-    throw new NotAnIdfBoardError(
+    throw new IdfBuildError(
+      "NOT_AN_IDF_BOARD",
       `${emnName} is not an IDF board file: it has no .HEADER section naming BOARD_FILE and no board outline or placement; nothing was imported.`,
     );
   }
@@ -221,7 +235,7 @@ export function buildIdfProjectFromTexts(
   // Each number read is finite, but one near the largest a double holds overflows once it is
   // scaled to millimetres or spanned by an extent; the project could then never be saved.
   const bad = findNonFiniteNumber(project);
-  if (bad) throw new Error(`The IDF files hold a value that is not a finite number in millimetres (${bad}); nothing was imported.`);
+  if (bad) throw new IdfBuildError("VALUE_NOT_FINITE", `The IDF files hold a value that is not a finite number in millimetres (${bad}); nothing was imported.`);
   const empName = empText === null ? null : empFileName;
   return {
     project,
@@ -439,7 +453,8 @@ export async function runIdfImport(
     console.error(e);
     const text = errorText(e);
     log(`Processing Error: ${text}`, "error");
-    deps.notify.error("IDF import failed", text.includes(emnFile.name) ? text : `${emnFile.name}: ${text}`);
+    const namesFile = e instanceof IdfBuildError && e.code === "NOT_AN_IDF_BOARD";
+    deps.notify.error("IDF import failed", namesFile ? text : `${emnFile.name}: ${text}`);
   } finally {
     store.setIsProcessing(false);
     mark("idf-import-done");

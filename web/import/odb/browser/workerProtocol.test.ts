@@ -1,10 +1,11 @@
 import { describe, expect, it, vi } from "vitest";
+import { ArchiveReadError } from "@/import/archive";
 import { odbArchive } from "../__fixtures__/archive";
 import type { OdbPreviewResult } from "../domain/diagnostics";
 import { requestOdbPreview, type PreviewWorkerLike } from "../flow/requestPreview";
 import { unpackComponents } from "./packedComponents";
 import { parseOdbPreview } from "./preview";
-import { handlePreviewMessage, type OdbPreviewWorkerReply } from "./workerProtocol";
+import { handlePreviewMessage, isOdbPreviewWorkerReply, type OdbPreviewWorkerReply } from "./workerProtocol";
 
 /** A worker double: the page's listeners on one side, the worker entry's handler on the other. */
 class FakeWorker extends EventTarget implements PreviewWorkerLike {
@@ -33,7 +34,7 @@ describe("the worker entry", () => {
   it("answers a failure with its message and ignores other messages", async () => {
     const replies: OdbPreviewWorkerReply[] = [];
     await handlePreviewMessage({ type: "PARSE_ODB_PREVIEW", file: new File(["x"], "a.rar") }, (r) => replies.push(r), parseOdbPreview);
-    expect(replies.at(-1)).toEqual({ type: "ODB_PREVIEW_ERROR", error: "Unsupported archive format: a.rar" });
+    expect(replies.at(-1)).toEqual({ type: "ODB_PREVIEW_ERROR", error: "Unsupported archive format: a.rar", code: "UNSUPPORTED_FORMAT", summary: "Unsupported archive format: a.rar" });
     const before = replies.length;
     const parse = vi.fn();
     for (const other of [{ type: "PING" }, null, "PARSE_ODB_PREVIEW"]) {
@@ -71,6 +72,21 @@ describe("the worker entry", () => {
   });
 });
 
+describe("the error reply's guard", () => {
+  it.each([
+    [{ type: "ODB_PREVIEW_ERROR", error: "bad zip" }, true],
+    [{ type: "ODB_PREVIEW_ERROR", error: "Not a readable zip archive (x).", code: "DAMAGED", summary: "Not a readable zip archive." }, true],
+    [{ type: "ODB_PREVIEW_ERROR", error: "x", code: "NO_SUCH_CODE", summary: "x" }, false],
+    [{ type: "ODB_PREVIEW_ERROR", error: "x", code: 3, summary: "x" }, false],
+    [{ type: "ODB_PREVIEW_ERROR", error: "x", code: "DAMAGED" }, false],
+    [{ type: "ODB_PREVIEW_ERROR", error: "x", summary: "x" }, false],
+    [{ type: "ODB_PREVIEW_ERROR", code: "DAMAGED" }, false],
+    [{ type: "ODB_PREVIEW_ERROR", error: { message: "x" } }, false],
+  ])("takes %o: %s", (reply, taken) => {
+    expect(isOdbPreviewWorkerReply(reply)).toBe(taken);
+  });
+});
+
 describe("requestOdbPreview", () => {
   const file = new File([], "job.zip");
   const result = { count: 0 } as OdbPreviewResult;
@@ -98,6 +114,22 @@ describe("requestOdbPreview", () => {
     const pending = requestOdbPreview(worker, file, "raw", () => {});
     act(worker);
     await expect(pending).rejects.toThrow(message);
+  });
+
+  it("fails with the archive's code when the reply carries one, and with none when it does not", async () => {
+    const failing = (data: unknown) => {
+      const worker = new FakeWorker();
+      const pending = requestOdbPreview(worker, file, "raw", () => {});
+      worker.dispatchEvent(new MessageEvent("message", { data }));
+      return pending.catch((e: unknown) => e);
+    };
+    const message = "Not a readable zip archive: it is damaged or cut short (data ends at byte 9).";
+    const coded = await failing({ type: "ODB_PREVIEW_ERROR", error: message, code: "DAMAGED", summary: "Not a readable zip archive: it is damaged or cut short." });
+    expect(coded).toBeInstanceOf(ArchiveReadError);
+    expect(coded).toMatchObject({ code: "DAMAGED", message, summary: "Not a readable zip archive: it is damaged or cut short." });
+    const plain = await failing({ type: "ODB_PREVIEW_ERROR", error: "Unsupported archive format: job.rar" });
+    expect(plain).not.toBeInstanceOf(ArchiveReadError);
+    expect(plain).toMatchObject({ message: "Unsupported archive format: job.rar" });
   });
 
   it("fails without a worker", async () => {

@@ -1,6 +1,8 @@
 // The messages between the page and the ODB++ preview worker. One request at a time: the
 // protocol carries no request id, so every reply goes to the one outstanding request.
 import type { ArchiveFile } from "@/import/archive";
+// The failure module alone: the page loads this protocol, and must not load the readers with it.
+import { archiveFailureOf, isArchiveFailureCode, type ArchiveFailureCode } from "@/import/archive/failure";
 import { errorText } from "@/shell/errorText";
 import type { OdbPreviewResult, OdbPreviewStage, OdbRotationMode } from "../domain/diagnostics";
 import { packComponents, type PackedComponents } from "./packedComponents";
@@ -31,7 +33,11 @@ export type OdbPreviewWorkerReply =
       packedComponents?: PackedComponents;
       at?: number;
     }
-  | { type: "ODB_PREVIEW_ERROR"; error: string };
+  /**
+   * `code` and `summary` (the text without the reader's detail): present when the archive itself
+   * is at fault, so the page decides by the code, never by the text.
+   */
+  | { type: "ODB_PREVIEW_ERROR"; error: string; code?: ArchiveFailureCode; summary?: string };
 
 /** The worker's first message, sent once its script has run (Unix ms). */
 export interface OdbPreviewWorkerReady {
@@ -74,8 +80,12 @@ export function previewRequestProblem(m: Record<string, unknown>): string | null
 
 export function isOdbPreviewWorkerReply(x: unknown): x is OdbPreviewWorkerReply {
   if (typeof x !== "object" || x === null) return false;
-  const t = (x as { type?: unknown }).type;
-  return t === "ODB_PREVIEW_STAGE" || t === "ODB_PREVIEW_DONE" || t === "ODB_PREVIEW_ERROR";
+  const reply = x as { type?: unknown; error?: unknown; code?: unknown; summary?: unknown };
+  if (reply.type === "ODB_PREVIEW_ERROR") {
+    if (typeof reply.error !== "string") return false;
+    return reply.code === undefined ? reply.summary === undefined : isArchiveFailureCode(reply.code) && typeof reply.summary === "string";
+  }
+  return reply.type === "ODB_PREVIEW_STAGE" || reply.type === "ODB_PREVIEW_DONE";
 }
 
 export type PreviewParser = (file: ArchiveFile, options: ParseOdbPreviewOptions) => Promise<OdbPreviewResult>;
@@ -109,6 +119,11 @@ export async function handlePreviewMessage(
       post({ type: "ODB_PREVIEW_DONE", data: result, at: unixNow() });
     }
   } catch (e) {
-    post({ type: "ODB_PREVIEW_ERROR", error: errorText(e) });
+    const failure = archiveFailureOf(e);
+    post(
+      failure
+        ? { type: "ODB_PREVIEW_ERROR", error: failure.message, code: failure.code, summary: failure.summary }
+        : { type: "ODB_PREVIEW_ERROR", error: errorText(e) },
+    );
   }
 }

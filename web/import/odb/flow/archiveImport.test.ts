@@ -1,5 +1,7 @@
 // An import through the real parse and the real store: an archive imports by what its bytes are,
-// and one that holds no ODB++ job leaves the open project, its file and the settings alone.
+// and one that holds no ODB++ job, or cannot be read, leaves the open project, its file and the
+// settings alone.
+import { gzip } from "pako";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { encodeText } from "@/import/archive";
 import { buildUstarArchive, writeArchive } from "@/import/archive/write";
@@ -7,7 +9,9 @@ import { useWorkspaceStore } from "@/project/store";
 import { createEmptyPcbProject } from "@/project/create";
 import { entriesOf, SMALL_BOARD } from "../__fixtures__/archive";
 import { parseOdbPreview } from "../browser/preview";
+import { handlePreviewMessage } from "../browser/workerProtocol";
 import type { OdbDiagnosticsSummary } from "../domain/diagnostics";
+import { requestOdbPreview, type PreviewWorkerLike } from "./requestPreview";
 import { runOdbImport, type OdbImportDeps } from "./runOdbImport";
 
 function deps() {
@@ -95,5 +99,55 @@ describe("an archive that holds no ODB++ job", () => {
     expect(toasts).toEqual([]);
     expect(useWorkspaceStore.getState().importedFileName).toBe("part.tgz");
     expect(useWorkspaceStore.getState().projectFile).toBeNull();
+  });
+});
+
+/** The worker entry on the far side of a message channel, as the page talks to it. */
+class ChannelWorker extends EventTarget implements PreviewWorkerLike {
+  postMessage(message: unknown): void {
+    // Replies are cloned as the browser clones them, so only what the protocol carries crosses
+    // (the request holds the file, which the test's File does not clone).
+    void handlePreviewMessage(message, (reply) => this.dispatchEvent(new MessageEvent("message", { data: structuredClone(reply) })), parseOdbPreview);
+  }
+}
+
+describe("an archive that cannot be read, across the worker's messages", () => {
+  const features = "odb/steps/pcb/layers/top/features";
+  const tgz = gzip(buildUstarArchive(entriesOf(SMALL_BOARD)));
+  // The second member's header states 2,000 bytes, of which 700 are there.
+  const cutMember = gzip(buildUstarArchive([{ path: "odb/misc/info", data: encodeText("x") }, { path: features, data: new Uint8Array(2000) }]).subarray(0, 3 * 512 + 700));
+  it.each([
+    { file: "board.rar", bytes: async () => encodeText("Rar!"), log: "Unsupported archive format: board.rar", toast: "board.rar is not an ODB++ archive: choose a .zip, .tgz or .tar.gz file." },
+    {
+      file: "cut.tgz",
+      bytes: async () => tgz.subarray(0, tgz.length - 40),
+      log: /^Not a readable tgz archive: it is damaged, cut short or not gzip data \(.+\)\.$/,
+      toast: "cut.tgz: Not a readable tgz archive: it is damaged, cut short or not gzip data.",
+    },
+    {
+      file: "cut.zip",
+      bytes: async () => (await writeArchive(entriesOf(SMALL_BOARD), "job.zip")).subarray(0, 150),
+      log: "Not a readable zip archive: it is not a zip file, or it is cut short (no zip file table).",
+      toast: "cut.zip: Not a readable zip archive: it is not a zip file, or it is cut short.",
+    },
+    {
+      file: "member.tgz",
+      bytes: async () => cutMember,
+      log: `Not a readable tar archive: the member ${features} is cut short (its header states 2,000 bytes; the archive ends after 700).`,
+      toast: `member.tgz: Not a readable tar archive: the member ${features} is cut short.`,
+    },
+  ])("$file is refused with the toast its failure's code chooses", async ({ file, bytes, log: logged, toast }) => {
+    const before = useWorkspaceStore.getState();
+    const { d, log, toasts, settingsWrites } = deps();
+    const worker = new ChannelWorker();
+    d.requestPreview = (f, mode) => requestOdbPreview(worker, f, mode, () => {});
+    await runOdbImport(new File([(await bytes()) as BlobPart], file), true, "raw", d);
+    expect(toasts).toEqual([`ODB++ import failed: ${toast}`]);
+    const line = log.at(-1)!.replace(/^ODB\+\+ process error: /, "");
+    if (typeof logged === "string") expect(line).toBe(logged);
+    else expect(line).toMatch(logged);
+    expect(useWorkspaceStore.getState().pcbProject).toBe(before.pcbProject);
+    expect(useWorkspaceStore.getState().projectFile).toEqual(OPEN);
+    expect(settingsWrites).toEqual([]);
   });
 });

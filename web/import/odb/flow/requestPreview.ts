@@ -1,6 +1,7 @@
 // The page's side of the worker protocol: one request, its stage lines, and its one answer.
 // A worker that dies (`error`) or sends an unreadable message (`messageerror`) fails the
 // request instead of leaving the import waiting for ever.
+import { ArchiveReadError } from "@/import/archive/failure";
 import type { OdbPreviewResult, OdbRotationMode } from "../domain/diagnostics";
 import { unpackComponents } from "../browser/packedComponents";
 import { isOdbPreviewWorkerReply, type OdbPreviewWorkerMessage } from "../browser/workerProtocol";
@@ -60,8 +61,11 @@ export function requestOdbPreview(
       stop();
       if (reply.type === "ODB_PREVIEW_DONE") markOdbImport("result-posted", reply.at);
       markOdbImport("preview-answered");
-      if (reply.type === "ODB_PREVIEW_ERROR") reject(new Error(reply.error));
-      else if (!reply.data) reject(new Error("ODB preview worker returned empty result"));
+      // The archive's failure crosses as its code and text; it is thrown again as the reader threw it.
+      if (reply.type === "ODB_PREVIEW_ERROR") {
+        const { code, summary, error } = reply;
+        reject(code && summary !== undefined ? ArchiveReadError.of({ code, summary, message: error }) : new Error(error));
+      } else if (!reply.data) reject(new Error("ODB preview worker returned empty result"));
       else if (!reply.packedComponents) resolve(reply.data);
       else {
         try {

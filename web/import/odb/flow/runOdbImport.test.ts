@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { ArchiveReadError } from "@/import/archive";
 import type { PartRecord } from "@/project/libraryRecords";
 import type { ImportedBoard } from "@/project/store";
 import type { PcbProject } from "@/project/types";
@@ -173,25 +174,34 @@ describe("runOdbImport", () => {
     expect(state.project).toBeUndefined();
   });
 
-  it.each([
-    ["board.rar", "Unsupported archive format: board.rar", "board.rar is not an ODB++ archive: choose a .zip, .tgz or .tar.gz file."],
+  // The worker's failures reach the import as the page's side of the protocol throws them: the
+  // archive's with its code (and its detail, for the log only), the worker's own without one.
+  const TGZ_DAMAGED = "Not a readable tgz archive: it is damaged, cut short or not gzip data.";
+  const ZIP_DAMAGED = "Not a readable zip archive: it is damaged or cut short.";
+  const CRC = "Member odb/matrix/matrix is damaged: its content does not match its CRC-32 checksum.";
+  const ENCRYPTED = "Member odb/a is encrypted; encrypted zip archives cannot be read.";
+  it.each<[string, Error, string, string]>([
+    ["board.rar", new ArchiveReadError("UNSUPPORTED_FORMAT", "Unsupported archive format: board.rar"), "Unsupported archive format: board.rar", "board.rar is not an ODB++ archive: choose a .zip, .tgz or .tar.gz file."],
     [
       "job.tgz",
+      new ArchiveReadError("DAMAGED", TGZ_DAMAGED, "incorrect header check"),
       "Not a readable tgz archive: it is damaged, cut short or not gzip data (incorrect header check).",
       "job.tgz: Not a readable tgz archive: it is damaged, cut short or not gzip data.",
     ],
     [
       "job.zip",
+      new ArchiveReadError("DAMAGED", ZIP_DAMAGED, "member odb/x: invalid distance too far back"),
       "Not a readable zip archive: it is damaged or cut short (member odb/x: invalid distance too far back).",
       "job.zip: Not a readable zip archive: it is damaged or cut short.",
     ],
-    [
-      "job.zip",
-      "Member odb/matrix/matrix is damaged: its content does not match its CRC-32 checksum.",
-      "job.zip: Member odb/matrix/matrix is damaged: its content does not match its CRC-32 checksum.",
-    ],
-  ])("a failed import of %s changes nothing it had and says why in a toast", async (name, error, toast) => {
-    const { deps, log } = recordingDeps(new Error(error));
+    ["job.zip", new ArchiveReadError("DAMAGED", CRC), CRC, `job.zip: ${CRC}`],
+    ["job.tgz", new ArchiveReadError("TOO_MANY_MEMBERS", "Archive has too many members: more than 200,000."), "Archive has too many members: more than 200,000.", "job.tgz: Archive has too many members: more than 200,000."],
+    ["job.zip", new ArchiveReadError("MEMBER_UNSUPPORTED", ENCRYPTED), ENCRYPTED, `job.zip: ${ENCRYPTED}`],
+    // Decided by the code, not the text: a failure of the worker that reads like the reader's is the worker's.
+    ["board.rar", new Error("Unsupported archive format: board.rar"), "Unsupported archive format: board.rar", "board.rar: Unsupported archive format: board.rar"],
+    ["job.tgz", new Error("ODB preview worker failed: out of memory"), "ODB preview worker failed: out of memory", "job.tgz: ODB preview worker failed: out of memory"],
+  ])("a failed import of %s changes nothing it had and says why in a toast", async (name, thrown, error, toast) => {
+    const { deps, log } = recordingDeps(thrown);
     const touched: string[] = [];
     const toasts: [string, string][] = [];
     for (const key of ["setEmnFile", "setEmpFile", "setOdbStackup", "setLastOdbDiagnostics", "setLastOdbDiagnosticsMetadata", "setLoadedOdbFile", "setPcbProject", "resetProjectLifecycleState", "clearDiagnosticsDialogData"] as const) {

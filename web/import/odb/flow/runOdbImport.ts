@@ -1,5 +1,6 @@
 // One ODB++ import: the worker's preview becomes a matched project in the store, with the
 // diagnostics and facts the dialog shows, and log lines for every step.
+import { archiveFailureOf, type ArchiveFailure } from "@/import/archive/failure";
 import type { OdbDiagnosticsSummary } from "@/import/diagnostics/types";
 import { importErrorsNotice, matchIdfProjectToLibrary } from "@/import/idf/importFlow";
 import type { PartRecord } from "@/project/libraryRecords";
@@ -42,16 +43,31 @@ export interface OdbImportDeps {
 }
 
 /**
+ * Why an import failed, with the text the log shows: what the archive's reader refuses; an
+ * archive that reads but holds no ODB++ job ("NO_ODB_JOB", its text naming the file); or, with
+ * no code, a failure of the worker or of this code.
+ */
+export type OdbImportFailure = ArchiveFailure | { code: "NO_ODB_JOB"; message: string } | { code?: undefined; message: string };
+
+export function odbImportFailureOf(e: unknown): OdbImportFailure {
+  return archiveFailureOf(e) ?? { message: errorText(e) };
+}
+
+/**
  * A failed import in a user's words: which file, and what is wrong with it. The reader's own
  * detail (a decompressor's words in parentheses) stays in the log.
  */
-export function describeOdbImportFailure(fileName: string, error: string): string {
-  if (error.startsWith("Unsupported archive format")) {
-    return `${fileName} is not an ODB++ archive: choose a .zip, .tgz or .tar.gz file.`;
+export function describeOdbImportFailure(fileName: string, failure: OdbImportFailure): string {
+  switch (failure.code) {
+    case "UNSUPPORTED_FORMAT":
+      return `${fileName} is not an ODB++ archive: choose a .zip, .tgz or .tar.gz file.`;
+    case "NO_ODB_JOB":
+      return failure.message;
+    case undefined:
+      return `${fileName}: ${failure.message}`;
+    default:
+      return `${fileName}: ${failure.summary}`;
   }
-  if (error.startsWith(`${fileName} `)) return error;
-  const reason = error.replace(/ \([^()]*(?:\([^()]*\)[^()]*)*\)\.$/, ".");
-  return `${fileName}: ${reason}`;
 }
 
 const TAGS = { error: "ERROR", warning: "WARN", info: "INFO" } as const;
@@ -70,6 +86,10 @@ export async function runOdbImport(file: File, clear: boolean, mode: OdbRotation
   const now = deps.now ?? Date.now;
   const { addLog } = deps;
   const store = deps.store.getState();
+  const fail = (failure: OdbImportFailure) => {
+    addLog(`ODB++ process error: ${failure.message}`, "error");
+    deps.notifyError?.("ODB++ import failed", describeOdbImportFailure(file.name, failure));
+  };
   try {
     addLog(`Loading ODB++ archive: ${file.name}`, "info");
     store.setIsProcessing(true);
@@ -83,7 +103,8 @@ export async function runOdbImport(file: File, clear: boolean, mode: OdbRotation
     const result = await deps.requestPreview(file, mode);
     // Any archive reads into an empty board; one that is no job at all must not replace the open one.
     if (result.debug?.holdsJob === false) {
-      throw new Error(`${file.name} holds no ODB++ job: it has no matrix/matrix and no steps folder; nothing was imported.`);
+      fail({ code: "NO_ODB_JOB", message: `${file.name} holds no ODB++ job: it has no matrix/matrix and no steps folder; nothing was imported.` });
+      return;
     }
     if (clear) {
       deps.setOdbStackup(null);
@@ -209,9 +230,7 @@ export async function runOdbImport(file: File, clear: boolean, mode: OdbRotation
     addLog(`[ODB] Import completed in ${Math.round(now() - started)} ms`, "success");
     addLog("ODB++ loaded. Use Tool -> Export ODB++ to process and download.", "success");
   } catch (e) {
-    const text = errorText(e);
-    addLog(`ODB++ process error: ${text}`, "error");
-    deps.notifyError?.("ODB++ import failed", describeOdbImportFailure(file.name, text));
+    fail(odbImportFailureOf(e));
   } finally {
     store.setIsProcessing(false);
   }
