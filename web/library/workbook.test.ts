@@ -3,6 +3,7 @@ import JSZip from "jszip";
 import { describe, expect, it } from "vitest";
 
 import type { PartRecord } from "@/project/libraryRecords";
+import { partRecord } from "@/testing/hostReplies";
 import {
   PART_LIBRARY_COLUMNS,
   buildPartLibraryWorkbook,
@@ -14,11 +15,7 @@ import {
 } from "./workbook";
 
 function stored(partial: Partial<PartRecord> & { partNumber: string }): PartRecord {
-  return {
-    id: 1, vendorCode: null, description: null, power: null, rja: null, rjb: null, rjc: null, tjLimit: null,
-    tcLimit: null, packageType: null, footprint: null, height: null, thermalModelPath: null, materialName: null,
-    createdAt: "2024-05-01 08:30:00", updatedAt: "2024-05-01 08:30:00", ...partial,
-  };
+  return partRecord({ createdAt: "2024-05-01 08:30:00", updatedAt: "2024-05-01 08:30:00", ...partial });
 }
 
 function workbookFile(rows: unknown[][], bookType: XLSX.BookType = "xlsx", extraSheets: unknown[][][] = []): Blob {
