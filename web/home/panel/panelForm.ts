@@ -20,7 +20,9 @@ export type PanelPartKey = PanelKeyOf<PanelPartField>;
 export const PANEL_PART_FIELDS: readonly PanelPartField[] = SHARED_PART_FIELDS.filter(
   (f): f is PanelPartField => "panel" in f,
 );
-const panelOf = (f: PanelPartField): NonNullable<PartFieldSpec["panel"]> => f.panel;
+function panelOf(f: PanelPartField): NonNullable<PartFieldSpec["panel"]> {
+  return f.panel;
+}
 export const panelKeyOf = (f: PanelPartField) => (panelOf(f).key ?? f.library) as PanelPartKey;
 /** "<label> (<unit>)" with the unit in plain letters, unless the field names its own. */
 export const panelLabelOf = (f: PanelPartField) => panelOf(f).label ?? labelWithUnit(f, true);
@@ -46,14 +48,12 @@ export interface PanelForm extends Record<PanelPartKey, string> {
   viaMaterialName: string;
 }
 
-const emptyPartTexts = () => Object.fromEntries(PANEL_PART_FIELDS.map((f) => [panelKeyOf(f), ""])) as Record<PanelPartKey, string>;
-
 export const EMPTY_PANEL_FORM: PanelForm = {
   power: "",
   ownHeight: "",
   active: true,
   visible: true,
-  ...emptyPartTexts(),
+  ...partTexts(null),
   timEnabled: false,
   timThicknessMm: String(DEFAULT_TIM_THICKNESS_MM),
   timMaterialName: DEFAULT_TIM_MATERIAL,
@@ -80,14 +80,22 @@ export function panelFormKey(primary: ComponentInstance | null, part: PartDefini
   return `${primary?.refDes ?? "none"}|||${part?.partNumber ?? "none"}|||${selectedCount}`;
 }
 
-const fixedText = (value: unknown, decimals: number) =>
-  typeof value === "number" && Number.isFinite(value) ? value.toFixed(decimals) : "";
+function fixedText(value: unknown, decimals: number): string {
+  return typeof value === "number" && Number.isFinite(value) ? value.toFixed(decimals) : "";
+}
 
 /** A part value as its field shows it: numbers in their shortest form or with the field's decimals. */
 function partText(f: PanelPartField, value: unknown): string {
   if (f.kind === "text") return typeof value === "string" ? value : "";
   const decimals = panelOf(f).decimals;
   return decimals === undefined ? numberText(value) : fixedText(value, decimals);
+}
+
+/** Each part field's text, empty without a part or a value. */
+function partTexts(part: PartDefinition | null): Record<PanelPartKey, string> {
+  const texts = {} as Record<PanelPartKey, string>;
+  for (const f of PANEL_PART_FIELDS) texts[panelKeyOf(f)] = partText(f, part?.[f.project]);
+  return texts;
 }
 
 /** The patch a field's typed text makes: the value read, or null to remove it. */
@@ -108,7 +116,7 @@ export function fillPanelForm(
     ownHeight: fixedText(primary?.heightMm, 3),
     active: primary?.active !== false,
     visible: primary?.visible !== false,
-    ...(Object.fromEntries(PANEL_PART_FIELDS.map((f) => [panelKeyOf(f), partText(f, part?.[f.project])])) as Record<PanelPartKey, string>),
+    ...partTexts(part),
     timEnabled: tim?.enabled === true,
     timThicknessMm: numberText(tim?.thicknessMm ?? DEFAULT_TIM_THICKNESS_MM),
     timMaterialName: tim?.materialName ?? DEFAULT_TIM_MATERIAL,
