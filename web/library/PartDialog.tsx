@@ -10,23 +10,28 @@ import { batchGetParts, upsertPart } from "./native";
 import { useMessageBox } from "../shell/ui/MessageBox";
 import { openModelPath } from "./LibraryToasts";
 import type { MaterialChoice } from "@/project/libraryRecords";
+import { PART_FIELDS, labelWithUnit, type PartField, type PartFieldSpec } from "@/project/partFields";
 import { fileNameOf, isLocalAbsolutePath, parseOptionalNumber, partFormToInput, type PartForm } from "./pageModel";
 import { ModalDialog } from "../shell/ui/ModalDialog";
 import { Button, FormField, IconButton, TextInput } from "../shell/ui/controls";
 import { Choice } from "../shell/ui/choice";
 
-type NumberKey = "power" | "rjb" | "rjc" | "tjLimit" | "tcLimit" | "height";
-type TextKey = "partNumber" | "vendorCode" | "description" | "packageType";
+type DialogField = Extract<PartField, { dialog: object }>;
+type NumberField = Extract<DialogField, { kind: "number" }>;
+type NumberKey = NumberField["library"];
+type TextKey = Exclude<Extract<DialogField, { kind: "text" }>, { control: string }>["library"];
 
-const NUMBER_FIELDS: ReadonlyArray<{ key: NumberKey; label: string; step: string; zeroShowsEmpty: boolean }> = [
-  { key: "power", label: "Default Power (W)", step: "0.01", zeroShowsEmpty: false },
-  { key: "rjb", label: "Rjb (K/W)", step: "0.01", zeroShowsEmpty: false },
-  { key: "rjc", label: "Rjc (K/W)", step: "0.01", zeroShowsEmpty: false },
-  { key: "tjLimit", label: "Tj Limit (°C)", step: "0.1", zeroShowsEmpty: true },
-  { key: "tcLimit", label: "Tc Limit (°C)", step: "0.1", zeroShowsEmpty: true },
-];
-// Heights are fractional everywhere else in the library, so the field takes any decimal.
-const HEIGHT_FIELD = { key: "height", label: "Height (mm)", step: "any", zeroShowsEmpty: true } as const;
+/** The dialog's fields, in the order it shows them. It has no footprint field: a stored footprint
+ *  travels along when a part is edited. */
+const DIALOG_FIELDS: readonly DialogField[] = PART_FIELDS.filter((f): f is DialogField => "dialog" in f);
+const NUMBER_FIELDS = DIALOG_FIELDS.filter((f): f is NumberField => f.kind === "number");
+
+const dialogOf = (f: DialogField): NonNullable<PartFieldSpec["dialog"]> => f.dialog;
+
+function dialogLabel(f: DialogField): string {
+  const spec: PartFieldSpec = f;
+  return dialogOf(f).label ?? (spec.required ? `${f.label} *` : labelWithUnit(f));
+}
 
 const NONE = "__none__";
 
@@ -68,7 +73,7 @@ export function PartDialog({
   useEffect(() => {
     if (!open) return;
     const texts = emptyTexts();
-    for (const f of [...NUMBER_FIELDS, HEIGHT_FIELD]) texts[f.key] = numberText(form[f.key], f.zeroShowsEmpty);
+    for (const f of NUMBER_FIELDS) texts[f.library] = numberText(form[f.library], dialogOf(f).zeroShowsEmpty === true);
     setNumberTexts(texts);
     // Only when the dialog opens; later edits keep their own texts.
   }, [open]);
@@ -120,86 +125,76 @@ export function PartDialog({
   const title = editing ? "Edit Part" : "Add Part";
   const modelPath = form.thermalModelPath ?? "";
   const materialOptions = [{ value: NONE, label: "None" }, ...materials.map((m) => ({ value: m.name, label: m.name }))];
-  const numberInput = (f: (typeof NUMBER_FIELDS)[number] | typeof HEIGHT_FIELD) => (
-    <FormField key={f.key} label={f.label} htmlFor={`part-${f.key}`}>
-      <TextInput
-        id={`part-${f.key}`}
-        type="number"
-        step={f.step}
-        value={numberTexts[f.key]}
-        onChange={(e) => setNumber(f.key, e.target.value)}
+  const fieldInput = (f: DialogField) => {
+    const id = `part-${f.library}`;
+    const wide = dialogOf(f).wide === true;
+    if ("control" in f && f.control === "material")
+      return (
+        <FormField key={id} label={dialogLabel(f)} htmlFor={id} wide={wide}>
+          <Choice
+            id={id}
+            ariaLabel={f.label}
+            value={form.materialName ? form.materialName : null}
+            placeholder="Assign material"
+            options={materialOptions}
+            onChange={(v) => setForm((prev) => ({ ...prev, materialName: v === NONE ? undefined : v }))}
+          />
+        </FormField>
+      );
+    if ("control" in f && f.control === "modelFile")
+      return (
+        <FormField key={id} label={dialogLabel(f)} wide={wide}>
+          {modelField}
+        </FormField>
+      );
+    if (f.kind === "number")
+      return (
+        <FormField key={id} label={dialogLabel(f)} htmlFor={id} wide={wide}>
+          <TextInput
+            id={id}
+            type="number"
+            step={f.dialog.step}
+            value={numberTexts[f.library]}
+            onChange={(e) => setNumber(f.library, e.target.value)}
+          />
+        </FormField>
+      );
+    const key = f.library as TextKey;
+    return (
+      <FormField key={id} label={dialogLabel(f)} htmlFor={id} wide={wide}>
+        <TextInput id={id} required={(f as PartFieldSpec).required === true} value={form[key] ?? ""} onChange={(e) => setText(key, e.target.value)} />
+      </FormField>
+    );
+  };
+  const modelField = (
+    <div className="flex min-w-0 items-center gap-2">
+      <input
+        ref={modelInput}
+        type="file"
+        className="hidden"
+        data-testid="thermal-model-input"
+        onChange={(e) => void onModelChosen(e.target.files?.[0])}
       />
-    </FormField>
+      <Button onClick={() => modelInput.current?.click()}>
+        <Upload size={14} /> {modelPath ? "Replace Model" : "Upload Model"}
+      </Button>
+      {modelPath && (
+        <>
+          <span className="min-w-0 flex-1 truncate text-sm" title={modelPath}>
+            {fileNameOf(modelPath)}
+          </span>
+          <IconButton title="Download Model" disabled={!isLocalAbsolutePath(modelPath)} onClick={() => openModelPath(modelPath)}>
+            <Download size={14} />
+          </IconButton>
+        </>
+      )}
+    </div>
   );
 
   return (
     <ModalDialog open={open} onOpenChange={onOpenChange} title={title} className="w-[640px]">
       <form onSubmit={(e) => void onSubmit(e)} className="grid grid-cols-2 gap-3">
-        <FormField label="Part Number *" htmlFor="part-partNumber">
-          <TextInput
-            id="part-partNumber"
-            required
-            value={form.partNumber ?? ""}
-            onChange={(e) => setText("partNumber", e.target.value)}
-          />
-        </FormField>
-        <FormField label="Vendor Code" htmlFor="part-vendorCode">
-          <TextInput id="part-vendorCode" value={form.vendorCode ?? ""} onChange={(e) => setText("vendorCode", e.target.value)} />
-        </FormField>
-        <FormField label="Description" htmlFor="part-description" wide>
-          <TextInput
-            id="part-description"
-            value={form.description ?? ""}
-            onChange={(e) => setText("description", e.target.value)}
-          />
-        </FormField>
-        {NUMBER_FIELDS.map(numberInput)}
-        <FormField label="Package Type" htmlFor="part-packageType">
-          <TextInput
-            id="part-packageType"
-            value={form.packageType ?? ""}
-            onChange={(e) => setText("packageType", e.target.value)}
-          />
-        </FormField>
-        {numberInput(HEIGHT_FIELD)}
-        <FormField label="Material" htmlFor="part-material" wide>
-          <Choice
-            id="part-material"
-            ariaLabel="Material"
-            value={form.materialName ? form.materialName : null}
-            placeholder="Assign material"
-            options={materialOptions}
-            onChange={(v) => setForm((f) => ({ ...f, materialName: v === NONE ? undefined : v }))}
-          />
-        </FormField>
-        <FormField label="Thermal Model" wide>
-          <div className="flex min-w-0 items-center gap-2">
-            <input
-              ref={modelInput}
-              type="file"
-              className="hidden"
-              data-testid="thermal-model-input"
-              onChange={(e) => void onModelChosen(e.target.files?.[0])}
-            />
-            <Button onClick={() => modelInput.current?.click()}>
-              <Upload size={14} /> {modelPath ? "Replace Model" : "Upload Model"}
-            </Button>
-            {modelPath && (
-              <>
-                <span className="min-w-0 flex-1 truncate text-sm" title={modelPath}>
-                  {fileNameOf(modelPath)}
-                </span>
-                <IconButton
-                  title="Download Model"
-                  disabled={!isLocalAbsolutePath(modelPath)}
-                  onClick={() => openModelPath(modelPath)}
-                >
-                  <Download size={14} />
-                </IconButton>
-              </>
-            )}
-          </div>
-        </FormField>
+        {DIALOG_FIELDS.map(fieldInput)}
         <div className="col-span-2 mt-2 flex justify-end gap-2">
           <Button onClick={() => onOpenChange(false)}>Cancel</Button>
           <Button type="submit" variant="primary" disabled={saving}>
@@ -213,5 +208,5 @@ export function PartDialog({
 }
 
 function emptyTexts(): Record<NumberKey, string> {
-  return { power: "", rjb: "", rjc: "", tjLimit: "", tcLimit: "", height: "" };
+  return Object.fromEntries(NUMBER_FIELDS.map((f) => [f.library, ""])) as Record<NumberKey, string>;
 }

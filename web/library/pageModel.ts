@@ -1,5 +1,6 @@
 // Pure helpers of the two library pages: paging, form numbers, paths and the material form.
 import type { MaterialInput, MaterialRecord, PartRecord, PartRecordInput } from "@/project/libraryRecords";
+import { PART_FIELDS } from "@/project/partFields";
 
 export const PAGE_SIZE_OPTIONS = [25, 50, 100] as const;
 
@@ -60,7 +61,8 @@ export function fileNameOf(path: string): string {
 /** The part form: a copy of a stored record, or an empty one. Numbers are numbers or absent. */
 export type PartForm = Partial<Omit<PartRecord, "partNumber">> & { partNumber?: string };
 
-const TRIMMED_TEXT_FIELDS = ["vendorCode", "description", "packageType", "footprint", "materialName", "thermalModelPath"] as const;
+/** Every text but the part number, which is sent trimmed even when empty. */
+const TRIMMED_TEXT_FIELDS = PART_FIELDS.filter((f) => f.kind === "text" && !("required" in f)).map((f) => f.library);
 
 /** The upsert sent for a saved form: trimmed number and texts, empty texts left out. */
 export function partFormToInput(form: PartForm): PartRecordInput {

@@ -3,6 +3,8 @@ import JSZip from "jszip";
 import { describe, expect, it } from "vitest";
 
 import type { PartRecord } from "@/project/libraryRecords";
+import { PART_FIELDS, type PartFieldSpec } from "@/project/partFields";
+import { partRecord } from "@/testing/hostReplies";
 import {
   PART_LIBRARY_COLUMNS,
   buildPartLibraryWorkbook,
@@ -14,11 +16,7 @@ import {
 } from "./workbook";
 
 function stored(partial: Partial<PartRecord> & { partNumber: string }): PartRecord {
-  return {
-    id: 1, vendorCode: null, description: null, power: null, rja: null, rjb: null, rjc: null, tjLimit: null,
-    tcLimit: null, packageType: null, footprint: null, height: null, thermalModelPath: null, materialName: null,
-    createdAt: "2024-05-01 08:30:00", updatedAt: "2024-05-01 08:30:00", ...partial,
-  };
+  return partRecord({ createdAt: "2024-05-01 08:30:00", updatedAt: "2024-05-01 08:30:00", ...partial });
 }
 
 function workbookFile(rows: unknown[][], bookType: XLSX.BookType = "xlsx", extraSheets: unknown[][][] = []): Blob {
@@ -90,6 +88,21 @@ describe("library workbook", () => {
     const template = XLSX.read(new Uint8Array(await buildPartLibraryWorkbook([])), { type: "array" });
     expect(XLSX.utils.sheet_to_json(template.Sheets["Part Library"]!, { header: 1 })).toHaveLength(1);
   });
+
+  it.each(PART_FIELDS.filter((f) => "workbook" in f).map((f) => [f.library, f] as const))(
+    "exports %s under its header and reads it back under each of its aliases",
+    (key, f: PartFieldSpec) => {
+      const value = f.kind === "number" ? 2.5 : "v 1";
+      const column = PART_LIBRARY_COLUMNS.findIndex((c) => c.field === key);
+      expect(partToExportRow(stored({ partNumber: "U1", [key]: value }))[column]).toBe(value);
+      for (const alias of f.workbook!.aliases) {
+        // The number arrives as text, as a sheet typed by hand holds it.
+        const cell = f.kind === "number" ? " 2.5 " : value;
+        const rows = key === "partNumber" ? [[` ${alias.toUpperCase()} `], ["v 1"]] : [["Part Number", alias.toUpperCase()], ["U1", cell]];
+        expect(sheetRowsToImportRows(rows), alias).toEqual([key === "partNumber" ? { partNumber: "v 1" } : { partNumber: "U1", [key]: value }]);
+      }
+    },
+  );
 
   it.each([
     { name: "capitals", header: "PART NUMBER", found: true },

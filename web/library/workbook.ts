@@ -3,6 +3,7 @@
 import type { WorkSheet } from "@e965/xlsx";
 
 import type { PartRecord, PartRecordInput } from "@/project/libraryRecords";
+import { PART_FIELDS, type PartField } from "@/project/partFields";
 
 type XlsxModule = typeof import("@e965/xlsx");
 
@@ -18,43 +19,22 @@ export function loadXlsx(): Promise<XlsxModule> {
 
 export const PART_LIBRARY_SHEET = "Part Library";
 
-type ExportField = Exclude<keyof PartRecordInput, "rja">;
+type WorkbookField = Extract<PartField, { workbook: object }>;
+type ExportField = WorkbookField["library"];
+const WORKBOOK_FIELDS: readonly WorkbookField[] = PART_FIELDS.filter((f): f is WorkbookField => "workbook" in f);
 
 /** Header and field of every column, in sheet order (`rja` has no column). */
-export const PART_LIBRARY_COLUMNS: ReadonlyArray<{ header: string; field: ExportField }> = [
-  { header: "Part Number", field: "partNumber" },
-  { header: "Vendor Code", field: "vendorCode" },
-  { header: "Description", field: "description" },
-  { header: "Power", field: "power" },
-  { header: "Rjb", field: "rjb" },
-  { header: "Rjc", field: "rjc" },
-  { header: "Tj Limit", field: "tjLimit" },
-  { header: "Tc Limit", field: "tcLimit" },
-  { header: "Package Type", field: "packageType" },
-  { header: "Footprint", field: "footprint" },
-  { header: "Height", field: "height" },
-  { header: "Material", field: "materialName" },
-  { header: "Thermal Model Path", field: "thermalModelPath" },
-];
+export const PART_LIBRARY_COLUMNS: ReadonlyArray<{ header: string; field: ExportField }> = WORKBOOK_FIELDS.map((f) => ({
+  header: "header" in f.workbook ? f.workbook.header : f.label,
+  field: f.library,
+}));
 
 /** For each field, the header texts (trimmed, lower case) that name its column, tried in order. */
-export const PART_IMPORT_HEADER_ALIASES: ReadonlyArray<readonly [ExportField, readonly string[]]> = [
-  ["partNumber", ["part number", "pn", "part_number"]],
-  ["vendorCode", ["vendor code", "vendor_code"]],
-  ["description", ["description"]],
-  ["power", ["power", "default power", "power (w)", "power[w]"]],
-  ["rjb", ["rjb", "resistance j/b"]],
-  ["rjc", ["rjc", "resistance j/c"]],
-  ["tjLimit", ["tj limit", "tj_limit", "max t. junction"]],
-  ["tcLimit", ["tc limit", "tc_limit", "max t. case"]],
-  ["packageType", ["package type", "package_type"]],
-  ["footprint", ["footprint"]],
-  ["height", ["height"]],
-  ["materialName", ["material", "material name", "material_name"]],
-  ["thermalModelPath", ["thermal model path", "thermal_model_path"]],
-];
+export const PART_IMPORT_HEADER_ALIASES: ReadonlyArray<readonly [ExportField, readonly string[]]> = WORKBOOK_FIELDS.map(
+  (f) => [f.library, f.workbook.aliases] as const,
+);
 
-const NUMBER_FIELDS: ReadonlySet<ExportField> = new Set(["power", "rjb", "rjc", "tjLimit", "tcLimit", "height"]);
+const NUMBER_FIELDS: ReadonlySet<ExportField> = new Set(WORKBOOK_FIELDS.filter((f) => f.kind === "number").map((f) => f.library));
 
 export type CellValue = string | number | boolean;
 

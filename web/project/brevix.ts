@@ -4,6 +4,7 @@ import { getDbSettings, setActiveProjectPath, touchRecentProject } from "@/setti
 
 import { touchWorkspaceProject, updateWorkspaceProjectSourceFormat } from "./native";
 import { normalizePcbProject } from "./normalize";
+import { SHARED_PART_FIELDS, type PartFieldKind } from "./partFields";
 import type { PcbProject } from "./types";
 import { isFiniteNumber } from "./numbers";
 
@@ -148,8 +149,10 @@ const isValidStackup = (v: unknown) =>
 
 // Optional members that the workspace, the exports and the library write-back read as text or
 // as numbers; a value of another kind failed there, long after the file was opened.
-const PART_TEXTS = ["packageType", "description", "footprint", "vendorCode", "materialName", "thermalModelPath"];
-const PART_NUMBERS = ["lengthMm", "widthMm", "heightMm", "defaultPowerW", "rjbKPerW", "rjcKPerW", "tjLimitC", "tcLimitC"];
+const optionalPartFields = (kind: PartFieldKind) =>
+  SHARED_PART_FIELDS.filter((f) => f.kind === kind && !("required" in f)).map((f) => f.project);
+const PART_TEXTS = optionalPartFields("text");
+const PART_NUMBERS = ["lengthMm", "widthMm", ...optionalPartFields("number")];
 const METADATA_TEXTS = ["sourceFormat", "idfVersion", "units", "sourceFileName", "odbSourceFileName", "odbSourcePath", "odbStep"];
 
 export function isValidPartDefinition(v: unknown): boolean {

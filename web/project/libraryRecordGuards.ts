@@ -2,26 +2,18 @@
 import { type Guard, arrayOf, isNumber, isString, nullable, recordOf } from "@/shell/guards";
 
 import type { MaterialRecord, PartImportResult, PartRecord } from "./libraryRecords";
+import { PART_FIELDS, type PartLibraryKey } from "./partFields";
 
 const text = nullable(isString);
 const value = nullable(isNumber);
 
+const partValueGuards = Object.fromEntries(
+  PART_FIELDS.map((f) => [f.library, "required" in f ? isString : f.kind === "number" ? value : text]),
+) as { [K in PartLibraryKey]: Guard<PartRecord[K]> };
+
 export const isPartRecord: Guard<PartRecord> = recordOf({
   id: isNumber,
-  partNumber: isString,
-  vendorCode: text,
-  description: text,
-  power: value,
-  rja: value,
-  rjb: value,
-  rjc: value,
-  tjLimit: value,
-  tcLimit: value,
-  packageType: text,
-  footprint: text,
-  height: value,
-  thermalModelPath: text,
-  materialName: text,
+  ...partValueGuards,
   createdAt: isString,
   updatedAt: isString,
 });

@@ -1,40 +1,12 @@
 // The library's records as they cross the bridge (camelCase keys, null for an absent value).
+import type { LibraryPartValues, StoredPartValues } from "./partFields";
 
 /** A part as a page sends it; only `partNumber` is required. Extra keys are ignored natively. */
-export interface PartRecordInput {
-  partNumber: string;
-  vendorCode?: string | null;
-  description?: string | null;
-  power?: number | null;
-  rja?: number | null;
-  rjb?: number | null;
-  rjc?: number | null;
-  tjLimit?: number | null;
-  tcLimit?: number | null;
-  packageType?: string | null;
-  footprint?: string | null;
-  height?: number | null;
-  thermalModelPath?: string | null;
-  materialName?: string | null;
-}
+export type PartRecordInput = LibraryPartValues;
 
-/** A stored part: every key present, in this order. */
-export interface PartRecord {
+/** A stored part: every key present (the fields of `PART_FIELDS` between the id and the stamps). */
+export interface PartRecord extends StoredPartValues {
   id: number;
-  partNumber: string;
-  vendorCode: string | null;
-  description: string | null;
-  power: number | null;
-  rja: number | null;
-  rjb: number | null;
-  rjc: number | null;
-  tjLimit: number | null;
-  tcLimit: number | null;
-  packageType: string | null;
-  footprint: string | null;
-  height: number | null;
-  thermalModelPath: string | null;
-  materialName: string | null;
   createdAt: string;
   updatedAt: string;
 }

@@ -1,5 +1,6 @@
 // Matching project parts against the component library, and the library write-back.
 import type { PartRecord, PartRecordInput } from "@/project/libraryRecords";
+import { SHARED_PART_FIELDS, type PartFieldValue, type SharedPartField } from "@/project/partFields";
 import { copyKeyedRecord, createKeyedRecord } from "@/project/keyed";
 import { isFiniteNumber, isPositiveNumber } from "@/project/numbers";
 import { ownPowerW } from "@/project/power";
@@ -30,21 +31,11 @@ export const MATCH_SOURCE_CONFIDENCE: Readonly<Record<Strategy, number>> = Objec
   package: 70,
 });
 
-export interface LibraryMatchRecord {
-  partNumber: string;
-  vendorCode?: string;
-  description?: string;
-  power?: number;
-  rjb?: number;
-  rjc?: number;
-  tjLimit?: number;
-  tcLimit?: number;
-  packageType?: string;
-  footprint?: string;
-  height?: number;
-  material?: string;
-  thermalModelPath?: string;
-}
+type MatchedField = Exclude<SharedPartField, { required: true }>;
+type MatchKeyOf<F extends MatchedField> = F extends { matchKey: string } ? F["matchKey"] : F["library"];
+
+/** A library record as matching reads it: the values a part shares with it, none of them null. */
+export type LibraryMatchRecord = { partNumber: string } & { [F in MatchedField as MatchKeyOf<F>]?: PartFieldValue<F> };
 
 /** Trimmed, one quote removed at each end on its own, lower-cased. */
 export function normalizeMatchKey(text: string | null | undefined): string {
@@ -55,32 +46,15 @@ export function normalizeMatchKey(text: string | null | undefined): string {
 }
 
 /**
- * The part fields the project and the library share, as [project field, library record field],
- * in the order a match adds them to a part (the project file keeps that order).
+ * The values a match copies into a part and the write-back sends, in the order a match adds
+ * them to a part: every field the part shares with the library but its number, which the match
+ * is by.
  */
-const SHARED_PART_FIELDS = [
-  ["vendorCode", "vendorCode"],
-  ["description", "description"],
-  ["packageType", "packageType"],
-  ["footprint", "footprint"],
-  ["defaultPowerW", "power"],
-  ["heightMm", "height"],
-  ["materialName", "materialName"],
-  ["rjbKPerW", "rjb"],
-  ["rjcKPerW", "rjc"],
-  ["tjLimitC", "tjLimit"],
-  ["tcLimitC", "tcLimit"],
-  ["thermalModelPath", "thermalModelPath"],
-] as const satisfies readonly (readonly [keyof PartDefinition, keyof PartRecordInput & keyof PartRecord])[];
+const MATCHED_FIELDS: readonly MatchedField[] = SHARED_PART_FIELDS.filter((f): f is MatchedField => !("required" in f));
 
-type LibraryField = (typeof SHARED_PART_FIELDS)[number][1];
-
-/** Fields a part keeps as it holds them when the library answers its write-back. */
-const KEPT_BY_WRITE_BACK: ReadonlySet<LibraryField> = new Set<LibraryField>(["vendorCode", "packageType", "footprint"]);
-
-/** The match record's name of a library field: it calls the material `material`. */
-function matchRecordField(field: LibraryField): keyof LibraryMatchRecord {
-  return field === "materialName" ? "material" : field;
+/** The match record's name of a field (it calls the material `material`). */
+function matchRecordField(field: MatchedField): keyof LibraryMatchRecord {
+  return "matchKey" in field ? field.matchKey : field.library;
 }
 
 /** A record written field by field from the table: each field takes its counterpart's value. */
@@ -88,8 +62,8 @@ type Fields<T> = Partial<Record<keyof T, unknown>>;
 
 export function toLibraryMatchRecord(record: PartRecord): LibraryMatchRecord {
   const out: LibraryMatchRecord = { partNumber: record.partNumber };
-  for (const [, field] of SHARED_PART_FIELDS) {
-    const value = record[field];
+  for (const field of MATCHED_FIELDS) {
+    const value = record[field.library];
     if (value !== null && value !== undefined) (out as Fields<LibraryMatchRecord>)[matchRecordField(field)] = value;
   }
   return out;
@@ -148,12 +122,11 @@ function lookup(index: LibraryIndex, strategy: string, part: PartDefinition): Li
 
 function applyRecord(part: PartDefinition, r: LibraryMatchRecord, match: PartMatch): PartDefinition {
   const next: PartDefinition = { ...part, match };
-  for (const [partField, field] of SHARED_PART_FIELDS) {
+  for (const field of MATCHED_FIELDS) {
     const value = r[matchRecordField(field)];
     if (value === undefined) continue;
-    // A height of 0 or less would flatten the body: the part keeps its own.
-    if (partField === "heightMm" && !isPositiveNumber(value)) continue;
-    (next as Fields<PartDefinition>)[partField] = value;
+    if ("matchedWhenPositive" in field && !isPositiveNumber(value)) continue;
+    (next as Fields<PartDefinition>)[field.project] = value;
   }
   return next;
 }
@@ -382,9 +355,9 @@ export function buildWriteBackInput(project: PcbProject, partId: string): PartRe
     }
   }
   const input: PartRecordInput = { partNumber: part.partNumber };
-  for (const [partField, field] of SHARED_PART_FIELDS) {
-    const value = field === "power" ? power : part[partField];
-    if (value !== undefined) (input as Fields<PartRecordInput>)[field] = value;
+  for (const field of MATCHED_FIELDS) {
+    const value = field.library === "power" ? power : part[field.project];
+    if (value !== undefined) (input as Fields<PartRecordInput>)[field.library] = value;
   }
   return input;
 }
@@ -392,11 +365,11 @@ export function buildWriteBackInput(project: PcbProject, partId: string): PartRe
 /** The part after the library answered the write-back: stored values copied, match manual. */
 export function applyWriteBackRecord(part: PartDefinition, stored: PartRecord): PartDefinition {
   const next: PartDefinition = { ...part };
-  for (const [partField, field] of SHARED_PART_FIELDS) {
-    if (KEPT_BY_WRITE_BACK.has(field)) continue;
-    const value = stored[field];
-    if (value === null || value === undefined) delete (next as Fields<PartDefinition>)[partField];
-    else (next as Fields<PartDefinition>)[partField] = value;
+  for (const field of MATCHED_FIELDS) {
+    if ("keptOnWriteBack" in field) continue;
+    const value = stored[field.library];
+    if (value === null || value === undefined) delete (next as Fields<PartDefinition>)[field.project];
+    else (next as Fields<PartDefinition>)[field.project] = value;
   }
   next.match = { status: "manual", confidence: 100, source: "manual", matchedRecordId: part.partNumber };
   return next;

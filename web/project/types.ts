@@ -1,6 +1,7 @@
 // The board model that import, workspace, project files and exports exchange.
 // Units: millimetres, degrees, watts, K/W, degrees Celsius. Optional fields are left out when
 // there is no value; the record never holds null.
+import type { ProjectPartValues } from "@/project/partFields";
 import type { Stackup } from "@/project/stackup";
 
 /** "idf" or "odb"; readers accept any text and treat everything but "odb" as IDF. */
@@ -113,24 +114,18 @@ export interface PartMatch {
   matchedRecordId?: string;
 }
 
-export interface PartDefinition {
-  partNumber: string;
-  description?: string;
+/**
+ * A part of the board. The values it shares with a library record (part number, vendor code,
+ * description, footprint, height, material, power, resistances, limits, model path) are the
+ * fields of `PART_FIELDS`, under their project keys; the rest is the part's own.
+ */
+export interface PartDefinition extends ProjectPartValues {
+  /** Always present: every import names the part's package. */
   packageType: string;
-  footprint?: string;
-  vendorCode?: string;
   lengthMm?: number;
   widthMm?: number;
-  heightMm?: number;
   /** First loop the outline, further loops holes in it. */
   geometry?: GeoPoint[][];
-  materialName?: string;
-  defaultPowerW?: number;
-  rjbKPerW?: number;
-  rjcKPerW?: number;
-  tjLimitC?: number;
-  tcLimitC?: number;
-  thermalModelPath?: string;
   thermal: PartThermal;
   match?: PartMatch;
 }

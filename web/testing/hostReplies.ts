@@ -1,26 +1,15 @@
 // Whole records as the host answers them, for the tests' fake hosts: a test names the keys it
 // cares about and the rest are plain defaults, so the answer passes the page's reply guards.
 import type { PartRecord } from "@/project/libraryRecords";
+import { PART_FIELDS, type StoredPartValues } from "@/project/partFields";
 import type { WorkspaceProjectEntry } from "@/project/native";
 import type { SettingsPayload } from "@/settings/types";
 import type { UpdateCheckResult } from "@/update/native";
 
+/** A stored part: the given keys, "U1" as its number, every other field null. */
 export const partRecord = (over: Partial<PartRecord> = {}): PartRecord => ({
   id: 1,
-  partNumber: "U1",
-  vendorCode: null,
-  description: null,
-  power: null,
-  rja: null,
-  rjb: null,
-  rjc: null,
-  tjLimit: null,
-  tcLimit: null,
-  packageType: null,
-  footprint: null,
-  height: null,
-  thermalModelPath: null,
-  materialName: null,
+  ...(Object.fromEntries(PART_FIELDS.map((f) => [f.library, "required" in f ? "U1" : null])) as StoredPartValues),
   createdAt: "2025-01-01 00:00:00",
   updatedAt: "2025-01-01 00:00:00",
   ...over,

@@ -9,24 +9,27 @@ import { Choice } from "@/shell/ui/choice";
 import type { PartDefinition } from "@/project/types";
 
 import { FieldLabel, ReadOnlyField, TextField } from "./panelFields";
-import type { PanelForm } from "./panelForm";
+import {
+  PANEL_PART_FIELDS,
+  panelKeyOf,
+  panelLabelOf,
+  panelPartField,
+  panelPlaceholderOf,
+  type PanelForm,
+  type PanelPartKey,
+} from "./panelForm";
 import { formatFixed } from "./valueReaders";
 
 export const NONE_CHOICE = "__none__";
-
-export type PartTextField = "description" | "thermalModelPath";
-export type PartNumberField = "partPower" | "height" | "rjb" | "rjc" | "tjLimit" | "tcLimit";
 
 export function materialOptions(materials: readonly MaterialChoice[]) {
   return [{ value: NONE_CHOICE, label: "None" }, ...materials.map((m) => ({ value: m.name, label: m.name }))];
 }
 
-const NUMBER_FIELDS: ReadonlyArray<{ field: PartNumberField; label: string }> = [
-  { field: "rjb", label: "Rjb (K/W)" },
-  { field: "rjc", label: "Rjc (K/W)" },
-  { field: "tjLimit", label: "Tj Limit (degC)" },
-  { field: "tcLimit", label: "Tc Limit (degC)" },
-];
+/** Fields the tab lays out in places of their own; every other part field goes into the grid of
+ *  values below the dimensions. */
+const PLACED_APART: ReadonlySet<PanelPartKey> = new Set(["description", "partPower", "materialName", "height", "thermalModelPath"]);
+const GRID_FIELDS = PANEL_PART_FIELDS.filter((f) => !PLACED_APART.has(panelKeyOf(f)));
 
 export function PartTab({
   idPrefix,
@@ -34,8 +37,7 @@ export function PartTab({
   part,
   materials,
   busy,
-  onTextChange,
-  onNumberChange,
+  onFieldChange,
   onMaterialChange,
   onUpload,
   onUpdateLibrary,
@@ -45,26 +47,36 @@ export function PartTab({
   part: PartDefinition;
   materials: readonly MaterialChoice[];
   busy: boolean;
-  onTextChange: (field: PartTextField, text: string) => void;
-  onNumberChange: (field: PartNumberField, text: string) => void;
+  onFieldChange: (field: PanelPartKey, text: string) => void;
   onMaterialChange: (name: string | null) => void;
   onUpload: (file: File, input: HTMLInputElement) => void;
   onUpdateLibrary: () => void;
 }) {
   const fileInput = useRef<HTMLInputElement>(null);
+  // A part field's input, labelled as its table row says.
+  const field = (key: PanelPartKey) => {
+    const f = panelPartField(key);
+    return {
+      id: `${idPrefix}-${key}`,
+      label: panelLabelOf(f),
+      placeholder: panelPlaceholderOf(f),
+      value: form[key],
+      onChange: (text: string) => onFieldChange(key, text),
+    };
+  };
   return (
     <div className="flex flex-col gap-2.5">
       <ReadOnlyField label="Part Number" value={part.partNumber || "-"} />
-      <TextField id={`${idPrefix}-description`} label="Description" placeholder="Description" value={form.description} onChange={(t) => onTextChange("description", t)} />
+      <TextField {...field("description")} />
       <div className="grid grid-cols-2 gap-x-3 gap-y-2">
-        <TextField id={`${idPrefix}-partPower`} label="Power (W)" placeholder="Default" value={form.partPower} onChange={(t) => onNumberChange("partPower", t)} />
+        <TextField {...field("partPower")} />
         <div className="flex min-w-0 flex-col gap-1">
-          <FieldLabel htmlFor={`${idPrefix}-material`}>Material</FieldLabel>
+          <FieldLabel htmlFor={`${idPrefix}-material`}>{panelLabelOf(panelPartField("materialName"))}</FieldLabel>
           <Choice
             id={`${idPrefix}-material`}
             value={form.materialName === "" ? null : form.materialName}
             options={materialOptions(materials)}
-            placeholder="Assign material"
+            placeholder={panelPlaceholderOf(panelPartField("materialName"))}
             onChange={(v) => onMaterialChange(v === NONE_CHOICE ? null : v)}
             className="h-7 text-xs"
           />
@@ -79,21 +91,15 @@ export function PartTab({
         <div className="grid grid-cols-3 gap-x-3">
           <ReadOnlyField label="Length (L)" value={formatFixed(part.lengthMm, 3)} />
           <ReadOnlyField label="Width (W)" value={formatFixed(part.widthMm, 3)} />
-          <TextField id={`${idPrefix}-height`} label="Height (H)" placeholder="-" value={form.height} onChange={(t) => onNumberChange("height", t)} />
+          <TextField {...field("height")} />
         </div>
       </div>
       <div className="grid grid-cols-2 gap-x-3 gap-y-2">
-        {NUMBER_FIELDS.map(({ field, label }) => (
-          <TextField key={field} id={`${idPrefix}-${field}`} label={label} placeholder="-" value={form[field]} onChange={(t) => onNumberChange(field, t)} />
+        {GRID_FIELDS.map((f) => (
+          <TextField key={panelKeyOf(f)} {...field(panelKeyOf(f))} />
         ))}
       </div>
-      <TextField
-        id={`${idPrefix}-thermalModelPath`}
-        label="Thermal Model"
-        placeholder="Model path"
-        value={form.thermalModelPath}
-        onChange={(t) => onTextChange("thermalModelPath", t)}
-      >
+      <TextField {...field("thermalModelPath")}>
         <button
           type="button"
           onClick={() => fileInput.current?.click()}

@@ -11,6 +11,7 @@ vi.mock("@/library/native", () => ({ getMaterials: vi.fn(async () => [{ id: 1, n
 const saveThermalModel = vi.hoisted(() => vi.fn());
 vi.mock("@/shell/bridge", () => ({ saveThermalModel }));
 
+import { PANEL_PART_FIELDS, panelLabelOf } from "./panelForm";
 import { PropertyPanel, type PropertyPanelProps } from "./PropertyPanel";
 
 const part = (partNumber: string, extra: Partial<PartDefinition> = {}): PartDefinition => ({
@@ -110,6 +111,33 @@ describe("PropertyPanel", () => {
     await userEvent.type(height, "1.5");
     expect(props.onUpdateInstances).toHaveBeenLastCalledWith(["C1", "C2"], { heightMm: 1.5 });
     expect(props.onUpdatePart).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ["Description", "Description", "description", "Cap", "Cap", " X7R ", "X7R"],
+    ["Power (W)", "Default", "defaultPowerW", 0.5, "0.5", "2", 2],
+    ["Height (H)", "-", "heightMm", 0.8, "0.800", "1.25", 1.25],
+    ["Rjb (K/W)", "-", "rjbKPerW", 12.5, "12.5", "-3", -3],
+    ["Rjc (K/W)", "-", "rjcKPerW", 0, "0", "4e1", 40],
+    ["Tj Limit (degC)", "-", "tjLimitC", 125, "125", "150", 150],
+    ["Tc Limit (degC)", "-", "tcLimitC", 100, "100", " 95 ", 95],
+    ["Thermal Model", "Model path", "thermalModelPath", "/m/a.xml", "/m/a.xml", " /m/b.xml", "/m/b.xml"],
+  ] as const)("the Part tab shows %s (placeholder %s) from %s and sends what is typed", async (label, placeholder, key, stored, shown, typed, sent) => {
+    const p = { ...cap, [key]: stored };
+    const { props } = setup({ selectedInstances: [three[0]], primaryInstance: three[0], selectedPart: p });
+    await userEvent.click(screen.getByRole("tab", { name: "Part" }));
+    const input = screen.getByLabelText(label);
+    expect(input).toHaveValue(shown);
+    expect(input).toHaveAttribute("placeholder", placeholder);
+    fireEvent.change(input, { target: { value: typed } });
+    expect(props.onUpdatePart).toHaveBeenLastCalledWith("cap", { [key]: sent });
+    expect(input).toHaveValue(typed);
+  });
+
+  it("the Part tab has a field for every part value the panel edits", async () => {
+    setup({ selectedInstances: [three[0]], primaryInstance: three[0], selectedPart: cap });
+    await userEvent.click(screen.getByRole("tab", { name: "Part" }));
+    for (const f of PANEL_PART_FIELDS) expect(screen.getAllByLabelText(panelLabelOf(f)), f.library).toHaveLength(1);
   });
 
   it("a part value that does not read clears the field in the project and keeps the text", async () => {

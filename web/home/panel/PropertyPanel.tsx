@@ -23,9 +23,10 @@ import {
   EMPTY_PANEL_FORM,
   fillPanelForm,
   panelFormKey,
+  partPatchOf,
   type PanelForm,
+  type PanelPartKey,
 } from "./panelForm";
-import type { PartNumberField, PartTextField } from "./PartTab";
 import { readNumber, readText } from "./valueReaders";
 
 export interface PropertyPanelProps {
@@ -38,17 +39,6 @@ export interface PropertyPanelProps {
   onUpdatePartThermal?: (partId: string, patch: PartThermalPatch) => void;
   onUpdatePartLibrary?: (partId: string) => Promise<void>;
 }
-
-const PART_KEYS: Record<PartNumberField | PartTextField, keyof PartDefinition> = {
-  description: "description",
-  thermalModelPath: "thermalModelPath",
-  partPower: "defaultPowerW",
-  height: "heightMm",
-  rjb: "rjbKPerW",
-  rjc: "rjcKPerW",
-  tjLimit: "tjLimitC",
-  tcLimit: "tcLimitC",
-};
 
 // The Part and Thermal tabs (and their material pickers) load after the page's first frame.
 const partTab = lazyModule(() => import("./PartTab").then((m) => m.PartTab));
@@ -116,13 +106,9 @@ export function PropertyPanel({
     materialName: selectedPart?.thermal?.via?.materialName ?? DEFAULT_VIA_MATERIAL,
   });
 
-  const onTextChange = (field: PartTextField, text: string) => {
+  const onFieldChange = (field: PanelPartKey, text: string) => {
     setField(field, text);
-    patchPart({ [PART_KEYS[field]]: readText(text) ?? null });
-  };
-  const onNumberChange = (field: PartNumberField, text: string) => {
-    setField(field, text);
-    patchPart({ [PART_KEYS[field]]: readNumber(text) ?? null });
+    patchPart(partPatchOf(field, text));
   };
 
   const onUpload = async (file: File, input: HTMLInputElement) => {
@@ -206,8 +192,7 @@ export function PropertyPanel({
                   part={selectedPart}
                   materials={materials}
                   busy={busy}
-                  onTextChange={onTextChange}
-                  onNumberChange={onNumberChange}
+                  onFieldChange={onFieldChange}
                   onMaterialChange={(name) => {
                     setField("materialName", name ?? "");
                     patchPart({ materialName: name });

@@ -9,6 +9,7 @@ import { bench, describe } from "vitest";
 
 import type { PartRecord } from "@/project/libraryRecords";
 import { normalizePcbProject } from "@/project/normalize";
+import { partRecord } from "@/testing/hostReplies";
 
 import { decodeIdfText } from "./decode";
 import { parseEmp } from "./emp";
@@ -19,25 +20,21 @@ const fixtures = fixturePath();
 const emnBytes = new Uint8Array(readFileSync(path.join(fixtures, "idf", "bench10k.emn")));
 const empBytes = new Uint8Array(readFileSync(path.join(fixtures, "idf", "bench10k.emp")));
 
-const library: PartRecord[] = parseEmp(decodeIdfText(empBytes)).map((d, i) => ({
-  id: i + 1,
-  partNumber: d.partNumber ?? "",
-  vendorCode: null,
-  description: `part ${i}`,
-  power: 0.01 * (i % 50),
-  rja: null,
-  rjb: 10,
-  rjc: 5,
-  tjLimit: 125,
-  tcLimit: null,
-  packageType: d.packageType ?? null,
-  footprint: null,
-  height: null,
-  thermalModelPath: null,
-  materialName: "Typical Plastic Package",
-  createdAt: "",
-  updatedAt: "",
-}));
+const library: PartRecord[] = parseEmp(decodeIdfText(empBytes)).map((d, i) =>
+  partRecord({
+    id: i + 1,
+    partNumber: d.partNumber ?? "",
+    description: `part ${i}`,
+    power: 0.01 * (i % 50),
+    rjb: 10,
+    rjc: 5,
+    tjLimit: 125,
+    packageType: d.packageType ?? null,
+    materialName: "Typical Plastic Package",
+    createdAt: "",
+    updatedAt: "",
+  }),
+);
 
 function importPair(): number {
   const { project } = buildIdfProjectFromTexts(decodeIdfText(emnBytes), decodeIdfText(empBytes));

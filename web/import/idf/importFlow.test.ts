@@ -10,6 +10,7 @@ import { parseBrevixText, serializeBrevixSnapshot } from "@/project/brevix";
 import { normalizePcbProject } from "@/project/normalize";
 import type { ImportedBoard, NamedTextFile } from "@/project/store";
 import type { PcbProject } from "@/project/types";
+import { partRecord } from "@/testing/hostReplies";
 
 import {
   buildIdfProjectFromTexts,
@@ -418,25 +419,7 @@ describe("reading the pair", () => {
 });
 
 const library: PartRecord[] = [
-  {
-    id: 1,
-    partNumber: "PN-CAP",
-    vendorCode: null,
-    description: "100 nF",
-    power: 0.05,
-    rja: null,
-    rjb: 12,
-    rjc: null,
-    tjLimit: null,
-    tcLimit: null,
-    packageType: null,
-    footprint: null,
-    height: null,
-    thermalModelPath: null,
-    materialName: "Ceramic",
-    createdAt: "",
-    updatedAt: "",
-  },
+  partRecord({ id: 1, partNumber: "PN-CAP", description: "100 nF", power: 0.05, rjb: 12, materialName: "Ceramic", createdAt: "", updatedAt: "" }),
 ];
 
 function fakeDeps(overrides: Partial<IdfImportDeps> = {}) {
