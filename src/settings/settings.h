@@ -9,6 +9,7 @@
 
 #include "common/command.h"
 #include "common/result.h"
+#include "settings/http_client.h"
 #include "settings/paths.h"
 #include "settings/proxy.h"
 #include "settings/settings_file.h"

@@ -12,7 +12,7 @@
 
 #include "common/command.h"
 #include "common/result.h"
-#include "settings/http_client.h"
+#include "settings/settings.h"
 
 namespace tobrisk {
 
