@@ -12,6 +12,7 @@ status=0
 
 echo "== native tests"
 ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)" || status=1
+bash "$top/scripts/include-graph.sh" --check || status=1
 
 echo "== web tests"
 (cd "$top/web" && node scripts/run-vitest.mjs) || status=1

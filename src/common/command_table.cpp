@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace tobrisk {
 
@@ -28,6 +29,19 @@ CommandReply run_command_row(const CommandRow& row, const CommandCall& call, Com
         return CommandReply::failure(command_failed_text(call.name));
     }
 }
+
+namespace {
+
+std::vector<CommandRow> g_table;
+
+}  // namespace
+
+void set_command_table(std::vector<CommandRow> rows) {
+    std::sort(rows.begin(), rows.end(), [](const CommandRow& a, const CommandRow& b) { return a.name < b.name; });
+    g_table = std::move(rows);
+}
+
+std::span<const CommandRow> command_table() { return g_table; }
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The table of every named native command and the one entry point that runs them. The lookup
 // lives here, below every subsystem, so a family and its tests reach it without including the
-// program; the program assembles the table itself (main/command_families.cpp).
+// program; the program gathers the families' rows and hands them in at start-up
+// (main/command_families.cpp). Each family declares its rows in its own subsystem's header.
 #pragma once
 
 #include <optional>
@@ -11,15 +12,12 @@
 
 namespace tobrisk {
 
-/// The rows of each command family; each family defines its own function in its folder.
-std::vector<CommandRow> db_command_rows();
-std::vector<CommandRow> settings_command_rows();
-std::vector<CommandRow> workspace_command_rows();
-std::vector<CommandRow> fs_command_rows();
-std::vector<CommandRow> export_command_rows();
-std::vector<CommandRow> update_command_rows();
+/// Installs every command (sorted here by name for an exact, case-sensitive lookup), replacing
+/// what was installed. Called once at start-up, before the first call and before any worker
+/// runs; until then no name is found.
+void set_command_table(std::vector<CommandRow> rows);
 
-/// Every command, sorted by name for an exact, case-sensitive lookup. Defined by the program.
+/// Every installed command, sorted by name.
 std::span<const CommandRow> command_table();
 
 /// Runs one call. Nothing when the name is not in the table (nothing ran); the host then

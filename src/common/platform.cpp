@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "common/atomic_file.h"
@@ -24,6 +25,18 @@ std::optional<std::string> system_profile_dir() {
 std::optional<std::string> Platform::profile_dir() const { return system_profile_dir(); }
 
 int64_t Platform::now_ms() const { return unix_millis_now(); }
+
+std::string app_data_dir(const Platform& platform) {
+    const std::string home = platform.profile_dir().value_or(".");
+    return home + (!home.empty() && home.back() == '/' ? "" : "/") + ".tobrisk";
+}
+
+Status make_app_data_dir(const Platform& platform) {
+    std::error_code ec;
+    std::filesystem::create_directories(app_data_dir(platform), ec);
+    if (ec) return make_error(os_error_text(ec));
+    return ok_status();
+}
 
 namespace {
 

@@ -45,4 +45,12 @@ public:
 /// The profile folder of the process: $HOME, else the password database.
 std::optional<std::string> system_profile_dir();
 
+/// The profile folder joined with ".tobrisk" ("./.tobrisk" when there is no profile folder).
+/// Creates nothing; never fails.
+std::string app_data_dir(const Platform& platform);
+
+/// Creates the data folder (and the folders above it) when missing. Fails with the operating
+/// system's error text.
+Status make_app_data_dir(const Platform& platform);
+
 }  // namespace tobrisk

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "common/command.h"
 #include "common/result.h"
 #include "db/db_state.h"
 
@@ -17,5 +19,8 @@ Status ensure_open(DbState& state);
 /// folder, the file and its tables). Replaces both fields of `state`. Fails with the open
 /// failure's text; the new path then stays and the next library command tries it again.
 Status switch_database(DbState& state, const std::string& folder);
+
+/// The library family's command rows.
+std::vector<CommandRow> db_command_rows();
 
 }  // namespace tobrisk

@@ -11,7 +11,7 @@
 #include "common/atomic_file.h"
 #include "common/file_lock.h"
 #include "common/os_error.h"
-#include "settings/paths.h"
+#include "common/platform.h"
 
 namespace tobrisk {
 namespace {

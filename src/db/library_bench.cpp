@@ -63,6 +63,8 @@ double time_command(DbState& state, const std::string& name, Json args, bool& ok
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Only the library's commands are timed, so only its family is installed.
+    set_command_table(db_command_rows());
     std::filesystem::path folder = argc > 1 ? std::filesystem::path(argv[1])
                                             : std::filesystem::temp_directory_path() / "tobrisk-library-bench";
     auto open_fresh = [&folder](DbState& state) -> sqlite3* {

@@ -1,29 +1,34 @@
-// The program's command table: every family's rows in one list. The families are declared beside
-// the lookup (common/command_table.h), so that no subsystem reaches up into the program.
-#include "common/command_table.h"
+// The program's command table: every family's rows, each family declared by its own subsystem.
+#include "main/command_families.h"
 
-#include <algorithm>
+#include <mutex>
+
+#include "common/command_table.h"
+#include "db/db.h"
+#include "main/fs_commands.h"
+#include "settings/settings.h"
+#include "step_export/step_export.h"
+#include "update/update_check.h"
+#include "workspace/registry.h"
 
 namespace tobrisk {
-namespace {
 
-std::vector<CommandRow> build_table() {
+std::vector<CommandRow> program_command_rows() {
     std::vector<CommandRow> rows;
     for (auto family : {db_command_rows, settings_command_rows, workspace_command_rows,
                         fs_command_rows, export_command_rows, update_command_rows}) {
         auto part = family();
         rows.insert(rows.end(), part.begin(), part.end());
     }
-    std::sort(rows.begin(), rows.end(),
-              [](const CommandRow& a, const CommandRow& b) { return a.name < b.name; });
     return rows;
 }
 
-}  // namespace
-
-std::span<const CommandRow> command_table() {
-    static const std::vector<CommandRow> table = build_table();
-    return table;
+void install_program_commands() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        set_command_table(program_command_rows());
+        set_project_registry(&workspace_project_registry());
+    });
 }
 
 }  // namespace tobrisk

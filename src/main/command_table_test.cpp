@@ -11,6 +11,7 @@
 #include "common/platform.h"
 #include "common/test_platform.h"
 #include "db/db.h"
+#include "main/fs_commands.h"
 
 namespace tobrisk {
 namespace {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/command.h"
 #include "common/result.h"
 
 namespace tobrisk {
@@ -68,5 +69,8 @@ ChosenPath fs_pick_excel_save_path(Platform& platform, const std::string& defaul
 ChosenPath fs_pick_png_save_path(Platform& platform, const std::string& default_file_name,
                                  const std::optional<std::string>& initial_dir);
 ChosenPath fs_pick_step_save_path(Platform& platform, const std::string& default_file_name);
+
+/// The file family's command rows.
+std::vector<CommandRow> fs_command_rows();
 
 }  // namespace tobrisk

@@ -3,6 +3,7 @@
 
 #include "common/command_table.h"
 #include "config/permissions.h"
+#include "main/command_families.h"
 #include "settings/settings.h"
 
 namespace tobrisk {
@@ -34,7 +35,9 @@ std::string envelope_text(const OrderedJson& envelope) {
 HostBridge::HostBridge(Platform& platform, WindowOperations* window)
     : m_platform(platform),
       m_window(window),
-      m_db(std::make_unique<DbState>(database_dir(platform) + "/" + kDatabaseFileName)) {}
+      m_db(std::make_unique<DbState>(database_dir(platform) + "/" + kDatabaseFileName)) {
+    install_program_commands();
+}
 
 OrderedJson HostBridge::handle(const std::string& request, const Json& args, bool own_page,
                                const std::string& window_label, bool binary_bytes) {

@@ -58,18 +58,6 @@ bool has_db_extension(std::string_view name) {
 
 }  // namespace
 
-std::string app_data_dir(const Platform& platform) {
-    auto home = platform.profile_dir();
-    return join(home ? *home : std::string("."), ".tobrisk");
-}
-
-Status make_app_data_dir(const Platform& platform) {
-    std::error_code ec;
-    std::filesystem::create_directories(app_data_dir(platform), ec);
-    if (ec) return make_error(os_error_text(ec));
-    return ok_status();
-}
-
 std::string settings_file_path(const Platform& platform) {
     return join(app_data_dir(platform), kSettingsFileName);
 }

@@ -1,23 +1,14 @@
-// The data folder, the database folder, the normal form of project paths and timestamp text.
+// The settings file and the database folder in the data folder, the normal form of project paths and timestamp text.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "common/platform.h"  // the data folder
 #include "common/result.h"
 #include "common/unicode_text.h"
 
 namespace tobrisk {
-
-class Platform;
-
-/// The profile folder joined with ".tobrisk" ("./.tobrisk" when there is no profile folder).
-/// Creates nothing; never fails.
-std::string app_data_dir(const Platform& platform);
-
-/// Creates the data folder (and the folders above it) when missing. Fails with the operating
-/// system's error text.
-Status make_app_data_dir(const Platform& platform);
 
 /// "settings.json" in the data folder; it never moves with the database folder.
 std::string settings_file_path(const Platform& platform);

@@ -1,5 +1,6 @@
 #include "settings/settings.h"
 #include <filesystem>
+#include <utility>
 
 #include "common/platform.h"
 #include "common/utf8.h"
@@ -9,8 +10,6 @@ namespace tobrisk {
 namespace {
 
 ProjectRegistry* g_registry = nullptr;
-
-ProjectRegistry* active_registry() { return g_registry ? g_registry : &workspace_project_registry(); }
 
 nlohmann::json recent_to_payload(const std::vector<RecentProjectEntry>& list) {
     nlohmann::json out = nlohmann::json::array();
@@ -37,7 +36,7 @@ nlohmann::json sorted(const nlohmann::json& v) {
 
 }  // namespace
 
-void set_project_registry(ProjectRegistry* registry) { g_registry = registry; }
+ProjectRegistry* set_project_registry(ProjectRegistry* registry) { return std::exchange(g_registry, registry); }
 
 nlohmann::ordered_json recent_entry_to_json(const RecentProjectEntry& e) {
     nlohmann::ordered_json j = nlohmann::ordered_json::object();
@@ -68,7 +67,7 @@ nlohmann::json build_settings_payload(const Platform& platform, const std::optio
     std::optional<std::string> active;
     nlohmann::json workspace = nlohmann::json::array();
     std::optional<Result<ProjectSweepResult>> swept;
-    swept.emplace(active_registry()->prune_missing_projects(platform));
+    if (g_registry) swept.emplace(g_registry->prune_missing_projects(platform));
     if (swept && swept->ok()) {
         recent = swept->value().recent_projects;
         active = swept->value().active_project_path;
@@ -77,7 +76,7 @@ nlohmann::json build_settings_payload(const Platform& platform, const std::optio
         // The sweep's failure is not shown: the reply holds the lists as stored.
         recent = load_recent_projects(platform);
         active = load_active_project_path(platform);
-        workspace = active_registry()->load_workspace_projects(platform);
+        if (g_registry) workspace = g_registry->load_workspace_projects(platform);
     }
 
     nlohmann::json payload = {

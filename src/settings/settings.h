@@ -7,7 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/command.h"
 #include "common/result.h"
+#include "settings/http_client.h"
 #include "settings/paths.h"
 #include "settings/proxy.h"
 #include "settings/settings_file.h"
@@ -25,7 +27,7 @@ struct ProjectSweepResult {
 };
 
 /// The seam through which the workspace registry takes part in every settings reply. The
-/// workspace registry file serves unless a test installs another with set_project_registry.
+/// registry lives above settings; the program installs it at start-up.
 class ProjectRegistry {
 public:
     virtual ~ProjectRegistry() = default;
@@ -36,12 +38,12 @@ public:
     virtual nlohmann::json load_workspace_projects(const Platform& platform) = 0;
 };
 
-/// Replaces the registry (not owned; it must outlive every command). Null goes back to the
-/// workspace registry file, `workspace_project_registry`.
-void set_project_registry(ProjectRegistry* registry);
+/// Installs the registry (not owned; it must outlive every command) and answers the one it
+/// replaces. With none installed the replies list no registry entries.
+ProjectRegistry* set_project_registry(ProjectRegistry* registry);
 
-/// The registry kept in workspace.projects.json.
-ProjectRegistry& workspace_project_registry();
+/// The settings family's command rows.
+std::vector<CommandRow> settings_command_rows();
 
 /// The settings reply; keys of every object in ascending order; `message` only when given.
 nlohmann::json build_settings_payload(const Platform& platform, const std::optional<std::string>& message);

@@ -204,7 +204,7 @@ public:
 
 TEST_F(SettingsCommands, TheReplyTakesTheSweptListsAndFallsBackToTheStoredOnes) {
     FakeRegistry registry;
-    set_project_registry(&registry);
+    ProjectRegistry* const installed = set_project_registry(&registry);
     AppSettings stored;
     stored.active_project_path = "/stored.brevix";
     stored.recent_projects = {{"/stored.brevix", "stored.brevix", "1"}};
@@ -220,7 +220,7 @@ TEST_F(SettingsCommands, TheReplyTakesTheSweptListsAndFallsBackToTheStoredOnes) 
     EXPECT_EQ(payload["activeProjectPath"], "/stored.brevix");
     EXPECT_EQ(payload["recentProjects"][0]["path"], "/stored.brevix");
     EXPECT_EQ(payload["workspaceProjects"][0]["path"], "/stored.brevix");
-    set_project_registry(nullptr);
+    set_project_registry(installed);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "step_export/outline_loops.h"
-#include "workspace/project_payload.h"
+#include "step_export/project_payload.h"
 
 namespace tobrisk::step {
 

@@ -7,7 +7,7 @@
 #include <array>
 
 #include "common/result.h"
-#include "workspace/project_payload.h"
+#include "step_export/project_payload.h"
 
 namespace tobrisk::step {
 

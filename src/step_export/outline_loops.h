@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/result.h"
-#include "workspace/project_payload.h"
+#include "step_export/project_payload.h"
 
 namespace tobrisk::step {
 

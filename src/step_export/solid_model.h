@@ -9,7 +9,7 @@
 
 #include "common/result.h"
 #include "step_export/step_export.h"
-#include "workspace/project_payload.h"
+#include "step_export/project_payload.h"
 
 namespace tobrisk::step {
 

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "common/command.h"
 #include "common/result.h"
-#include "workspace/project_payload.h"
+#include "step_export/project_payload.h"
 
 namespace tobrisk {
 
@@ -62,5 +63,8 @@ inline nlohmann::json step_export_reply(const StepExportSummary& summary) {
 /// The command body: reads `project` as a ProjectPayload and exports it.
 Result<StepExportSummary> export_step_solid_from_project(const nlohmann::json& project, const std::string& output_path,
                                                          const StepExportCancelled& cancelled = {});
+
+/// The export family's command rows: the export (through the module) and its cancel.
+std::vector<CommandRow> export_command_rows();
 
 }  // namespace tobrisk

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "workspace/project_payload.h"
+#include "step_export/project_payload.h"
 
 namespace tobrisk::step {
 

@@ -2,7 +2,7 @@
 
 #include "common/strict_json.h"
 #include "common/unicode_text.h"
-#include "settings/settings_file.h"
+#include "settings/settings.h"
 #include "update/manifest_signature.h"
 #include "update/release_version.h"
 

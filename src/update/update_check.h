@@ -6,11 +6,13 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "common/command.h"
 #include "common/result.h"
-#include "settings/http_client.h"
+#include "settings/settings.h"
 
 namespace tobrisk {
 
@@ -86,5 +88,8 @@ std::variant<UpdateCheckResult, ServiceError> check_latest_release(
 
 nlohmann::ordered_json update_check_result_to_json(const UpdateCheckResult& result);
 nlohmann::ordered_json service_error_to_json(const ServiceError& error);
+
+/// The update family's command rows.
+std::vector<CommandRow> update_command_rows();
 
 }  // namespace tobrisk

@@ -12,7 +12,6 @@
 #include "common/platform.h"
 #include "common/strict_json.h"
 #include "common/unicode_text.h"
-#include "settings/paths.h"
 
 namespace tobrisk {
 namespace {

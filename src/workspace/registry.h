@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/command.h"
 #include "common/result.h"
 #include "settings/settings.h"
 
@@ -71,5 +72,11 @@ struct PrunedProjects {
 Result<PrunedProjects> prune_missing_projects(const Platform& platform);
 
 inline constexpr size_t kWorkspaceEntryLimit = 200;
+
+/// The registry kept in workspace.projects.json, as settings takes it (set_project_registry).
+ProjectRegistry& workspace_project_registry();
+
+/// The workspace family's command rows.
+std::vector<CommandRow> workspace_command_rows();
 
 }  // namespace tobrisk

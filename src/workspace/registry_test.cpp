@@ -197,5 +197,26 @@ TEST_F(Registry, CommandsReadTheirArgumentsAndAnswerTheList) {
     EXPECT_EQ(run("workspace_list_projects", Json::object()).value.dump(), "[]");
 }
 
+// The program hands this registry to settings at start-up (as every test program does), so the
+// settings reply lists its projects and sweeps the ones whose file is gone.
+TEST_F(Registry, TheSettingsReplyListsTheRegistryAndSweepsMissingFiles) {
+    DbState db("/unused/tobrisk.db");
+    CommandContext ctx{db, *m_platform};
+    auto run = [&](const char* name, Json args) { return dispatch_command(CommandCall{name, std::move(args)}, ctx).value(); };
+    const std::string kept = make_project("kept.brevix");
+    const std::string gone = make_project("gone.brevix");
+    for (const std::string& path : {kept, gone}) {
+        ASSERT_TRUE(run("workspace_touch_project", {{"path", path}, {"reason", "opened"}}).ok);
+    }
+    fs::remove(gone);
+    const CommandReply reply = run("settings_get", Json::object());
+    ASSERT_TRUE(reply.ok);
+    const Json& listed = reply.value["workspaceProjects"];
+    ASSERT_EQ(listed.size(), 1u) << listed.dump();
+    EXPECT_EQ(listed[0]["path"], kept);
+    ASSERT_EQ(load_workspace_index(*m_platform).size(), 1u);
+    EXPECT_EQ(load_workspace_index(*m_platform)[0].path, kept);
+}
+
 }  // namespace
 }  // namespace tobrisk

@@ -1,4 +1,3 @@
-#include "common/command_table.h"
 #include "workspace/registry.h"
 
 namespace tobrisk {

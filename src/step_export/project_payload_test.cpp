@@ -1,4 +1,4 @@
-#include "workspace/project_payload.h"
+#include "step_export/project_payload.h"
 
 #include <cctype>
 #include <functional>
