@@ -3,7 +3,7 @@ import { pathExists, pickBrevixSavePath, readTextFile, writeTextFile } from "@/s
 import { getDbSettings, setActiveProjectPath, touchRecentProject } from "@/settings/native";
 
 import { touchWorkspaceProject, updateWorkspaceProjectSourceFormat } from "./native";
-import { normalizePcbProject } from "./normalize";
+import { normalizeOpenedPcbProject } from "./normalize";
 import { SHARED_PART_FIELDS, type PartFieldKind } from "./partFields";
 import type { PcbProject } from "./types";
 import { isFiniteNumber } from "./numbers";
@@ -336,7 +336,7 @@ async function recordProjectFile(path: string, reason: "opened" | "saved", proje
 export async function openBrevixFile(path: string): Promise<BrevixOpenResult> {
   const text = await readTextFile(path);
   const parsed = parseBrevixText(text);
-  const project = normalizePcbProject(parsed.project);
+  const project = normalizeOpenedPcbProject(parsed.project);
   const snapshot: BrevixSnapshot = { ...parsed, project };
   const activeProjectPath = await recordProjectFile(path, "opened", project);
   return { snapshot, activeProjectPath, savedSignature: projectSignature(project) };

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { createDefaultPartThermal, createEmptyPcbProject } from "./create";
-import { filterPersistedBoardSections, normalizeBoardOutlineLoops, normalizePcbProject } from "./normalize";
+import { BREVIX_SCHEMA, parseBrevixText } from "./brevix";
+import { filterPersistedBoardSections, normalizeBoardOutlineLoops, normalizeOpenedPcbProject, normalizePcbProject } from "./normalize";
 import type { BoardOutlinePoint, BoardSection, PartDefinition, PcbProject } from "./types";
 
 const square: BoardOutlinePoint[] = [
@@ -128,6 +129,52 @@ describe("loop cleaning", () => {
 
   it("gives an empty list for no loops", () => {
     expect(normalizeBoardOutlineLoops(undefined)).toEqual([]);
+  });
+});
+
+describe("part outlines of an opened project file", () => {
+  type G = { x: number; y: number; angle?: number }[];
+  // KiCad writes every package outline as OB p0, OS p0, ..., OS p0; files saved before the
+  // readers dropped repeated points still hold them.
+  const kicad: G = [{ x: 0, y: 0 }, { x: 0, y: 0 }, { x: 2, y: 0 }, { x: 2, y: 1 }, { x: 0, y: 1 }, { x: 0, y: 0 }];
+  const clean: G = [{ x: 0, y: 0 }, { x: 2, y: 0 }, { x: 2, y: 1 }, { x: 0, y: 1 }];
+  const arcClosed: G = [{ x: 0, y: 0 }, { x: 2, y: 0 }, { x: 2, y: 2 }, { x: 0, y: 0, angle: 90 }];
+  const saved = (geometry: [string, G[]][]) =>
+    JSON.stringify({
+      schema: BREVIX_SCHEMA,
+      version: 5,
+      project: {
+        metadata: {},
+        board: { outlineLoops: [square], drilledHoles: [], thicknessMm: 1.6, stats: { width: 10, height: 20 } },
+        parts: Object.fromEntries(geometry.map(([key, loops]) => [key, { ...part(), geometry: loops }])),
+        instances: {},
+      },
+    });
+
+  it.each<{ name: string; loops: G[]; kept: G[] }>([
+    { name: "drops KiCad's repeated first and closing points", loops: [kicad], kept: [clean] },
+    { name: "cleans a cut-out and keeps a clean first loop", loops: [clean, [...clean, { x: 0, y: 0.0004 }]], kept: [clean, clean] },
+    { name: "keeps a closing point reached by an arc", loops: [arcClosed], kept: [arcClosed] },
+  ])("$name", ({ loops, kept }) => {
+    const opened = normalizeOpenedPcbProject(parseBrevixText(saved([["P", loops]])).project);
+    expect(opened.parts.P.geometry).toEqual(kept);
+    expect(opened.parts.P.partNumber).toBe("PN");
+    expect(normalizeOpenedPcbProject(opened)).toBe(opened);
+  });
+
+  it("copies only the parts whose outlines change, a part keyed __proto__ as any other", () => {
+    const project = parseBrevixText(saved([["__proto__", [kicad]], ["B", [clean]]])).project;
+    const opened = normalizeOpenedPcbProject(project);
+    expect(Object.keys(opened.parts)).toEqual(["__proto__", "B"]);
+    expect(Object.getOwnPropertyDescriptor(opened.parts, "__proto__")!.value.geometry).toEqual([clean]);
+    expect(opened.parts.B).toBe(project.parts.B);
+    expect(Object.getOwnPropertyDescriptor(project.parts, "__proto__")!.value.geometry).toEqual([kicad]);
+    expect(({} as Record<string, unknown>).geometry).toBeUndefined();
+  });
+
+  it("returns a clean project itself", () => {
+    const project = normalizePcbProject(parseBrevixText(saved([["P", [clean]]])).project);
+    expect(normalizeOpenedPcbProject(project)).toBe(project);
   });
 });
 

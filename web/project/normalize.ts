@@ -97,6 +97,32 @@ function normalizeParts(parts: KeyedRecord<PartDefinition>): KeyedRecord<PartDef
   return result ?? parts;
 }
 
+function withoutRepeatedOutlinePoints(parts: KeyedRecord<PartDefinition>): KeyedRecord<PartDefinition> {
+  const keys = Object.keys(parts);
+  let result: KeyedRecord<PartDefinition> | null = null;
+  for (let i = 0; i < keys.length; i++) {
+    const part = parts[keys[i]];
+    const geometry = Array.isArray(part.geometry) ? dropRepeatedPointsOfLoops(part.geometry) : part.geometry;
+    if (geometry !== part.geometry && result === null) {
+      result = createKeyedRecord<PartDefinition>();
+      for (let j = 0; j < i; j++) result[keys[j]] = parts[keys[j]];
+    }
+    if (result !== null) result[keys[i]] = geometry === part.geometry ? part : { ...part, geometry };
+  }
+  return result ?? parts;
+}
+
+/**
+ * A project read from a project file, in canonical form. Files saved before the readers dropped
+ * repeated points hold part outlines with them; they are dropped here, once, by the rule the
+ * readers follow, so the outputs get the outlines a fresh import gives. The store does not
+ * repeat this on every edit: only a project file brings such outlines in.
+ */
+export function normalizeOpenedPcbProject(project: PcbProject): PcbProject {
+  const parts = withoutRepeatedOutlinePoints(project.parts);
+  return normalizePcbProject(parts === project.parts ? project : { ...project, parts });
+}
+
 /**
  * The project in canonical form. Never changes its argument; returns the argument itself when
  * nothing needs to change, else a copy that shares every untouched branch (instances and

@@ -12,13 +12,13 @@ import { filterPersistedBoardSections } from "@/project/normalize";
 import { componentHeightMm, idfRotationDeg, isTopBoardSide, resolveComponent3dPlacement } from "@/project/placement";
 import type { BoardSection, BoardSectionKind, GeoPoint, PcbProject } from "@/project/types";
 import { EDITION } from "@/shell/edition";
-import { findCircleLoop, loopContainsPoint } from "@/project/geometry/loops";
+import { convexHullOfLoops, findCircleLoop, loopContainsPoint } from "@/project/geometry/loops";
+import { polygonArea } from "@/project/geometry/polygon";
 
 import { collectActiveComponents, loopExtentPoints, type ExportComponent } from "../ecxml/components";
 import { bytesBlob, type ExportFileResult } from "../exportFile";
 import { safeNamePart, sanitizeIdfName, stripLastExtension } from "../fileNames";
 import { singleLineText } from "../safeText";
-import { convexHullOfLoops } from "./convexHull";
 import { idfGeometryNames } from "./geometryNames";
 import { idfReachError, valuesPastIdfReach } from "./idfReach";
 import { orientIdfLoops } from "./loopDirection";
@@ -152,10 +152,7 @@ export function closeIdfLoops<P extends LoopPoint>(loops: readonly (readonly P[]
 
 function loopArea(loop: readonly GeoPoint[]): number {
   const circle = findCircleLoop(loop);
-  if (circle) return Math.PI * circle.radius * circle.radius;
-  let twice = 0;
-  for (let i = 0, j = loop.length - 1; i < loop.length; j = i++) twice += loop[j].x * loop[i].y - loop[i].x * loop[j].y;
-  return Math.abs(twice) / 2;
+  return circle ? Math.PI * circle.radius * circle.radius : polygonArea(loop);
 }
 
 function enclosingLoop(loops: readonly (readonly GeoPoint[])[]): readonly GeoPoint[] | undefined {

@@ -9,28 +9,24 @@ import { normalizePcbProject } from "@/project/normalize";
 import { localToBoardOffset } from "@/project/placement";
 import type { PcbProject } from "@/project/types";
 import { footprintLoopsOf } from "@/project/geometry/footprintLoops";
+import { signedLoopArea } from "@/project/geometry/loops";
 
 import { compareUtf8, extentCentre, hasTool, READERS_REQUIRED, readVrmlBodies, runIdf2vrml, withTempFolder } from "../testReaders";
 import { closeIdfLoops, exportIdfFromCanonicalProject } from "./cleanedIdf";
-import { orientIdfLoops, reverseIdfLoop, signedLoopArea, type IdfLoopPoint } from "./loopDirection";
+import { orientIdfLoops, reverseIdfLoop, type IdfLoopPoint } from "./loopDirection";
 
 const square: IdfLoopPoint[] = [{ x: 0, y: 0 }, { x: 2, y: 0 }, { x: 2, y: 2 }, { x: 0, y: 2 }, { x: 0, y: 0 }];
 // A 2 × 2 square whose right side bulges out to a half circle of radius 1.
 const bulged: IdfLoopPoint[] = [{ x: 0, y: 0 }, { x: 2, y: 0 }, { x: 2, y: 2, angle: 180 }, { x: 0, y: 2 }, { x: 0, y: 0 }];
 
 describe("IDF loop directions", () => {
-  it.each<[string, IdfLoopPoint[], number]>([
-    ["a counter-clockwise square", square, 4],
-    ["a clockwise square", reverseIdfLoop(square), -4],
-    ["an open square", square.slice(0, 4), 4],
-    ["a square with a half circle bulging out", bulged, 4 + Math.PI / 2],
-    ["the same, clockwise", reverseIdfLoop(bulged), -(4 + Math.PI / 2)],
-    ["a square with a half circle cut in", [{ x: 0, y: 0 }, { x: 2, y: 0 }, { x: 2, y: 2, angle: -180 }, { x: 0, y: 2 }, { x: 0, y: 0 }], 4 - Math.PI / 2],
-    ["a counter-clockwise circle", [{ x: 1, y: 1 }, { x: 3, y: 1, angle: 360 }], 4 * Math.PI],
-    ["a clockwise circle", [{ x: 1, y: 1 }, { x: 3, y: 1, angle: -360 }], -4 * Math.PI],
-    ["a circle of two half arcs", [{ x: 1, y: 0 }, { x: -1, y: 0, angle: 180 }, { x: 1, y: 0, angle: 180 }], Math.PI],
-  ])("measures %s", (_name, loop, area) => {
-    expect(signedLoopArea(loop)).toBeCloseTo(area, 12);
+  it.each<[string, IdfLoopPoint[]]>([
+    ["a square", square],
+    ["a square with a half circle bulging out", bulged],
+    ["a circle", [{ x: 1, y: 1 }, { x: 3, y: 1, angle: 360 }]],
+    ["a circle of two half arcs", [{ x: 1, y: 0 }, { x: -1, y: 0, angle: 180 }, { x: 1, y: 0, angle: 180 }]],
+  ])("turns %s the other way round, its area the same", (_name, loop) => {
+    expect(signedLoopArea(reverseIdfLoop(loop))).toBeCloseTo(-signedLoopArea(loop), 12);
   });
 
   it("moves each angle, with its arc centre, to the segment's new end point and changes its sign", () => {

@@ -1,42 +1,11 @@
 // IDF 3.0 loop directions: the first loop of an outline runs counter-clockwise, every later
 // loop (a cut-out) clockwise. Layout tools write ODB++ profiles clockwise, so the writer turns
 // each loop into the direction its place asks for.
-import { contourAngle, isFullCircleAngle, resolveContourSegment, type ContourPoint } from "@/project/contour";
+import { contourAngle, isFullCircleAngle, type ContourPoint } from "@/project/contour";
+import { circlePointIndex, signedLoopArea } from "@/project/geometry/loops";
 
 export interface IdfLoopPoint extends ContourPoint {
   largeArc?: boolean;
-}
-
-function circlePointAt(loop: readonly IdfLoopPoint[]): number {
-  for (let i = 1; i < loop.length; i++) if (isFullCircleAngle(contourAngle(loop[i]))) return i;
-  return -1;
-}
-
-/**
- * The loop's area, positive when it runs counter-clockwise: the polygon of its points plus, for
- * each arc, the segment between its chord and its curve; a full circle by its angle's sign. The
- * closing segment back to the first point is straight.
- */
-export function signedLoopArea(loop: readonly IdfLoopPoint[]): number {
-  const circle = circlePointAt(loop);
-  if (circle > 0) {
-    const c = loop[circle - 1];
-    const r = Math.hypot(loop[circle].x - c.x, loop[circle].y - c.y);
-    return Math.sign(contourAngle(loop[circle])) * Math.PI * r * r;
-  }
-  let twice = 0;
-  let bulges = 0;
-  for (let i = 0; i < loop.length; i++) {
-    const a = loop[i];
-    const b = loop[(i + 1) % loop.length];
-    twice += a.x * b.y - b.x * a.y;
-    if (i + 1 === loop.length) continue;
-    const segment = resolveContourSegment(a, b);
-    if (segment.kind !== "arc") continue;
-    const sweep = (segment.sweepDeg * Math.PI) / 180;
-    bulges += ((segment.radius * segment.radius) / 2) * (sweep - Math.sin(sweep));
-  }
-  return twice / 2 + bulges;
 }
 
 /**
@@ -45,7 +14,7 @@ export function signedLoopArea(loop: readonly IdfLoopPoint[]): number {
  * centre first and changes its angle's sign.
  */
 export function reverseIdfLoop<P extends IdfLoopPoint>(loop: readonly P[]): P[] {
-  if (circlePointAt(loop) > 0) {
+  if (circlePointIndex(loop) > 0) {
     return loop.map((p) => (isFullCircleAngle(contourAngle(p)) ? { ...p, angle: -contourAngle(p) } : p));
   }
   const n = loop.length;

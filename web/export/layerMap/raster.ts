@@ -1,6 +1,7 @@
 // The board and its grid of image cells, and the synthetic coverage pattern that stands in for
 // a layer without features.
 import { sampleContour } from "@/import/odb/readers/contours";
+import { pointInPolygon } from "@/project/geometry/polygon";
 import type { PcbBoard } from "@/project/types";
 
 import { Disc, Region, type Contour, type Shape } from "./shapes";
@@ -126,17 +127,6 @@ export function cellCenter(grid: MapGrid, row: number, column: number): MapPoint
     x: grid.extent.minX + ((column + 0.5) / grid.columns) * grid.spanX,
     y: grid.extent.minY + ((row + 0.5) / grid.rows) * grid.spanY,
   };
-}
-
-/** Even-odd rule over the straight edges between the points. */
-export function pointInPolygon(x: number, y: number, polygon: readonly MapPoint[]): boolean {
-  let inside = false;
-  for (let i = 0, j = polygon.length - 1; i < polygon.length; j = i++) {
-    const pi = polygon[i];
-    const pj = polygon[j];
-    if (pi.y > y !== pj.y > y && x < pi.x + ((pj.x - pi.x) * (y - pi.y)) / (pj.y - pi.y + 2.220446049250313e-16)) inside = !inside;
-  }
-  return inside;
 }
 
 /** Lower case, only a to z and digits. */

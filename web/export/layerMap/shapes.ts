@@ -2,6 +2,7 @@
 // regions of islands and holes. Each draws itself into a coverage raster row by row, offset by
 // (dx, dy), so one symbol's shape serves every pad that places it.
 import { arcSweepDeg } from "@/import/odb/readers/arc";
+import { convexHull, polygonSignedArea } from "@/project/geometry/polygon";
 
 import { createCoverageRaster, fillSpan, firstRow, lastRow, rowCentre, type CoverageRaster } from "./coverageRaster";
 
@@ -261,12 +262,6 @@ export interface Contour {
   hole: boolean;
 }
 
-function signedArea(points: readonly Point[]): number {
-  let a = 0;
-  for (let i = 0, j = points.length - 1; i < points.length; j = i++) a += (points[j].x - points[i].x) * (points[j].y + points[i].y);
-  return a / 2;
-}
-
 /** Sorts the first `n` values in place: by insertion when few, as most rows of a shape cross a handful of edges. */
 function sortPrefix(values: Float64Array, n: number): void {
   if (n > 24) {
@@ -307,7 +302,7 @@ export class Region implements Shape {
       const pts = c.points;
       if (pts.length < 3) continue;
       for (const p of pts) growBounds(b, p.x, p.y, p.x, p.y);
-      const area = signedArea(pts);
+      const area = polygonSignedArea(pts);
       if (area === 0) continue;
       // Counter-clockwise islands count +1 inside, whatever their own direction was.
       const orientation = (area > 0 ? 1 : -1) * (c.hole ? -1 : 1);
@@ -512,25 +507,6 @@ export function arcPoints(start: Point, end: Point, centre: Point, clockwise: bo
   }
   out.push({ x: end.x, y: end.y });
   return out;
-}
-
-/** The convex hull, counter-clockwise (monotone chain). */
-export function convexHull(points: readonly Point[]): Point[] {
-  const pts = [...points].sort((a, b) => a.x - b.x || a.y - b.y);
-  if (pts.length < 3) return pts;
-  const cross = (o: Point, a: Point, b: Point) => (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
-  const lower: Point[] = [];
-  for (const p of pts) {
-    while (lower.length >= 2 && cross(lower[lower.length - 2], lower[lower.length - 1], p) <= 0) lower.pop();
-    lower.push(p);
-  }
-  const upper: Point[] = [];
-  for (let i = pts.length - 1; i >= 0; i--) {
-    const p = pts[i];
-    while (upper.length >= 2 && cross(upper[upper.length - 2], upper[upper.length - 1], p) <= 0) upper.pop();
-    upper.push(p);
-  }
-  return lower.slice(0, -1).concat(upper.slice(0, -1));
 }
 
 /** A group's hull points, worked out once: a nested symbol's parts are shared by every placement. */

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 
-import { findCircleLoop, isArcOnlyLoop, loopBounds, loopContainsPoint, pointInPolygon } from "./loops";
+import { findCircleLoop, isArcOnlyLoop, loopBounds, loopContainsPoint, signedLoopArea } from "./loops";
+import { pointInPolygon } from "./polygon";
 
 const square = [
   { x: 0, y: 0 },
@@ -69,5 +70,25 @@ describe("containment", () => {
     const bulge = [{ x: 0, y: 0 }, { x: 10, y: 0 }, { x: 10, y: 10 }, { x: 0, y: 10, angle: 180 }];
     expect(pointInPolygon(5, 12, bulge)).toBe(false);
     expect(pointInPolygon(5, 9, bulge)).toBe(true);
+  });
+});
+
+describe("loop area", () => {
+  type L = { x: number; y: number; angle?: number }[];
+  const closed: L = [...square, { x: 0, y: 0 }];
+  // The square's right side bulges out to a half circle of radius 5.
+  const bulged: L = [{ x: 0, y: 0 }, { x: 10, y: 0 }, { x: 10, y: 10, angle: 180 }, { x: 0, y: 10 }, { x: 0, y: 0 }];
+  it.each<[string, L, number]>([
+    ["a counter-clockwise square", closed, 100],
+    ["a clockwise square", [...closed].reverse(), -100],
+    ["an open square", square, 100],
+    ["a square with a half circle bulging out", bulged, 100 + (25 * Math.PI) / 2],
+    ["the same, clockwise", [{ x: 0, y: 0 }, { x: 0, y: 10 }, { x: 10, y: 10 }, { x: 10, y: 0, angle: -180 }, { x: 0, y: 0 }], -(100 + (25 * Math.PI) / 2)],
+    ["a square with a half circle cut in", [{ x: 0, y: 0 }, { x: 10, y: 0 }, { x: 10, y: 10, angle: -180 }, { x: 0, y: 10 }, { x: 0, y: 0 }], 100 - (25 * Math.PI) / 2],
+    ["a counter-clockwise circle", circle, 25 * Math.PI],
+    ["a clockwise circle", [{ x: 5, y: 5 }, { x: 10, y: 5, angle: -360 }], -25 * Math.PI],
+    ["a circle of two half arcs", disc, 25 * Math.PI],
+  ])("measures %s", (_name, loop, area) => {
+    expect(signedLoopArea(loop)).toBeCloseTo(area, 10);
   });
 });

@@ -3,7 +3,8 @@
 import { Path, Shape } from "three";
 
 import { computeIdfArcCenter, contourAngle, isStraightAngle } from "@/project/contour";
-import { findCircleLoop, pointInPolygon, type LoopPoint } from "@/project/geometry/loops";
+import { findCircleLoop, type LoopPoint } from "@/project/geometry/loops";
+import { pointInPolygon, polygonArea } from "@/project/geometry/polygon";
 
 export interface Point2 {
   x: number;
@@ -54,19 +55,6 @@ export function sampleOutlineLoop(loop: readonly LoopPoint[]): Point2[] {
   return points;
 }
 
-/** The absolute shoelace area. */
-export function polygonArea(points: readonly Point2[]): number {
-  let sum = 0;
-  for (let i = 0, j = points.length - 1; i < points.length; j = i++) {
-    sum += points[j].x * points[i].y - points[i].x * points[j].y;
-  }
-  return Math.abs(sum) / 2;
-}
-
-export function polygonContains(points: readonly Point2[], x: number, y: number): boolean {
-  return pointInPolygon(x, y, points);
-}
-
 /** Each loop's parent is the smallest larger loop holding its centroid; depth counts ancestors. */
 export function nestOutlineLoops(loops: readonly (readonly LoopPoint[])[]): NestedOutlineLoop[] {
   const kept: NestedOutlineLoop[] = [];
@@ -85,7 +73,7 @@ export function nestOutlineLoops(loops: readonly (readonly LoopPoint[])[]): Nest
     let best = -1;
     kept.forEach((other, m) => {
       if (m === k || !(other.area > loop.area)) return;
-      if (!polygonContains(other.sampled, loop.centroid.x, loop.centroid.y)) return;
+      if (!pointInPolygon(loop.centroid.x, loop.centroid.y, other.sampled)) return;
       if (best < 0 || other.area < kept[best].area) best = m;
     });
     loop.parent = best;
@@ -192,7 +180,7 @@ export function buildBoardShapes(
   for (const hole of holes) {
     let best = -1;
     nested.forEach((loop, k) => {
-      if (loop.depth % 2 !== 0 || !polygonContains(loop.sampled, hole.x, hole.y)) return;
+      if (loop.depth % 2 !== 0 || !pointInPolygon(hole.x, hole.y, loop.sampled)) return;
       if (best < 0 || loop.area < nested[best].area) best = k;
     });
     const shape = shapeByLoop.get(best);

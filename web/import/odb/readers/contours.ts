@@ -2,6 +2,7 @@
 // holes of a surface dropped for the board outline.
 import { isWithinModelReach } from "@/project/modelReach";
 import { dropRepeatedLoopPoints } from "@/project/geometry/loopPoints";
+import { pointInPolygon, polygonArea } from "@/project/geometry/polygon";
 import { tokenizeLine } from "@/import/archive";
 import type { BoardOutlinePoint } from "@/project/types";
 import { arcDirection, arcSweepDeg, coincide } from "./arc";
@@ -292,23 +293,6 @@ function arcCentre(prev: BoardOutlinePoint, p: BoardOutlinePoint, angle: number)
   const left = (angle > 0 && Math.abs(angle) <= 180) || (angle < 0 && Math.abs(angle) > 180);
   const s = left ? 1 : -1;
   return { x: mx + s * h * ux, y: my + s * h * uy };
-}
-
-export function polygonArea(poly: readonly { x: number; y: number }[]): number {
-  let a = 0;
-  for (let i = 0, j = poly.length - 1; i < poly.length; j = i++) a += (poly[j].x + poly[i].x) * (poly[j].y - poly[i].y);
-  return Math.abs(a) / 2;
-}
-
-/** Even-odd point-in-polygon test. */
-export function pointInPolygon(x: number, y: number, poly: readonly { x: number; y: number }[]): boolean {
-  let inside = false;
-  for (let i = 0, j = poly.length - 1; i < poly.length; j = i++) {
-    const a = poly[i];
-    const b = poly[j];
-    if (a.y > y !== b.y > y && x < ((b.x - a.x) * (y - a.y)) / (b.y - a.y) + a.x) inside = !inside;
-  }
-  return inside;
 }
 
 /** Drops each hole that lies (95 % of its samples) inside a larger hole. */
