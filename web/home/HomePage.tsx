@@ -46,7 +46,6 @@ export default function HomePage() {
   const emnFile = useWorkspaceStore((s) => s.emnFile);
   const isProcessing = useWorkspaceStore((s) => s.isProcessing);
   const progress = useWorkspaceStore((s) => s.progress);
-  const thickness = useWorkspaceStore((s) => s.thickness);
   const pcbProject = useWorkspaceStore((s) => s.pcbProject);
   const viewMode = useWorkspaceStore((s) => s.viewMode);
   const selectedRefDes = useWorkspaceStore((s) => s.selectedRefDes);
@@ -55,8 +54,8 @@ export default function HomePage() {
   const { setViewMode, setPreReadThickness } = useWorkspaceStore.getState();
 
   const page = useHomePageState();
-  // The ODB++ import's page state, its worker and the diagnostics dialog; an IDF import or an
-  // open clears it.
+  // The ODB++ import's worker, archive input and the diagnostics dialog; what an import leaves
+  // is the store's.
   const odb = useOdbHome({
     addLog,
     confirmDiscardUnsavedChanges,
@@ -75,17 +74,8 @@ export default function HomePage() {
     return project ? { project } : null;
   }, []);
 
-  // An open or a clear puts its board into the store itself; the page's ODB++ state goes with it.
-  const lifecycle = useProjectLifecycle({
-    isProcessing,
-    addLog,
-    currentSnapshotSignature,
-    buildBrevixSnapshotInput,
-    setOdbStackup: odb.setOdbStackup,
-    setLoadedOdbFile: odb.setLoadedOdbFile,
-    setLastOdbDiagnostics: odb.setLastOdbDiagnostics,
-    setLastOdbDiagnosticsMetadata: odb.setLastOdbDiagnosticsMetadata,
-  });
+  // An open or a clear puts its board, and the ODB++ side with it, into the store itself.
+  const lifecycle = useProjectLifecycle({ isProcessing, addLog, currentSnapshotSignature, buildBrevixSnapshotInput });
 
   const { handleImportIdfClick } = useIdfImport({
     emnFile,
@@ -93,7 +83,7 @@ export default function HomePage() {
     // coming back keeps what the user set.
     setThickness: setPreReadThickness,
     thicknessReadFor: useWorkspaceStore.getState().thicknessReadFor,
-    clearOdbState: odb.clearOdbState,
+    clearDiagnosticsDialogData: odb.clearDiagnosticsDialogData,
     addLog,
     resetProjectLifecycleState: lifecycle.resetProjectLifecycleState,
   });
@@ -101,18 +91,9 @@ export default function HomePage() {
   const library = useLibrarySync(pcbProject, importedFileName, addLog);
   useViewerStatus(viewMode, page.sideFilter);
 
-  const stackupEditor = useStackupEditor({
-    open: page.stackupEditorOpen,
-    setOpen: page.setStackupEditorOpen,
-    pcbProject,
-    odbStackup: odb.odbStackup,
-    setOdbStackup: odb.setOdbStackup,
-    odbExplicitThicknessMm: odb.odbExplicitThicknessMm,
-    thickness,
-    addLog,
-  });
+  const stackupEditor = useStackupEditor({ open: page.stackupEditorOpen, setOpen: page.setStackupEditorOpen, addLog });
 
-  const homeExports = useHomeExports({ loadedOdbFile: odb.loadedOdbFile, odbStackup: odb.odbStackup, addLog });
+  const homeExports = useHomeExports({ addLog });
   const stepExport = useStepExport(addLog, { showActiveOnly: page.showActiveOnly, viewMode, sideFilter: page.sideFilter });
 
   const menubarProps: AppMenubarProps = {

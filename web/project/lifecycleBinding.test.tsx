@@ -99,10 +99,6 @@ function Home() {
       return project ? { project } : null;
     },
     addLog: noop,
-    setOdbStackup: noop,
-    setLoadedOdbFile: noop,
-    setLastOdbDiagnostics: noop,
-    setLastOdbDiagnosticsMetadata: noop,
   });
   return null;
 }

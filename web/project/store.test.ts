@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { createDefaultPartThermal, createEmptyPcbProject } from "./create";
+import { buildDefaultStackup } from "./stackup";
 import { normalizePcbProject } from "./normalize";
 import {
   selectDrillHoles,
@@ -9,7 +10,7 @@ import {
   selectResolvedComponents,
   selectSelectedInstances,
 } from "./selectors";
-import { createInitialWorkspaceFields, useWorkspaceStore } from "./store";
+import { createInitialWorkspaceFields, useWorkspaceStore, type OdbImportSide } from "./store";
 import type { ComponentInstance, PcbProject } from "./types";
 
 function instance(refDes: string, partId = "P"): ComponentInstance {
@@ -73,6 +74,19 @@ describe("a new board", () => {
   const emn = { name: "a.emn", text: async () => "" };
   const emp = { name: "a.emp", text: async () => "" };
   const oldEmn = { name: "old.emn", text: async () => "" };
+  const oldArchive = new File([], "old.tgz");
+  const oldStackup = buildDefaultStackup(2);
+  const archive = new File([], "job.tgz");
+  const side: OdbImportSide = { archive, stackup: buildDefaultStackup(1.6), explicitThicknessMm: 1.6, diagnostics: { issues: [1] }, diagnosticsMetadata: { diagnosticsRunAt: 2 } };
+  // The ODB++ side each verb leaves: an import's own, or none.
+  const noOdb = { loadedOdbFile: null, odbStackup: null, odbExplicitThicknessMm: null, lastOdbDiagnostics: null, lastOdbDiagnosticsMetadata: null };
+  const odbOf = (s: typeof side) => ({
+    loadedOdbFile: s.archive,
+    odbStackup: s.stackup,
+    odbExplicitThicknessMm: s.explicitThicknessMm,
+    lastOdbDiagnostics: s.diagnostics,
+    lastOdbDiagnosticsMetadata: s.diagnosticsMetadata,
+  });
   const thick = (mm: number) => projectWith(["R1"], (p) => (p.board.thicknessMm = mm));
   // The state a new board meets: the last board's files, thickness, view, selection and sync.
   const before = () =>
@@ -90,6 +104,12 @@ describe("a new board", () => {
       libraryCount: 7,
       libraryRevision: 3,
       projectFile: { path: "/p/old.brevix", savedSignature: "s" },
+      ...noOdb,
+      loadedOdbFile: oldArchive,
+      odbStackup: oldStackup,
+      odbExplicitThicknessMm: 1.5,
+      lastOdbDiagnostics: { issues: [] },
+      lastOdbDiagnosticsMetadata: { diagnosticsRunAt: 1 },
     });
   const fresh = { selectedRefDes: [], primaryRefDes: null, userThicknessMm: null, lastLibrarySyncKey: null };
   // What no board verb touches: the library's size and revision, and the file binding (the
@@ -100,7 +120,7 @@ describe("a new board", () => {
     {
       name: "an IDF import stores its files and keeps the text and the view",
       act: () => store.getState().loadImportedBoard({ project: thick(1.6), fileName: "a.emn", files: { emnFile: emn, empFile: emp } }),
-      sets: { emnFile: emn, empFile: emp, thickness: "2", viewMode: "3d", importedFileName: "a.emn", boardMm: 1.6 },
+      sets: { emnFile: emn, empFile: emp, thickness: "2", viewMode: "3d", importedFileName: "a.emn", boardMm: 1.6, ...noOdb },
     },
     {
       name: "an ODB++ import forgets the IDF pair and takes the archive's thickness and the 2D view",
@@ -111,28 +131,29 @@ describe("a new board", () => {
           files: { emnFile: null, empFile: null },
           thicknessText: "1.6",
           viewMode: "2d",
+          odb: side,
         }),
-      sets: { emnFile: null, empFile: null, thickness: "1.6", viewMode: "2d", importedFileName: "job.tgz", boardMm: 1.6 },
+      sets: { emnFile: null, empFile: null, thickness: "1.6", viewMode: "2d", importedFileName: "job.tgz", boardMm: 1.6, ...odbOf(side) },
     },
     {
       name: "a re-read of the same archive keeps the files",
-      act: () => store.getState().loadImportedBoard({ project: thick(0), fileName: "job.tgz", viewMode: "2d" }),
-      sets: { emnFile: oldEmn, empFile: null, thickness: "2", viewMode: "2d", importedFileName: "job.tgz", boardMm: 0 },
+      act: () => store.getState().loadImportedBoard({ project: thick(0), fileName: "job.tgz", viewMode: "2d", odb: { ...side, explicitThicknessMm: null } }),
+      sets: { emnFile: oldEmn, empFile: null, thickness: "2", viewMode: "2d", importedFileName: "job.tgz", boardMm: 0, ...odbOf({ ...side, explicitThicknessMm: null }) },
     },
     {
-      name: "an open takes the project's thickness as text and the 2D view",
-      act: () => store.getState().loadOpenedProject(thick(1.6), "b.emn"),
-      sets: { emnFile: null, empFile: null, thickness: "1.6", viewMode: "2d", importedFileName: "b.emn", boardMm: 1.6 },
+      name: "an open takes the project's thickness as text, its stack-up and the 2D view, and forgets the archive",
+      act: () => store.getState().loadOpenedProject(projectWith(["R1"], (p) => ((p.board.thicknessMm = 1.6), (p.board.stackup = buildDefaultStackup(1.6)))), "b.emn"),
+      sets: { emnFile: null, empFile: null, thickness: "1.6", viewMode: "2d", importedFileName: "b.emn", boardMm: 1.6, ...noOdb, odbStackup: buildDefaultStackup(1.6) },
     },
     {
       name: "an open of a board without a thickness empties the text",
       act: () => store.getState().loadOpenedProject(thick(0), "b.emn"),
-      sets: { emnFile: null, empFile: null, thickness: "", viewMode: "2d", importedFileName: "b.emn", boardMm: 0 },
+      sets: { emnFile: null, empFile: null, thickness: "", viewMode: "2d", importedFileName: "b.emn", boardMm: 0, ...noOdb },
     },
     {
       name: "a clear empties the board, the files and the text",
       act: () => store.getState().clearWorkspace(),
-      sets: { emnFile: null, empFile: null, thickness: "", viewMode: "2d", importedFileName: null, boardMm: undefined },
+      sets: { emnFile: null, empFile: null, thickness: "", viewMode: "2d", importedFileName: null, boardMm: undefined, ...noOdb },
     },
   ])("$name", ({ act, sets: { boardMm, ...sets } }) => {
     before();
@@ -145,7 +166,7 @@ describe("a new board", () => {
 
   it("a file name alone changes nothing else", () => {
     before();
-    store.getState().setImportedFileName("renamed.emn");
+    store.setState({ importedFileName: "renamed.emn" });
     expect(store.getState()).toMatchObject({ importedFileName: "renamed.emn", selectedRefDes: ["R1"], lastLibrarySyncKey: "old.emn|1|0" });
   });
 });
@@ -161,8 +182,8 @@ describe("setSelectedRefDes", () => {
     expect(store.getState()).toMatchObject({ selectedRefDes: selected, primaryRefDes: nextPrimary });
   });
 
-  it("stores the primary without any test", () => {
-    store.getState().setPrimaryRefDes("nowhere");
+  it("stores a given primary without any test", () => {
+    store.getState().setSelectedRefDes(["R1"], "nowhere");
     expect(store.getState().primaryRefDes).toBe("nowhere");
   });
 });
@@ -190,6 +211,61 @@ describe("setUserThicknessMm", () => {
     expect(state.pcbProject!.parts).toBe(project.parts);
     expect(project.board.thicknessMm).toBe(0);
     expect(state).toMatchObject({ userThicknessMm: 0.8, thickness: "0.8", selectedRefDes: ["R1"] });
+  });
+});
+
+describe("runBusy", () => {
+  const gate = () => {
+    let open = () => {};
+    const promise = new Promise<void>((resolve) => (open = resolve));
+    return { promise, open };
+  };
+
+  it("is processing from a job's start until it settles, however it ends", async () => {
+    const job = gate();
+    const running = store.getState().runBusy(() => job.promise.then(() => 7));
+    expect(store.getState().isProcessing).toBe(true);
+    job.open();
+    await expect(running).resolves.toBe(7);
+    expect(store.getState().isProcessing).toBe(false);
+    await expect(store.getState().runBusy(() => Promise.reject(new Error("no disk")))).rejects.toThrow("no disk");
+    expect(store.getState().isProcessing).toBe(false);
+  });
+
+  it("stays processing while a second job outlives the first", async () => {
+    const first = gate();
+    const second = gate();
+    const a = store.getState().runBusy(() => first.promise);
+    const b = store.getState().runBusy(() => second.promise);
+    first.open();
+    await a;
+    expect(store.getState().isProcessing).toBe(true);
+    second.open();
+    await b;
+    expect(store.getState().isProcessing).toBe(false);
+  });
+});
+
+describe("applyStackup", () => {
+  const layers = (mm: number) => ({ ...buildDefaultStackup(mm), source: "user" as const });
+
+  it.each([
+    { name: "the given thickness", given: 1.2, stackup: layers(1.6), applied: 1.2 },
+    { name: "the stack-up's total for none", given: 0, stackup: { ...layers(1.6), totalThickness: 1.5 }, applied: 1.5 },
+    { name: "nothing when neither is above 0", given: Number.NaN, stackup: { ...layers(1.6), totalThickness: undefined }, applied: 0 },
+  ])("applies $name to the project in one step and keeps the selection", ({ given, stackup, applied }) => {
+    const project = normalizePcbProject(projectWith(["R1"], (p) => (p.board.thicknessMm = 2)));
+    store.setState({ pcbProject: project, selectedRefDes: ["R1"], primaryRefDes: "R1", thickness: "2" });
+    const seen: number[] = [];
+    const unsubscribe = store.subscribe(() => seen.push(1));
+    expect(store.getState().applyStackup(stackup, given)).toBe(applied);
+    unsubscribe();
+    const state = store.getState();
+    expect(seen).toHaveLength(1);
+    expect(state.pcbProject!.board.stackup).toBe(stackup);
+    expect(state.odbStackup).toBe(stackup);
+    expect(state.pcbProject!.board.thicknessMm).toBe(applied || 2);
+    expect(state).toMatchObject({ userThicknessMm: applied || null, thickness: applied ? String(applied) : "2", selectedRefDes: ["R1"], primaryRefDes: "R1" });
   });
 });
 

@@ -2,13 +2,17 @@
 // it. Nothing is persisted; it lives as long as the page document. Every project that enters
 // passes through `normalizePcbProject`, which hands back an unchanged project as the same
 // object, so observers comparing by identity see no change. A board comes in three ways (an
-// import, an open, a clear), each through one verb that is the one place its fields change; the
-// plain setters replace their one field only.
+// import, an open, a clear), each through one verb that is the one place its fields change, the
+// ODB++ archive's side included; a stack-up is applied, a thickness typed and a long job run
+// through verbs of their own. The few plain setters left replace one field that nothing else
+// depends on (the progress, the view, the pointer, the library's size, the file binding).
 import { create } from "zustand";
 import type { ViewMode, ViewSideFilter } from "@/project/viewTypes";
 import { hasOwnKey } from "./keyed";
 import { normalizePcbProject } from "./normalize";
 import { keepPrimaryRefDes, uniqueRefDes } from "./selection";
+import { isPositiveNumber } from "./numbers";
+import type { Stackup } from "./stackup";
 import type { PcbProject } from "./types";
 
 /** A file of the last IDF import: its name, and its text on request (a browser `File` is one). */
@@ -29,6 +33,20 @@ export interface ViewerCoords {
 export interface ProjectFileBinding {
   path: string;
   savedSignature: string;
+}
+
+/**
+ * What an ODB++ import leaves beside its board: the archive, kept for the exports that read it
+ * again (it never reaches the project file, which stores its path), the stack-up the archive
+ * described, the thickness its text states, and the diagnostics the dialog shows. The
+ * diagnostics keep the importer's own shape; the store only holds them.
+ */
+export interface OdbImportSide {
+  archive: File;
+  stackup: Stackup | null;
+  explicitThicknessMm: number | null;
+  diagnostics: object;
+  diagnosticsMetadata: object;
 }
 
 export interface WorkspaceStoreFields {
@@ -57,6 +75,16 @@ export interface WorkspaceStoreFields {
   thicknessReadFor: NamedTextFile | null;
   /** Null for a project that has no file yet (just imported) and for an empty store. */
   projectFile: ProjectFileBinding | null;
+  // The last ODB++ import's side (`OdbImportSide`), each null after an IDF import, a clear, and
+  // (but the stack-up, which is then the opened project's) an open.
+  loadedOdbFile: File | null;
+  /** The stack-up of the last ODB++ import, opened project or last Apply. */
+  odbStackup: Stackup | null;
+  odbExplicitThicknessMm: number | null;
+  lastOdbDiagnostics: object | null;
+  lastOdbDiagnosticsMetadata: object | null;
+  /** Long jobs running now (`runBusy`); `isProcessing` is true while any is. */
+  busyJobs: number;
 }
 
 /** A board an import has read and matched, replacing the open one. */
@@ -70,6 +98,8 @@ export interface ImportedBoard {
   thicknessText?: string;
   /** Left out, the view stays. */
   viewMode?: ViewMode;
+  /** What an ODB++ import leaves beside the board; left out (an IDF import), none. */
+  odb?: OdbImportSide;
 }
 
 export interface WorkspaceStoreState extends WorkspaceStoreFields {
@@ -84,21 +114,29 @@ export interface WorkspaceStoreState extends WorkspaceStoreFields {
    * becomes the board's thickness and the text; anything else forgets the typed value only.
    */
   setUserThicknessMm: (value: number | null) => void;
-
-  // Plain setters: each replaces its own field (the project and the selection also keep the
-  // selection in step with the project).
-  setEmnFile: (file: NamedTextFile | null) => void;
-  setEmpFile: (file: NamedTextFile | null) => void;
-  setIsProcessing: (value: boolean) => void;
-  setProgress: (value: number) => void;
-  setThickness: (value: string) => void;
+  /**
+   * The stack-up editor's Apply: the stack-up goes into the open project and is remembered as
+   * the last one (also without a project); the thickness, else the stack-up's total, when above
+   * 0, becomes the typed thickness. Answers the thickness applied, 0 for none.
+   */
+  applyStackup: (stackup: Stackup, thicknessMm: number) => number;
+  /** Runs a long job: `isProcessing` is true from its start until it has settled, however it
+   *  ends, and stays true while another job still runs. */
+  runBusy: <T>(task: () => Promise<T>) => Promise<T>;
+  /** An edit of the open project: the selection keeps only what the new project still holds. */
   setPcbProject: (project: PcbProject | null) => void;
+  /**
+   * A new selection, without duplicates and in order; the same selection keeps the store's
+   * array. The primary is the one given, else the current one while still selected, else the
+   * first selected.
+   */
+  setSelectedRefDes: (refDesList: readonly string[], primary?: string | null) => void;
+
+  // Plain setters: each replaces its own field.
+  setProgress: (value: number) => void;
   setViewMode: (mode: ViewMode) => void;
-  setSelectedRefDes: (refDesList: readonly string[]) => void;
-  setPrimaryRefDes: (refDes: string | null) => void;
   setViewerCoords: (coords: ViewerCoords | null) => void;
   setCurrentSide: (side: ViewSideFilter | null) => void;
-  setImportedFileName: (name: string | null) => void;
   setLibraryCount: (count: number | null) => void;
   noteLibraryChanged: () => void;
   setLastLibrarySyncKey: (key: string | null) => void;
@@ -110,7 +148,7 @@ export interface WorkspaceStoreState extends WorkspaceStoreFields {
 
 /** The part of the store an import uses: its progress, the library's size and the board's arrival. */
 export interface ImportStore {
-  getState: () => Pick<WorkspaceStoreState, "setIsProcessing" | "setProgress" | "setLibraryCount" | "loadImportedBoard">;
+  getState: () => Pick<WorkspaceStoreState, "runBusy" | "setProgress" | "setLibraryCount" | "loadImportedBoard">;
 }
 
 export function createInitialWorkspaceFields(): WorkspaceStoreFields {
@@ -133,6 +171,12 @@ export function createInitialWorkspaceFields(): WorkspaceStoreFields {
     lastLibrarySyncKey: null,
     thicknessReadFor: null,
     projectFile: null,
+    loadedOdbFile: null,
+    odbStackup: null,
+    odbExplicitThicknessMm: null,
+    lastOdbDiagnostics: null,
+    lastOdbDiagnosticsMetadata: null,
+    busyJobs: 0,
   };
 }
 
@@ -164,10 +208,23 @@ function boardReplacement(project: PcbProject | null, importedFileName: string |
   };
 }
 
-/** An opened project, or none for a clear: no IDF files, the project's thickness, the 2D view. */
+/** The ODB++ side's fields: an import's, or none (an opened project keeps its stack-up). */
+function odbSide(side: OdbImportSide | undefined, stackup: Stackup | null = null): Partial<WorkspaceStoreFields> {
+  return {
+    loadedOdbFile: side?.archive ?? null,
+    odbStackup: side ? side.stackup : stackup,
+    odbExplicitThicknessMm: side?.explicitThicknessMm ?? null,
+    lastOdbDiagnostics: side?.diagnostics ?? null,
+    lastOdbDiagnosticsMetadata: side?.diagnosticsMetadata ?? null,
+  };
+}
+
+/** An opened project, or none for a clear: no IDF files, no archive, the project's thickness
+ *  and stack-up, the 2D view. */
 function loadedProject(project: PcbProject | null, importedFileName: string | null): Partial<WorkspaceStoreFields> {
   return {
     ...boardReplacement(project, importedFileName),
+    ...odbSide(undefined, project?.board.stackup ?? null),
     emnFile: null,
     empFile: null,
     thickness: !project || project.board.thicknessMm === 0 ? "" : String(project.board.thicknessMm),
@@ -175,48 +232,73 @@ function loadedProject(project: PcbProject | null, importedFileName: string | nu
   };
 }
 
+/** The thickness an Apply of the stack-up editor sets: the given one, else the stack-up's total;
+ *  0 when neither is above 0. */
+export function appliedStackupThicknessMm(stackup: Stackup, thicknessMm: number): number {
+  if (isPositiveNumber(thicknessMm)) return thicknessMm;
+  return isPositiveNumber(stackup.totalThickness) ? stackup.totalThickness : 0;
+}
+
+/** The fields a typed thickness sets: the value, its text, and the open project's board. */
+function typedThickness(value: number, project: PcbProject | null): Partial<WorkspaceStoreFields> {
+  return {
+    userThicknessMm: value,
+    thickness: String(value),
+    pcbProject: project ? normalizePcbProject({ ...project, board: { ...project.board, thicknessMm: value } }) : null,
+  };
+}
+
 // The store of the project on the board workspace (Home) and the state around it.
 export const useWorkspaceStore = create<WorkspaceStoreState>()((set) => ({
   ...createInitialWorkspaceFields(),
-  loadImportedBoard: ({ project, fileName, files, thicknessText, viewMode }) =>
+  loadImportedBoard: ({ project, fileName, files, thicknessText, viewMode, odb }) =>
     set({
       ...boardReplacement(project, fileName),
+      ...odbSide(odb),
       ...files,
       ...(thicknessText === undefined ? {} : { thickness: thicknessText }),
       ...(viewMode === undefined ? {} : { viewMode }),
     }),
   loadOpenedProject: (project, fileName) => set(loadedProject(project, fileName)),
   clearWorkspace: () => set(loadedProject(null, null)),
-  setEmnFile: (emnFile) => set({ emnFile }),
-  setEmpFile: (empFile) => set({ empFile }),
-  setIsProcessing: (isProcessing) => set({ isProcessing }),
-  setProgress: (progress) => set({ progress }),
-  setThickness: (thickness) => set({ thickness }),
   setUserThicknessMm: (value) =>
+    set((state) => (isPositiveNumber(value) ? typedThickness(value, state.pcbProject) : { userThicknessMm: null })),
+  applyStackup: (stackup, thicknessMm) => {
+    const applied = appliedStackupThicknessMm(stackup, thicknessMm);
     set((state) => {
-      if (value === null || typeof value !== "number" || !Number.isFinite(value) || value <= 0) {
-        return { userThicknessMm: null };
-      }
       const project = state.pcbProject;
-      return {
-        userThicknessMm: value,
-        thickness: String(value),
-        pcbProject: project
-          ? normalizePcbProject({ ...project, board: { ...project.board, thicknessMm: value } })
-          : null,
-      };
-    }),
+      // The project with the new stack-up is an edit like any other: it forgets a typed value,
+      // which the applied thickness then sets again.
+      const edited: Partial<WorkspaceStoreFields> = project ? projectReplacement(state, { ...project, board: { ...project.board, stackup } }) : {};
+      const thickness = applied > 0 ? typedThickness(applied, edited.pcbProject ?? null) : {};
+      return { ...edited, odbStackup: stackup, ...thickness };
+    });
+    return applied;
+  },
+  runBusy: async (task) => {
+    set((state) => ({ busyJobs: state.busyJobs + 1, isProcessing: true }));
+    try {
+      return await task();
+    } finally {
+      set((state) => {
+        const busyJobs = Math.max(0, state.busyJobs - 1);
+        return { busyJobs, isProcessing: busyJobs > 0 };
+      });
+    }
+  },
   setPcbProject: (project) => set((state) => projectReplacement(state, project)),
-  setViewMode: (viewMode) => set({ viewMode }),
-  setSelectedRefDes: (refDesList) =>
+  setSelectedRefDes: (refDesList, primary) =>
     set((state) => {
-      const selectedRefDes = uniqueRefDes(refDesList);
-      return { selectedRefDes, primaryRefDes: keepPrimaryRefDes(state.primaryRefDes, selectedRefDes) };
+      const unique = uniqueRefDes(refDesList);
+      const current = state.selectedRefDes;
+      const same = unique.length === current.length && unique.every((refDes, i) => refDes === current[i]);
+      const selectedRefDes = same ? current : unique;
+      return { selectedRefDes, primaryRefDes: primary !== undefined ? primary : keepPrimaryRefDes(state.primaryRefDes, selectedRefDes) };
     }),
-  setPrimaryRefDes: (primaryRefDes) => set({ primaryRefDes }),
+  setProgress: (progress) => set({ progress }),
+  setViewMode: (viewMode) => set({ viewMode }),
   setViewerCoords: (viewerCoords) => set({ viewerCoords }),
   setCurrentSide: (currentSide) => set({ currentSide }),
-  setImportedFileName: (importedFileName) => set({ importedFileName }),
   setLibraryCount: (libraryCount) => set({ libraryCount }),
   noteLibraryChanged: () => set((state) => ({ libraryRevision: state.libraryRevision + 1 })),
   setLastLibrarySyncKey: (lastLibrarySyncKey) => set({ lastLibrarySyncKey }),

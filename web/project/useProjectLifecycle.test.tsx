@@ -28,10 +28,6 @@ function inputs(over: Partial<ProjectLifecycleInputs>): ProjectLifecycleInputs {
     currentSnapshotSignature: null,
     buildBrevixSnapshotInput: () => ({ project: createEmptyPcbProject() }),
     addLog: vi.fn(),
-    setOdbStackup: noop,
-    setLoadedOdbFile: noop,
-    setLastOdbDiagnostics: noop,
-    setLastOdbDiagnosticsMetadata: noop,
     ...over,
   };
 }

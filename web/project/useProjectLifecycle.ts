@@ -12,7 +12,6 @@ import { getDbSettings, setActiveProjectPath } from "@/settings/native";
 import { toast } from "@/shell/toast";
 
 import { openBrevixFile, projectSignature, saveBrevixFile } from "./brevix";
-import type { Stackup } from "@/project/stackup";
 
 import { useWorkspaceStore } from "./store";
 import type { PcbProject } from "./types";
@@ -27,15 +26,6 @@ export interface ProjectLifecycleInputs {
   currentSnapshotSignature: string | null;
   buildBrevixSnapshotInput: () => { project: PcbProject } | null;
   addLog: (message: string, level?: LogLevel) => void;
-  /** The page's ODB++ state, which an open or a clear resets beside the store's board. */
-  setOdbStackup: (stackup: Stackup | null) => void;
-  setLoadedOdbFile: (file: null) => void;
-  setLastOdbDiagnostics: (value: null) => void;
-  setLastOdbDiagnosticsMetadata: (value: null) => void;
-  /** Accepted for the page's convenience and never called: the lifecycle tracks no dirty flag
-   *  and asks for no confirmation. */
-  setIsProjectDirty?: (dirty: boolean) => void;
-  confirmDiscardUnsavedChanges?: () => boolean | Promise<boolean>;
 }
 
 export interface ProjectLifecycle {
@@ -164,17 +154,11 @@ export function useProjectLifecycle(inputs: ProjectLifecycleInputs): ProjectLife
     toast.error("Open project failed", { description: text });
   }, []);
 
-  /** Puts an opened project (or none, for a clear) into the store, and resets the page's ODB++
-   *  state to match: the project's stack-up, no archive, no diagnostics. */
+  /** Puts an opened project (or none, for a clear) into the store, the ODB++ side with it. */
   const loadIntoPage = useCallback((opened: { project: PcbProject; fileName: string } | null) => {
     const store = useWorkspaceStore.getState();
     if (opened) store.loadOpenedProject(opened.project, opened.fileName);
     else store.clearWorkspace();
-    const i = latest.current;
-    i.setOdbStackup(opened?.project.board.stackup ?? null);
-    i.setLoadedOdbFile(null);
-    i.setLastOdbDiagnostics(null);
-    i.setLastOdbDiagnosticsMetadata(null);
   }, []);
 
   const openProjectFromPath = useCallback(

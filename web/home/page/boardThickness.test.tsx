@@ -16,10 +16,16 @@ function useHomeBoardFile() {
     emnFile,
     setThickness: store.getState().setPreReadThickness,
     thicknessReadFor: store.getState().thicknessReadFor,
-    clearOdbState: noop,
+    clearDiagnosticsDialogData: noop,
     addLog: noop,
     resetProjectLifecycleState: async () => {},
   });
+}
+
+// A board arrives as an import of its board file, or with no board file as an opened project.
+function loadBoard(file: NamedTextFile | null) {
+  if (file) store.getState().loadImportedBoard({ project: createEmptyPcbProject(), fileName: file.name, files: { emnFile: file, empFile: null } });
+  else store.getState().loadOpenedProject(createEmptyPcbProject(), "board.brevix");
 }
 
 let reads = 0;
@@ -50,7 +56,7 @@ describe("the board thickness on a return to the home page", () => {
     ["an imported IDF board", boardFile("1.6"), "1.6"],
     ["an opened project", null, ""],
   ])("%s keeps the thickness the user set; a new board file is read", async (_, file, read) => {
-    store.getState().setEmnFile(file);
+    loadBoard(file);
     const first = renderHook(useHomeBoardFile);
     await waitFor(() => expect(store.getState().thickness).toBe(read));
     store.getState().setUserThicknessMm(2);
@@ -65,7 +71,7 @@ describe("the board thickness on a return to the home page", () => {
     expect(reads).toBe(readsBefore);
 
     const next = boardFile("0.8");
-    store.getState().setEmnFile(next);
+    loadBoard(next);
     await waitFor(() => expect(store.getState().thickness).toBe("0.8"));
   });
 });

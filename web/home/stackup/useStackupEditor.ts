@@ -1,10 +1,9 @@
 "use client";
 // The stack-up editor as the Home page mounts it: the menu handler that opens it, and the
-// dialog's inputs and Apply.
+// dialog's inputs (read from the store, each by its own selector) and Apply.
 import { useCallback, useMemo } from "react";
 
 import { useWorkspaceStore } from "@/project/store";
-import type { PcbProject } from "@/project/types";
 import type { Stackup } from "@/project/stackup";
 
 import { applyStackupResult } from "./applyStackup";
@@ -16,32 +15,30 @@ type LogLevel = "info" | "success" | "error";
 export interface StackupEditorInputs {
   open: boolean;
   setOpen: (open: boolean) => void;
-  pcbProject: PcbProject | null;
-  odbStackup: Stackup | null;
-  setOdbStackup: (stackup: Stackup) => void;
-  odbExplicitThicknessMm: number | null;
-  /** The store's thickness text. */
-  thickness: string;
   addLog: (message: string, level?: LogLevel) => void;
 }
 
 export function useStackupEditor(inputs: StackupEditorInputs): { onEditStackup: () => void; dialogProps: StackupEditorDialogProps } {
-  const { open, setOpen, pcbProject, odbStackup, setOdbStackup, odbExplicitThicknessMm, thickness, addLog } = inputs;
+  const { open, setOpen, addLog } = inputs;
+  const projectStackup = useWorkspaceStore((s) => s.pcbProject?.board.stackup);
+  const odbStackup = useWorkspaceStore((s) => s.odbStackup);
+  const odbExplicitThicknessMm = useWorkspaceStore((s) => s.odbExplicitThicknessMm);
+  const thickness = useWorkspaceStore((s) => s.thickness);
   const onEditStackup = useCallback(() => setOpen(true), [setOpen]);
   const onSave = useCallback(
-    (stackup: Stackup, pcbThicknessMm: number) => applyStackupResult(stackup, pcbThicknessMm, { store: useWorkspaceStore, setOdbStackup, addLog }),
-    [setOdbStackup, addLog],
+    (stackup: Stackup, pcbThicknessMm: number) => applyStackupResult(stackup, pcbThicknessMm, { store: useWorkspaceStore, addLog }),
+    [addLog],
   );
   const dialogProps = useMemo(
     (): StackupEditorDialogProps => ({
       open,
       onOpenChange: setOpen,
-      stackup: pcbProject?.board.stackup ?? odbStackup,
+      stackup: projectStackup ?? odbStackup,
       thicknessHintMm: leadingNumber(thickness),
       odbExplicitThicknessMm,
       onSave,
     }),
-    [open, setOpen, pcbProject?.board.stackup, odbStackup, thickness, odbExplicitThicknessMm, onSave],
+    [open, setOpen, projectStackup, odbStackup, thickness, odbExplicitThicknessMm, onSave],
   );
   return { onEditStackup, dialogProps };
 }
