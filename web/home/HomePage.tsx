@@ -9,7 +9,7 @@ import { useHomeExports } from "@/export/useHomeExports";
 import { useIdfImport } from "@/import/idf/useIdfImport";
 import { useOdbHome } from "@/import/odb/flow/useOdbHome";
 import { projectSignature } from "@/project/brevix";
-import { useWorkspaceStore } from "@/project/store";
+import { thicknessReadFor, useWorkspaceStore } from "@/project/store";
 import { useProjectLifecycle } from "@/project/useProjectLifecycle";
 import { AppShell } from "@/shell/AppShell";
 import type { AppMenubarProps } from "@/shell/AppMenubar";
@@ -82,7 +82,7 @@ export default function HomePage() {
     // The board file's thickness is read only for a board file the store has not read yet, so
     // coming back keeps what the user set.
     setThickness: setPreReadThickness,
-    thicknessReadFor: useWorkspaceStore.getState().thicknessReadFor,
+    thicknessReadFor: thicknessReadFor(useWorkspaceStore.getState()),
     clearDiagnosticsDialogData: odb.clearDiagnosticsDialogData,
     addLog,
     resetProjectLifecycleState: lifecycle.resetProjectLifecycleState,

@@ -10,7 +10,7 @@ import {
   selectResolvedComponents,
   selectSelectedInstances,
 } from "./selectors";
-import { createInitialWorkspaceFields, useWorkspaceStore, type OdbImportSide } from "./store";
+import { createInitialWorkspaceFields, thicknessReadFor, useWorkspaceStore, type OdbImportSide } from "./store";
 import type { ComponentInstance, PcbProject } from "./types";
 
 function instance(refDes: string, partId = "P"): ComponentInstance {
@@ -79,11 +79,10 @@ describe("a new board", () => {
   const archive = new File([], "job.tgz");
   const side: OdbImportSide = { archive, stackup: buildDefaultStackup(1.6), explicitThicknessMm: 1.6, diagnostics: { issues: [1] }, diagnosticsMetadata: { diagnosticsRunAt: 2 } };
   // The ODB++ side each verb leaves: an import's own, or none.
-  const noOdb = { loadedOdbFile: null, odbStackup: null, odbExplicitThicknessMm: null, lastOdbDiagnostics: null, lastOdbDiagnosticsMetadata: null };
+  const noOdb = { loadedOdbFile: null, odbStackup: null, lastOdbDiagnostics: null, lastOdbDiagnosticsMetadata: null };
   const odbOf = (s: typeof side) => ({
     loadedOdbFile: s.archive,
     odbStackup: s.stackup,
-    odbExplicitThicknessMm: s.explicitThicknessMm,
     lastOdbDiagnostics: s.diagnostics,
     lastOdbDiagnosticsMetadata: s.diagnosticsMetadata,
   });
@@ -107,7 +106,7 @@ describe("a new board", () => {
       ...noOdb,
       loadedOdbFile: oldArchive,
       odbStackup: oldStackup,
-      odbExplicitThicknessMm: 1.5,
+      thicknessOrigin: { from: "typed" },
       lastOdbDiagnostics: { issues: [] },
       lastOdbDiagnosticsMetadata: { diagnosticsRunAt: 1 },
     });
@@ -120,7 +119,7 @@ describe("a new board", () => {
     {
       name: "an IDF import stores its files and keeps the text and the view",
       act: () => store.getState().loadImportedBoard({ project: thick(1.6), fileName: "a.emn", files: { emnFile: emn, empFile: emp } }),
-      sets: { emnFile: emn, empFile: emp, thickness: "2", viewMode: "3d", importedFileName: "a.emn", boardMm: 1.6, ...noOdb },
+      sets: { emnFile: emn, empFile: emp, thickness: "2", viewMode: "3d", importedFileName: "a.emn", boardMm: 1.6, ...noOdb, thicknessOrigin: { from: "board-file", file: emn, read: false } },
     },
     {
       name: "an ODB++ import forgets the IDF pair and takes the archive's thickness and the 2D view",
@@ -133,27 +132,27 @@ describe("a new board", () => {
           viewMode: "2d",
           odb: side,
         }),
-      sets: { emnFile: null, empFile: null, thickness: "1.6", viewMode: "2d", importedFileName: "job.tgz", boardMm: 1.6, ...odbOf(side) },
+      sets: { emnFile: null, empFile: null, thickness: "1.6", viewMode: "2d", importedFileName: "job.tgz", boardMm: 1.6, ...odbOf(side), thicknessOrigin: { from: "archive", explicitMm: 1.6 } },
     },
     {
       name: "a re-read of the same archive keeps the files",
       act: () => store.getState().loadImportedBoard({ project: thick(0), fileName: "job.tgz", viewMode: "2d", odb: { ...side, explicitThicknessMm: null } }),
-      sets: { emnFile: oldEmn, empFile: null, thickness: "2", viewMode: "2d", importedFileName: "job.tgz", boardMm: 0, ...odbOf({ ...side, explicitThicknessMm: null }) },
+      sets: { emnFile: oldEmn, empFile: null, thickness: "2", viewMode: "2d", importedFileName: "job.tgz", boardMm: 0, ...odbOf({ ...side, explicitThicknessMm: null }), thicknessOrigin: { from: "archive", explicitMm: null } },
     },
     {
       name: "an open takes the project's thickness as text, its stack-up and the 2D view, and forgets the archive",
       act: () => store.getState().loadOpenedProject(projectWith(["R1"], (p) => ((p.board.thicknessMm = 1.6), (p.board.stackup = buildDefaultStackup(1.6)))), "b.emn"),
-      sets: { emnFile: null, empFile: null, thickness: "1.6", viewMode: "2d", importedFileName: "b.emn", boardMm: 1.6, ...noOdb, odbStackup: buildDefaultStackup(1.6) },
+      sets: { emnFile: null, empFile: null, thickness: "1.6", viewMode: "2d", importedFileName: "b.emn", boardMm: 1.6, ...noOdb, odbStackup: buildDefaultStackup(1.6), thicknessOrigin: { from: "project" } },
     },
     {
       name: "an open of a board without a thickness empties the text",
       act: () => store.getState().loadOpenedProject(thick(0), "b.emn"),
-      sets: { emnFile: null, empFile: null, thickness: "", viewMode: "2d", importedFileName: "b.emn", boardMm: 0, ...noOdb },
+      sets: { emnFile: null, empFile: null, thickness: "", viewMode: "2d", importedFileName: "b.emn", boardMm: 0, ...noOdb, thicknessOrigin: { from: "none" } },
     },
     {
       name: "a clear empties the board, the files and the text",
       act: () => store.getState().clearWorkspace(),
-      sets: { emnFile: null, empFile: null, thickness: "", viewMode: "2d", importedFileName: null, boardMm: undefined, ...noOdb },
+      sets: { emnFile: null, empFile: null, thickness: "", viewMode: "2d", importedFileName: null, boardMm: undefined, ...noOdb, thicknessOrigin: { from: "none" } },
     },
   ])("$name", ({ act, sets: { boardMm, ...sets } }) => {
     before();
@@ -211,6 +210,28 @@ describe("setUserThicknessMm", () => {
     expect(state.pcbProject!.parts).toBe(project.parts);
     expect(project.board.thicknessMm).toBe(0);
     expect(state).toMatchObject({ userThicknessMm: 0.8, thickness: "0.8", selectedRefDes: ["R1"] });
+  });
+});
+
+describe("the board file's thickness read", () => {
+  const emn = { name: "a.emn", text: async () => "" };
+  const imported = () => store.getState().loadImportedBoard({ project: projectWith(["R1"]), fileName: "a.emn", files: { emnFile: emn, empFile: null } });
+  it.each([
+    { name: "is applied once after the import", after: () => {}, reads: ["1.6", "0.8"], text: "1.6" },
+    { name: "leaves a value typed before it answers", after: () => store.getState().setUserThicknessMm(2), reads: ["1.6"], text: "2" },
+    { name: "leaves the text of an opened project, which has no board file", after: () => store.getState().loadOpenedProject(projectWith(["R1"]), "p.brevix"), reads: ["1.6"], text: "" },
+  ])("$name", ({ after, reads, text }) => {
+    imported();
+    after();
+    for (const read of reads) store.getState().setPreReadThickness(read);
+    expect(store.getState().thickness).toBe(text);
+  });
+
+  it("is due only while the text waits for it", () => {
+    imported();
+    expect(thicknessReadFor(store.getState())).toBeNull();
+    store.getState().setPreReadThickness("1.6");
+    expect(thicknessReadFor(store.getState())).toBe(emn);
   });
 });
 

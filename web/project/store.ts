@@ -49,12 +49,26 @@ export interface OdbImportSide {
   diagnosticsMetadata: object;
 }
 
+/**
+ * Where the store's thickness text came from: nothing yet; a board file, whose own thickness is
+ * read once after its import (`read` false until then); an ODB++ archive, with the thickness its
+ * text states explicitly when it does; an opened project; or the user. Each reader's order of
+ * precedence (`thickness.ts`) starts from the text, the typed value and the board's own.
+ */
+export type ThicknessOrigin =
+  | { from: "none" }
+  | { from: "board-file"; file: NamedTextFile; read: boolean }
+  | { from: "archive"; explicitMm: number | null }
+  | { from: "project" }
+  | { from: "typed" };
+
 export interface WorkspaceStoreFields {
   emnFile: NamedTextFile | null;
   empFile: NamedTextFile | null;
   isProcessing: boolean;
   progress: number;
   thickness: string;
+  thicknessOrigin: ThicknessOrigin;
   userThicknessMm: number | null;
   pcbProject: PcbProject | null;
   viewMode: ViewMode;
@@ -70,9 +84,6 @@ export interface WorkspaceStoreFields {
   /** Key of the last library sync of the open project: its file name, its instance count and
    *  the library revision. Kept here so a return to the home page does not match again. */
   lastLibrarySyncKey: string | null;
-  /** The board file whose thickness was last pre-read into `thickness`: a new mount of the home
-   *  page with the same file leaves the text alone. */
-  thicknessReadFor: NamedTextFile | null;
   /** Null for a project that has no file yet (just imported) and for an empty store. */
   projectFile: ProjectFileBinding | null;
   // The last ODB++ import's side (`OdbImportSide`), each null after an IDF import, a clear, and
@@ -80,7 +91,6 @@ export interface WorkspaceStoreFields {
   loadedOdbFile: File | null;
   /** The stack-up of the last ODB++ import, opened project or last Apply. */
   odbStackup: Stackup | null;
-  odbExplicitThicknessMm: number | null;
   lastOdbDiagnostics: object | null;
   lastOdbDiagnosticsMetadata: object | null;
   /** Long jobs running now (`runBusy`); `isProcessing` is true while any is. */
@@ -140,8 +150,9 @@ export interface WorkspaceStoreState extends WorkspaceStoreFields {
   setLibraryCount: (count: number | null) => void;
   noteLibraryChanged: () => void;
   setLastLibrarySyncKey: (key: string | null) => void;
-  /** The thickness pre-read of the board file: applied only when `emnFile` is another file than
-   *  the one read last, so a mere remount of the page never replaces the user's value. */
+  /** The thickness read from the board file of the last IDF import: applied once, and only
+   *  while the text still waits for it, so neither a remount of the page nor a late answer
+   *  replaces a value the user typed or another board brought. */
   setPreReadThickness: (text: string) => void;
   setProjectFile: (binding: ProjectFileBinding | null) => void;
 }
@@ -158,6 +169,7 @@ export function createInitialWorkspaceFields(): WorkspaceStoreFields {
     isProcessing: false,
     progress: 0,
     thickness: "",
+    thicknessOrigin: { from: "none" },
     userThicknessMm: null,
     pcbProject: null,
     viewMode: "2d",
@@ -169,11 +181,9 @@ export function createInitialWorkspaceFields(): WorkspaceStoreFields {
     libraryCount: null,
     libraryRevision: 0,
     lastLibrarySyncKey: null,
-    thicknessReadFor: null,
     projectFile: null,
     loadedOdbFile: null,
     odbStackup: null,
-    odbExplicitThicknessMm: null,
     lastOdbDiagnostics: null,
     lastOdbDiagnosticsMetadata: null,
     busyJobs: 0,
@@ -213,7 +223,6 @@ function odbSide(side: OdbImportSide | undefined, stackup: Stackup | null = null
   return {
     loadedOdbFile: side?.archive ?? null,
     odbStackup: side ? side.stackup : stackup,
-    odbExplicitThicknessMm: side?.explicitThicknessMm ?? null,
     lastOdbDiagnostics: side?.diagnostics ?? null,
     lastOdbDiagnosticsMetadata: side?.diagnosticsMetadata ?? null,
   };
@@ -228,8 +237,29 @@ function loadedProject(project: PcbProject | null, importedFileName: string | nu
     emnFile: null,
     empFile: null,
     thickness: !project || project.board.thicknessMm === 0 ? "" : String(project.board.thicknessMm),
+    thicknessOrigin: !project || project.board.thicknessMm === 0 ? { from: "none" } : { from: "project" },
     viewMode: "2d",
   };
+}
+
+/** The origin an import gives the text: the archive's (the text is then the archive's, or stays
+ *  when it states none); a board file's, read after the import; else as it was. */
+function importedThicknessOrigin(files: ImportedBoard["files"], odb: OdbImportSide | undefined): Partial<WorkspaceStoreFields> {
+  if (odb) return { thicknessOrigin: { from: "archive", explicitMm: odb.explicitThicknessMm } };
+  if (files?.emnFile) return { thicknessOrigin: { from: "board-file", file: files.emnFile, read: false } };
+  return {};
+}
+
+/** The board file whose thickness the text needs no read of: every file but the one it waits
+ *  for. The home page reads the current board file's thickness unless it is this one. */
+export function thicknessReadFor(state: Pick<WorkspaceStoreFields, "thicknessOrigin" | "emnFile">): NamedTextFile | null {
+  const origin = state.thicknessOrigin;
+  return origin.from === "board-file" && !origin.read ? null : state.emnFile;
+}
+
+/** The thickness the last ODB++ archive states in its own text, while the text is the archive's. */
+export function odbExplicitThicknessMm(state: Pick<WorkspaceStoreFields, "thicknessOrigin">): number | null {
+  return state.thicknessOrigin.from === "archive" ? state.thicknessOrigin.explicitMm : null;
 }
 
 /** The thickness an Apply of the stack-up editor sets: the given one, else the stack-up's total;
@@ -244,6 +274,7 @@ function typedThickness(value: number, project: PcbProject | null): Partial<Work
   return {
     userThicknessMm: value,
     thickness: String(value),
+    thicknessOrigin: { from: "typed" },
     pcbProject: project ? normalizePcbProject({ ...project, board: { ...project.board, thicknessMm: value } }) : null,
   };
 }
@@ -257,6 +288,7 @@ export const useWorkspaceStore = create<WorkspaceStoreState>()((set) => ({
       ...odbSide(odb),
       ...files,
       ...(thicknessText === undefined ? {} : { thickness: thicknessText }),
+      ...importedThicknessOrigin(files, odb),
       ...(viewMode === undefined ? {} : { viewMode }),
     }),
   loadOpenedProject: (project, fileName) => set(loadedProject(project, fileName)),
@@ -303,6 +335,10 @@ export const useWorkspaceStore = create<WorkspaceStoreState>()((set) => ({
   noteLibraryChanged: () => set((state) => ({ libraryRevision: state.libraryRevision + 1 })),
   setLastLibrarySyncKey: (lastLibrarySyncKey) => set({ lastLibrarySyncKey }),
   setPreReadThickness: (thickness) =>
-    set((state) => (state.thicknessReadFor === state.emnFile ? {} : { thickness, thicknessReadFor: state.emnFile })),
+    set((state) => {
+      const origin = state.thicknessOrigin;
+      if (origin.from !== "board-file" || origin.read || origin.file !== state.emnFile) return {};
+      return { thickness, thicknessOrigin: { ...origin, read: true } };
+    }),
   setProjectFile: (projectFile) => set({ projectFile }),
 }));

@@ -4,7 +4,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 
 import { useIdfImport } from "@/import/idf/useIdfImport";
 import { createEmptyPcbProject } from "@/project/create";
-import { createInitialWorkspaceFields, useWorkspaceStore, type NamedTextFile } from "@/project/store";
+import { createInitialWorkspaceFields, thicknessReadFor, useWorkspaceStore, type NamedTextFile } from "@/project/store";
 
 const store = useWorkspaceStore;
 const noop = () => {};
@@ -15,7 +15,7 @@ function useHomeBoardFile() {
   useIdfImport({
     emnFile,
     setThickness: store.getState().setPreReadThickness,
-    thicknessReadFor: store.getState().thicknessReadFor,
+    thicknessReadFor: thicknessReadFor(store.getState()),
     clearDiagnosticsDialogData: noop,
     addLog: noop,
     resetProjectLifecycleState: async () => {},
@@ -73,5 +73,29 @@ describe("the board thickness on a return to the home page", () => {
     const next = boardFile("0.8");
     loadBoard(next);
     await waitFor(() => expect(store.getState().thickness).toBe("0.8"));
+  });
+});
+
+describe("the thickness text once the board file has gone", () => {
+  const thick = (mm: number) => {
+    const project = createEmptyPcbProject();
+    project.board.thicknessMm = mm;
+    return project;
+  };
+  const archiveSide = { archive: new File([], "job.tgz"), stackup: null, explicitThicknessMm: 1.2, diagnostics: {}, diagnosticsMetadata: {} };
+  it.each([
+    { name: "an opened project keeps its own", next: () => store.getState().loadOpenedProject(thick(2), "b.brevix"), text: "2" },
+    {
+      name: "an ODB++ board keeps its archive's",
+      next: () => store.getState().loadImportedBoard({ project: thick(1.2), fileName: "job.tgz", files: { emnFile: null, empFile: null }, thicknessText: "1.2", odb: archiveSide }),
+      text: "1.2",
+    },
+  ])("$name, not the emptied text of the board file before it", async ({ next, text }) => {
+    loadBoard(boardFile("1.6"));
+    renderHook(useHomeBoardFile);
+    await waitFor(() => expect(store.getState().thickness).toBe("1.6"));
+    next();
+    await new Promise((r) => setTimeout(r, 50));
+    expect(store.getState().thickness).toBe(text);
   });
 });

@@ -3,7 +3,7 @@
 // dialog's inputs (read from the store, each by its own selector) and Apply.
 import { useCallback, useMemo } from "react";
 
-import { useWorkspaceStore } from "@/project/store";
+import { odbExplicitThicknessMm as explicitThicknessOf, useWorkspaceStore } from "@/project/store";
 import type { Stackup } from "@/project/stackup";
 
 import { applyStackupResult } from "./applyStackup";
@@ -22,7 +22,7 @@ export function useStackupEditor(inputs: StackupEditorInputs): { onEditStackup: 
   const { open, setOpen, addLog } = inputs;
   const projectStackup = useWorkspaceStore((s) => s.pcbProject?.board.stackup);
   const odbStackup = useWorkspaceStore((s) => s.odbStackup);
-  const odbExplicitThicknessMm = useWorkspaceStore((s) => s.odbExplicitThicknessMm);
+  const odbExplicitThicknessMm = useWorkspaceStore(explicitThicknessOf);
   const thickness = useWorkspaceStore((s) => s.thickness);
   const onEditStackup = useCallback(() => setOpen(true), [setOpen]);
   const onSave = useCallback(
