@@ -155,7 +155,6 @@ export function useHomeExports({ addLog, loadMaterials = () => getMaterials(null
           (await import("./odb/odbExportAction")).handleExportOdb({
             project: useWorkspaceStore.getState().pcbProject,
             loadedOdbFile,
-            // For a board without a stack-up of its own: the last import's or Apply's.
             odbStackup: useWorkspaceStore.getState().odbStackup,
             runBusy,
             setProgress,

@@ -10,7 +10,7 @@ import {
   selectResolvedComponents,
   selectSelectedInstances,
 } from "./selectors";
-import { createInitialWorkspaceFields, thicknessReadFor, useWorkspaceStore, type OdbImportSide } from "./store";
+import { createInitialWorkspaceFields, selectStackup, thicknessReadFor, useWorkspaceStore, type OdbImportSide } from "./store";
 import type { ComponentInstance, PcbProject } from "./types";
 
 function instance(refDes: string, partId = "P"): ComponentInstance {
@@ -77,12 +77,12 @@ describe("a new board", () => {
   const oldArchive = new File([], "old.tgz");
   const oldStackup = buildDefaultStackup(2);
   const archive = new File([], "job.tgz");
-  const side: OdbImportSide = { archive, stackup: buildDefaultStackup(1.6), explicitThicknessMm: 1.6, diagnostics: { issues: [1] }, diagnosticsMetadata: { diagnosticsRunAt: 2 } };
+  const side: OdbImportSide = { archive, explicitThicknessMm: 1.6, diagnostics: { issues: [1] }, diagnosticsMetadata: { diagnosticsRunAt: 2 } };
   // The ODB++ side each verb leaves: an import's own, or none.
   const noOdb = { loadedOdbFile: null, odbStackup: null, lastOdbDiagnostics: null, lastOdbDiagnosticsMetadata: null };
   const odbOf = (s: typeof side) => ({
     loadedOdbFile: s.archive,
-    odbStackup: s.stackup,
+    odbStackup: null,
     lastOdbDiagnostics: s.diagnostics,
     lastOdbDiagnosticsMetadata: s.diagnosticsMetadata,
   });
@@ -142,7 +142,7 @@ describe("a new board", () => {
     {
       name: "an open takes the project's thickness as text, its stack-up and the 2D view, and forgets the archive",
       act: () => store.getState().loadOpenedProject(projectWith(["R1"], (p) => ((p.board.thicknessMm = 1.6), (p.board.stackup = buildDefaultStackup(1.6)))), "b.emn"),
-      sets: { emnFile: null, empFile: null, thickness: "1.6", viewMode: "2d", importedFileName: "b.emn", boardMm: 1.6, ...noOdb, odbStackup: buildDefaultStackup(1.6), thicknessOrigin: { from: "project" } },
+      sets: { emnFile: null, empFile: null, thickness: "1.6", viewMode: "2d", importedFileName: "b.emn", boardMm: 1.6, ...noOdb, thicknessOrigin: { from: "project" } },
     },
     {
       name: "an open of a board without a thickness empties the text",
@@ -161,6 +161,8 @@ describe("a new board", () => {
     expect(state).toMatchObject({ ...fresh, ...untouched, ...sets });
     expect(state.pcbProject?.board.thicknessMm).toBe(boardMm);
     if (state.pcbProject) expect(state.pcbProject).toEqual(normalizePcbProject(state.pcbProject));
+    // A board shows its own stack-up, never one applied before it came.
+    expect(selectStackup(state)).toBe(state.pcbProject?.board.stackup ?? null);
   });
 
   it("a file name alone changes nothing else", () => {
@@ -284,7 +286,7 @@ describe("applyStackup", () => {
     const state = store.getState();
     expect(seen).toHaveLength(1);
     expect(state.pcbProject!.board.stackup).toBe(stackup);
-    expect(state.odbStackup).toBe(stackup);
+    expect(selectStackup(state)).toBe(stackup);
     expect(state.pcbProject!.board.thicknessMm).toBe(applied || 2);
     expect(state).toMatchObject({ userThicknessMm: applied || null, thickness: applied ? String(applied) : "2", selectedRefDes: ["R1"], primaryRefDes: "R1" });
   });

@@ -37,13 +37,12 @@ export interface ProjectFileBinding {
 
 /**
  * What an ODB++ import leaves beside its board: the archive, kept for the exports that read it
- * again (it never reaches the project file, which stores its path), the stack-up the archive
- * described, the thickness its text states, and the diagnostics the dialog shows. The
- * diagnostics keep the importer's own shape; the store only holds them.
+ * again (it never reaches the project file, which stores its path), the thickness its text
+ * states, and the diagnostics the dialog shows. (The stack-up the archive described is the
+ * board's own.) The diagnostics keep the importer's own shape; the store only holds them.
  */
 export interface OdbImportSide {
   archive: File;
-  stackup: Stackup | null;
   explicitThicknessMm: number | null;
   diagnostics: object;
   diagnosticsMetadata: object;
@@ -86,10 +85,10 @@ export interface WorkspaceStoreFields {
   lastLibrarySyncKey: string | null;
   /** Null for a project that has no file yet (just imported) and for an empty store. */
   projectFile: ProjectFileBinding | null;
-  // The last ODB++ import's side (`OdbImportSide`), each null after an IDF import, a clear, and
-  // (but the stack-up, which is then the opened project's) an open.
+  // The last ODB++ import's side (`OdbImportSide`), each null after an IDF import, an open and
+  // a clear.
   loadedOdbFile: File | null;
-  /** The stack-up of the last ODB++ import, opened project or last Apply. */
+  /** A stack-up applied while no board is open; any board brings its own (`selectStackup`). */
   odbStackup: Stackup | null;
   lastOdbDiagnostics: object | null;
   lastOdbDiagnosticsMetadata: object | null;
@@ -218,11 +217,11 @@ function boardReplacement(project: PcbProject | null, importedFileName: string |
   };
 }
 
-/** The ODB++ side's fields: an import's, or none (an opened project keeps its stack-up). */
-function odbSide(side: OdbImportSide | undefined, stackup: Stackup | null = null): Partial<WorkspaceStoreFields> {
+/** The ODB++ side's fields: an import's, or none. */
+function odbSide(side: OdbImportSide | undefined): Partial<WorkspaceStoreFields> {
   return {
     loadedOdbFile: side?.archive ?? null,
-    odbStackup: side ? side.stackup : stackup,
+    odbStackup: null,
     lastOdbDiagnostics: side?.diagnostics ?? null,
     lastOdbDiagnosticsMetadata: side?.diagnosticsMetadata ?? null,
   };
@@ -233,7 +232,7 @@ function odbSide(side: OdbImportSide | undefined, stackup: Stackup | null = null
 function loadedProject(project: PcbProject | null, importedFileName: string | null): Partial<WorkspaceStoreFields> {
   return {
     ...boardReplacement(project, importedFileName),
-    ...odbSide(undefined, project?.board.stackup ?? null),
+    ...odbSide(undefined),
     emnFile: null,
     empFile: null,
     thickness: !project || project.board.thicknessMm === 0 ? "" : String(project.board.thicknessMm),
@@ -260,6 +259,12 @@ export function thicknessReadFor(state: Pick<WorkspaceStoreFields, "thicknessOri
 /** The thickness the last ODB++ archive states in its own text, while the text is the archive's. */
 export function odbExplicitThicknessMm(state: Pick<WorkspaceStoreFields, "thicknessOrigin">): number | null {
   return state.thicknessOrigin.from === "archive" ? state.thicknessOrigin.explicitMm : null;
+}
+
+/** The board's stack-up, else one applied while no board was open: what the stack-up editor
+ *  opens on and the ODB++ export writes. */
+export function selectStackup(state: Pick<WorkspaceStoreFields, "pcbProject" | "odbStackup">): Stackup | null {
+  return state.pcbProject?.board.stackup ?? state.odbStackup;
 }
 
 /** The thickness an Apply of the stack-up editor sets: the given one, else the stack-up's total;
@@ -303,7 +308,7 @@ export const useWorkspaceStore = create<WorkspaceStoreState>()((set) => ({
       // which the applied thickness then sets again.
       const edited: Partial<WorkspaceStoreFields> = project ? projectReplacement(state, { ...project, board: { ...project.board, stackup } }) : {};
       const thickness = applied > 0 ? typedThickness(applied, edited.pcbProject ?? null) : {};
-      return { ...edited, odbStackup: stackup, ...thickness };
+      return { ...edited, odbStackup: project ? null : stackup, ...thickness };
     });
     return applied;
   },

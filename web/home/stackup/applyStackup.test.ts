@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
 import { createEmptyPcbProject } from "@/project/create";
-import { createInitialWorkspaceFields, useWorkspaceStore } from "@/project/store";
+import { createInitialWorkspaceFields, selectStackup, useWorkspaceStore } from "@/project/store";
 import { buildDefaultStackup, type Stackup } from "@/project/stackup";
 
 import { applyStackupResult } from "./applyStackup";
@@ -28,7 +28,7 @@ describe("the page's Apply of the stack-up editor", () => {
     expect(state.pcbProject?.board.stackup).toEqual(stackup);
     expect(state.pcbProject?.board.thicknessMm).toBe(1.2);
     expect([state.userThicknessMm, state.thickness]).toEqual([1.2, "1.2"]);
-    expect(state.odbStackup).toBe(stackup);
+    expect(selectStackup(state)).toBe(stackup);
     expect(addLog).toHaveBeenCalledWith("[Stackup] Manual stackup saved (2 layers, PCB=1.2000 mm, Calc=1.2000 mm).", "success");
   });
 
@@ -39,7 +39,7 @@ describe("the page's Apply of the stack-up editor", () => {
     const state = useWorkspaceStore.getState();
     expect(state.pcbProject).toBeNull();
     expect([state.userThicknessMm, state.thickness]).toEqual([0.75, "0.75"]);
-    expect(state.odbStackup).toBe(stackup);
+    expect(selectStackup(state)).toBe(stackup);
   });
 
   it("logs a dash for a missing total and leaves the thickness alone when nothing is positive", () => {

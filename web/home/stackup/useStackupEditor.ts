@@ -3,7 +3,7 @@
 // dialog's inputs (read from the store, each by its own selector) and Apply.
 import { useCallback, useMemo } from "react";
 
-import { odbExplicitThicknessMm as explicitThicknessOf, useWorkspaceStore } from "@/project/store";
+import { odbExplicitThicknessMm as explicitThicknessOf, selectStackup, useWorkspaceStore } from "@/project/store";
 import type { Stackup } from "@/project/stackup";
 
 import { applyStackupResult } from "./applyStackup";
@@ -20,8 +20,7 @@ export interface StackupEditorInputs {
 
 export function useStackupEditor(inputs: StackupEditorInputs): { onEditStackup: () => void; dialogProps: StackupEditorDialogProps } {
   const { open, setOpen, addLog } = inputs;
-  const projectStackup = useWorkspaceStore((s) => s.pcbProject?.board.stackup);
-  const odbStackup = useWorkspaceStore((s) => s.odbStackup);
+  const stackup = useWorkspaceStore(selectStackup);
   const odbExplicitThicknessMm = useWorkspaceStore(explicitThicknessOf);
   const thickness = useWorkspaceStore((s) => s.thickness);
   const onEditStackup = useCallback(() => setOpen(true), [setOpen]);
@@ -33,12 +32,12 @@ export function useStackupEditor(inputs: StackupEditorInputs): { onEditStackup: 
     (): StackupEditorDialogProps => ({
       open,
       onOpenChange: setOpen,
-      stackup: projectStackup ?? odbStackup,
+      stackup,
       thicknessHintMm: leadingNumber(thickness),
       odbExplicitThicknessMm,
       onSave,
     }),
-    [open, setOpen, projectStackup, odbStackup, thickness, odbExplicitThicknessMm, onSave],
+    [open, setOpen, stackup, thickness, odbExplicitThicknessMm, onSave],
   );
   return { onEditStackup, dialogProps };
 }

@@ -124,7 +124,6 @@ async function importArchive(file: File, clear: boolean, mode: OdbRotationMode, 
   const unit = debug?.detectedUnit === "INCH" || debug?.detectedUnit === "MM" ? debug.detectedUnit : undefined;
   let project = buildProjectFromOdbPreview(result, unit);
   markOdbImport("project-built");
-  const stackup = project.board.stackup ?? null;
   project.metadata.sourceFileName = file.name;
   project.metadata.odbSourceFileName = file.name;
   const filePath = (file as File & { path?: unknown }).path;
@@ -207,7 +206,7 @@ async function importArchive(file: File, clear: boolean, mode: OdbRotationMode, 
     files: clear ? { emnFile: null, empFile: null } : undefined,
     thicknessText: positive(thickness) ? String(thickness) : undefined,
     viewMode: "2d",
-    odb: { archive: file, stackup, explicitThicknessMm, diagnostics, diagnosticsMetadata: metadata },
+    odb: { archive: file, explicitThicknessMm, diagnostics, diagnosticsMetadata: metadata },
   });
   markOdbImport("store-set");
   if (result.components.length === 0) {
