@@ -23,8 +23,8 @@ const AboutDialog = lazyDialog(() => import("./AboutDialog").then((m) => m.About
 
 const triggerClass =
   "flex h-6 items-center rounded-md px-2 text-[13px] leading-none text-foreground/90 outline-none select-none transition-colors hover:bg-accent hover:text-accent-foreground focus-visible:bg-accent data-popup-open:bg-accent data-popup-open:text-accent-foreground";
-const popupClass =
-  "w-[180px] origin-[var(--transform-origin)] rounded-md border bg-popover p-1 text-popover-foreground shadow-lg outline-none transition-[opacity,scale] duration-100 data-ending-style:scale-[0.98] data-ending-style:opacity-0 data-starting-style:scale-[0.98] data-starting-style:opacity-0";
+// No open or close transition: a menu shows whole in the frame after the press, as a native one.
+const popupClass = "w-[180px] rounded-md border bg-popover p-1 text-popover-foreground shadow-lg outline-none";
 const itemClass =
   "flex min-h-7 cursor-default items-center rounded-sm px-1.5 py-1 text-xs leading-4 outline-none select-none data-highlighted:bg-accent data-highlighted:text-accent-foreground data-disabled:pointer-events-none data-disabled:opacity-50";
 
@@ -76,7 +76,9 @@ export function AppMenubar(props: AppMenubarProps) {
         {MENUS.map((menu) => (
           <Menu.Root key={menu.title}>
             <Menu.Trigger className={triggerClass}>{menu.title}</Menu.Trigger>
-            <Menu.Portal>
+            {/* Kept mounted while closed, so opening changes attributes instead of building the
+                popup and its focus and dismiss machinery on the press. */}
+            <Menu.Portal keepMounted>
               <Menu.Positioner className="z-50 outline-none" side="bottom" align="start" sideOffset={8} alignOffset={-4}>
                 <Menu.Popup className={popupClass}>
                   {menu.entries.map((entry, index) =>
