@@ -97,6 +97,8 @@ export function Board2DView(props: Board2DViewProps) {
   /** Whether the pending frame may be a gesture frame (every request since the last was one). */
   const gestureFrameRef = useRef(true);
   const settleRef = useRef<ReturnType<typeof setTimeout> | null>(null);
+  /** The view and size of the last full draw while the canvas still shows it (no gesture frame since). */
+  const shownRef = useRef<{ view: CanvasViewState; size: CanvasSize } | null>(null);
   const [size, setSize] = useState<CanvasSize | null>(null);
   const sizeRef = useRef<CanvasSize | null>(null);
   sizeRef.current = size;
@@ -139,7 +141,10 @@ export function Board2DView(props: Board2DViewProps) {
     if (!canvas || !current) return;
     const ctx = boardContext(canvas);
     invalidateGestureCache(gestureCache);
-    if (ctx) drawBoard(ctx, sceneRef.current, viewRef.current, current, caches);
+    shownRef.current = null;
+    if (!ctx) return;
+    drawBoard(ctx, sceneRef.current, viewRef.current, current, caches);
+    shownRef.current = { view: viewRef.current, size: current };
   }, [caches, gestureCache]);
 
   const drawGesture = useCallback(() => {
@@ -147,7 +152,10 @@ export function Board2DView(props: Board2DViewProps) {
     const current = sizeRef.current;
     if (!canvas || !current) return;
     const ctx = boardContext(canvas);
-    if (ctx) drawGestureFrame(ctx, sceneRef.current, viewRef.current, current, gestureCache);
+    // The canvas shows the last full frame only while its size is the one it was drawn at.
+    const shown = shownRef.current && shownRef.current.size === current ? shownRef.current.view : null;
+    shownRef.current = null;
+    if (ctx) drawGestureFrame(ctx, sceneRef.current, viewRef.current, current, gestureCache, undefined, shown);
   }, [gestureCache]);
 
   /**
