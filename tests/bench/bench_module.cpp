@@ -238,7 +238,10 @@ const std::string kListScrollP95 = with_pick(kListScrollFrames, kP95);
 
 // Closes whatever menu or dialog is open, as Escape does, and waits until it has gone.
 const char* const kCloseMenus = R"JS(
-      for (var i = 0; i < 40 && document.querySelector('[role="menu"], [role="dialog"], [role="alertdialog"]'); i++) {
+      var shown = function () {
+        return Array.from(document.querySelectorAll('[role="menu"], [role="dialog"], [role="alertdialog"]')).some(function (e) { return e.getClientRects().length > 0; });
+      };
+      for (var i = 0; i < 40 && shown(); i++) {
         (document.activeElement || document.body).dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true, cancelable: true }));
         await bench.sleep(50);
       }
@@ -432,9 +435,10 @@ const char* kPageHelpers = R"JS(
       el.dispatchEvent(new MouseEvent("mouseup", o));
       el.dispatchEvent(new MouseEvent("click", o));
     },
+    // A menu title or a shown menu's item (closed menus stay in the page, hidden).
     menuItem: function (label) {
       return Array.from(document.querySelectorAll('[role="menuitem"]')).find(function (e) {
-        return e.textContent.trim() === label;
+        return e.textContent.trim() === label && e.getClientRects().length > 0;
       });
     },
     // Opens the menu `title` and clicks its item `label`; waits for the page to be ready for it.

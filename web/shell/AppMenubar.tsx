@@ -4,7 +4,7 @@
 import { Menu } from "@base-ui/react/menu";
 import { Menubar } from "@base-ui/react/menubar";
 import { usePathname, useRouter } from "next/navigation";
-import { useEffect, useState } from "react";
+import { memo, useCallback, useEffect, useRef, useState } from "react";
 
 import { isDesktopHost } from "./bridge";
 import { EDITION } from "./edition";
@@ -68,39 +68,18 @@ export function AppMenubar(props: AppMenubarProps) {
         return;
     }
   };
+  // The menus re-render only when an item's enabled state or Clear's handler changes: a page
+  // renders its frame on every change of its own (a selection, a keystroke in a field), and the
+  // menus' own tree is the largest part of it. A choice runs with the props of the last render.
+  const choose = useRef(onChoose);
+  choose.current = onChoose;
+  const chooseLatest = useCallback((entry: MenuEntry & { kind: "item" }) => choose.current(entry), []);
+  const enabled = MENUS.map((menu) => menu.entries.map((e) => (e.kind === "item" && isItemEnabled(e, ctx) ? "1" : "0")).join("")).join("|");
 
   return (
     <header className="flex h-8 shrink-0 items-center gap-1 border-t border-b border-t-black bg-background pl-2 select-none">
       <img src="/logo.svg" alt={`${EDITION.productName} logo`} width={20} height={20} className="size-5 shrink-0 dark:invert" />
-      <Menubar className="ml-1 flex items-center gap-0.5">
-        {MENUS.map((menu) => (
-          <Menu.Root key={menu.title}>
-            <Menu.Trigger className={triggerClass}>{menu.title}</Menu.Trigger>
-            {/* Kept mounted while closed, so opening changes attributes instead of building the
-                popup and its focus and dismiss machinery on the press. */}
-            <Menu.Portal keepMounted>
-              <Menu.Positioner className="z-50 outline-none" side="bottom" align="start" sideOffset={8} alignOffset={-4}>
-                <Menu.Popup className={popupClass}>
-                  {menu.entries.map((entry, index) =>
-                    entry.kind === "separator" ? (
-                      <Menu.Separator key={`separator-${index}`} className="-mx-1 my-1 h-px bg-border" />
-                    ) : (
-                      <Menu.Item
-                        key={entry.label}
-                        className={itemClass}
-                        disabled={!isItemEnabled(entry, ctx)}
-                        onClick={entry.action.kind === "clear" ? props.onNew : () => onChoose(entry)}
-                      >
-                        {entry.label}
-                      </Menu.Item>
-                    ),
-                  )}
-                </Menu.Popup>
-              </Menu.Positioner>
-            </Menu.Portal>
-          </Menu.Root>
-        ))}
-      </Menubar>
+      <Menus enabled={enabled} onChoose={chooseLatest} onNew={props.onNew} />
       {isDesktop ? <WindowDragRegion onToggleMaximized={() => void windowState.toggleMaximized()} /> : <div className="flex-1" />}
       <div className="flex shrink-0 items-center gap-0.5 pr-1">
         <ThemeToggle />
@@ -111,3 +90,45 @@ export function AppMenubar(props: AppMenubarProps) {
     </header>
   );
 }
+
+interface MenusProps {
+  /** Per menu, "1" or "0" for each entry in order, menus joined by "|". */
+  enabled: string;
+  onChoose: (entry: MenuEntry & { kind: "item" }) => void;
+  onNew?: () => void;
+}
+
+const Menus = memo(function Menus({ enabled, onChoose, onNew }: MenusProps) {
+  return (
+    <Menubar className="ml-1 flex items-center gap-0.5">
+      {MENUS.map((menu, menuIndex) => {
+        const flags = enabled.split("|")[menuIndex] ?? "";
+        return (
+          <Menu.Root key={menu.title}>
+            <Menu.Trigger className={triggerClass}>{menu.title}</Menu.Trigger>
+            <Menu.Portal>
+              <Menu.Positioner className="z-50 outline-none" side="bottom" align="start" sideOffset={8} alignOffset={-4}>
+                <Menu.Popup className={popupClass}>
+                  {menu.entries.map((entry, index) =>
+                    entry.kind === "separator" ? (
+                      <Menu.Separator key={`separator-${index}`} className="-mx-1 my-1 h-px bg-border" />
+                    ) : (
+                      <Menu.Item
+                        key={entry.label}
+                        className={itemClass}
+                        disabled={flags[index] !== "1"}
+                        onClick={entry.action.kind === "clear" ? onNew : () => onChoose(entry)}
+                      >
+                        {entry.label}
+                      </Menu.Item>
+                    ),
+                  )}
+                </Menu.Popup>
+              </Menu.Positioner>
+            </Menu.Portal>
+          </Menu.Root>
+        );
+      })}
+    </Menubar>
+  );
+});
