@@ -435,7 +435,7 @@ const char* kPageHelpers = R"JS(
       el.dispatchEvent(new MouseEvent("mouseup", o));
       el.dispatchEvent(new MouseEvent("click", o));
     },
-    // A menu title or a shown menu's item (closed menus stay in the page, hidden).
+    // A menu title or a shown menu's item (a closing menu may still be in the page, hidden).
     menuItem: function (label) {
       return Array.from(document.querySelectorAll('[role="menuitem"]')).find(function (e) {
         return e.textContent.trim() === label && e.getClientRects().length > 0;
