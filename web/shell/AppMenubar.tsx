@@ -28,6 +28,48 @@ const popupClass = "w-[180px] rounded-md border bg-popover p-1 text-popover-fore
 const itemClass =
   "flex min-h-7 cursor-default items-center rounded-sm px-1.5 py-1 text-xs leading-4 outline-none select-none data-highlighted:bg-accent data-highlighted:text-accent-foreground data-disabled:pointer-events-none data-disabled:opacity-50";
 
+interface MenusProps {
+  /** Per menu, "1" or "0" for each entry in order, menus joined by "|". */
+  enabled: string;
+  onChoose: (entry: MenuEntry & { kind: "item" }) => void;
+  onNew?: () => void;
+}
+
+const Menus = memo(function Menus({ enabled, onChoose, onNew }: MenusProps) {
+  return (
+    <Menubar className="ml-1 flex items-center gap-0.5">
+      {MENUS.map((menu, menuIndex) => {
+        const flags = enabled.split("|")[menuIndex] ?? "";
+        return (
+          <Menu.Root key={menu.title}>
+            <Menu.Trigger className={triggerClass}>{menu.title}</Menu.Trigger>
+            <Menu.Portal>
+              <Menu.Positioner className="z-50 outline-none" side="bottom" align="start" sideOffset={8} alignOffset={-4}>
+                <Menu.Popup className={popupClass}>
+                  {menu.entries.map((entry, index) =>
+                    entry.kind === "separator" ? (
+                      <Menu.Separator key={`separator-${index}`} className="-mx-1 my-1 h-px bg-border" />
+                    ) : (
+                      <Menu.Item
+                        key={entry.label}
+                        className={itemClass}
+                        disabled={flags[index] !== "1"}
+                        onClick={entry.action.kind === "clear" ? onNew : () => onChoose(entry)}
+                      >
+                        {entry.label}
+                      </Menu.Item>
+                    ),
+                  )}
+                </Menu.Popup>
+              </Menu.Positioner>
+            </Menu.Portal>
+          </Menu.Root>
+        );
+      })}
+    </Menubar>
+  );
+});
+
 export function AppMenubar(props: AppMenubarProps) {
   const router = useRouter();
   const pathname = usePathname() ?? "/";
@@ -90,45 +132,3 @@ export function AppMenubar(props: AppMenubarProps) {
     </header>
   );
 }
-
-interface MenusProps {
-  /** Per menu, "1" or "0" for each entry in order, menus joined by "|". */
-  enabled: string;
-  onChoose: (entry: MenuEntry & { kind: "item" }) => void;
-  onNew?: () => void;
-}
-
-const Menus = memo(function Menus({ enabled, onChoose, onNew }: MenusProps) {
-  return (
-    <Menubar className="ml-1 flex items-center gap-0.5">
-      {MENUS.map((menu, menuIndex) => {
-        const flags = enabled.split("|")[menuIndex] ?? "";
-        return (
-          <Menu.Root key={menu.title}>
-            <Menu.Trigger className={triggerClass}>{menu.title}</Menu.Trigger>
-            <Menu.Portal>
-              <Menu.Positioner className="z-50 outline-none" side="bottom" align="start" sideOffset={8} alignOffset={-4}>
-                <Menu.Popup className={popupClass}>
-                  {menu.entries.map((entry, index) =>
-                    entry.kind === "separator" ? (
-                      <Menu.Separator key={`separator-${index}`} className="-mx-1 my-1 h-px bg-border" />
-                    ) : (
-                      <Menu.Item
-                        key={entry.label}
-                        className={itemClass}
-                        disabled={flags[index] !== "1"}
-                        onClick={entry.action.kind === "clear" ? onNew : () => onChoose(entry)}
-                      >
-                        {entry.label}
-                      </Menu.Item>
-                    ),
-                  )}
-                </Menu.Popup>
-              </Menu.Positioner>
-            </Menu.Portal>
-          </Menu.Root>
-        );
-      })}
-    </Menubar>
-  );
-});
