@@ -87,6 +87,9 @@ if [ -n "${BENCH_BASELINE:-}" ]; then
     paired desktop-input-2d-wheel-bench10k-baseline-vs-floor desktop-input-2d-wheel-bench10k-baseline desktop-floor-canvas-wheel ratio x 1.5
     paired desktop-input-2d-pan-bench10k-baseline-vs-floor desktop-input-2d-pan-bench10k-baseline desktop-floor-canvas-drag ratio x 1.5
 fi
+# Typing then clicking the next field at once on the imported board ("desktop-input-typing-
+# misplaced-bench10k") prints how many characters did not land in the field they were typed into:
+# 0 is right.
 # While orbiting, a frame at least every 100 ms, and none long after the pointer stops.
 echo "target desktop-input-3d-orbit-bench10k-longest-frame-gap 0.1 s" >>"$records"
 echo "target desktop-input-3d-orbit-bench10k-after-stop 0.1 s" >>"$records"

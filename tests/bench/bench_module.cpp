@@ -307,6 +307,40 @@ const char* const k2dPanProbe = R"JS(
       var probe = { mode: "drag", at: mid, drag: [24, 12], region: [mid[0] - 200, mid[1] - 150, 400, 300], tail: ["button", "2"] };
     )JS";
 
+// Typing then clicking the next field at once, as a user does: "0.125" into the selected
+// component's power, then a click into its height and "1.5". The figure is how many characters
+// did not land in the field they were typed into (0 when both fields read as typed).
+const char* const kTypingProbe = R"JS(
+      var field = function (label) {
+        var l = Array.from(document.querySelectorAll('[aria-label="Component properties"] label')).find(function (e) { return e.textContent.startsWith(label); });
+        return l && document.getElementById(l.htmlFor);
+      };
+      var setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+      var clear = function (input) { setValue.call(input, ""); input.dispatchEvent(new Event("input", { bubbles: true })); };
+      var power = field("Power Dissipation (W)"), height = field("Height (mm)");
+      clear(power); clear(height);
+      document.activeElement && document.activeElement.blur();
+      // The panel scrolls: both fields in sight, one under the other.
+      power.scrollIntoView({ block: "start" });
+      await bench.sleep(500);
+      var probe = { mode: "type", at: bench.centre(power), text: "0.125", to: bench.centre(height), then: "1.5" };
+    )JS";
+const char* const kTypingCheck = R"JS(
+      await bench.sleep(1500);
+      var field = function (label) {
+        var l = Array.from(document.querySelectorAll('[aria-label="Component properties"] label')).find(function (e) { return e.textContent.startsWith(label); });
+        return document.getElementById(l.htmlFor).value;
+      };
+      var misplaced = function (got, want) {
+        var same = 0;
+        while (same < got.length && same < want.length && got[same] === want[same]) same++;
+        return Math.max(got.length, want.length) - same;
+      };
+      var power = field("Power Dissipation (W)"), height = field("Height (mm)");
+      if (power !== "0.125" || height !== "1.5") console.log("typing row: power " + JSON.stringify(power) + ", height " + JSON.stringify(height));
+      return misplaced(power, "0.125") + misplaced(height, "1.5");
+    )JS";
+
 // Back to the 2D tab from the 3D view (shown by script first and given time to draw): the region
 // is the view's centre.
 const char* const kTabProbe = R"JS(
@@ -383,6 +417,7 @@ const Scenario kScenarios[] = {
     {"desktop-input-dialog-bench10k", "s", 0, From::Action, nullptr, kStackupDialogProbe, "", nullptr, 3, kCloseMenus},
     {"desktop-input-list-row-bench10k", "s", 0, From::Action, nullptr, kListRowProbe, "", nullptr, 3, "await bench.sleep(300);"},
     {"desktop-input-property-edit-bench10k", "s", 0, From::Action, nullptr, kPropertyEditProbe, "", nullptr, 3, kBlur},
+    {"desktop-input-typing-misplaced-bench10k", "chars", 0, From::Action, nullptr, kTypingProbe, "", nullptr, 3, kTypingCheck},
     {"desktop-input-2d-wheel-bench10k", "s", 0, From::Action, nullptr, k2dWheelProbe, "", nullptr, 3, "await bench.sleep(500);"},
     {"desktop-input-2d-pan-bench10k", "s", 0, From::Action, nullptr, k2dPanProbe, "", nullptr, 3, "await bench.sleep(500);"},
     {"desktop-input-tab-2d-bench10k", "s", 0, From::Action, nullptr, kTabProbe, "", nullptr, 3, "await bench.sleep(300);"},
@@ -610,9 +645,14 @@ std::vector<std::string> probe_args(const Json& p) {
         return p.contains(key) && p[key].is_array() && p[key].size() == size &&
                std::all_of(p[key].begin(), p[key].end(), [](const Json& v) { return v.is_number(); });
     };
-    if (!p.is_object() || !p.contains("mode") || !p["mode"].is_string() || !numbers("at", 2) || !numbers("region", 4)) return {};
     const auto [ox, oy] = tobrisk::bench::screen_origin(GTK_WIDGET(view()));
     const auto px = [](const Json& v, int offset) { return std::to_string(static_cast<int>(std::lround(v.get<double>())) + offset); };
+    // "type": a click and a text, then another click and text ({ at, text, to, then }).
+    if (p.is_object() && p.value("mode", "") == "type" && numbers("at", 2) && numbers("to", 2) && p.contains("text") &&
+        p["text"].is_string() && p.contains("then") && p["then"].is_string())
+        return {"type", px(p["at"][0], ox), px(p["at"][1], oy), p["text"].get<std::string>(),
+                px(p["to"][0], ox), px(p["to"][1], oy), p["then"].get<std::string>()};
+    if (!p.is_object() || !p.contains("mode") || !p["mode"].is_string() || !numbers("at", 2) || !numbers("region", 4)) return {};
     std::vector<std::string> args{p["mode"].get<std::string>(), px(p["at"][0], ox), px(p["at"][1], oy)};
     if (numbers("drag", 2)) args.insert(args.end(), {px(p["drag"][0], 0), px(p["drag"][1], 0)});
     const Json& region = p["region"];
@@ -647,7 +687,9 @@ void input_repeat(const Scenario& s, int left, Next next) {
     js(helpers + s.action + "\nreturn probe;", [&s, left, next, helpers](std::optional<Json> r, std::string error) {
         const std::vector<std::string> args = r ? probe_args(*r) : std::vector<std::string>{};
         const auto undo = [&s, left, next, helpers] {
-            js(helpers + (s.after ? s.after : ""), [&s, left, next](std::optional<Json>, std::string) {
+            // An `after` that answers a number gives the row's figure (a typing row's misplaced characters).
+            js(helpers + (s.after ? s.after : ""), [&s, left, next](std::optional<Json> answer, std::string) {
+                if (answer && answer->is_number()) record(s.name, answer->get<double>(), "chars");
                 after_ms(200, [&s, left, next] { input_repeat(s, left - 1, next); });
             });
         };
@@ -657,8 +699,10 @@ void input_repeat(const Scenario& s, int left, Next next) {
             undo();
             return;
         }
-        tobrisk::bench::run_input_probe(args, [&s, undo](std::string out) {
-            report_probe(s, out);
+        const bool typing = args.front() == "type";
+        tobrisk::bench::run_input_probe(args, [&s, undo, typing](std::string out) {
+            if (!typing) report_probe(s, out);
+            else if (out.empty()) std::printf("bench-module: %s: the probe could not type\n", s.name);
             std::fflush(stdout);
             undo();
         });

@@ -13,6 +13,10 @@
 //       drags with button 1 for 1.5 s, 3 px every 16 ms, then holds the pointer still for 2 s
 //       before releasing; prints "<longest gap between changed frames during the drag, ms>
 //       <frames changed during the drag> <ms from the pointer's last move to the last change>".
+//   input-latency type X1 Y1 TEXT1 X2 Y2 TEXT2
+//       clicks at X1,Y1 and types TEXT1 fast, then at once clicks at X2,Y2 and types
+//       TEXT2, as a user moves from one field to the next; prints the milliseconds it took to send
+//       (the page is read afterwards for where the characters landed).
 // Prints "timeout" (exit 1) when nothing changed within 10 s.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -142,6 +146,40 @@ int drag(Display* d, int argc, char** argv) {
     return print_ms(ms);
 }
 
+void click_at(Display* d, int x, int y) {
+    XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XSync(d, False);
+}
+
+// Types `text` (letters, digits, '.', '-') through the keyboard, a key every 15 ms (a fast
+// typist's pace is 60 to 100 ms), so each event carries a time of its own.
+bool type_text(Display* d, const std::string& text) {
+    for (const char c : text) {
+        sleep_ms(15);
+        const std::string name = c == '.' ? "period" : c == '-' ? "minus" : std::string(1, c);
+        const KeyCode k = XKeysymToKeycode(d, XStringToKeysym(name.c_str()));
+        if (k == 0) return false;
+        XTestFakeKeyEvent(d, k, True, CurrentTime);
+        XTestFakeKeyEvent(d, k, False, CurrentTime);
+        XSync(d, False);
+    }
+    sleep_ms(15);
+    return true;
+}
+
+int type_fields(Display* d, int argc, char** argv) {
+    if (argc < 8) return 2;
+    const double t0 = now_ms();
+    click_at(d, arg_int(argv, 2), arg_int(argv, 3));
+    sleep_ms(300);  // the first field has taken the focus before the typing starts
+    if (!type_text(d, argv[4])) return 2;
+    click_at(d, arg_int(argv, 5), arg_int(argv, 6));
+    if (!type_text(d, argv[7])) return 2;
+    return print_ms(now_ms() - t0);
+}
+
 int orbit(Display* d, int argc, char** argv) {
     if (argc < 8) return 2;
     const int x = arg_int(argv, 2), y = arg_int(argv, 3);
@@ -205,6 +243,7 @@ int main(int argc, char** argv) {
     if (mode == "press") rc = press(d, argc, argv);
     else if (mode == "drag") rc = drag(d, argc, argv);
     else if (mode == "orbit") rc = orbit(d, argc, argv);
+    else if (mode == "type") rc = type_fields(d, argc, argv);
     if (rc == 2) std::fprintf(stderr, "input-latency: bad arguments (see the file's head)\n");
     XCloseDisplay(d);
     return rc;
