@@ -19,10 +19,11 @@ PROGRAM_PACKAGES=(
   nodejs npm
 )
 # What the tests add: GoogleTest, the test host's HTTP server, the test servers' TLS, the desktop
-# under Xvfb, the browser of the end-to-end tests and the independent readers of the outputs.
+# under Xvfb (XTest for the input-latency probe), the browser of the end-to-end tests and the
+# independent readers of the outputs.
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev
-  xvfb xauth openbox xdotool x11-utils imagemagick chromium
+  xvfb xauth openbox xdotool x11-utils libxtst-dev imagemagick chromium
   kicad libreoffice-calc-nogui libxml2-utils
   # Independent readers of the archives the program reads and writes (zipfile and tarfile, unzip -t).
   python3 unzip

@@ -13,6 +13,10 @@
 # web/export/layerMap is exported from the menu after that board's import. BENCH_BASELINE names
 # another build of the program run in turns with ours (tests/bench/desktop_bench.sh); each of its
 # figures is then also printed as the ratio of ours to it.
+# The input rows ("desktop-input-...") time real X input to the first changed pixel of what must
+# change; each is printed beside its floor of the same run (a button showing a 250 x 200 panel
+# for menus, dialogs, tabs, the list and the panel; a canvas of 10,000 rectangles redrawn on each
+# step for the 2D view's wheel and drag steps) and as its ratio to it.
 . "$(dirname "${BASH_SOURCE[0]}")/lib/bench-lib.sh"
 records="$(mktemp /tmp/tobrisk-desktop-bench.XXXXXX)"
 odb="$(mktemp -d /tmp/tobrisk-desktop-odb.XXXXXX)"
@@ -70,6 +74,25 @@ paired desktop-home-web-process-memory-over-framework-floor desktop-home-web-pro
     desktop-framework-floor-web-process-resident-memory over MB
 paired desktop-idf-web-process-memory-over-framework-floor desktop-web-process-resident-memory \
     desktop-framework-floor-web-process-resident-memory over MB
+# Input to the first changed pixel, against its floor of the same run.
+for row in file-menu-empty dialog-empty file-menu-bench10k dialog-bench10k list-row-bench10k property-edit-bench10k \
+    tab-2d-bench10k add-part-dialog; do
+    paired "desktop-input-$row-vs-floor" "desktop-input-$row" desktop-floor-menu-open ratio x 3
+    [ -z "${BENCH_BASELINE:-}" ] ||
+        paired "desktop-input-$row-baseline-vs-floor" "desktop-input-$row-baseline" desktop-floor-menu-open ratio x 3
+done
+paired desktop-input-2d-wheel-bench10k-vs-floor desktop-input-2d-wheel-bench10k desktop-floor-canvas-wheel ratio x 1.5
+paired desktop-input-2d-pan-bench10k-vs-floor desktop-input-2d-pan-bench10k desktop-floor-canvas-drag ratio x 1.5
+if [ -n "${BENCH_BASELINE:-}" ]; then
+    paired desktop-input-2d-wheel-bench10k-baseline-vs-floor desktop-input-2d-wheel-bench10k-baseline desktop-floor-canvas-wheel ratio x 1.5
+    paired desktop-input-2d-pan-bench10k-baseline-vs-floor desktop-input-2d-pan-bench10k-baseline desktop-floor-canvas-drag ratio x 1.5
+fi
+# Typing then clicking the next field at once on the imported board ("desktop-input-typing-
+# misplaced-bench10k") prints how many characters did not land in the field they were typed into:
+# 0 is right.
+# While orbiting, a frame at least every 100 ms, and none long after the pointer stops.
+echo "target desktop-input-3d-orbit-bench10k-longest-frame-gap 0.1 s" >>"$records"
+echo "target desktop-input-3d-orbit-bench10k-after-stop 0.1 s" >>"$records"
 # Ours against the baseline build, run by run, for every figure of ours that it also printed.
 if [ -n "${BENCH_BASELINE:-}" ]; then
     for name in $(awk '$1 == "sample" && $2 ~ /-baseline$/ { sub(/-baseline$/, "", $2); print $2 }' "$records" | sort -u); do

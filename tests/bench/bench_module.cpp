@@ -10,6 +10,7 @@
 //   BENCH_SMAPS                a folder for a copy of the web process's mappings at each memory
 //                              figure (<figure>.smaps): where its memory is (smaps_summary.mjs
 //                              sums a file up by library and region size, against the floor's)
+#include "input_probe.h"
 #include "page_driver.h"
 #include "process_figures.h"
 
@@ -21,12 +22,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -113,6 +116,10 @@ struct Scenario {
     const char* until;   // page expression (may be a promise) that is true once the work is done, or the
                          // page's own record of when it ended (Unix ms); polled once per frame
     std::optional<double> (*native)();  // or: the figure the harness reads itself once `until` holds
+    // An input row (kInputRows): the action runs this many times, each time leaving in `probe`
+    // what the input-latency probe sends and where it watches; `after` (page script) undoes it.
+    int repeats = 0;
+    const char* after = nullptr;
 };
 
 // A page script that measures the 2D view's redraw: each frame sends one middle-button move
@@ -220,6 +227,143 @@ const char* const kListScrollFrames = R"JS(
 const std::string kListScrollMedian = with_pick(kListScrollFrames, kMedian);
 const std::string kListScrollP95 = with_pick(kListScrollFrames, kP95);
 
+
+// ---- Input rows: real X input, timed to the first changed pixel --------------------------------
+// Each repeat's action leaves `probe` = { mode: "press" | "drag" | "orbit", at: [x, y] (page
+// pixels), region: [x, y, w, h] (what must change), drag: [dx, dy], tail: [...] (the probe's
+// last arguments: "button", "N" or "key", "KEYSYM") }; the harness runs the probe
+// (input_latency.cpp) at those places on the screen and prints the milliseconds as seconds.
+// scripts/bench.d/desktop.sh pairs each row with its floor from the same run (the menu floor for
+// menus, dialogs, tabs, the list and the panel; the canvas floor for the 2D view's steps).
+
+// Closes whatever menu or dialog is open, as Escape does, and waits until it has gone.
+const char* const kCloseMenus = R"JS(
+      var shown = function () {
+        return Array.from(document.querySelectorAll('[role="menu"], [role="dialog"], [role="alertdialog"]')).some(function (e) { return e.getClientRects().length > 0; });
+      };
+      for (var i = 0; i < 40 && shown(); i++) {
+        (document.activeElement || document.body).dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true, cancelable: true }));
+        await bench.sleep(50);
+      }
+      await bench.sleep(300);
+    )JS";
+
+// The File menu: a press on its title; the region is where its first items show.
+const char* const kFileMenuProbe = R"JS(
+      var t = bench.menuItem("File"), r = t.getBoundingClientRect();
+      var probe = { mode: "press", at: bench.centre(t), region: [r.left, r.bottom + 12, 160, 80] };
+    )JS";
+
+// The stack-up editor's dialog from the Tool menu: the menu is opened by script, the probe
+// clicks the item; the region is the middle of the window, where the dialog shows.
+const char* const kStackupDialogProbe = R"JS(
+      for (var i = 0; i < 100 && !bench.menuItem("PCB Stackup Editor..."); i++) { bench.press(bench.menuItem("Tool")); await bench.sleep(100); }
+      await bench.sleep(300);
+      var item = bench.menuItem("PCB Stackup Editor...");
+      var probe = { mode: "press", at: bench.centre(item), region: [innerWidth / 2 - 150, innerHeight / 2 - 100, 300, 200] };
+    )JS";
+
+// A component row of the list (another one each repeat; a group opened first if none shows, which
+// selects the group):
+// the region is the property panel's head and first fields.
+const char* const kListRowProbe = R"JS(
+      var rows = function () {
+        return Array.from(document.querySelectorAll('[aria-label="Component list"] [role="row"]')).filter(function (e) {
+          return !(e.getAttribute("aria-label") || "").startsWith("Group ");
+        });
+      };
+      var group = document.querySelector('[aria-label="Component list"] [role="row"][aria-expanded="false"]');
+      if (rows().length < 4 && group) group.click();
+      for (var i = 0; i < 40 && rows().length < 4; i++) await bench.sleep(100);
+      var row = rows()[(window.__benchRow = ((window.__benchRow || 0) + 1) % 3)];
+      var panel = document.querySelector('[aria-label="Component properties"]').getBoundingClientRect();
+      var probe = { mode: "press", at: bench.centre(row), region: [panel.left, panel.top, Math.min(panel.width, 300), Math.min(panel.height, 160)] };
+    )JS";
+
+// A key typed into the selected component's power field (focused by script, its caret at the
+// end): the region is the field.
+const char* const kPropertyEditProbe = R"JS(
+      var field = document.getElementById(Array.from(document.querySelectorAll('[aria-label="Component properties"] label')).find(function (l) {
+        return l.textContent.startsWith("Power Dissipation (W)");
+      }).htmlFor);
+      field.focus();
+      field.setSelectionRange(field.value.length, field.value.length);
+      await bench.sleep(300);
+      var r = field.getBoundingClientRect();
+      var probe = { mode: "press", at: bench.centre(field), region: [r.left, r.top, r.width, r.height], tail: ["key", "5"] };
+    )JS";
+const char* const kBlur = "document.activeElement && document.activeElement.blur(); await bench.sleep(300);";
+
+// The 2D view: one wheel step (in, out, in) and one middle-button drag step at its centre; the
+// region is its centre, 400 x 300, as the canvas floor's.
+const char* const k2dWheelProbe = R"JS(
+      var c = document.querySelector('[data-testid="board-2d-view"] canvas'), r = c.getBoundingClientRect();
+      var mid = bench.centre(c);
+      window.__benchWheel = (window.__benchWheel || 0) + 1;
+      var probe = { mode: "press", at: mid, region: [mid[0] - 200, mid[1] - 150, 400, 300], tail: ["button", window.__benchWheel % 2 ? "4" : "5"] };
+    )JS";
+const char* const k2dPanProbe = R"JS(
+      var c = document.querySelector('[data-testid="board-2d-view"] canvas'), mid = bench.centre(c);
+      var probe = { mode: "drag", at: mid, drag: [24, 12], region: [mid[0] - 200, mid[1] - 150, 400, 300], tail: ["button", "2"] };
+    )JS";
+
+// Typing then clicking the next field at once, as a user does: "0.125" into the selected
+// component's power, then a click into its height and "1.5". The figure is how many characters
+// did not land in the field they were typed into (0 when both fields read as typed).
+const char* const kTypingProbe = R"JS(
+      var field = function (label) {
+        var l = Array.from(document.querySelectorAll('[aria-label="Component properties"] label')).find(function (e) { return e.textContent.startsWith(label); });
+        return l && document.getElementById(l.htmlFor);
+      };
+      var setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+      var clear = function (input) { setValue.call(input, ""); input.dispatchEvent(new Event("input", { bubbles: true })); };
+      var power = field("Power Dissipation (W)"), height = field("Height (mm)");
+      clear(power); clear(height);
+      document.activeElement && document.activeElement.blur();
+      // The panel scrolls: both fields in sight, one under the other.
+      power.scrollIntoView({ block: "start" });
+      await bench.sleep(500);
+      var probe = { mode: "type", at: bench.centre(power), text: "0.125", to: bench.centre(height), then: "1.5" };
+    )JS";
+const char* const kTypingCheck = R"JS(
+      await bench.sleep(1500);
+      var field = function (label) {
+        var l = Array.from(document.querySelectorAll('[aria-label="Component properties"] label')).find(function (e) { return e.textContent.startsWith(label); });
+        return document.getElementById(l.htmlFor).value;
+      };
+      var misplaced = function (got, want) {
+        var same = 0;
+        while (same < got.length && same < want.length && got[same] === want[same]) same++;
+        return Math.max(got.length, want.length) - same;
+      };
+      var power = field("Power Dissipation (W)"), height = field("Height (mm)");
+      if (power !== "0.125" || height !== "1.5") console.log("typing row: power " + JSON.stringify(power) + ", height " + JSON.stringify(height));
+      return misplaced(power, "0.125") + misplaced(height, "1.5");
+    )JS";
+
+// Back to the 2D tab from the 3D view (shown by script first and given time to draw): the region
+// is the view's centre.
+const char* const kTabProbe = R"JS(
+      await bench.tab("3D"); await bench.sleep(1500);
+      var tab = bench.tabNamed("2D"), v = document.querySelector('[data-testid="board-3d-view"]').getBoundingClientRect();
+      var probe = { mode: "press", at: bench.centre(tab), region: [v.left + v.width / 2 - 200, v.top + v.height / 2 - 150, 400, 300] };
+    )JS";
+
+// Orbiting the 3D view: a 1.5 s drag, then the pointer held still (the probe's "orbit").
+const char* const kOrbitProbe = R"JS(
+      await bench.tab("3D"); await bench.sleep(2000);
+      var c = document.querySelector('[data-testid="board-3d-view"] canvas'), mid = bench.centre(c);
+      var probe = { mode: "orbit", at: [mid[0] - 100, mid[1]], region: [mid[0] - 200, mid[1] - 150, 400, 300] };
+    )JS";
+const char* const kBack2d = R"JS(await bench.tab("2D"); await bench.sleep(1000);)JS";
+
+// The Components Library's Add Part dialog (the page opened from the menu first).
+const char* const kAddPartProbe = R"JS(
+      if (location.pathname.indexOf("/library") !== 0) { await bench.menu("Library", "Components Library"); await bench.sleep(2000); }
+      var add = Array.from(document.querySelectorAll("button")).find(function (b) { return b.textContent.trim() === "Add New Part"; });
+      var probe = { mode: "press", at: bench.centre(add), region: [innerWidth / 2 - 150, innerHeight / 2 - 100, 300, 200] };
+    )JS";
+
 // The scenarios, run in this order in every program start, so a row may rely on the rows above
 // it (the memory rows read the web process after the import). To measure a feature, add a row:
 // name the figure, give the page script that starts it (`bench.menu("File", "Import IDF...")`
@@ -242,6 +386,9 @@ const Scenario kScenarios[] = {
     // rest is the libraries' file pages, the floor's too.
     {"desktop-home-web-process-anonymous-memory", "MB", 0, From::Action, nullptr, "", "true", web_process_anonymous_mb},
     {"desktop-home-network-process-resident-memory", "MB", 0, From::Action, nullptr, "", "true", resident_mb<2>},
+    // Input on the empty board.
+    {"desktop-input-file-menu-empty", "s", 0, From::Action, nullptr, kFileMenuProbe, "", nullptr, 3, kCloseMenus},
+    {"desktop-input-dialog-empty", "s", 0, From::Action, nullptr, kStackupDialogProbe, "", nullptr, 3, kCloseMenus},
     {"desktop-idf-import-bench10k", "s", 0.3, From::Accept, "idf/bench10k.emn",
      R"JS(await bench.menu("File", "Import IDF...");)JS", R"JS(/(^|\D)10,?000 components/.test(bench.statusText()))JS",
      nullptr},
@@ -265,6 +412,16 @@ const Scenario kScenarios[] = {
     {"desktop-web-process-anonymous-memory", "MB", 0, From::Action, nullptr, "", "true", web_process_anonymous_mb},
     {"desktop-idf-program-resident-memory", "MB", 0, From::Action, nullptr, "", "true", resident_mb<0>},
     {"desktop-idf-network-process-resident-memory", "MB", 0, From::Action, nullptr, "", "true", resident_mb<2>},
+    // Input on the imported board.
+    {"desktop-input-file-menu-bench10k", "s", 0, From::Action, nullptr, kFileMenuProbe, "", nullptr, 3, kCloseMenus},
+    {"desktop-input-dialog-bench10k", "s", 0, From::Action, nullptr, kStackupDialogProbe, "", nullptr, 3, kCloseMenus},
+    {"desktop-input-list-row-bench10k", "s", 0, From::Action, nullptr, kListRowProbe, "", nullptr, 3, "await bench.sleep(300);"},
+    {"desktop-input-property-edit-bench10k", "s", 0, From::Action, nullptr, kPropertyEditProbe, "", nullptr, 3, kBlur},
+    {"desktop-input-typing-misplaced-bench10k", "chars", 0, From::Action, nullptr, kTypingProbe, "", nullptr, 3, kTypingCheck},
+    {"desktop-input-2d-wheel-bench10k", "s", 0, From::Action, nullptr, k2dWheelProbe, "", nullptr, 3, "await bench.sleep(500);"},
+    {"desktop-input-2d-pan-bench10k", "s", 0, From::Action, nullptr, k2dPanProbe, "", nullptr, 3, "await bench.sleep(500);"},
+    {"desktop-input-tab-2d-bench10k", "s", 0, From::Action, nullptr, kTabProbe, "", nullptr, 3, "await bench.sleep(300);"},
+    {"desktop-input-3d-orbit-bench10k", "s", 0, From::Action, nullptr, kOrbitProbe, "", nullptr, 2, kBack2d},
     // The component list of the IDF board (its part numbers all hold "pn-") scrolled fast: the
     // interval between its frames, at most one 60 Hz frame while every frame's work ends within
     // its own.
@@ -293,6 +450,7 @@ const Scenario kScenarios[] = {
     {"desktop-export-layer-map-10-layers-27mb", "s", 4.7, From::Action, nullptr,
      R"JS(await bench.menu("Tool", "Export Layer Material Map");)JS", R"JS(bench.downloaded("layers10_layer_map.zip"))JS",
      nullptr},
+    {"desktop-input-add-part-dialog", "s", 0, From::Action, nullptr, kAddPartProbe, "", nullptr, 3, kCloseMenus},
 };
 
 // Helpers every scenario's page script may use, as `bench.<name>`.
@@ -312,9 +470,10 @@ const char* kPageHelpers = R"JS(
       el.dispatchEvent(new MouseEvent("mouseup", o));
       el.dispatchEvent(new MouseEvent("click", o));
     },
+    // A menu title or a shown menu's item (a closing menu may still be in the page, hidden).
     menuItem: function (label) {
       return Array.from(document.querySelectorAll('[role="menuitem"]')).find(function (e) {
-        return e.textContent.trim() === label;
+        return e.textContent.trim() === label && e.getClientRects().length > 0;
       });
     },
     // Opens the menu `title` and clicks its item `label`; waits for the page to be ready for it.
@@ -327,6 +486,15 @@ const char* kPageHelpers = R"JS(
         await bench.sleep(50);
       }
       throw new Error("no menu item " + title + " > " + label);
+    },
+    // The middle of an element, and a tab of the page by its text (pressed unless selected).
+    centre: function (el) { var r = el.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; },
+    tabNamed: function (text) {
+      return Array.from(document.querySelectorAll('[role="tab"]')).find(function (e) { return e.textContent.trim() === text; });
+    },
+    tab: async function (text) {
+      var t = bench.tabNamed(text);
+      if (t && t.getAttribute("aria-selected") !== "true") { bench.press(t); await bench.sleep(100); }
     },
     statusText: function () {
       var s = document.querySelector('[role="status"]');
@@ -467,7 +635,82 @@ void report_figure(const Scenario& s, const Json& r) {
     if (s.dialog) record(std::string(s.name) + "-from-menu", (end - action) / 1000.0, "s");
 }
 
+
+// ---- Input rows ----------------------------------------------------------------------------------
+
+// The probe's arguments for the page's `probe` (page pixels), placed where the web view is on the
+// screen; empty when the page left none that fits.
+std::vector<std::string> probe_args(const Json& p) {
+    const auto numbers = [&p](const char* key, size_t size) {
+        return p.contains(key) && p[key].is_array() && p[key].size() == size &&
+               std::all_of(p[key].begin(), p[key].end(), [](const Json& v) { return v.is_number(); });
+    };
+    const auto [ox, oy] = tobrisk::bench::screen_origin(GTK_WIDGET(view()));
+    const auto px = [](const Json& v, int offset) { return std::to_string(static_cast<int>(std::lround(v.get<double>())) + offset); };
+    // "type": a click and a text, then another click and text ({ at, text, to, then }).
+    if (p.is_object() && p.value("mode", "") == "type" && numbers("at", 2) && numbers("to", 2) && p.contains("text") &&
+        p["text"].is_string() && p.contains("then") && p["then"].is_string())
+        return {"type", px(p["at"][0], ox), px(p["at"][1], oy), p["text"].get<std::string>(),
+                px(p["to"][0], ox), px(p["to"][1], oy), p["then"].get<std::string>()};
+    if (!p.is_object() || !p.contains("mode") || !p["mode"].is_string() || !numbers("at", 2) || !numbers("region", 4)) return {};
+    std::vector<std::string> args{p["mode"].get<std::string>(), px(p["at"][0], ox), px(p["at"][1], oy)};
+    if (numbers("drag", 2)) args.insert(args.end(), {px(p["drag"][0], 0), px(p["drag"][1], 0)});
+    const Json& region = p["region"];
+    args.insert(args.end(), {px(region[0], ox), px(region[1], oy), px(region[2], 0), px(region[3], 0)});
+    if (p.contains("tail") && p["tail"].is_array())
+        for (const Json& t : p["tail"]) if (t.is_string()) args.push_back(t.get<std::string>());
+    return args;
+}
+
+// Prints the probe's figures: one time, or for "orbit" the longest gap between frames during the
+// drag, the frames shown and how long the view went on changing once the pointer stopped.
+void report_probe(const Scenario& s, const std::string& out) {
+    double gap = 0, settle = 0;
+    int frames = 0;
+    if (out.empty() || out == "timeout") {
+        std::printf("bench-module: %s: the probe saw no change (%s)\n", s.name, out.c_str());
+    } else if (std::sscanf(out.c_str(), "%lf %d %lf", &gap, &frames, &settle) == 3) {
+        record(std::string(s.name) + "-longest-frame-gap", gap / 1000.0, "s");
+        record(std::string(s.name) + "-frames", frames, "frames");
+        record(std::string(s.name) + "-after-stop", settle / 1000.0, "s");
+    } else {
+        record(s.name, std::atof(out.c_str()) / 1000.0, "s");
+    }
+}
+
+void input_repeat(const Scenario& s, int left, Next next) {
+    if (left <= 0) {
+        next();
+        return;
+    }
+    const std::string helpers = std::string(kPageHelpers).replace(std::string(kPageHelpers).find("HOME"), 4, Json(env("HOME")).dump());
+    js(helpers + s.action + "\nreturn probe;", [&s, left, next, helpers](std::optional<Json> r, std::string error) {
+        const std::vector<std::string> args = r ? probe_args(*r) : std::vector<std::string>{};
+        const auto undo = [&s, left, next, helpers] {
+            // An `after` that answers a number gives the row's figure (a typing row's misplaced characters).
+            js(helpers + (s.after ? s.after : ""), [&s, left, next](std::optional<Json> answer, std::string) {
+                if (answer && answer->is_number()) record(s.name, answer->get<double>(), "chars");
+                after_ms(200, [&s, left, next] { input_repeat(s, left - 1, next); });
+            });
+        };
+        if (args.empty()) {
+            std::printf("bench-module: %s: no probe (%s)\n", s.name, r ? r->dump().c_str() : error.c_str());
+            std::fflush(stdout);
+            undo();
+            return;
+        }
+        const bool typing = args.front() == "type";
+        tobrisk::bench::run_input_probe(args, [&s, undo, typing](std::string out) {
+            if (!typing) report_probe(s, out);
+            else if (out.empty()) std::printf("bench-module: %s: the probe could not type\n", s.name);
+            std::fflush(stdout);
+            undo();
+        });
+    });
+}
+
 Step scenario_step(const Scenario& s) {
+    if (s.repeats > 0) return [&s](Next next) { input_repeat(s, s.repeats, next); };
     return [&s](Next next) {
         // A row measured from an Accept without a dialog of its own goes on from the last one.
         if (s.dialog || s.from != From::Accept) g_accepted_at = 0;

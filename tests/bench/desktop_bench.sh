@@ -11,6 +11,11 @@
 # KiCad's idf2vrml is on the PATH, each run that imported the bench10k pair is followed by one
 # idf2vrml read of a copy of the same pair ("sample idf2vrml-bench10k"): ours, theirs, ours,
 # theirs..., so a change in the machine's load falls on both sides of each pair.
+# The input floors (bare_web_view.cpp with TOBRISK_BENCH_FLOOR_PAGE: a button showing a panel, a
+# canvas of 10,000 rectangles) start the same way before each run of the program and time the
+# same probe (input-latency) that the program's input rows run, so each row has a floor from its
+# own run. Every start gets a GTK settings file without caret blinking: a blinking caret would
+# change the pixels the probe watches.
 # BENCH_BASELINE=<program>: another build of the program (an older commit's, say) starts right
 # after each run of ours, with the same module and fresh HOME; its records carry "-baseline"
 # after their names, so the two builds are measured in turns under the same load.
@@ -22,12 +27,13 @@ export BUILD_DIR TOBRISK_FIXTURES
 runs="${BENCH_RUNS:-5}"
 module="$BUILD_DIR/tests/bench/libtobrisk-bench.so"
 floor="$BUILD_DIR/tests/bench/bare-web-view"
+export TOBRISK_BENCH_PROBE="$BUILD_DIR/tests/bench/input-latency"
 work="$(mktemp -d /tmp/tobrisk-bench.XXXXXX)"
 . "$top/tests/desktop/session.sh"
 trap 'desktop_stop; [ -n "${BENCH_KEEP:-}" ] || rm -rf "$work"' EXIT
 
 baseline="${BENCH_BASELINE:-}"
-for f in "$BUILD_DIR/tobrisk" "$module" "$floor" ${baseline:+"$baseline"}; do
+for f in "$BUILD_DIR/tobrisk" "$module" "$floor" "$TOBRISK_BENCH_PROBE" ${baseline:+"$baseline"}; do
     [ -f "$f" ] || { echo "desktop bench: $f is missing" >&2; exit 1; }
 done
 desktop_start_display "$work" || { echo "desktop bench: no display: $desktop_error" >&2; exit 1; }
@@ -42,12 +48,18 @@ if [ -n "$idf2vrml" ]; then
     cp "$TOBRISK_FIXTURES/idf/bench10k.emn" "$TOBRISK_FIXTURES/idf/bench10k.emp" "$work/idf2vrml/"
 fi
 
+# fresh_home DIR: an empty HOME whose GTK settings keep the caret still.
+fresh_home() {
+    mkdir -p "$1/.config/gtk-3.0"
+    printf '[Settings]\ngtk-cursor-blink=false\n' >"$1/.config/gtk-3.0/settings.ini"
+}
+
 # run_floor NAME RUN [VAR=VALUE...]: one start of the bare web view as NAME ("floor",
 # "framework-floor"), with a fresh HOME; its records go to standard output.
 run_floor() {
     local name=$1 run=$2
     shift 2
-    mkdir -p "$work/$name-home-$run"
+    fresh_home "$work/$name-home-$run"
     desktop_program="$floor" desktop_run "$work/$name-home-$run" "$work/$name-$run.log" "$@" \
         TOBRISK_BENCH_LAUNCHED_MS="$(($(date +%s%N) / 1000000))"
     wait_for 600 sh -c "! kill -0 $desktop_app 2>/dev/null" || kill "$desktop_app" 2>/dev/null
@@ -61,7 +73,7 @@ run_floor() {
 # its output in run-RUN-SUFFIX.log.
 run_program() {
     local home="$work/home-$1$2"
-    mkdir -p "$home"
+    fresh_home "$home"
     desktop_run "$home" "$work/run-$1$2.log" GTK_MODULES="$module" TOBRISK_FIXTURES="$TOBRISK_FIXTURES" \
         TOBRISK_BENCH_LAUNCHED_MS="$(($(date +%s%N) / 1000000))"
     local app=$desktop_app
@@ -72,6 +84,8 @@ run_program() {
 for ((run = 1; run <= runs; run++)); do
     run_floor floor "$run"
     [ -z "$framework_floor" ] || run_floor framework-floor "$run" TOBRISK_BENCH_SERVE="$framework_floor"
+    run_floor input-floor-menu "$run" TOBRISK_BENCH_FLOOR_PAGE=menu
+    run_floor input-floor-canvas "$run" TOBRISK_BENCH_FLOOR_PAGE=canvas
 
     run_program "$run" ""
     grep -E '^(sample|target) ' "$work/run-$run.log"

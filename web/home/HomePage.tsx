@@ -8,7 +8,6 @@ import { useStepExport } from "@/export/step/useStepExport";
 import { useHomeExports } from "@/export/useHomeExports";
 import { useIdfImport } from "@/import/idf/useIdfImport";
 import { useOdbHome } from "@/import/odb/flow/useOdbHome";
-import { projectSignature } from "@/project/brevix";
 import { thicknessReadFor, useWorkspaceStore } from "@/project/store";
 import { useProjectLifecycle } from "@/project/useProjectLifecycle";
 import { AppShell } from "@/shell/AppShell";
@@ -21,6 +20,7 @@ import { useHomeDerivedState } from "./page/useHomeDerivedState";
 import { useHomePageState } from "./page/useHomePageState";
 import { useLibrarySync } from "./page/useLibrarySync";
 import { useShownProject } from "./page/useShownProject";
+import { useSignatureAfterPaint } from "./page/useSignatureAfterPaint";
 import { useViewerStatus } from "./page/useViewerStatus";
 import { WorkspaceLayout } from "./page/WorkspaceLayout";
 import { useStackupEditor } from "./stackup/useStackupEditor";
@@ -66,9 +66,9 @@ export default function HomePage() {
   // Each operation reads the store when it runs, so one set serves the page's whole life.
   const handlers = useMemo(() => createWorkspaceHandlers(), []);
 
-  // The signature is the whole project as JSON: it follows with the list and the views, so an
-  // edit or a new board paints before it is written.
-  const currentSnapshotSignature = useMemo(() => (shownProject ? projectSignature(shownProject) : null), [shownProject]);
+  // The signature is the whole project as JSON: it follows the list and the views once they have
+  // painted, so an edit or a new board shows before it is written.
+  const currentSnapshotSignature = useSignatureAfterPaint(shownProject);
   const buildBrevixSnapshotInput = useCallback(() => {
     const project = useWorkspaceStore.getState().pcbProject;
     return project ? { project } : null;

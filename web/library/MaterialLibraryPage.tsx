@@ -3,7 +3,7 @@
 import { Tabs } from "@base-ui/react/tabs";
 import { Plus, Search } from "lucide-react";
 import { useRouter } from "next/navigation";
-import { useCallback, useEffect, useMemo, useState, type FormEvent } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type FormEvent } from "react";
 
 import { AppShell } from "@/shell/AppShell";
 
@@ -101,8 +101,41 @@ export default function MaterialLibraryPage() {
     </FormField>
   );
 
+  // The table's rows follow the materials shown only: a keystroke in the material dialog renders
+  // the dialog, not every row under it.
+  const rowActions = useRef({ openEdit, onDelete });
+  rowActions.current = { openEdit, onDelete };
+  const rows = useMemo(
+    () =>
+      visible.length === 0 ? (
+        <tr>
+          <td colSpan={7} className="px-3 py-10 text-center text-muted-foreground">
+            No material found.
+          </td>
+        </tr>
+      ) : (
+        visible.map((m) => (
+          <tr key={m.id} className="border-t border-neutral-500/15 hover:bg-muted/50">
+            <td className="truncate px-3 py-1.5 font-semibold" title={m.name}>
+              {m.name}
+            </td>
+            <td className="px-3 py-1.5 text-center tabular-nums">{conductivityText(m)}</td>
+            <td className="px-3 py-1.5 text-center tabular-nums">{m.density}</td>
+            <td className="px-3 py-1.5 text-center tabular-nums">{m.specificHeat}</td>
+            <td className="px-3 py-1.5 text-center tabular-nums">{m.emissivity}</td>
+            <td className="truncate px-3 py-1.5 text-muted-foreground" title={m.notes ?? undefined}>
+              {m.notes ? m.notes : "-"}
+            </td>
+            <RowActions onEdit={() => rowActions.current.openEdit(m)} onDelete={() => void rowActions.current.onDelete(m)} />
+          </tr>
+        ))
+      ),
+    [visible],
+  );
+  const goHome = useCallback(() => router.push("/"), [router]);
+
   return (
-    <AppShell menubarProps={{ onNew: () => router.push("/") }} contentClassName="overflow-y-auto">
+    <AppShell menubarProps={{ onNew: goHome }} contentClassName="overflow-y-auto">
       <div className="flex h-full flex-col gap-3 p-4">
         <div className="flex items-center gap-2">
           <h1 className="mr-auto text-lg font-semibold">Material Library</h1>
@@ -139,29 +172,7 @@ export default function MaterialLibraryPage() {
               </tr>
             </thead>
             <tbody>
-              {visible.length === 0 ? (
-                <tr>
-                  <td colSpan={7} className="px-3 py-10 text-center text-muted-foreground">
-                    No material found.
-                  </td>
-                </tr>
-              ) : (
-                visible.map((m) => (
-                  <tr key={m.id} className="border-t border-neutral-500/15 hover:bg-muted/50">
-                    <td className="truncate px-3 py-1.5 font-semibold" title={m.name}>
-                      {m.name}
-                    </td>
-                    <td className="px-3 py-1.5 text-center tabular-nums">{conductivityText(m)}</td>
-                    <td className="px-3 py-1.5 text-center tabular-nums">{m.density}</td>
-                    <td className="px-3 py-1.5 text-center tabular-nums">{m.specificHeat}</td>
-                    <td className="px-3 py-1.5 text-center tabular-nums">{m.emissivity}</td>
-                    <td className="truncate px-3 py-1.5 text-muted-foreground" title={m.notes ?? undefined}>
-                      {m.notes ? m.notes : "-"}
-                    </td>
-                    <RowActions onEdit={() => openEdit(m)} onDelete={() => void onDelete(m)} />
-                  </tr>
-                ))
-              )}
+              {rows}
             </tbody>
           </table>
         </div>

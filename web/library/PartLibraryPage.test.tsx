@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { act, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
@@ -51,5 +51,36 @@ describe("Components Library search", () => {
     fireEvent.keyDown(box, { key: "Enter" });
     await act(async () => {});
     expect(getParts.mock.calls.at(-1)).toEqual(["  "]);
+  });
+});
+
+describe("Components Library part dialog", () => {
+  beforeEach(() => cleanup());
+  afterEach(() => {
+    cleanup();
+    getParts.mockReset();
+  });
+
+  it("keeps each field's typing in that field when another is clicked, and edits a listed part", async () => {
+    const { default: userEvent } = await import("@testing-library/user-event");
+    const stored = { id: 1, partNumber: "C0805", vendorCode: "VC-1", description: "Cap" };
+    getParts.mockImplementation(async () => [stored] as never);
+    render(<PartLibraryPage />);
+    const user = userEvent.setup();
+    expect(await screen.findByRole("cell", { name: "C0805" }, { timeout: 2000 })).toBeInTheDocument();
+
+    await user.click(screen.getByRole("button", { name: "Add New Part" }));
+    await user.type(screen.getByLabelText("Vendor Code"), "VC-10");
+    await user.click(screen.getByLabelText("Description"));
+    await user.type(screen.getByLabelText("Description"), "Generic ceramic");
+    expect(screen.getByLabelText("Vendor Code")).toHaveValue("VC-10");
+    expect(screen.getByLabelText("Description")).toHaveValue("Generic ceramic");
+    // The table under the dialog still shows the stored part, not the one being typed.
+    expect(screen.getByRole("cell", { name: "VC-1", hidden: true })).toBeInTheDocument();
+
+    await user.click(screen.getByRole("button", { name: "Cancel" }));
+    await user.click(screen.getByRole("button", { name: "Edit" }));
+    expect(await screen.findByRole("heading", { name: "Edit Part" })).toBeInTheDocument();
+    expect(screen.getByLabelText("Part Number *")).toHaveValue("C0805");
   });
 });

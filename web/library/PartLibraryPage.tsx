@@ -171,8 +171,52 @@ export default function PartLibraryPage() {
     }
   };
 
+  // The table's rows follow the parts shown only: a keystroke in the part dialog renders the
+  // dialog, not every row under it (with a page of a large library, each key waited for them).
+  const rowActions = useRef({ openEdit, onDelete });
+  rowActions.current = { openEdit, onDelete };
+  const rows = useMemo(
+    () =>
+      visible.length === 0 ? (
+        <tr>
+          <td colSpan={10} className="px-3 py-10 text-center text-muted-foreground">
+            No parts found.
+          </td>
+        </tr>
+      ) : (
+        visible.map((p) => (
+          <tr key={p.id} className="border-t border-neutral-500/15 hover:bg-muted/50">
+            <td className="px-3 py-1.5 font-semibold">{p.partNumber}</td>
+            <td className="px-3 py-1.5">{show(p.vendorCode)}</td>
+            <td className="max-w-[280px] truncate px-3 py-1.5" title={p.description ?? undefined}>
+              {show(p.description)}
+            </td>
+            <td className="px-3 py-1.5 tabular-nums">{show(p.power)}</td>
+            <td className="px-3 py-1.5 tabular-nums">{show(p.rjb)}</td>
+            <td className="px-3 py-1.5 tabular-nums">{show(p.rjc)}</td>
+            <td className="px-3 py-1.5">{show(p.materialName)}</td>
+            <td className="px-3 py-1.5 tabular-nums">{show(p.tjLimit)}</td>
+            <td className="px-3 py-1">
+              {p.thermalModelPath ? (
+                <IconButton
+                  title="Download Model"
+                  disabled={!isLocalAbsolutePath(p.thermalModelPath)}
+                  onClick={() => openModelPath(p.thermalModelPath)}
+                >
+                  <Download size={14} />
+                </IconButton>
+              ) : null}
+            </td>
+            <RowActions onEdit={() => rowActions.current.openEdit(p)} onDelete={() => void rowActions.current.onDelete(p)} />
+          </tr>
+        ))
+      ),
+    [visible],
+  );
+  const goHome = useCallback(() => router.push("/"), [router]);
+
   return (
-    <AppShell menubarProps={{ onNew: () => router.push("/") }} contentClassName="overflow-y-auto [scrollbar-gutter:stable]">
+    <AppShell menubarProps={{ onNew: goHome }} contentClassName="overflow-y-auto [scrollbar-gutter:stable]">
       <div className="flex h-full flex-col gap-3 p-4">
         <div className="flex flex-wrap items-center gap-2">
           <h1 className="mr-auto text-lg font-semibold">Components Library</h1>
@@ -235,40 +279,7 @@ export default function PartLibraryPage() {
               </tr>
             </thead>
             <tbody>
-              {visible.length === 0 ? (
-                <tr>
-                  <td colSpan={10} className="px-3 py-10 text-center text-muted-foreground">
-                    No parts found.
-                  </td>
-                </tr>
-              ) : (
-                visible.map((p) => (
-                  <tr key={p.id} className="border-t border-neutral-500/15 hover:bg-muted/50">
-                    <td className="px-3 py-1.5 font-semibold">{p.partNumber}</td>
-                    <td className="px-3 py-1.5">{show(p.vendorCode)}</td>
-                    <td className="max-w-[280px] truncate px-3 py-1.5" title={p.description ?? undefined}>
-                      {show(p.description)}
-                    </td>
-                    <td className="px-3 py-1.5 tabular-nums">{show(p.power)}</td>
-                    <td className="px-3 py-1.5 tabular-nums">{show(p.rjb)}</td>
-                    <td className="px-3 py-1.5 tabular-nums">{show(p.rjc)}</td>
-                    <td className="px-3 py-1.5">{show(p.materialName)}</td>
-                    <td className="px-3 py-1.5 tabular-nums">{show(p.tjLimit)}</td>
-                    <td className="px-3 py-1">
-                      {p.thermalModelPath ? (
-                        <IconButton
-                          title="Download Model"
-                          disabled={!isLocalAbsolutePath(p.thermalModelPath)}
-                          onClick={() => openModelPath(p.thermalModelPath)}
-                        >
-                          <Download size={14} />
-                        </IconButton>
-                      ) : null}
-                    </td>
-                    <RowActions onEdit={() => openEdit(p)} onDelete={() => void onDelete(p)} />
-                  </tr>
-                ))
-              )}
+              {rows}
             </tbody>
           </table>
         </div>

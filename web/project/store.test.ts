@@ -183,6 +183,18 @@ describe("setSelectedRefDes", () => {
     expect(store.getState()).toMatchObject({ selectedRefDes: selected, primaryRefDes: nextPrimary });
   });
 
+  it.each([
+    { list: ["R1", "R2"], same: true },
+    { list: ["R2", "R1", "R2"], same: false },
+    { list: ["R1"], same: false },
+  ])("keeps the stored array for an equal selection ($list: $same)", ({ list, same }) => {
+    store.getState().setSelectedRefDes(["R1", "R2"]);
+    const before = store.getState().selectedRefDes;
+    store.getState().setSelectedRefDes(list);
+    expect(store.getState().selectedRefDes === before).toBe(same);
+    expect(store.getState().selectedRefDes).toEqual([...new Set(list)]);
+  });
+
   it("stores a given primary without any test", () => {
     store.getState().setSelectedRefDes(["R1"], "nowhere");
     expect(store.getState().primaryRefDes).toBe("nowhere");

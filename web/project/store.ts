@@ -327,6 +327,8 @@ export const useWorkspaceStore = create<WorkspaceStoreState>()((set) => ({
   setSelectedRefDes: (refDesList, primary) =>
     set((state) => {
       const unique = uniqueRefDes(refDesList);
+      // The same selection stays the same array: Escape or a click on nothing with nothing selected
+      // would otherwise render the whole page and redraw the board for no change.
       const current = state.selectedRefDes;
       const same = unique.length === current.length && unique.every((refDes, i) => refDes === current[i]);
       const selectedRefDes = same ? current : unique;

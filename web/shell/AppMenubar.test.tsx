@@ -133,6 +133,20 @@ describe("choosing an item", () => {
     expect(nav.push).not.toHaveBeenCalled();
   });
 
+  it("runs the handler of the page's last render and follows its items' enabled states", async () => {
+    const first = vi.fn();
+    const latest = vi.fn();
+    const { rerender } = render(<AppMenubar onImport={first} onSaveProject={vi.fn()} />);
+    // A page hands new functions on every render; the menus keep their tree but not the old ones.
+    rerender(<AppMenubar onImport={latest} onSaveProject={vi.fn()} />);
+    await choose("File", "Import IDF...");
+    expect(latest).toHaveBeenCalledTimes(1);
+    expect(first).not.toHaveBeenCalled();
+    rerender(<AppMenubar onImport={latest} />);
+    const popup = await openMenu("File");
+    expect(within(popup).getByRole("menuitem", { name: "Save Project..." })).toHaveAttribute("aria-disabled", "true");
+  });
+
   it("reports a failing handler on the console under the item's name", async () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     const failure = new Error("disk full");

@@ -1,10 +1,11 @@
 "use client";
 // The frame of every page: the menu bar, the page's own content, the status bar.
 import { clsx } from "clsx";
-import type { ReactNode } from "react";
+import { useEffect, type ReactNode } from "react";
 
 import { AppMenubar, type AppMenubarProps } from "./AppMenubar";
 import { FrameStatusBar } from "./frameParts";
+import { keepKeysTypedBeforePress } from "./keysTypedBeforePress";
 
 export interface AppShellProps {
   menubarProps?: AppMenubarProps;
@@ -18,6 +19,7 @@ export interface AppShellProps {
 // Joined, not merged: the first Tailwind merge of a page builds its whole class table (12 ms in
 // Node, more in a page's cold engine), which here would come before the menu bar has hydrated.
 export function AppShell({ menubarProps, contentClassName, rootClassName, children }: AppShellProps) {
+  useEffect(() => keepKeysTypedBeforePress(), []);
   return (
     <div className={clsx("h-dvh overflow-hidden flex flex-col bg-background", rootClassName)}>
       <AppMenubar {...menubarProps} />

@@ -97,6 +97,8 @@ export function Board2DView(props: Board2DViewProps) {
   /** Whether the pending frame may be a gesture frame (every request since the last was one). */
   const gestureFrameRef = useRef(true);
   const settleRef = useRef<ReturnType<typeof setTimeout> | null>(null);
+  /** The view and size of the last full draw while the canvas still shows it (no gesture frame since). */
+  const shownRef = useRef<{ view: CanvasViewState; size: CanvasSize } | null>(null);
   const [size, setSize] = useState<CanvasSize | null>(null);
   const sizeRef = useRef<CanvasSize | null>(null);
   sizeRef.current = size;
@@ -139,7 +141,10 @@ export function Board2DView(props: Board2DViewProps) {
     if (!canvas || !current) return;
     const ctx = boardContext(canvas);
     invalidateGestureCache(gestureCache);
-    if (ctx) drawBoard(ctx, sceneRef.current, viewRef.current, current, caches);
+    shownRef.current = null;
+    if (!ctx) return;
+    drawBoard(ctx, sceneRef.current, viewRef.current, current, caches);
+    shownRef.current = { view: viewRef.current, size: current };
   }, [caches, gestureCache]);
 
   const drawGesture = useCallback(() => {
@@ -147,7 +152,10 @@ export function Board2DView(props: Board2DViewProps) {
     const current = sizeRef.current;
     if (!canvas || !current) return;
     const ctx = boardContext(canvas);
-    if (ctx) drawGestureFrame(ctx, sceneRef.current, viewRef.current, current, gestureCache);
+    // The canvas shows the last full frame only while its size is the one it was drawn at.
+    const shown = shownRef.current && shownRef.current.size === current ? shownRef.current.view : null;
+    shownRef.current = null;
+    if (ctx) drawGestureFrame(ctx, sceneRef.current, viewRef.current, current, gestureCache, undefined, shown);
   }, [gestureCache]);
 
   /**
@@ -231,13 +239,16 @@ export function Board2DView(props: Board2DViewProps) {
     if (canvas.height !== size.height) canvas.height = size.height;
     // A resize clears the canvas, so it is drawn again at once. Any other change is drawn with the
     // next frame, where the refit of a new board joins it: a new board is drawn once, not twice.
-    // A new board's first draw (hundreds of milliseconds for thousands of parts) waits until the
-    // page has painted the rest of the update (the list, the status bar); a resize meanwhile
-    // leaves it waiting, as the canvas is about to be drawn anew anyway.
+    // A full draw (hundreds of milliseconds for thousands of parts) waits until the page has
+    // painted the rest of the update (the list, the panel, the status bar), for a new board, a
+    // new selection, colour mode or side filter alike; a resize meanwhile leaves it waiting, as
+    // the canvas is about to be drawn anew anyway. So does the view's first sizing when it mounts
+    // (back from the 3D tab): drawn at once, it would be drawn at the view before the fit, and
+    // the switch would show only after two full draws.
     const newBoard = drawnBoard.current.components !== components || drawnBoard.current.outline !== boardOutline;
     drawnBoard.current = { components, outline: boardOutline };
-    if (resized && !newBoardPending.current) draw();
-    else scheduleView(viewRef.current, false, newBoard && components.length > 0);
+    if (resized && !newBoardPending.current && !(newBoard && components.length > 0)) draw();
+    else scheduleView(viewRef.current, false, components.length > 0);
   }, [size, draw, scheduleView, components, boardOutline, drillHoles, sideFilter, selectedSet, colorMode, stats, power.min, power.max, density.min, density.max, sourceFormat]);
 
   const canvasPoint = (clientX: number, clientY: number) => {

@@ -1,7 +1,9 @@
 import { describe, expect, it } from "vitest";
 
 import { boardToScreen, panView, zoomAboutPoint, type CanvasViewState } from "../geometry/viewTransform";
-import { gesturePlacement } from "./gestureFrame";
+import { computeHeatmapStats } from "../geometry/heatmap";
+import { createDrawCaches, type BoardScene, type CanvasFactory } from "./draw";
+import { createGestureCache, drawGestureFrame, gesturePlacement } from "./gestureFrame";
 
 const size = { width: 800, height: 600 };
 const drawnSize = { width: 1200, height: 900 };
@@ -22,5 +24,61 @@ describe("gesturePlacement", () => {
       expect(p.x + inBitmap.x * p.scale).toBeCloseTo(expected.x, 6);
       expect(p.y + inBitmap.y * p.scale).toBeCloseTo(expected.y, 6);
     }
+  });
+});
+
+/** A context that records what it draws, on a canvas of `width` x `height`. */
+function recordingContext(width: number, height: number) {
+  const drawn: unknown[][] = [];
+  const canvas = { width, height } as { width: number; height: number; getContext?: () => unknown };
+  const ctx = new Proxy(
+    { canvas, drawImage: (...args: unknown[]) => void drawn.push(args), getImageData: (_x: number, _y: number, w: number, h: number) => ({ data: new Uint8ClampedArray(w * h * 4) }) },
+    { get: (target, name) => (name in target ? target[name as keyof typeof target] : () => {}), set: () => true },
+  );
+  canvas.getContext = () => ctx;
+  return { ctx: ctx as unknown as CanvasRenderingContext2D, canvas, drawn };
+}
+
+describe("drawGestureFrame", () => {
+  const scene: BoardScene = {
+    components: [],
+    shapes: new Map(),
+    outline: [],
+    holes: [],
+    selected: new Set(),
+    sideFilter: "all",
+    sourceFormat: undefined,
+    fill: { mode: "side", stats: computeHeatmapStats([], "all"), power: { min: 0, max: 0 }, density: { min: 0, max: 0 } },
+  } as unknown as BoardScene;
+
+  function run(views: CanvasViewState[], shown: CanvasViewState | null) {
+    const screen = recordingContext(size.width, size.height);
+    const made: { width: number; height: number }[] = [];
+    const factory: CanvasFactory = (width, height) => {
+      made.push({ width, height });
+      return recordingContext(width, height).canvas as unknown as OffscreenCanvas;
+    };
+    const cache = createGestureCache(createDrawCaches());
+    views.forEach((view, i) => drawGestureFrame(screen.ctx, scene, view, size, cache, factory, i === 0 ? shown : null));
+    return { made, cache, screen };
+  }
+
+  it("moves the canvas's last full frame on a gesture's first frame instead of drawing the larger bitmap", () => {
+    const { made, cache, screen } = run([zoomAboutPoint(drawn, size, 400, 300, 1.1)], drawn);
+    expect(made).toEqual([size]);
+    expect(cache.snapshot).toBe(true);
+    // The snapshot is copied from the screen's own canvas, then put back scaled about the point.
+    const last = screen.drawn.at(-1)!;
+    const p = gesturePlacement(drawn, size, zoomAboutPoint(drawn, size, 400, 300, 1.1), size);
+    expect(last.slice(1)).toEqual([p.x, p.y, size.width * p.scale, size.height * p.scale]);
+  });
+
+  it.each([
+    ["a zoom out, its edges left blank until the full draw", [zoomAboutPoint(drawn, size, 400, 300, 1 / 1.1)], [size]],
+    ["a pan within the frame's own pixels", [drawn], [size]],
+    ["a pan past the frame's edge, which draws the bitmap with its margin", [panView(drawn, 30, 0)], [size, { width: 1200, height: 900 }]],
+    ["no frame to move (the canvas drawn by a gesture since)", [panView(drawn, 30, 0)], [{ width: 1200, height: 900 }], null],
+  ] as const)("keeps or replaces the snapshot for %s", (_, views, expected, shown: CanvasViewState | null = drawn) => {
+    expect(run([...views], shown).made).toEqual(expected);
   });
 });

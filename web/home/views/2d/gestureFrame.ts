@@ -2,7 +2,10 @@
 // mouse move costs far more than a frame, so the board is drawn once into an off-screen bitmap a
 // margin larger than the canvas and each gesture frame only shifts and scales that bitmap. The
 // bitmap is drawn again when it no longer covers the canvas or has been scaled too far to stay
-// sharp; the full draw follows once the gesture settles.
+// sharp; the full draw follows once the gesture settles. The first frame of a gesture does not
+// wait for that bitmap: it moves the canvas's own last full frame, so the step shows at once; a
+// zoom keeps moving that frame (its edges may show blank until the full draw), a pan that runs
+// off its edges draws the larger bitmap.
 import type { CanvasSize, CanvasViewState } from "../geometry/viewTransform";
 import { createDrawCaches, defaultCanvasFactory, drawBoard, type BoardScene, type CanvasFactory, type DrawCaches } from "./draw";
 
@@ -18,10 +21,12 @@ export interface GestureCache {
   size: CanvasSize | null;
   /** The bitmap's own pixel buffer; the sprites are shared with the full draw. */
   caches: DrawCaches;
+  /** Whether the bitmap is a copy of the canvas's last full frame (no margin). */
+  snapshot: boolean;
 }
 
 export function createGestureCache(caches: DrawCaches): GestureCache {
-  return { canvas: null, view: null, size: null, caches: createDrawCaches(caches.sprites) };
+  return { canvas: null, view: null, size: null, caches: createDrawCaches(caches.sprites), snapshot: false };
 }
 
 /** Forgets the bitmap (the scene changed or the gesture ended); keeps its canvas for reuse. */
@@ -50,7 +55,34 @@ function covers(p: Placement, drawnSize: CanvasSize, size: CanvasSize): boolean 
   return p.x <= 0 && p.y <= 0 && p.x + drawnSize.width * p.scale >= size.width && p.y + drawnSize.height * p.scale >= size.height;
 }
 
-/** Draws one gesture frame: the cached bitmap moved to `view`, drawn again first if it must be. */
+/** Whether the bitmap may serve this frame: a snapshot of the last frame serves a zoom while it
+ *  stays sharp, and a pan while it covers the canvas. */
+function usable(cache: GestureCache, p: Placement, size: CanvasSize): boolean {
+  if (!cache.size) return false;
+  if (covers(p, cache.size, size)) return true;
+  return cache.snapshot && p.scale !== 1 && p.scale <= GESTURE_MAX_SCALE && p.scale >= 1 / GESTURE_MAX_SCALE;
+}
+
+/** Copies the canvas's last full frame, drawn at `shown`, into the cache as its bitmap. */
+function takeSnapshot(ctx: CanvasRenderingContext2D, shown: CanvasViewState, size: CanvasSize, cache: GestureCache, createCanvas: CanvasFactory): boolean {
+  if (!cache.canvas || cache.canvas.width !== size.width || cache.canvas.height !== size.height) cache.canvas = createCanvas(size.width, size.height);
+  const off = cache.canvas.getContext("2d") as CanvasRenderingContext2D | null;
+  if (!off) return false;
+  off.setTransform(1, 0, 0, 1, 0, 0);
+  off.globalCompositeOperation = "copy";
+  off.drawImage(ctx.canvas, 0, 0);
+  off.globalCompositeOperation = "source-over";
+  cache.view = shown;
+  cache.size = size;
+  cache.snapshot = true;
+  return true;
+}
+
+/**
+ * Draws one gesture frame: the cached bitmap moved to `view`, drawn again first if it must be.
+ * `shown` is the view the canvas was last drawn at in full, when its pixels still show it: with no
+ * bitmap yet, they become the bitmap.
+ */
 export function drawGestureFrame(
   ctx: CanvasRenderingContext2D,
   scene: BoardScene,
@@ -58,9 +90,11 @@ export function drawGestureFrame(
   size: CanvasSize,
   cache: GestureCache,
   createCanvas: CanvasFactory = defaultCanvasFactory,
+  shown: CanvasViewState | null = null,
 ): void {
+  if (!cache.view && shown) takeSnapshot(ctx, shown, size, cache, createCanvas);
   let placement = cache.view && cache.size ? gesturePlacement(cache.view, cache.size, view, size) : null;
-  if (!placement || !cache.size || !covers(placement, cache.size, size)) {
+  if (!placement || !usable(cache, placement, size)) {
     const mx = Math.ceil(size.width * GESTURE_MARGIN);
     const my = Math.ceil(size.height * GESTURE_MARGIN);
     const drawnSize = { width: size.width + 2 * mx, height: size.height + 2 * my };
@@ -75,6 +109,7 @@ export function drawGestureFrame(
     drawBoard(off, scene, view, drawnSize, cache.caches, createCanvas);
     cache.view = view;
     cache.size = drawnSize;
+    cache.snapshot = false;
     placement = gesturePlacement(view, drawnSize, view, size);
   }
   ctx.setTransform(1, 0, 0, 1, 0, 0);

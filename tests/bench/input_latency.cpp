@@ -1,0 +1,250 @@
+// Input-to-pixels latency under X, as a user meets it: sends real input through XTest and reads
+// the screen back from the X server (XGetImage of the root window) until the region that must
+// change has changed. The desktop benchmark runs it against the real program and against its
+// floors (bare_web_view.cpp), started the same way in the same run.
+//   input-latency press X Y RX RY RW RH [button N | key KEYSYM]
+//       moves the pointer to X,Y, waits for the region RX,RY,RW,RH to stay still, then clicks
+//       button N (1 unless given; 4 and 5 are the wheel) or presses KEYSYM; prints the
+//       milliseconds to the first changed pixel of the region.
+//   input-latency drag X Y DX DY RX RY RW RH [button N]
+//       presses button N (1) at X,Y, moves by DX/2,DY/2 to start the drag, waits for the region
+//       to stay still, then moves by DX,DY; prints the milliseconds to the first change; releases.
+//   input-latency orbit X Y RX RY RW RH
+//       drags with button 1 for 1.5 s, 3 px every 16 ms, then holds the pointer still for 2 s
+//       before releasing; prints "<longest gap between changed frames during the drag, ms>
+//       <frames changed during the drag> <ms from the pointer's last move to the last change>".
+//   input-latency type X1 Y1 TEXT1 X2 Y2 TEXT2
+//       clicks at X1,Y1 and types TEXT1 fast, then at once clicks at X2,Y2 and types
+//       TEXT2, as a user moves from one field to the next; prints the milliseconds it took to send
+//       (the page is read afterwards for where the characters landed).
+// Prints "timeout" (exit 1) when nothing changed within 10 s.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+double now_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+void sleep_ms(double ms) {
+    timespec t{static_cast<time_t>(ms / 1000), static_cast<long>(static_cast<long long>(ms * 1e6) % 1000000000LL)};
+    nanosleep(&t, nullptr);
+}
+
+struct Region {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+// The region's pixels as the X server holds them now.
+class Screen {
+public:
+    Screen(Display* d, Region r) : d_(d), root_(DefaultRootWindow(d)), r_(r) {}
+
+    std::vector<char> grab() const {
+        XImage* im = XGetImage(d_, root_, r_.x, r_.y, static_cast<unsigned>(r_.w), static_cast<unsigned>(r_.h), AllPlanes,
+                               ZPixmap);
+        if (!im) return {};
+        std::vector<char> bytes(im->data, im->data + static_cast<size_t>(im->bytes_per_line) * static_cast<size_t>(im->height));
+        XDestroyImage(im);
+        return bytes;
+    }
+
+    // Waits until the region has not changed for `still_ms` (at most 3 s): a hover effect, a
+    // transition or a blinking caret settles before the clock starts. Returns the still pixels.
+    std::vector<char> settled(double still_ms) const {
+        std::vector<char> last = grab();
+        double since = now_ms();
+        const double give_up = since + 3000;
+        while (now_ms() - since < still_ms && now_ms() < give_up) {
+            sleep_ms(2);
+            std::vector<char> next = grab();
+            if (next != last) {
+                last = std::move(next);
+                since = now_ms();
+            }
+        }
+        return last;
+    }
+
+    // Milliseconds from `t0` until the region differs from `before`; negative after 10 s.
+    double until_changed(const std::vector<char>& before, double t0) const {
+        while (now_ms() - t0 < 10000) {
+            if (grab() != before) return now_ms() - t0;
+        }
+        return -1;
+    }
+
+private:
+    Display* d_;
+    Window root_;
+    Region r_;
+};
+
+int arg_int(char** argv, int i) { return std::atoi(argv[i]); }
+
+int print_ms(double ms) {
+    if (ms < 0) {
+        std::printf("timeout\n");
+        return 1;
+    }
+    std::printf("%.1f\n", ms);
+    return 0;
+}
+
+int press(Display* d, int argc, char** argv) {
+    if (argc < 8) return 2;
+    const int x = arg_int(argv, 2), y = arg_int(argv, 3);
+    const Screen screen(d, {arg_int(argv, 4), arg_int(argv, 5), arg_int(argv, 6), arg_int(argv, 7)});
+    const std::string how = argc > 9 ? argv[8] : "button";
+    XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+    XSync(d, False);
+    const std::vector<char> before = screen.settled(400);
+    const double t0 = now_ms();
+    if (how == "key") {
+        const KeyCode k = XKeysymToKeycode(d, XStringToKeysym(argv[9]));
+        if (k == 0) return 2;
+        XTestFakeKeyEvent(d, k, True, CurrentTime);
+        XTestFakeKeyEvent(d, k, False, CurrentTime);
+    } else {
+        const unsigned button = argc > 9 ? static_cast<unsigned>(arg_int(argv, 9)) : 1;
+        XTestFakeButtonEvent(d, button, True, CurrentTime);
+        XTestFakeButtonEvent(d, button, False, CurrentTime);
+    }
+    XSync(d, False);
+    return print_ms(screen.until_changed(before, t0));
+}
+
+int drag(Display* d, int argc, char** argv) {
+    if (argc < 10) return 2;
+    const int x = arg_int(argv, 2), y = arg_int(argv, 3), dx = arg_int(argv, 4), dy = arg_int(argv, 5);
+    const Screen screen(d, {arg_int(argv, 6), arg_int(argv, 7), arg_int(argv, 8), arg_int(argv, 9)});
+    const unsigned button = argc > 11 ? static_cast<unsigned>(arg_int(argv, 11)) : 1;
+    XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(d, button, True, CurrentTime);
+    XTestFakeMotionEvent(d, -1, x + dx / 2, y + dy / 2, CurrentTime);
+    XSync(d, False);
+    const std::vector<char> before = screen.settled(400);
+    const double t0 = now_ms();
+    XTestFakeMotionEvent(d, -1, x + dx / 2 + dx, y + dy / 2 + dy, CurrentTime);
+    XSync(d, False);
+    const double ms = screen.until_changed(before, t0);
+    XTestFakeButtonEvent(d, button, False, CurrentTime);
+    XSync(d, False);
+    return print_ms(ms);
+}
+
+void click_at(Display* d, int x, int y) {
+    XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XSync(d, False);
+}
+
+// Types `text` (letters, digits, '.', '-') through the keyboard, a key every 15 ms (a fast
+// typist's pace is 60 to 100 ms), so each event carries a time of its own.
+bool type_text(Display* d, const std::string& text) {
+    for (const char c : text) {
+        sleep_ms(15);
+        const std::string name = c == '.' ? "period" : c == '-' ? "minus" : std::string(1, c);
+        const KeyCode k = XKeysymToKeycode(d, XStringToKeysym(name.c_str()));
+        if (k == 0) return false;
+        XTestFakeKeyEvent(d, k, True, CurrentTime);
+        XTestFakeKeyEvent(d, k, False, CurrentTime);
+        XSync(d, False);
+    }
+    sleep_ms(15);
+    return true;
+}
+
+int type_fields(Display* d, int argc, char** argv) {
+    if (argc < 8) return 2;
+    const double t0 = now_ms();
+    click_at(d, arg_int(argv, 2), arg_int(argv, 3));
+    sleep_ms(300);  // the first field has taken the focus before the typing starts
+    if (!type_text(d, argv[4])) return 2;
+    click_at(d, arg_int(argv, 5), arg_int(argv, 6));
+    if (!type_text(d, argv[7])) return 2;
+    return print_ms(now_ms() - t0);
+}
+
+int orbit(Display* d, int argc, char** argv) {
+    if (argc < 8) return 2;
+    const int x = arg_int(argv, 2), y = arg_int(argv, 3);
+    const Screen screen(d, {arg_int(argv, 4), arg_int(argv, 5), arg_int(argv, 6), arg_int(argv, 7)});
+    XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+    XSync(d, False);
+    std::vector<char> shown = screen.settled(400);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XSync(d, False);
+    const double start = now_ms();
+    double next_move = start, last_change = start, longest_gap = 0;
+    int frames = 0, step = 0;
+    while (now_ms() - start < 1500) {
+        if (now_ms() >= next_move) {
+            ++step;
+            XTestFakeMotionEvent(d, -1, x + 3 * step, y + (step % 20 < 10 ? step % 10 : 10 - step % 10), CurrentTime);
+            XSync(d, False);
+            next_move += 16;
+        }
+        std::vector<char> now = screen.grab();
+        if (now != shown) {
+            const double t = now_ms();
+            longest_gap = std::max(longest_gap, t - last_change);
+            last_change = t;
+            ++frames;
+            shown = std::move(now);
+        }
+    }
+    const double stopped = now_ms();
+    longest_gap = std::max(longest_gap, stopped - last_change);
+    double last_after_stop = stopped;
+    while (now_ms() - stopped < 2000) {
+        std::vector<char> now = screen.grab();
+        if (now != shown) {
+            last_after_stop = now_ms();
+            shown = std::move(now);
+        }
+        sleep_ms(1);
+    }
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XSync(d, False);
+    std::printf("%.1f %d %.1f\n", longest_gap, frames, last_after_stop - stopped);
+    return frames > 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) {
+        std::fprintf(stderr, "input-latency: cannot open the display\n");
+        return 2;
+    }
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(d, &event, &error, &major, &minor)) {
+        std::fprintf(stderr, "input-latency: the display has no XTest\n");
+        return 2;
+    }
+    const std::string mode = argc > 1 ? argv[1] : "";
+    int rc = 2;
+    if (mode == "press") rc = press(d, argc, argv);
+    else if (mode == "drag") rc = drag(d, argc, argv);
+    else if (mode == "orbit") rc = orbit(d, argc, argv);
+    else if (mode == "type") rc = type_fields(d, argc, argv);
+    if (rc == 2) std::fprintf(stderr, "input-latency: bad arguments (see the file's head)\n");
+    XCloseDisplay(d);
+    return rc;
+}
