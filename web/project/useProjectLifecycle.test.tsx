@@ -22,7 +22,6 @@ import { createInitialWorkspaceFields, useWorkspaceStore } from "./store";
 import { AUTOSAVE_DELAY_MS, useProjectLifecycle, type ProjectLifecycleInputs } from "./useProjectLifecycle";
 
 function inputs(over: Partial<ProjectLifecycleInputs>): ProjectLifecycleInputs {
-  const noop = () => {};
   return {
     isProcessing: false,
     currentSnapshotSignature: null,
