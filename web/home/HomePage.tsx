@@ -23,11 +23,10 @@ import { useShownProject } from "./page/useShownProject";
 import { useSignatureAfterPaint } from "./page/useSignatureAfterPaint";
 import { useViewerStatus } from "./page/useViewerStatus";
 import { WorkspaceLayout } from "./page/WorkspaceLayout";
-import { useStackupEditor } from "./stackup/useStackupEditor";
+import { HomeStackupEditor } from "./stackup/useStackupEditor";
 import { Board2DView, Board3DView, ViewerToolbar } from "./views";
 import { createWorkspaceHandlers } from "./workspaceHandlers";
 
-const StackupEditorDialog = lazyDialog(() => import("./stackup/StackupEditorDialog").then((m) => m.StackupEditorDialog));
 
 // No unsaved-changes prompt is shown: an ODB++ import asks, and is always told to go on.
 const confirmDiscardUnsavedChanges = () => true;
@@ -91,7 +90,8 @@ export default function HomePage() {
   const library = useLibrarySync(pcbProject, importedFileName, addLog);
   useViewerStatus(viewMode, page.sideFilter);
 
-  const stackupEditor = useStackupEditor({ open: page.stackupEditorOpen, setOpen: page.setStackupEditorOpen, addLog });
+  const { setStackupEditorOpen } = page;
+  const onEditStackup = useCallback(() => setStackupEditorOpen(true), [setStackupEditorOpen]);
 
   const homeExports = useHomeExports({ addLog });
   const stepExport = useStepExport(addLog, { showActiveOnly: page.showActiveOnly, viewMode, sideFilter: page.sideFilter });
@@ -106,13 +106,13 @@ export default function HomePage() {
     onSaveProjectAs: importedFileName ? lifecycle.handleSaveProjectAs : undefined,
     onNew: lifecycle.handleClearWorkspace,
     onRefreshFromLibrary: pcbProject ? library.handleRefreshFromLibrary : undefined,
-    onEditStackup: stackupEditor.onEditStackup,
+    onEditStackup,
     onExportStepSolid: stepExport.onExportStepSolid,
   };
 
   return (
     <AppShell menubarProps={menubarProps} contentClassName="overflow-hidden">
-      <StackupEditorDialog {...stackupEditor.dialogProps} />
+      <HomeStackupEditor open={page.stackupEditorOpen} setOpen={setStackupEditorOpen} addLog={addLog} />
       <WorkspaceLayout
         isProcessing={isProcessing}
         progress={progress}
