@@ -60,9 +60,15 @@ describe("an ODB++ import of an archive named for another container", () => {
     { name: "a gzip-compressed tar named .zip", file: "gzipped.zip", bytes: () => writeArchive(board, "x.tgz") },
   ])("imports $name", async ({ file, bytes }) => {
     const { d, toasts } = deps();
-    await runOdbImport(new File([(await bytes()) as BlobPart], file), true, "raw", d);
+    const archive = new File([(await bytes()) as BlobPart], file);
+    await runOdbImport(archive, true, "raw", d);
     expect(toasts).toEqual([]);
-    const { pcbProject, importedFileName } = useWorkspaceStore.getState();
+    const { pcbProject, importedFileName, loadedOdbFile, lastOdbDiagnostics, lastOdbDiagnosticsMetadata, thicknessOrigin } = useWorkspaceStore.getState();
+    // The archive's side replaces the last one's with the board.
+    expect(loadedOdbFile).toBe(archive);
+    expect(lastOdbDiagnostics).not.toBe(LAST_DIAGNOSTICS);
+    expect(lastOdbDiagnosticsMetadata).toMatchObject({ componentCount: 4 });
+    expect(thicknessOrigin.from).toBe("archive");
     expect(importedFileName).toBe(file);
     expect(Object.keys(pcbProject!.instances).sort()).toEqual(["C1", "C2", "R1", "U1"]);
     expect(pcbProject!.board.stats).toEqual({ width: 50, height: 30 });
