@@ -347,9 +347,14 @@ export function useProjectLifecycle(inputs: ProjectLifecycleInputs): ProjectLife
     return () => window.removeEventListener("keydown", onKey);
   }, [saveProject]);
 
-  const needsSave = useCallback(() => {
+  /** With `now`, the store's project itself is compared: the page's signature follows the
+   *  paint, and a close right after an edit must not take the last painted one for the latest. */
+  const needsSave = useCallback((now = false) => {
     const i = latest.current;
-    return mounted.current && !i.isProcessing && i.currentSnapshotSignature !== null && i.currentSnapshotSignature !== savedSignature.current;
+    if (!mounted.current || i.isProcessing) return false;
+    const held = now ? i.buildBrevixSnapshotInput() : null;
+    const signature = now ? (held ? projectSignature(held.project) : null) : i.currentSnapshotSignature;
+    return signature !== null && signature !== savedSignature.current;
   }, []);
 
   // Autosave 1.2 s after the last change of the project, of the processing flag or of the
@@ -382,7 +387,7 @@ export function useProjectLifecycle(inputs: ProjectLifecycleInputs): ProjectLife
   const flushBeforeClose = useCallback(async (): Promise<CloseAnswer> => {
     if (autosaveWrite.current) await autosaveWrite.current;
     // An import or export replaces or reads the project meanwhile: the page keeps no half state.
-    if (!startedRef.current || !needsSave()) return { close: true };
+    if (!startedRef.current || !needsSave(true)) return { close: true };
     autosaveRunning.current = true;
     let outcome: WriteOutcome;
     try {
