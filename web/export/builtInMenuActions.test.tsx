@@ -22,7 +22,7 @@ afterEach(() => {
   cleanup();
   saved.length = 0;
   useWorkspaceStore.getState().setPcbProject(null);
-  useWorkspaceStore.getState().setImportedFileName(null);
+  useWorkspaceStore.setState({ importedFileName: null });
 });
 
 async function choose(label: string) {
@@ -42,7 +42,7 @@ describe("the menu bar's built-in exports", () => {
     vi.spyOn(console, "log").mockImplementation(() => {});
     vi.spyOn(console, "info").mockImplementation(() => {});
     useWorkspaceStore.getState().setPcbProject(buildExportTestProject());
-    useWorkspaceStore.getState().setImportedFileName("board.emn");
+    useWorkspaceStore.setState({ importedFileName: "board.emn" });
     render(<AppMenubar />);
     await choose(label);
     await waitFor(() => expect(saved).toEqual([fileName]), { timeout: 5000 });

@@ -17,10 +17,9 @@ const diagnosticsExport = lazyModule(() => import("@/import/diagnostics/download
 export function useBuiltInMenuActions(addLog: AddLog): BuiltInActions {
   const pcbProject = useWorkspaceStore((s) => s.pcbProject);
   const importedFileName = useWorkspaceStore((s) => s.importedFileName);
-  const setIsProcessing = useWorkspaceStore((s) => s.setIsProcessing);
-  const setProgress = useWorkspaceStore((s) => s.setProgress);
+  const { runBusy, setProgress } = useWorkspaceStore.getState();
   const exportActiveComponentsExcel = usePowerListExport();
-  const exports = useProjectExportActions({ project: pcbProject, importedFileName, setIsProcessing, setProgress, addLog });
+  const exports = useProjectExportActions({ project: pcbProject, importedFileName, runBusy, setProgress, addLog });
   return {
     exportIdf: exports.handleExportIdf,
     exportCleanedEcxml: exports.handleExportCleanedEcxml,

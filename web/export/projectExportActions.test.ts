@@ -18,6 +18,7 @@ import { freeDownloadName, showDownloadToast } from "@/shell/download";
 import { ACTIVATE_COMPONENTS_HINT, NO_BOARD_LOADED } from "./exportNotices";
 import { createProjectExportActions, type ProjectExportActionsInput } from "./projectExportActions";
 import { buildExportTestProject, TEST_TIM_MATERIAL, TEST_VIA_MATERIAL } from "./testProject";
+import { runBusyNoting } from "@/testing/runBusy";
 
 function harness(
   overrides: Partial<ProjectExportActionsInput> = {},
@@ -29,7 +30,7 @@ function harness(
   const input: ProjectExportActionsInput = {
     project: buildExportTestProject(),
     importedFileName: "board.emn",
-    setIsProcessing: (busy) => events.push(`busy ${busy}`),
+    runBusy: runBusyNoting((busy) => events.push(`busy ${busy}`)),
     setProgress: (p) => events.push(`progress ${p}`),
     addLog: (message, level) => events.push(`${level}: ${message}`),
     ...overrides,

@@ -19,7 +19,8 @@ export interface ProjectExportActionsInput {
   project: PcbProject | null;
   importedFileName: string | null;
   loadedOdbFile?: File | null;
-  setIsProcessing: (busy: boolean) => void;
+  /** Runs an export as the page's long job. */
+  runBusy: <T>(task: () => Promise<T>) => Promise<T>;
   setProgress: (progress: number) => void;
   addLog: (message: string, level: LogLevel) => void;
 }
@@ -69,7 +70,7 @@ interface ExportFrame {
 }
 
 export function createProjectExportActions(input: ProjectExportActionsInput, delivery: ExportDelivery = DEFAULT_DELIVERY): ProjectExportActions {
-  const { project, importedFileName, addLog, setIsProcessing, setProgress } = input;
+  const { project, importedFileName, addLog, runBusy, setProgress } = input;
 
   /**
    * Writer, download, success log and toast; a failure anywhere is one error log line and one
@@ -134,8 +135,7 @@ export function createProjectExportActions(input: ProjectExportActionsInput, del
         refuse(IDF_FRAME, "No project data available for FloTHERM export.", missing ?? NO_BOARD_LOADED);
         return;
       }
-      setIsProcessing(true);
-      try {
+      await runBusy(async () => {
         setProgress(10);
         addLog(`Exporting FloTHERM IDF package: ${importedFileName || "project"}`, "info");
         let count = 0;
@@ -151,9 +151,7 @@ export function createProjectExportActions(input: ProjectExportActionsInput, del
           () => `FloTHERM IDF package exported and downloaded (${count} components).`,
           { afterWrite: () => setProgress(80), afterDownload: () => setProgress(100), boardAlone: () => count === 0 },
         );
-      } finally {
-        setIsProcessing(false);
-      }
+      });
     },
 
     async handleExportCleanedEcxml() {
@@ -225,41 +223,41 @@ export function createProjectExportActions(input: ProjectExportActionsInput, del
         refuse(MAP_FRAME, "No project data available for layer material map export.", NO_BOARD_LOADED);
         return;
       }
-      setIsProcessing(true);
-      try {
-        setProgress(10);
-        addLog(`Exporting layer material map: ${importedFileName || project.metadata.sourceFileName || "project"}`, "info");
-        const writer = await import("./layerMap/materialMap");
-        let written: LayerMapExportResult | undefined;
-        await deliver(
-          MAP_FRAME,
-          async () =>
-            (written = await writer.exportMaterialMapFromCanonicalProject({
-              project,
-              sourceFileName: importedFileName,
-              odbFile: input.loadedOdbFile ?? undefined,
-              onArchiveMissing: (message) => {
-                addLog(`${message}; the layer material map uses the board approximation.`, "error");
-                toast.warning("Layer material map without ODB++ geometry", { description: `${message}. Every layer uses the board approximation.` });
+      await runBusy(async () => {
+        try {
+          setProgress(10);
+          addLog(`Exporting layer material map: ${importedFileName || project.metadata.sourceFileName || "project"}`, "info");
+          const writer = await import("./layerMap/materialMap");
+          let written: LayerMapExportResult | undefined;
+          await deliver(
+            MAP_FRAME,
+            async () =>
+              (written = await writer.exportMaterialMapFromCanonicalProject({
+                project,
+                sourceFileName: importedFileName,
+                odbFile: input.loadedOdbFile ?? undefined,
+                onArchiveMissing: (message) => {
+                  addLog(`${message}; the layer material map uses the board approximation.`, "error");
+                  toast.warning("Layer material map without ODB++ geometry", { description: `${message}. Every layer uses the board approximation.` });
+                },
+              })),
+            (r) => `Layer material map exported and downloaded: ${r.filename}`,
+            {
+              afterDownload: () => setProgress(100),
+              // Which layers are not measured copper, and why: the thermal model should not take them for it.
+              afterToast: () => {
+                for (const note of written?.notes ?? []) addLog(note, "info");
+                const notice = writer.approximationNotice(written?.approximatedLayers ?? []);
+                if (notice === "") return;
+                addLog(`Layer material map: approximated layers: ${notice}.`, "info");
+                toast.warning("Layer material map: approximated layers", { description: `${notice}.` });
               },
-            })),
-          (r) => `Layer material map exported and downloaded: ${r.filename}`,
-          {
-            afterDownload: () => setProgress(100),
-            // Which layers are not measured copper, and why: the thermal model should not take them for it.
-            afterToast: () => {
-              for (const note of written?.notes ?? []) addLog(note, "info");
-              const notice = writer.approximationNotice(written?.approximatedLayers ?? []);
-              if (notice === "") return;
-              addLog(`Layer material map: approximated layers: ${notice}.`, "info");
-              toast.warning("Layer material map: approximated layers", { description: `${notice}.` });
             },
-          },
-        );
-      } finally {
-        setProgress(0);
-        setIsProcessing(false);
-      }
+          );
+        } finally {
+          setProgress(0);
+        }
+      });
     },
   };
 }

@@ -27,14 +27,14 @@ const material = (name: string): MaterialRecord => ({ ...TEST_VIA_MATERIAL, name
 
 let current: HomeExports;
 function Harness({ materials }: { materials: () => Promise<MaterialRecord[]> }) {
-  current = useHomeExports({ loadedOdbFile: null, odbStackup: null, addLog: () => {}, loadMaterials: materials });
+  current = useHomeExports({ addLog: () => {}, loadMaterials: materials });
   return <>{current.dialogs}</>;
 }
 
 beforeEach(() => {
   useWorkspaceStore.getState().setPcbProject(buildExportTestProject());
-  useWorkspaceStore.getState().setImportedFileName("board.emn");
-  useWorkspaceStore.getState().setThickness("1.6");
+  useWorkspaceStore.setState({ importedFileName: "board.emn" });
+  useWorkspaceStore.setState({ thickness: "1.6" });
   vi.spyOn(console, "log").mockImplementation(() => {});
   vi.spyOn(console, "info").mockImplementation(() => {});
 });
@@ -45,8 +45,8 @@ afterEach(() => {
   savedBlobs.length = 0;
   toastError.mockReset();
   useWorkspaceStore.getState().setPcbProject(null);
-  useWorkspaceStore.getState().setImportedFileName(null);
-  useWorkspaceStore.getState().setThickness("");
+  useWorkspaceStore.setState({ importedFileName: null });
+  useWorkspaceStore.setState({ thickness: "" });
   vi.restoreAllMocks();
 });
 
@@ -69,7 +69,7 @@ describe("export material pre-selection", () => {
 
 describe("the Home page's export entries", () => {
   it("withholds the dialog entries until a board file is imported, but keeps the Excel export", () => {
-    useWorkspaceStore.getState().setImportedFileName(null);
+    useWorkspaceStore.setState({ importedFileName: null });
     render(<Harness materials={async () => []} />);
     expect(current.menubarProps.onExportEcxml).toBeUndefined();
     expect(current.menubarProps.onExportMaterialMap).toBeUndefined();
@@ -90,7 +90,7 @@ describe("the Home page's export entries", () => {
   });
 
   it("keeps the pad dialog open on an invalid PCB thickness for the top side", async () => {
-    useWorkspaceStore.getState().setThickness("");
+    useWorkspaceStore.setState({ thickness: "" });
     render(<Harness materials={async () => [TEST_TIM_MATERIAL]} />);
     act(() => void current.menubarProps.onExportThermalPadEcxml!());
     expect(await screen.findByText("Export Thermal Pad ECXML", {}, { timeout: 5000 })).toBeInTheDocument();

@@ -12,7 +12,6 @@ import { lazyDialog } from "@/shell/lazyDialog";
 import type { AppMenubarProps } from "@/shell/menuModel";
 import type { LogLevel } from "@/shell/menuLogger";
 import { toast } from "@/shell/toast";
-import type { Stackup } from "@/project/stackup";
 
 import { preselectExportMaterial, type ExportMaterialKind } from "./dialogs/exportMaterials";
 import type { ExportSideFilter } from "./ecxml/components";
@@ -24,9 +23,6 @@ const ThermalViaExportDialog = lazyDialog(() => import("./dialogs/ExportDialogs"
 const ThermalPadExportDialog = lazyDialog(() => import("./dialogs/ExportDialogs").then((m) => m.ThermalPadExportDialog));
 
 export interface HomeExportsInput {
-  loadedOdbFile: File | null;
-  /** The stack-up of the last ODB++ import, for an ODB++ re-export of a board without its own. */
-  odbStackup: Stackup | null;
   addLog: (message: string, level: LogLevel) => void;
   /** The library's material query; a seam for tests. */
   loadMaterials?: () => Promise<MaterialRecord[]>;
@@ -42,13 +38,15 @@ export interface HomeExports {
   dialogs: ReactNode;
 }
 
-export function useHomeExports({ loadedOdbFile, odbStackup, addLog, loadMaterials = () => getMaterials(null) }: HomeExportsInput): HomeExports {
+export function useHomeExports({ addLog, loadMaterials = () => getMaterials(null) }: HomeExportsInput): HomeExports {
   const project = useWorkspaceStore((s) => s.pcbProject);
   const importedFileName = useWorkspaceStore((s) => s.importedFileName);
   const emnFile = useWorkspaceStore((s) => s.emnFile);
-  const { setIsProcessing, setProgress, setUserThicknessMm } = useWorkspaceStore.getState();
+  // The archive of the last ODB++ import, which the ODB++ export and the layer map read again.
+  const loadedOdbFile = useWorkspaceStore((s) => s.loadedOdbFile);
+  const { runBusy, setProgress, setUserThicknessMm } = useWorkspaceStore.getState();
   const exportActiveComponentsExcel = usePowerListExport();
-  const actions = useProjectExportActions({ project, importedFileName, loadedOdbFile, setIsProcessing, setProgress, addLog });
+  const actions = useProjectExportActions({ project, importedFileName, loadedOdbFile, runBusy, setProgress, addLog });
 
   const [viaOpen, setViaOpen] = useState(false);
   const [viaSide, setViaSide] = useState<ExportSideFilter>("both");
@@ -157,8 +155,8 @@ export function useHomeExports({ loadedOdbFile, odbStackup, addLog, loadMaterial
           (await import("./odb/odbExportAction")).handleExportOdb({
             project: useWorkspaceStore.getState().pcbProject,
             loadedOdbFile,
-            odbStackup,
-            setIsProcessing,
+            odbStackup: useWorkspaceStore.getState().odbStackup,
+            runBusy,
             setProgress,
             addLog,
           })

@@ -8,7 +8,7 @@ import { useStepExport } from "@/export/step/useStepExport";
 import { useHomeExports } from "@/export/useHomeExports";
 import { useIdfImport } from "@/import/idf/useIdfImport";
 import { useOdbHome } from "@/import/odb/flow/useOdbHome";
-import { useWorkspaceStore } from "@/project/store";
+import { thicknessReadFor, useWorkspaceStore } from "@/project/store";
 import { useProjectLifecycle } from "@/project/useProjectLifecycle";
 import { AppShell } from "@/shell/AppShell";
 import type { AppMenubarProps } from "@/shell/AppMenubar";
@@ -23,11 +23,10 @@ import { useShownProject } from "./page/useShownProject";
 import { useSignatureAfterPaint } from "./page/useSignatureAfterPaint";
 import { useViewerStatus } from "./page/useViewerStatus";
 import { WorkspaceLayout } from "./page/WorkspaceLayout";
-import { useStackupEditor } from "./stackup/useStackupEditor";
+import { HomeStackupEditor } from "./stackup/useStackupEditor";
 import { Board2DView, Board3DView, ViewerToolbar } from "./views";
 import { createWorkspaceHandlers } from "./workspaceHandlers";
 
-const StackupEditorDialog = lazyDialog(() => import("./stackup/StackupEditorDialog").then((m) => m.StackupEditorDialog));
 
 // No unsaved-changes prompt is shown: an ODB++ import asks, and is always told to go on.
 const confirmDiscardUnsavedChanges = () => true;
@@ -46,7 +45,6 @@ export default function HomePage() {
   const emnFile = useWorkspaceStore((s) => s.emnFile);
   const isProcessing = useWorkspaceStore((s) => s.isProcessing);
   const progress = useWorkspaceStore((s) => s.progress);
-  const thickness = useWorkspaceStore((s) => s.thickness);
   const pcbProject = useWorkspaceStore((s) => s.pcbProject);
   const viewMode = useWorkspaceStore((s) => s.viewMode);
   const selectedRefDes = useWorkspaceStore((s) => s.selectedRefDes);
@@ -55,8 +53,8 @@ export default function HomePage() {
   const { setViewMode, setPreReadThickness } = useWorkspaceStore.getState();
 
   const page = useHomePageState();
-  // The ODB++ import's page state, its worker and the diagnostics dialog; an IDF import or an
-  // open clears it.
+  // The ODB++ import's worker, archive input and the diagnostics dialog; what an import leaves
+  // is the store's.
   const odb = useOdbHome({
     addLog,
     confirmDiscardUnsavedChanges,
@@ -75,25 +73,16 @@ export default function HomePage() {
     return project ? { project } : null;
   }, []);
 
-  // An open or a clear puts its board into the store itself; the page's ODB++ state goes with it.
-  const lifecycle = useProjectLifecycle({
-    isProcessing,
-    addLog,
-    currentSnapshotSignature,
-    buildBrevixSnapshotInput,
-    setOdbStackup: odb.setOdbStackup,
-    setLoadedOdbFile: odb.setLoadedOdbFile,
-    setLastOdbDiagnostics: odb.setLastOdbDiagnostics,
-    setLastOdbDiagnosticsMetadata: odb.setLastOdbDiagnosticsMetadata,
-  });
+  // An open or a clear puts its board, and the ODB++ side with it, into the store itself.
+  const lifecycle = useProjectLifecycle({ isProcessing, addLog, currentSnapshotSignature, buildBrevixSnapshotInput });
 
   const { handleImportIdfClick } = useIdfImport({
     emnFile,
     // The board file's thickness is read only for a board file the store has not read yet, so
     // coming back keeps what the user set.
     setThickness: setPreReadThickness,
-    thicknessReadFor: useWorkspaceStore.getState().thicknessReadFor,
-    clearOdbState: odb.clearOdbState,
+    thicknessReadFor: thicknessReadFor(useWorkspaceStore.getState()),
+    clearDiagnosticsDialogData: odb.clearDiagnosticsDialogData,
     addLog,
     resetProjectLifecycleState: lifecycle.resetProjectLifecycleState,
   });
@@ -101,18 +90,10 @@ export default function HomePage() {
   const library = useLibrarySync(pcbProject, importedFileName, addLog);
   useViewerStatus(viewMode, page.sideFilter);
 
-  const stackupEditor = useStackupEditor({
-    open: page.stackupEditorOpen,
-    setOpen: page.setStackupEditorOpen,
-    pcbProject,
-    odbStackup: odb.odbStackup,
-    setOdbStackup: odb.setOdbStackup,
-    odbExplicitThicknessMm: odb.odbExplicitThicknessMm,
-    thickness,
-    addLog,
-  });
+  const { setStackupEditorOpen } = page;
+  const onEditStackup = useCallback(() => setStackupEditorOpen(true), [setStackupEditorOpen]);
 
-  const homeExports = useHomeExports({ loadedOdbFile: odb.loadedOdbFile, odbStackup: odb.odbStackup, addLog });
+  const homeExports = useHomeExports({ addLog });
   const stepExport = useStepExport(addLog, { showActiveOnly: page.showActiveOnly, viewMode, sideFilter: page.sideFilter });
 
   const menubarProps: AppMenubarProps = {
@@ -125,13 +106,13 @@ export default function HomePage() {
     onSaveProjectAs: importedFileName ? lifecycle.handleSaveProjectAs : undefined,
     onNew: lifecycle.handleClearWorkspace,
     onRefreshFromLibrary: pcbProject ? library.handleRefreshFromLibrary : undefined,
-    onEditStackup: stackupEditor.onEditStackup,
+    onEditStackup,
     onExportStepSolid: stepExport.onExportStepSolid,
   };
 
   return (
     <AppShell menubarProps={menubarProps} contentClassName="overflow-hidden">
-      <StackupEditorDialog {...stackupEditor.dialogProps} />
+      <HomeStackupEditor open={page.stackupEditorOpen} setOpen={setStackupEditorOpen} addLog={addLog} />
       <WorkspaceLayout
         isProcessing={isProcessing}
         progress={progress}

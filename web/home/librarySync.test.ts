@@ -29,7 +29,7 @@ const store = useWorkspaceStore;
 beforeEach(() => {
   store.setState(createInitialWorkspaceFields());
   store.getState().setPcbProject(boardProject());
-  store.getState().setImportedFileName("board.emn");
+  store.setState({ importedFileName: "board.emn" });
 });
 
 describe("syncProjectWithLibrary", () => {
@@ -55,9 +55,9 @@ describe("syncProjectWithLibrary", () => {
 
   it("answers false without a project or without an imported file name", async () => {
     const deps = { store, getParts: vi.fn(async () => []), addLog: () => {} };
-    store.getState().setImportedFileName(null);
+    store.setState({ importedFileName: null });
     expect(await syncProjectWithLibrary(true, deps)).toBe(false);
-    store.getState().setImportedFileName("board.emn");
+    store.setState({ importedFileName: "board.emn" });
     store.getState().setPcbProject(null);
     expect(await syncProjectWithLibrary(true, deps)).toBe(false);
     expect(deps.getParts).not.toHaveBeenCalled();
@@ -113,7 +113,7 @@ describe("what the user did survives the library syncs", () => {
       const deps = { store, getParts: async () => library, addLog: () => {}, ...(byKeys ? viaKeys(() => library) : {}) };
       // An import: the new board and its first sync.
       store.getState().setPcbProject(threeParts());
-      store.getState().setImportedFileName("board.emn");
+      store.setState({ importedFileName: "board.emn" });
       expect(await syncProjectWithLibrary(false, deps)).toBe(true);
 
       edits[edit]();
@@ -130,7 +130,7 @@ describe("what the user did survives the library syncs", () => {
         // The program starts again and opens the file.
         store.setState(createInitialWorkspaceFields());
         store.getState().setPcbProject(parseBrevixText(file).project);
-        store.getState().setImportedFileName("board.emn");
+        store.setState({ importedFileName: "board.emn" });
       }
       expect(await syncProjectWithLibrary(visit === "Refresh", deps)).toBe(true);
 

@@ -1,6 +1,6 @@
 // The selection and edit callbacks the Home page hands to the list, the panel and the views.
 // Each reads the store's state at the moment it runs, computes the new value with the pure
-// operations and applies it in one store update.
+// operations and applies it through one of the store's verbs.
 import { selectResolvedComponents } from "@/project/selectors";
 import { useWorkspaceStore } from "@/project/store";
 import type { PcbProject, ResolvedComponent } from "@/project/types";
@@ -37,7 +37,7 @@ export interface WorkspaceHandlers {
 }
 
 export function createWorkspaceHandlers(store: WorkspaceStore = useWorkspaceStore): WorkspaceHandlers {
-  const select = (selection: SelectionState) => store.setState(selection);
+  const select = (selection: SelectionState) => store.getState().setSelectedRefDes(selection.selectedRefDes, selection.primaryRefDes);
 
   // Hands an edited project to the store unless the edit left it as it was.
   const edit = (change: (project: PcbProject) => PcbProject) => {

@@ -2,7 +2,7 @@
 // The home page's project binding, driven through the lifecycle, the real store and the real
 // project-file code, against a fake native side that keeps files in memory.
 import { act, render } from "@testing-library/react";
-import { useMemo } from "react";
+import { useMemo, useRef } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 const toastError = vi.fn();
@@ -85,11 +85,16 @@ async function answer(cmd: string, args: Record<string, unknown>): Promise<unkno
 // ---- the home page, as far as the lifecycle sees it -------------------------------------------
 
 let lifecycle: ProjectLifecycle;
+let unpainted = false;
 
 function Home() {
   const pcbProject = useWorkspaceStore((s) => s.pcbProject);
   const isProcessing = useWorkspaceStore((s) => s.isProcessing);
-  const signature = useMemo(() => (pcbProject ? projectSignature(pcbProject) : null), [pcbProject]);
+  const painted = useMemo(() => (pcbProject ? projectSignature(pcbProject) : null), [pcbProject]);
+  // The page's signature follows the paint: while `unpainted`, it stays the one painted last.
+  const shown = useRef(painted);
+  if (!unpainted) shown.current = painted;
+  const signature = shown.current;
   const noop = () => {};
   lifecycle = useProjectLifecycle({
     isProcessing,
@@ -99,10 +104,6 @@ function Home() {
       return project ? { project } : null;
     },
     addLog: noop,
-    setOdbStackup: noop,
-    setLoadedOdbFile: noop,
-    setLastOdbDiagnostics: noop,
-    setLastOdbDiagnosticsMetadata: noop,
   });
   return null;
 }
@@ -115,6 +116,7 @@ type Step =
   | "reload" // the document reloads: the store starts empty
   | { wait: number }
   | { edit: string } // the store's project becomes another one
+  | { unpainted: boolean } // the page's signature stops following the store's project, or follows it again
   | { otherWindow: { active: string | null; files?: Record<string, string>; remove?: string[] } }
   | "import" // an import detaches the page; its board follows
   | "saveAs"
@@ -144,6 +146,8 @@ async function run(step: Step) {
     await act(async () => void (unmount = render(<Home />).unmount));
   } else if ("wait" in step) {
     await act(() => vi.advanceTimersByTimeAsync(step.wait));
+  } else if ("unpainted" in step) {
+    unpainted = step.unpainted;
   } else if ("edit" in step) {
     await act(async () => useWorkspaceStore.getState().setPcbProject(projectNamed(step.edit)));
   } else if ("otherWindow" in step) {
@@ -310,6 +314,14 @@ const rows: Row[] = [
 
 const closeRows: Array<Row & { refusals?: number }> = [
   {
+    name: "an edit the page has not painted yet when the window closes is written before it goes",
+    files: { [A]: brevixOf("A") },
+    active: A,
+    steps: [{ home: null }, settle, { unpainted: true }, { edit: "A2" }, { close: true }, { unpainted: false }, longAfter],
+    writes: [[A, "A2"]],
+    holds: "A2",
+  },
+  {
     name: "an edit made just before the window closes is written before it goes, once",
     files: { [A]: brevixOf("A") },
     active: A,
@@ -390,6 +402,7 @@ const closeRows: Array<Row & { refusals?: number }> = [
 ];
 
 beforeEach(() => {
+  unpainted = false;
   vi.useFakeTimers();
   toastError.mockReset();
   vi.spyOn(console, "error").mockImplementation(() => {});

@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { createDefaultPartThermal, createEmptyPcbProject } from "./create";
+import { buildDefaultStackup } from "./stackup";
 import { normalizePcbProject } from "./normalize";
 import {
   selectDrillHoles,
@@ -9,7 +10,7 @@ import {
   selectResolvedComponents,
   selectSelectedInstances,
 } from "./selectors";
-import { createInitialWorkspaceFields, useWorkspaceStore } from "./store";
+import { createInitialWorkspaceFields, selectStackup, thicknessReadFor, useWorkspaceStore, type OdbImportSide } from "./store";
 import type { ComponentInstance, PcbProject } from "./types";
 
 function instance(refDes: string, partId = "P"): ComponentInstance {
@@ -73,6 +74,18 @@ describe("a new board", () => {
   const emn = { name: "a.emn", text: async () => "" };
   const emp = { name: "a.emp", text: async () => "" };
   const oldEmn = { name: "old.emn", text: async () => "" };
+  const oldArchive = new File([], "old.tgz");
+  const oldStackup = buildDefaultStackup(2);
+  const archive = new File([], "job.tgz");
+  const side: OdbImportSide = { archive, explicitThicknessMm: 1.6, diagnostics: { issues: [1] }, diagnosticsMetadata: { diagnosticsRunAt: 2 } };
+  // The ODB++ side each verb leaves: an import's own, or none.
+  const noOdb = { loadedOdbFile: null, odbStackup: null, lastOdbDiagnostics: null, lastOdbDiagnosticsMetadata: null };
+  const odbOf = (s: typeof side) => ({
+    loadedOdbFile: s.archive,
+    odbStackup: null,
+    lastOdbDiagnostics: s.diagnostics,
+    lastOdbDiagnosticsMetadata: s.diagnosticsMetadata,
+  });
   const thick = (mm: number) => projectWith(["R1"], (p) => (p.board.thicknessMm = mm));
   // The state a new board meets: the last board's files, thickness, view, selection and sync.
   const before = () =>
@@ -90,6 +103,12 @@ describe("a new board", () => {
       libraryCount: 7,
       libraryRevision: 3,
       projectFile: { path: "/p/old.brevix", savedSignature: "s" },
+      ...noOdb,
+      loadedOdbFile: oldArchive,
+      odbStackup: oldStackup,
+      thicknessOrigin: { from: "typed" },
+      lastOdbDiagnostics: { issues: [] },
+      lastOdbDiagnosticsMetadata: { diagnosticsRunAt: 1 },
     });
   const fresh = { selectedRefDes: [], primaryRefDes: null, userThicknessMm: null, lastLibrarySyncKey: null };
   // What no board verb touches: the library's size and revision, and the file binding (the
@@ -100,7 +119,7 @@ describe("a new board", () => {
     {
       name: "an IDF import stores its files and keeps the text and the view",
       act: () => store.getState().loadImportedBoard({ project: thick(1.6), fileName: "a.emn", files: { emnFile: emn, empFile: emp } }),
-      sets: { emnFile: emn, empFile: emp, thickness: "2", viewMode: "3d", importedFileName: "a.emn", boardMm: 1.6 },
+      sets: { emnFile: emn, empFile: emp, thickness: "2", viewMode: "3d", importedFileName: "a.emn", boardMm: 1.6, ...noOdb, thicknessOrigin: { from: "board-file", file: emn, read: false } },
     },
     {
       name: "an ODB++ import forgets the IDF pair and takes the archive's thickness and the 2D view",
@@ -111,28 +130,29 @@ describe("a new board", () => {
           files: { emnFile: null, empFile: null },
           thicknessText: "1.6",
           viewMode: "2d",
+          odb: side,
         }),
-      sets: { emnFile: null, empFile: null, thickness: "1.6", viewMode: "2d", importedFileName: "job.tgz", boardMm: 1.6 },
+      sets: { emnFile: null, empFile: null, thickness: "1.6", viewMode: "2d", importedFileName: "job.tgz", boardMm: 1.6, ...odbOf(side), thicknessOrigin: { from: "archive", explicitMm: 1.6 } },
     },
     {
       name: "a re-read of the same archive keeps the files",
-      act: () => store.getState().loadImportedBoard({ project: thick(0), fileName: "job.tgz", viewMode: "2d" }),
-      sets: { emnFile: oldEmn, empFile: null, thickness: "2", viewMode: "2d", importedFileName: "job.tgz", boardMm: 0 },
+      act: () => store.getState().loadImportedBoard({ project: thick(0), fileName: "job.tgz", viewMode: "2d", odb: { ...side, explicitThicknessMm: null } }),
+      sets: { emnFile: oldEmn, empFile: null, thickness: "2", viewMode: "2d", importedFileName: "job.tgz", boardMm: 0, ...odbOf({ ...side, explicitThicknessMm: null }), thicknessOrigin: { from: "archive", explicitMm: null } },
     },
     {
-      name: "an open takes the project's thickness as text and the 2D view",
-      act: () => store.getState().loadOpenedProject(thick(1.6), "b.emn"),
-      sets: { emnFile: null, empFile: null, thickness: "1.6", viewMode: "2d", importedFileName: "b.emn", boardMm: 1.6 },
+      name: "an open takes the project's thickness as text, its stack-up and the 2D view, and forgets the archive",
+      act: () => store.getState().loadOpenedProject(projectWith(["R1"], (p) => ((p.board.thicknessMm = 1.6), (p.board.stackup = buildDefaultStackup(1.6)))), "b.emn"),
+      sets: { emnFile: null, empFile: null, thickness: "1.6", viewMode: "2d", importedFileName: "b.emn", boardMm: 1.6, ...noOdb, thicknessOrigin: { from: "project" } },
     },
     {
       name: "an open of a board without a thickness empties the text",
       act: () => store.getState().loadOpenedProject(thick(0), "b.emn"),
-      sets: { emnFile: null, empFile: null, thickness: "", viewMode: "2d", importedFileName: "b.emn", boardMm: 0 },
+      sets: { emnFile: null, empFile: null, thickness: "", viewMode: "2d", importedFileName: "b.emn", boardMm: 0, ...noOdb, thicknessOrigin: { from: "none" } },
     },
     {
       name: "a clear empties the board, the files and the text",
       act: () => store.getState().clearWorkspace(),
-      sets: { emnFile: null, empFile: null, thickness: "", viewMode: "2d", importedFileName: null, boardMm: undefined },
+      sets: { emnFile: null, empFile: null, thickness: "", viewMode: "2d", importedFileName: null, boardMm: undefined, ...noOdb, thicknessOrigin: { from: "none" } },
     },
   ])("$name", ({ act, sets: { boardMm, ...sets } }) => {
     before();
@@ -141,11 +161,13 @@ describe("a new board", () => {
     expect(state).toMatchObject({ ...fresh, ...untouched, ...sets });
     expect(state.pcbProject?.board.thicknessMm).toBe(boardMm);
     if (state.pcbProject) expect(state.pcbProject).toEqual(normalizePcbProject(state.pcbProject));
+    // A board shows its own stack-up, never one applied before it came.
+    expect(selectStackup(state)).toBe(state.pcbProject?.board.stackup ?? null);
   });
 
   it("a file name alone changes nothing else", () => {
     before();
-    store.getState().setImportedFileName("renamed.emn");
+    store.setState({ importedFileName: "renamed.emn" });
     expect(store.getState()).toMatchObject({ importedFileName: "renamed.emn", selectedRefDes: ["R1"], lastLibrarySyncKey: "old.emn|1|0" });
   });
 });
@@ -173,8 +195,8 @@ describe("setSelectedRefDes", () => {
     expect(store.getState().selectedRefDes).toEqual([...new Set(list)]);
   });
 
-  it("stores the primary without any test", () => {
-    store.getState().setPrimaryRefDes("nowhere");
+  it("stores a given primary without any test", () => {
+    store.getState().setSelectedRefDes(["R1"], "nowhere");
     expect(store.getState().primaryRefDes).toBe("nowhere");
   });
 });
@@ -202,6 +224,83 @@ describe("setUserThicknessMm", () => {
     expect(state.pcbProject!.parts).toBe(project.parts);
     expect(project.board.thicknessMm).toBe(0);
     expect(state).toMatchObject({ userThicknessMm: 0.8, thickness: "0.8", selectedRefDes: ["R1"] });
+  });
+});
+
+describe("the board file's thickness read", () => {
+  const emn = { name: "a.emn", text: async () => "" };
+  const imported = () => store.getState().loadImportedBoard({ project: projectWith(["R1"]), fileName: "a.emn", files: { emnFile: emn, empFile: null } });
+  it.each([
+    { name: "is applied once after the import", after: () => {}, reads: ["1.6", "0.8"], text: "1.6" },
+    { name: "leaves a value typed before it answers", after: () => store.getState().setUserThicknessMm(2), reads: ["1.6"], text: "2" },
+    { name: "leaves the text of an opened project, which has no board file", after: () => store.getState().loadOpenedProject(projectWith(["R1"]), "p.brevix"), reads: ["1.6"], text: "" },
+  ])("$name", ({ after, reads, text }) => {
+    imported();
+    after();
+    for (const read of reads) store.getState().setPreReadThickness(read);
+    expect(store.getState().thickness).toBe(text);
+  });
+
+  it("is due only while the text waits for it", () => {
+    imported();
+    expect(thicknessReadFor(store.getState())).toBeNull();
+    store.getState().setPreReadThickness("1.6");
+    expect(thicknessReadFor(store.getState())).toBe(emn);
+  });
+});
+
+describe("runBusy", () => {
+  const gate = () => {
+    let open = () => {};
+    const promise = new Promise<void>((resolve) => (open = resolve));
+    return { promise, open };
+  };
+
+  it("is processing from a job's start until it settles, however it ends", async () => {
+    const job = gate();
+    const running = store.getState().runBusy(() => job.promise.then(() => 7));
+    expect(store.getState().isProcessing).toBe(true);
+    job.open();
+    await expect(running).resolves.toBe(7);
+    expect(store.getState().isProcessing).toBe(false);
+    await expect(store.getState().runBusy(() => Promise.reject(new Error("no disk")))).rejects.toThrow("no disk");
+    expect(store.getState().isProcessing).toBe(false);
+  });
+
+  it("stays processing while a second job outlives the first", async () => {
+    const first = gate();
+    const second = gate();
+    const a = store.getState().runBusy(() => first.promise);
+    const b = store.getState().runBusy(() => second.promise);
+    first.open();
+    await a;
+    expect(store.getState().isProcessing).toBe(true);
+    second.open();
+    await b;
+    expect(store.getState().isProcessing).toBe(false);
+  });
+});
+
+describe("applyStackup", () => {
+  const layers = (mm: number) => ({ ...buildDefaultStackup(mm), source: "user" as const });
+
+  it.each([
+    { name: "the given thickness", given: 1.2, stackup: layers(1.6), applied: 1.2 },
+    { name: "the stack-up's total for none", given: 0, stackup: { ...layers(1.6), totalThickness: 1.5 }, applied: 1.5 },
+    { name: "nothing when neither is above 0", given: Number.NaN, stackup: { ...layers(1.6), totalThickness: undefined }, applied: 0 },
+  ])("applies $name to the project in one step and keeps the selection", ({ given, stackup, applied }) => {
+    const project = normalizePcbProject(projectWith(["R1"], (p) => (p.board.thicknessMm = 2)));
+    store.setState({ pcbProject: project, selectedRefDes: ["R1"], primaryRefDes: "R1", thickness: "2" });
+    const seen: number[] = [];
+    const unsubscribe = store.subscribe(() => seen.push(1));
+    expect(store.getState().applyStackup(stackup, given)).toBe(applied);
+    unsubscribe();
+    const state = store.getState();
+    expect(seen).toHaveLength(1);
+    expect(state.pcbProject!.board.stackup).toBe(stackup);
+    expect(selectStackup(state)).toBe(stackup);
+    expect(state.pcbProject!.board.thicknessMm).toBe(applied || 2);
+    expect(state).toMatchObject({ userThicknessMm: applied || null, thickness: applied ? String(applied) : "2", selectedRefDes: ["R1"], primaryRefDes: "R1" });
   });
 });
 

@@ -2,13 +2,17 @@
 // it. Nothing is persisted; it lives as long as the page document. Every project that enters
 // passes through `normalizePcbProject`, which hands back an unchanged project as the same
 // object, so observers comparing by identity see no change. A board comes in three ways (an
-// import, an open, a clear), each through one verb that is the one place its fields change; the
-// plain setters replace their one field only.
+// import, an open, a clear), each through one verb that is the one place its fields change, the
+// ODB++ archive's side included; a stack-up is applied, a thickness typed and a long job run
+// through verbs of their own. The few plain setters left replace one field that nothing else
+// depends on (the progress, the view, the pointer, the library's size, the file binding).
 import { create } from "zustand";
 import type { ViewMode, ViewSideFilter } from "@/project/viewTypes";
 import { hasOwnKey } from "./keyed";
 import { normalizePcbProject } from "./normalize";
 import { keepPrimaryRefDes, uniqueRefDes } from "./selection";
+import { isPositiveNumber } from "./numbers";
+import type { Stackup } from "./stackup";
 import type { PcbProject } from "./types";
 
 /** A file of the last IDF import: its name, and its text on request (a browser `File` is one). */
@@ -31,12 +35,39 @@ export interface ProjectFileBinding {
   savedSignature: string;
 }
 
+/**
+ * What an ODB++ import leaves beside its board: the archive, kept for the exports that read it
+ * again (it never reaches the project file, which stores its path), the thickness its text
+ * states, and the diagnostics the dialog shows. (The stack-up the archive described is the
+ * board's own.) The diagnostics keep the importer's own shape; the store only holds them.
+ */
+export interface OdbImportSide {
+  archive: File;
+  explicitThicknessMm: number | null;
+  diagnostics: object;
+  diagnosticsMetadata: object;
+}
+
+/**
+ * Where the store's thickness text came from: nothing yet; a board file, whose own thickness is
+ * read once after its import (`read` false until then); an ODB++ archive, with the thickness its
+ * text states explicitly when it does; an opened project; or the user. Each reader's order of
+ * precedence (`thickness.ts`) starts from the text, the typed value and the board's own.
+ */
+export type ThicknessOrigin =
+  | { from: "none" }
+  | { from: "board-file"; file: NamedTextFile; read: boolean }
+  | { from: "archive"; explicitMm: number | null }
+  | { from: "project" }
+  | { from: "typed" };
+
 export interface WorkspaceStoreFields {
   emnFile: NamedTextFile | null;
   empFile: NamedTextFile | null;
   isProcessing: boolean;
   progress: number;
   thickness: string;
+  thicknessOrigin: ThicknessOrigin;
   userThicknessMm: number | null;
   pcbProject: PcbProject | null;
   viewMode: ViewMode;
@@ -52,11 +83,17 @@ export interface WorkspaceStoreFields {
   /** Key of the last library sync of the open project: its file name, its instance count and
    *  the library revision. Kept here so a return to the home page does not match again. */
   lastLibrarySyncKey: string | null;
-  /** The board file whose thickness was last pre-read into `thickness`: a new mount of the home
-   *  page with the same file leaves the text alone. */
-  thicknessReadFor: NamedTextFile | null;
   /** Null for a project that has no file yet (just imported) and for an empty store. */
   projectFile: ProjectFileBinding | null;
+  // The last ODB++ import's side (`OdbImportSide`), each null after an IDF import, an open and
+  // a clear.
+  loadedOdbFile: File | null;
+  /** A stack-up applied while no board is open; any board brings its own (`selectStackup`). */
+  odbStackup: Stackup | null;
+  lastOdbDiagnostics: object | null;
+  lastOdbDiagnosticsMetadata: object | null;
+  /** Long jobs running now (`runBusy`); `isProcessing` is true while any is. */
+  busyJobs: number;
 }
 
 /** A board an import has read and matched, replacing the open one. */
@@ -70,6 +107,8 @@ export interface ImportedBoard {
   thicknessText?: string;
   /** Left out, the view stays. */
   viewMode?: ViewMode;
+  /** What an ODB++ import leaves beside the board; left out (an IDF import), none. */
+  odb?: OdbImportSide;
 }
 
 export interface WorkspaceStoreState extends WorkspaceStoreFields {
@@ -84,33 +123,42 @@ export interface WorkspaceStoreState extends WorkspaceStoreFields {
    * becomes the board's thickness and the text; anything else forgets the typed value only.
    */
   setUserThicknessMm: (value: number | null) => void;
-
-  // Plain setters: each replaces its own field (the project and the selection also keep the
-  // selection in step with the project).
-  setEmnFile: (file: NamedTextFile | null) => void;
-  setEmpFile: (file: NamedTextFile | null) => void;
-  setIsProcessing: (value: boolean) => void;
-  setProgress: (value: number) => void;
-  setThickness: (value: string) => void;
+  /**
+   * The stack-up editor's Apply: the stack-up goes into the open project and is remembered as
+   * the last one (also without a project); the thickness, else the stack-up's total, when above
+   * 0, becomes the typed thickness. Answers the thickness applied, 0 for none.
+   */
+  applyStackup: (stackup: Stackup, thicknessMm: number) => number;
+  /** Runs a long job: `isProcessing` is true from its start until it has settled, however it
+   *  ends, and stays true while another job still runs. */
+  runBusy: <T>(task: () => Promise<T>) => Promise<T>;
+  /** An edit of the open project: the selection keeps only what the new project still holds. */
   setPcbProject: (project: PcbProject | null) => void;
+  /**
+   * A new selection, without duplicates and in order; the same selection keeps the store's
+   * array. The primary is the one given, else the current one while still selected, else the
+   * first selected.
+   */
+  setSelectedRefDes: (refDesList: readonly string[], primary?: string | null) => void;
+
+  // Plain setters: each replaces its own field.
+  setProgress: (value: number) => void;
   setViewMode: (mode: ViewMode) => void;
-  setSelectedRefDes: (refDesList: readonly string[]) => void;
-  setPrimaryRefDes: (refDes: string | null) => void;
   setViewerCoords: (coords: ViewerCoords | null) => void;
   setCurrentSide: (side: ViewSideFilter | null) => void;
-  setImportedFileName: (name: string | null) => void;
   setLibraryCount: (count: number | null) => void;
   noteLibraryChanged: () => void;
   setLastLibrarySyncKey: (key: string | null) => void;
-  /** The thickness pre-read of the board file: applied only when `emnFile` is another file than
-   *  the one read last, so a mere remount of the page never replaces the user's value. */
+  /** The thickness read from the board file of the last IDF import: applied once, and only
+   *  while the text still waits for it, so neither a remount of the page nor a late answer
+   *  replaces a value the user typed or another board brought. */
   setPreReadThickness: (text: string) => void;
   setProjectFile: (binding: ProjectFileBinding | null) => void;
 }
 
 /** The part of the store an import uses: its progress, the library's size and the board's arrival. */
 export interface ImportStore {
-  getState: () => Pick<WorkspaceStoreState, "setIsProcessing" | "setProgress" | "setLibraryCount" | "loadImportedBoard">;
+  getState: () => Pick<WorkspaceStoreState, "runBusy" | "setProgress" | "setLibraryCount" | "loadImportedBoard">;
 }
 
 export function createInitialWorkspaceFields(): WorkspaceStoreFields {
@@ -120,6 +168,7 @@ export function createInitialWorkspaceFields(): WorkspaceStoreFields {
     isProcessing: false,
     progress: 0,
     thickness: "",
+    thicknessOrigin: { from: "none" },
     userThicknessMm: null,
     pcbProject: null,
     viewMode: "2d",
@@ -131,8 +180,12 @@ export function createInitialWorkspaceFields(): WorkspaceStoreFields {
     libraryCount: null,
     libraryRevision: 0,
     lastLibrarySyncKey: null,
-    thicknessReadFor: null,
     projectFile: null,
+    loadedOdbFile: null,
+    odbStackup: null,
+    lastOdbDiagnostics: null,
+    lastOdbDiagnosticsMetadata: null,
+    busyJobs: 0,
   };
 }
 
@@ -164,51 +217,114 @@ function boardReplacement(project: PcbProject | null, importedFileName: string |
   };
 }
 
-/** An opened project, or none for a clear: no IDF files, the project's thickness, the 2D view. */
+/** The ODB++ side's fields: an import's, or none. */
+function odbSide(side: OdbImportSide | undefined): Partial<WorkspaceStoreFields> {
+  return {
+    loadedOdbFile: side?.archive ?? null,
+    odbStackup: null,
+    lastOdbDiagnostics: side?.diagnostics ?? null,
+    lastOdbDiagnosticsMetadata: side?.diagnosticsMetadata ?? null,
+  };
+}
+
+/** An opened project, or none for a clear: no IDF files, no archive, the project's thickness
+ *  and stack-up, the 2D view. */
 function loadedProject(project: PcbProject | null, importedFileName: string | null): Partial<WorkspaceStoreFields> {
   return {
     ...boardReplacement(project, importedFileName),
+    ...odbSide(undefined),
     emnFile: null,
     empFile: null,
     thickness: !project || project.board.thicknessMm === 0 ? "" : String(project.board.thicknessMm),
+    thicknessOrigin: !project || project.board.thicknessMm === 0 ? { from: "none" } : { from: "project" },
     viewMode: "2d",
+  };
+}
+
+/** The origin an import gives the text: the archive's (the text is then the archive's, or stays
+ *  when it states none); a board file's, read after the import; else as it was. */
+function importedThicknessOrigin(files: ImportedBoard["files"], odb: OdbImportSide | undefined): Partial<WorkspaceStoreFields> {
+  if (odb) return { thicknessOrigin: { from: "archive", explicitMm: odb.explicitThicknessMm } };
+  if (files?.emnFile) return { thicknessOrigin: { from: "board-file", file: files.emnFile, read: false } };
+  return {};
+}
+
+/** The board file whose thickness the text needs no read of: every file but the one it waits
+ *  for. The home page reads the current board file's thickness unless it is this one. */
+export function thicknessReadFor(state: Pick<WorkspaceStoreFields, "thicknessOrigin" | "emnFile">): NamedTextFile | null {
+  const origin = state.thicknessOrigin;
+  return origin.from === "board-file" && !origin.read ? null : state.emnFile;
+}
+
+/** The thickness the last ODB++ archive states in its own text, while the text is the archive's. */
+export function odbExplicitThicknessMm(state: Pick<WorkspaceStoreFields, "thicknessOrigin">): number | null {
+  return state.thicknessOrigin.from === "archive" ? state.thicknessOrigin.explicitMm : null;
+}
+
+/** The board's stack-up, else one applied while no board was open: what the stack-up editor
+ *  opens on and the ODB++ export writes. */
+export function selectStackup(state: Pick<WorkspaceStoreFields, "pcbProject" | "odbStackup">): Stackup | null {
+  return state.pcbProject?.board.stackup ?? state.odbStackup;
+}
+
+/** The thickness an Apply of the stack-up editor sets: the given one, else the stack-up's total;
+ *  0 when neither is above 0. */
+export function appliedStackupThicknessMm(stackup: Stackup, thicknessMm: number): number {
+  if (isPositiveNumber(thicknessMm)) return thicknessMm;
+  return isPositiveNumber(stackup.totalThickness) ? stackup.totalThickness : 0;
+}
+
+/** The fields a typed thickness sets: the value, its text, and the open project's board. */
+function typedThickness(value: number, project: PcbProject | null): Partial<WorkspaceStoreFields> {
+  return {
+    userThicknessMm: value,
+    thickness: String(value),
+    thicknessOrigin: { from: "typed" },
+    pcbProject: project ? normalizePcbProject({ ...project, board: { ...project.board, thicknessMm: value } }) : null,
   };
 }
 
 // The store of the project on the board workspace (Home) and the state around it.
 export const useWorkspaceStore = create<WorkspaceStoreState>()((set) => ({
   ...createInitialWorkspaceFields(),
-  loadImportedBoard: ({ project, fileName, files, thicknessText, viewMode }) =>
+  loadImportedBoard: ({ project, fileName, files, thicknessText, viewMode, odb }) =>
     set({
       ...boardReplacement(project, fileName),
+      ...odbSide(odb),
       ...files,
       ...(thicknessText === undefined ? {} : { thickness: thicknessText }),
+      ...importedThicknessOrigin(files, odb),
       ...(viewMode === undefined ? {} : { viewMode }),
     }),
   loadOpenedProject: (project, fileName) => set(loadedProject(project, fileName)),
   clearWorkspace: () => set(loadedProject(null, null)),
-  setEmnFile: (emnFile) => set({ emnFile }),
-  setEmpFile: (empFile) => set({ empFile }),
-  setIsProcessing: (isProcessing) => set({ isProcessing }),
-  setProgress: (progress) => set({ progress }),
-  setThickness: (thickness) => set({ thickness }),
   setUserThicknessMm: (value) =>
+    set((state) => (isPositiveNumber(value) ? typedThickness(value, state.pcbProject) : { userThicknessMm: null })),
+  applyStackup: (stackup, thicknessMm) => {
+    const applied = appliedStackupThicknessMm(stackup, thicknessMm);
     set((state) => {
-      if (value === null || typeof value !== "number" || !Number.isFinite(value) || value <= 0) {
-        return { userThicknessMm: null };
-      }
       const project = state.pcbProject;
-      return {
-        userThicknessMm: value,
-        thickness: String(value),
-        pcbProject: project
-          ? normalizePcbProject({ ...project, board: { ...project.board, thicknessMm: value } })
-          : null,
-      };
-    }),
+      // The project with the new stack-up is an edit like any other: it forgets a typed value,
+      // which the applied thickness then sets again.
+      const edited: Partial<WorkspaceStoreFields> = project ? projectReplacement(state, { ...project, board: { ...project.board, stackup } }) : {};
+      const thickness = applied > 0 ? typedThickness(applied, edited.pcbProject ?? null) : {};
+      return { ...edited, odbStackup: project ? null : stackup, ...thickness };
+    });
+    return applied;
+  },
+  runBusy: async (task) => {
+    set((state) => ({ busyJobs: state.busyJobs + 1, isProcessing: true }));
+    try {
+      return await task();
+    } finally {
+      set((state) => {
+        const busyJobs = Math.max(0, state.busyJobs - 1);
+        return { busyJobs, isProcessing: busyJobs > 0 };
+      });
+    }
+  },
   setPcbProject: (project) => set((state) => projectReplacement(state, project)),
-  setViewMode: (viewMode) => set({ viewMode }),
-  setSelectedRefDes: (refDesList) =>
+  setSelectedRefDes: (refDesList, primary) =>
     set((state) => {
       const unique = uniqueRefDes(refDesList);
       // The same selection stays the same array: Escape or a click on nothing with nothing selected
@@ -216,16 +332,20 @@ export const useWorkspaceStore = create<WorkspaceStoreState>()((set) => ({
       const current = state.selectedRefDes;
       const same = unique.length === current.length && unique.every((refDes, i) => refDes === current[i]);
       const selectedRefDes = same ? current : unique;
-      return { selectedRefDes, primaryRefDes: keepPrimaryRefDes(state.primaryRefDes, selectedRefDes) };
+      return { selectedRefDes, primaryRefDes: primary !== undefined ? primary : keepPrimaryRefDes(state.primaryRefDes, selectedRefDes) };
     }),
-  setPrimaryRefDes: (primaryRefDes) => set({ primaryRefDes }),
+  setProgress: (progress) => set({ progress }),
+  setViewMode: (viewMode) => set({ viewMode }),
   setViewerCoords: (viewerCoords) => set({ viewerCoords }),
   setCurrentSide: (currentSide) => set({ currentSide }),
-  setImportedFileName: (importedFileName) => set({ importedFileName }),
   setLibraryCount: (libraryCount) => set({ libraryCount }),
   noteLibraryChanged: () => set((state) => ({ libraryRevision: state.libraryRevision + 1 })),
   setLastLibrarySyncKey: (lastLibrarySyncKey) => set({ lastLibrarySyncKey }),
   setPreReadThickness: (thickness) =>
-    set((state) => (state.thicknessReadFor === state.emnFile ? {} : { thickness, thicknessReadFor: state.emnFile })),
+    set((state) => {
+      const origin = state.thicknessOrigin;
+      if (origin.from !== "board-file" || origin.read || origin.file !== state.emnFile) return {};
+      return { thickness, thicknessOrigin: { ...origin, read: true } };
+    }),
   setProjectFile: (projectFile) => set({ projectFile }),
 }));

@@ -1,8 +1,9 @@
-// Which board thickness each reader takes. The thickness lives in four places: the store's text
-// (as the board file, the archive or the opened project stated it, or as last typed), the typed
-// value `userThicknessMm` (until the next edit of the project), the board's own `thicknessMm`,
-// and the home page's text of the imported board's thickness. The readers take them in different
-// orders on purpose, each written once here.
+// Which board thickness each reader takes. The store holds one thickness text with the record of
+// where it came from (`thicknessOrigin`: the board file, the archive with the thickness its text
+// states, the opened project, or the user), the typed value `userThicknessMm` (until the next
+// edit of the project) and the board's own `thicknessMm`; the home page keeps the text of the
+// imported board's thickness. The readers take them in different orders on purpose, each written
+// once here.
 import { isPositiveNumber as positive } from "./numbers";
 import type { PcbProject } from "./types";
 

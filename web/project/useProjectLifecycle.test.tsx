@@ -22,16 +22,11 @@ import { createInitialWorkspaceFields, useWorkspaceStore } from "./store";
 import { AUTOSAVE_DELAY_MS, useProjectLifecycle, type ProjectLifecycleInputs } from "./useProjectLifecycle";
 
 function inputs(over: Partial<ProjectLifecycleInputs>): ProjectLifecycleInputs {
-  const noop = () => {};
   return {
     isProcessing: false,
     currentSnapshotSignature: null,
     buildBrevixSnapshotInput: () => ({ project: createEmptyPcbProject() }),
     addLog: vi.fn(),
-    setOdbStackup: noop,
-    setLoadedOdbFile: noop,
-    setLastOdbDiagnostics: noop,
-    setLastOdbDiagnosticsMetadata: noop,
     ...over,
   };
 }

@@ -12,7 +12,6 @@ import { getDbSettings, setActiveProjectPath } from "@/settings/native";
 import { toast } from "@/shell/toast";
 
 import { openBrevixFile, projectSignature, saveBrevixFile } from "./brevix";
-import type { Stackup } from "@/project/stackup";
 
 import { useWorkspaceStore } from "./store";
 import type { PcbProject } from "./types";
@@ -27,15 +26,6 @@ export interface ProjectLifecycleInputs {
   currentSnapshotSignature: string | null;
   buildBrevixSnapshotInput: () => { project: PcbProject } | null;
   addLog: (message: string, level?: LogLevel) => void;
-  /** The page's ODB++ state, which an open or a clear resets beside the store's board. */
-  setOdbStackup: (stackup: Stackup | null) => void;
-  setLoadedOdbFile: (file: null) => void;
-  setLastOdbDiagnostics: (value: null) => void;
-  setLastOdbDiagnosticsMetadata: (value: null) => void;
-  /** Accepted for the page's convenience and never called: the lifecycle tracks no dirty flag
-   *  and asks for no confirmation. */
-  setIsProjectDirty?: (dirty: boolean) => void;
-  confirmDiscardUnsavedChanges?: () => boolean | Promise<boolean>;
 }
 
 export interface ProjectLifecycle {
@@ -164,17 +154,11 @@ export function useProjectLifecycle(inputs: ProjectLifecycleInputs): ProjectLife
     toast.error("Open project failed", { description: text });
   }, []);
 
-  /** Puts an opened project (or none, for a clear) into the store, and resets the page's ODB++
-   *  state to match: the project's stack-up, no archive, no diagnostics. */
+  /** Puts an opened project (or none, for a clear) into the store, the ODB++ side with it. */
   const loadIntoPage = useCallback((opened: { project: PcbProject; fileName: string } | null) => {
     const store = useWorkspaceStore.getState();
     if (opened) store.loadOpenedProject(opened.project, opened.fileName);
     else store.clearWorkspace();
-    const i = latest.current;
-    i.setOdbStackup(opened?.project.board.stackup ?? null);
-    i.setLoadedOdbFile(null);
-    i.setLastOdbDiagnostics(null);
-    i.setLastOdbDiagnosticsMetadata(null);
   }, []);
 
   const openProjectFromPath = useCallback(
@@ -363,9 +347,14 @@ export function useProjectLifecycle(inputs: ProjectLifecycleInputs): ProjectLife
     return () => window.removeEventListener("keydown", onKey);
   }, [saveProject]);
 
-  const needsSave = useCallback(() => {
+  /** With `now`, the store's project itself is compared: the page's signature follows the
+   *  paint, and a close right after an edit must not take the last painted one for the latest. */
+  const needsSave = useCallback((now = false) => {
     const i = latest.current;
-    return mounted.current && !i.isProcessing && i.currentSnapshotSignature !== null && i.currentSnapshotSignature !== savedSignature.current;
+    if (!mounted.current || i.isProcessing) return false;
+    const held = now ? i.buildBrevixSnapshotInput() : null;
+    const signature = now ? (held ? projectSignature(held.project) : null) : i.currentSnapshotSignature;
+    return signature !== null && signature !== savedSignature.current;
   }, []);
 
   // Autosave 1.2 s after the last change of the project, of the processing flag or of the
@@ -398,7 +387,7 @@ export function useProjectLifecycle(inputs: ProjectLifecycleInputs): ProjectLife
   const flushBeforeClose = useCallback(async (): Promise<CloseAnswer> => {
     if (autosaveWrite.current) await autosaveWrite.current;
     // An import or export replaces or reads the project meanwhile: the page keeps no half state.
-    if (!startedRef.current || !needsSave()) return { close: true };
+    if (!startedRef.current || !needsSave(true)) return { close: true };
     autosaveRunning.current = true;
     let outcome: WriteOutcome;
     try {

@@ -15,6 +15,7 @@ import { toast } from "@/shell/toast";
 import { exportMaterialMapFromCanonicalProject } from "../layerMap/materialMap";
 import { resolveOdbArchiveForExport, type OdbArchiveHost } from "../layerMap/odbArchive";
 import { handleExportOdb, type OdbExportActionInput } from "./odbExportAction";
+import { runBusyNoting } from "@/testing/runBusy";
 
 function harness(overrides: Partial<OdbExportActionInput>) {
   const events: string[] = [];
@@ -22,7 +23,7 @@ function harness(overrides: Partial<OdbExportActionInput>) {
     project: createEmptyPcbProject(),
     loadedOdbFile: null,
     odbStackup: null,
-    setIsProcessing: (b) => events.push(`busy ${b}`),
+    runBusy: runBusyNoting((b) => events.push(`busy ${b}`)),
     setProgress: (p) => events.push(`progress ${p}`),
     addLog: (m, l) => events.push(`${l}: ${m}`),
     lookUpParts: async () => [],

@@ -15,7 +15,8 @@ export interface OdbExportActionInput {
   project: PcbProject | null;
   loadedOdbFile: File | null;
   odbStackup: Stackup | null;
-  setIsProcessing: (busy: boolean) => void;
+  /** Runs the export as the page's long job. */
+  runBusy: <T>(task: () => Promise<T>) => Promise<T>;
   setProgress: (progress: number) => void;
   addLog: (message: string, level: LogLevel) => void;
   /** Seams for tests. */
@@ -24,7 +25,7 @@ export interface OdbExportActionInput {
 }
 
 export async function handleExportOdb(input: OdbExportActionInput): Promise<void> {
-  const { project, addLog, setIsProcessing, setProgress } = input;
+  const { project, addLog, setProgress } = input;
   if (!project) {
     addLog("No project data available for ODB++ export.", "error");
     showExportRefused("ODB++ export failed", NO_BOARD_LOADED);
@@ -42,29 +43,28 @@ export async function handleExportOdb(input: OdbExportActionInput): Promise<void
     addLog("Please import an ODB++ archive first, or reopen a project with a saved ODB source path.", "error");
     return;
   }
-  setIsProcessing(true);
-  try {
-    setProgress(10);
-    addLog(`Exporting ODB++: ${archive.name}`, "info");
-    const result = await exportOdbFromArchive(archive, {
-      exportMode: "thermal-layers",
-      activeRefDes: Object.values(project.instances)
-        .filter((i) => i.active !== false)
-        .map((i) => i.refDes),
-      stackup: project.board.stackup ?? input.odbStackup ?? undefined,
-      step: project.metadata.odbStep,
-      lookUpParts: input.lookUpParts,
-    });
-    setProgress(70);
-    const filename = await downloadUnderFreeName(result.blob, result.filename, input.download ?? downloadBlob);
-    setProgress(100);
-    addLog(`ODB++ exported and downloaded (${result.injectedCount} thermal injections).`, "success");
-    await showDownloadToast("ODB++ export complete", filename);
-  } catch (error) {
-    console.error(error);
-    addLog(`ODB++ export error: ${errorText(error)}`, "error");
-    toast.error("ODB++ export failed", { description: errorText(error) });
-  } finally {
-    setIsProcessing(false);
-  }
+  await input.runBusy(async () => {
+    try {
+      setProgress(10);
+      addLog(`Exporting ODB++: ${archive.name}`, "info");
+      const result = await exportOdbFromArchive(archive, {
+        exportMode: "thermal-layers",
+        activeRefDes: Object.values(project.instances)
+          .filter((i) => i.active !== false)
+          .map((i) => i.refDes),
+        stackup: project.board.stackup ?? input.odbStackup ?? undefined,
+        step: project.metadata.odbStep,
+        lookUpParts: input.lookUpParts,
+      });
+      setProgress(70);
+      const filename = await downloadUnderFreeName(result.blob, result.filename, input.download ?? downloadBlob);
+      setProgress(100);
+      addLog(`ODB++ exported and downloaded (${result.injectedCount} thermal injections).`, "success");
+      await showDownloadToast("ODB++ export complete", filename);
+    } catch (error) {
+      console.error(error);
+      addLog(`ODB++ export error: ${errorText(error)}`, "error");
+      toast.error("ODB++ export failed", { description: errorText(error) });
+    }
+  });
 }

@@ -51,7 +51,7 @@ afterEach(() => {
   cleanup();
   delete window.__TOBRISK_IPC__;
   useWorkspaceStore.getState().setPcbProject(null);
-  useWorkspaceStore.getState().setImportedFileName(null);
+  useWorkspaceStore.setState({ importedFileName: null });
   toasts.success.mockReset();
   toasts.info.mockReset();
   vi.restoreAllMocks();
@@ -136,7 +136,7 @@ describe("the STEP export on Home", () => {
 
   it("without a page handler the menu bar exports the store's whole project", async () => {
     useWorkspaceStore.getState().setPcbProject(boardWithTen());
-    useWorkspaceStore.getState().setImportedFileName("imported.emn");
+    useWorkspaceStore.setState({ importedFileName: "imported.emn" });
     render(<AppMenubar />);
     await chooseExportStepSolid();
     await waitFor(() => expect(exportCall()).toBeDefined());

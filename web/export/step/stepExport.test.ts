@@ -17,6 +17,7 @@ import {
   type StepCanvasView,
   type StepExportDeps,
 } from "./stepExport";
+import { runBusyNoting } from "@/testing/runBusy";
 
 function instance(refDes: string, side: string, active = true, visible = true): ComponentInstance {
   return { refDes, partId: "P", x: 0, y: 0, rotation: 0, side: side as ComponentInstance["side"], active, visible };
@@ -93,7 +94,7 @@ describe("the export flow", () => {
     return {
       getProject: () => project([instance("R1", "TOP"), instance("R2", "BOTTOM", false)], "b.emn"),
       getImportedFileName: () => null,
-      setIsProcessing: (b) => busy.push(b),
+      runBusy: runBusyNoting((b) => busy.push(b)),
       setProgress: (p) => progress.push(p),
       addLog: (m, l) => logs.push([m, l]),
       pickPath: vi.fn(async () => "/tmp/out/b.step"),

@@ -132,7 +132,8 @@ function exportedDescription(path: string, reply: unknown, addLog: AddLog): stri
 export interface StepExportDeps {
   getProject: () => PcbProject | null;
   getImportedFileName: () => string | null;
-  setIsProcessing: (busy: boolean) => void;
+  /** Runs the export as the page's long job. */
+  runBusy: <T>(task: () => Promise<T>) => Promise<T>;
   setProgress: (progress: number) => void;
   addLog: AddLog;
   pickPath?: (defaultFileName: string) => Promise<string | null>;
@@ -149,7 +150,7 @@ export function stepExportStoreDeps(addLog: AddLog): StepExportDeps {
   return {
     getProject: () => useWorkspaceStore.getState().pcbProject,
     getImportedFileName: () => useWorkspaceStore.getState().importedFileName,
-    setIsProcessing: store.setIsProcessing,
+    runBusy: store.runBusy,
     setProgress: store.setProgress,
     addLog,
   };
@@ -177,7 +178,10 @@ export async function handleExportStepSolid(mode: StepExportMode, view: StepCanv
   const path = await pickPath(stepDefaultFileName(deps.getImportedFileName(), filtered));
   if (!path) return;
 
-  deps.setIsProcessing(true);
+  // The page is busy until the bar has shown its end a moment after the export; the export's
+  // own promise does not wait for that.
+  let release = () => {};
+  void deps.runBusy(() => new Promise<void>((resolve) => (release = resolve)));
   let progress = STEP_PROGRESS_START;
   deps.setProgress(progress);
   let timer: ReturnType<typeof setInterval> | null = setInterval(() => {
@@ -225,8 +229,8 @@ export async function handleExportStepSolid(mode: StepExportMode, view: StepCanv
     clearTimeout(offer);
     deps.onCancellable?.(null);
     setTimeout(() => {
-      deps.setIsProcessing(false);
       deps.setProgress(0);
+      release();
     }, STEP_RESET_DELAY_MS);
   }
 }
@@ -242,20 +246,20 @@ export async function defaultExportStepSolid(addLog: AddLog, deps: StepExportDep
   }
   const path = await pickPath(stepDefaultFileName(deps.getImportedFileName(), project));
   if (!path) return;
-  deps.setIsProcessing(true);
-  deps.setProgress(10);
-  try {
-    deps.addLog(`[STEP] Generating STEP solid model (${Object.keys(project.instances).length} components)...`, "info");
-    const reply = await exportProject(project, path);
-    deps.setProgress(100);
-    deps.addLog(`[STEP] STEP solid exported: ${path}`, "success");
-    toast.success("STEP export complete", { description: exportedDescription(path, reply, deps.addLog) });
-  } catch (e) {
-    console.error(e);
-    deps.addLog(`[STEP] Export failed: ${errorText(e)}`, "error");
-    toast.error("STEP export failed", { description: errorText(e) });
-  } finally {
-    deps.setIsProcessing(false);
-    deps.setProgress(0);
-  }
+  await deps.runBusy(async () => {
+    deps.setProgress(10);
+    try {
+      deps.addLog(`[STEP] Generating STEP solid model (${Object.keys(project.instances).length} components)...`, "info");
+      const reply = await exportProject(project, path);
+      deps.setProgress(100);
+      deps.addLog(`[STEP] STEP solid exported: ${path}`, "success");
+      toast.success("STEP export complete", { description: exportedDescription(path, reply, deps.addLog) });
+    } catch (e) {
+      console.error(e);
+      deps.addLog(`[STEP] Export failed: ${errorText(e)}`, "error");
+      toast.error("STEP export failed", { description: errorText(e) });
+    } finally {
+      deps.setProgress(0);
+    }
+  });
 }

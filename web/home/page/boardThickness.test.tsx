@@ -4,7 +4,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 
 import { useIdfImport } from "@/import/idf/useIdfImport";
 import { createEmptyPcbProject } from "@/project/create";
-import { createInitialWorkspaceFields, useWorkspaceStore, type NamedTextFile } from "@/project/store";
+import { createInitialWorkspaceFields, thicknessReadFor, useWorkspaceStore, type NamedTextFile } from "@/project/store";
 
 const store = useWorkspaceStore;
 const noop = () => {};
@@ -15,11 +15,17 @@ function useHomeBoardFile() {
   useIdfImport({
     emnFile,
     setThickness: store.getState().setPreReadThickness,
-    thicknessReadFor: store.getState().thicknessReadFor,
-    clearOdbState: noop,
+    thicknessReadFor: thicknessReadFor(store.getState()),
+    clearDiagnosticsDialogData: noop,
     addLog: noop,
     resetProjectLifecycleState: async () => {},
   });
+}
+
+// A board arrives as an import of its board file, or with no board file as an opened project.
+function loadBoard(file: NamedTextFile | null) {
+  if (file) store.getState().loadImportedBoard({ project: createEmptyPcbProject(), fileName: file.name, files: { emnFile: file, empFile: null } });
+  else store.getState().loadOpenedProject(createEmptyPcbProject(), "board.brevix");
 }
 
 let reads = 0;
@@ -50,7 +56,7 @@ describe("the board thickness on a return to the home page", () => {
     ["an imported IDF board", boardFile("1.6"), "1.6"],
     ["an opened project", null, ""],
   ])("%s keeps the thickness the user set; a new board file is read", async (_, file, read) => {
-    store.getState().setEmnFile(file);
+    loadBoard(file);
     const first = renderHook(useHomeBoardFile);
     await waitFor(() => expect(store.getState().thickness).toBe(read));
     store.getState().setUserThicknessMm(2);
@@ -65,7 +71,31 @@ describe("the board thickness on a return to the home page", () => {
     expect(reads).toBe(readsBefore);
 
     const next = boardFile("0.8");
-    store.getState().setEmnFile(next);
+    loadBoard(next);
     await waitFor(() => expect(store.getState().thickness).toBe("0.8"));
+  });
+});
+
+describe("the thickness text once the board file has gone", () => {
+  const thick = (mm: number) => {
+    const project = createEmptyPcbProject();
+    project.board.thicknessMm = mm;
+    return project;
+  };
+  const archiveSide = { archive: new File([], "job.tgz"), stackup: null, explicitThicknessMm: 1.2, diagnostics: {}, diagnosticsMetadata: {} };
+  it.each([
+    { name: "an opened project keeps its own", next: () => store.getState().loadOpenedProject(thick(2), "b.brevix"), text: "2" },
+    {
+      name: "an ODB++ board keeps its archive's",
+      next: () => store.getState().loadImportedBoard({ project: thick(1.2), fileName: "job.tgz", files: { emnFile: null, empFile: null }, thicknessText: "1.2", odb: archiveSide }),
+      text: "1.2",
+    },
+  ])("$name, not the emptied text of the board file before it", async ({ next, text }) => {
+    loadBoard(boardFile("1.6"));
+    renderHook(useHomeBoardFile);
+    await waitFor(() => expect(store.getState().thickness).toBe("1.6"));
+    next();
+    await new Promise((r) => setTimeout(r, 50));
+    expect(store.getState().thickness).toBe(text);
   });
 });

@@ -1,32 +1,18 @@
-// What the Home page does with the editor's Apply: the stack-up goes into the open project (or,
-// without one, stays with the page), and the board thickness becomes the manual thickness.
+// What the Home page does with the editor's Apply: the store applies the stack-up (into the open
+// project, or without one remembered beside the board) and its thickness; the log says what.
 import type { WorkspaceStoreState } from "@/project/store";
 import type { Stackup } from "@/project/stackup";
 
 type LogLevel = "info" | "success" | "error";
 
 export interface ApplyStackupDeps {
-  store: { getState: () => Pick<WorkspaceStoreState, "pcbProject" | "setPcbProject" | "setThickness" | "setUserThicknessMm"> };
-  setOdbStackup: (stackup: Stackup) => void;
+  store: { getState: () => Pick<WorkspaceStoreState, "applyStackup"> };
   addLog: (message: string, level?: LogLevel) => void;
 }
 
 export function applyStackupResult(stackup: Stackup, thicknessMm: number, deps: ApplyStackupDeps): void {
-  const state = deps.store.getState();
-  const project = state.pcbProject;
-  if (project) state.setPcbProject({ ...project, board: { ...project.board, stackup } });
-  deps.setOdbStackup(stackup);
+  const applied = deps.store.getState().applyStackup(stackup, thicknessMm);
   const total = stackup.totalThickness;
-  const thickness = Number.isFinite(thicknessMm) && thicknessMm > 0 ? thicknessMm : (total ?? 0);
-  // After the project: storing a project clears the manual thickness.
-  if (thickness > 0) {
-    const next = deps.store.getState();
-    next.setThickness(String(thickness));
-    next.setUserThicknessMm(thickness);
-  }
   const calc = typeof total === "number" && Number.isFinite(total) ? total.toFixed(4) : "-";
-  deps.addLog(
-    `[Stackup] Manual stackup saved (${stackup.layers.length} layers, PCB=${thickness.toFixed(4)} mm, Calc=${calc} mm).`,
-    "success",
-  );
+  deps.addLog(`[Stackup] Manual stackup saved (${stackup.layers.length} layers, PCB=${applied.toFixed(4)} mm, Calc=${calc} mm).`, "success");
 }

@@ -1,10 +1,12 @@
 "use client";
-// The stack-up editor as the Home page mounts it: the menu handler that opens it, and the
-// dialog's inputs and Apply.
-import { useCallback, useMemo } from "react";
+// The stack-up editor as the Home page mounts it: the dialog's inputs, read from the store each
+// by its own selector, and its Apply. The dialog reads them itself, so a new thickness text (the
+// board file's, read after an IDF import has painted) renders the dialog alone, not the page.
+import { createElement, useCallback, useMemo } from "react";
 
-import { useWorkspaceStore } from "@/project/store";
-import type { PcbProject } from "@/project/types";
+import { lazyDialog } from "@/shell/lazyDialog";
+
+import { odbExplicitThicknessMm as explicitThicknessOf, selectStackup, useWorkspaceStore } from "@/project/store";
 import type { Stackup } from "@/project/stackup";
 
 import { applyStackupResult } from "./applyStackup";
@@ -16,32 +18,35 @@ type LogLevel = "info" | "success" | "error";
 export interface StackupEditorInputs {
   open: boolean;
   setOpen: (open: boolean) => void;
-  pcbProject: PcbProject | null;
-  odbStackup: Stackup | null;
-  setOdbStackup: (stackup: Stackup) => void;
-  odbExplicitThicknessMm: number | null;
-  /** The store's thickness text. */
-  thickness: string;
   addLog: (message: string, level?: LogLevel) => void;
 }
 
+const StackupEditorDialog = lazyDialog(() => import("./StackupEditorDialog").then((m) => m.StackupEditorDialog));
+
+export function HomeStackupEditor(inputs: StackupEditorInputs) {
+  return createElement(StackupEditorDialog, useStackupEditor(inputs).dialogProps);
+}
+
 export function useStackupEditor(inputs: StackupEditorInputs): { onEditStackup: () => void; dialogProps: StackupEditorDialogProps } {
-  const { open, setOpen, pcbProject, odbStackup, setOdbStackup, odbExplicitThicknessMm, thickness, addLog } = inputs;
+  const { open, setOpen, addLog } = inputs;
+  const stackup = useWorkspaceStore(selectStackup);
+  const odbExplicitThicknessMm = useWorkspaceStore(explicitThicknessOf);
+  const thickness = useWorkspaceStore((s) => s.thickness);
   const onEditStackup = useCallback(() => setOpen(true), [setOpen]);
   const onSave = useCallback(
-    (stackup: Stackup, pcbThicknessMm: number) => applyStackupResult(stackup, pcbThicknessMm, { store: useWorkspaceStore, setOdbStackup, addLog }),
-    [setOdbStackup, addLog],
+    (stackup: Stackup, pcbThicknessMm: number) => applyStackupResult(stackup, pcbThicknessMm, { store: useWorkspaceStore, addLog }),
+    [addLog],
   );
   const dialogProps = useMemo(
     (): StackupEditorDialogProps => ({
       open,
       onOpenChange: setOpen,
-      stackup: pcbProject?.board.stackup ?? odbStackup,
+      stackup,
       thicknessHintMm: leadingNumber(thickness),
       odbExplicitThicknessMm,
       onSave,
     }),
-    [open, setOpen, pcbProject?.board.stackup, odbStackup, thickness, odbExplicitThicknessMm, onSave],
+    [open, setOpen, stackup, thickness, odbExplicitThicknessMm, onSave],
   );
   return { onEditStackup, dialogProps };
 }

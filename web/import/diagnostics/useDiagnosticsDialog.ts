@@ -33,7 +33,8 @@ export function useDiagnosticsDialog(inputs: DiagnosticsDialogInputs) {
   const kept = useRef<DiagnosticsDialogData | null>(null);
   const latest = useRef(inputs);
   latest.current = inputs;
-  const lastAutoRun = useRef<number | null>(null);
+  // The diagnostics outlive the page in the store: a return to the page does not open them again.
+  const lastAutoRun = useRef<number | null>(inputs.lastOdbDiagnosticsMetadata?.diagnosticsRunAt ?? null);
   usePreloadAfterPaint(dialogDataModule, jsonExport);
 
   const show = useCallback((next: DiagnosticsDialogData) => {

@@ -7,6 +7,7 @@ import { buildIdfDiagnosticsPayloadFromFiles } from "../diagnostics/dialogData";
 import { buildIdfProjectFromTexts, idfTextFile, runIdfImport, type IdfImportDeps } from "./importFlow";
 import { parseEmn } from "./emn";
 import type { ImportStore } from "@/project/store";
+import { runBusyNoting } from "@/testing/runBusy";
 
 const THOU = 0.0254;
 
@@ -106,14 +107,14 @@ describe("a library found by geometry name", () => {
     const logs: string[] = [];
     const toasts: string[] = [];
     const store = {
-      setIsProcessing: () => {},
+      runBusy: runBusyNoting(() => {}),
       setProgress: () => {},
       setLibraryCount: () => {},
       loadImportedBoard: () => {},
     } as unknown as ReturnType<ImportStore["getState"]>;
     const deps: IdfImportDeps = {
       store: { getState: () => store } as ImportStore,
-      clearOdbState: () => {},
+      clearDiagnosticsDialogData: () => {},
       resetProjectLifecycleState: async () => {},
       addLog: (m) => logs.push(m),
       getParts: async () => [],

@@ -28,6 +28,7 @@ import { parseEmn } from "./emn";
 import { parseEmpDetailed } from "./emp";
 import { collectEmpPartData, emnThicknessText, idfPartKey } from "./project";
 import { fixturePath } from "../../testing/fixtures";
+import { runBusyNoting } from "@/testing/runBusy";
 
 const fixtures = fixturePath();
 const fixtureBytes = (name: string) => new Uint8Array(readFileSync(path.join(fixtures, "idf", name)));
@@ -436,14 +437,14 @@ function fakeDeps(overrides: Partial<IdfImportDeps> = {}) {
   };
   const toasts: string[] = [];
   const store = {
-    setIsProcessing: (v: boolean) => void stored.processing.push(v),
+    runBusy: runBusyNoting((v) => void stored.processing.push(v)),
     setProgress: (v: number) => void progress.push(v),
     setLibraryCount: (n: number | null) => void (stored.libraryCount = n),
     loadImportedBoard: ({ project, fileName, files }: ImportedBoard) => void Object.assign(stored, { project, importedFileName: fileName, files }),
   };
   const deps: IdfImportDeps = {
     store: { getState: () => store },
-    clearOdbState: vi.fn(),
+    clearDiagnosticsDialogData: vi.fn(),
     resetProjectLifecycleState: vi.fn(async () => {}),
     addLog: (m, l) => logs.push([m, l]),
     getParts: async () => library,
@@ -476,7 +477,7 @@ describe("running the import", () => {
     expect(progress).toEqual([0, 10, 30, 50, 60, 100]);
     expect(stored.processing).toEqual([true, false]);
     expect(stored.files?.emnFile).toBe(emn);
-    expect(deps.clearOdbState).toHaveBeenCalledOnce();
+    expect(deps.clearDiagnosticsDialogData).toHaveBeenCalledOnce();
     expect(deps.resetProjectLifecycleState).toHaveBeenCalledOnce();
     expect(stored.importedFileName).toBe("idf3-sample.emn");
     expect(stored.libraryCount).toBe(1);
@@ -534,6 +535,8 @@ describe("running the import", () => {
     void runIdfImport(sampleEmn(), sampleEmp(), deps, partsRead);
     expect(Object.keys(stored.project!.instances)).toHaveLength(11);
     expect(logs.map(([m]) => m)).toContain(logLine);
+    // The busy job settles in this task too, once its promise's callbacks have run.
+    for (let i = 0; i < 5; i++) await Promise.resolve();
     expect(stored.processing).toEqual([true, false]);
   });
 
@@ -636,7 +639,7 @@ describe("a file that is not an IDF board", () => {
     expect(stored.project).toBeUndefined();
     expect(stored.importedFileName).toBeUndefined();
     expect(stored.files).toBeUndefined();
-    expect(deps.clearOdbState).not.toHaveBeenCalled();
+    expect(deps.clearDiagnosticsDialogData).not.toHaveBeenCalled();
     expect(deps.resetProjectLifecycleState).not.toHaveBeenCalled();
     expect(stored.processing).toEqual([true, false]);
   });

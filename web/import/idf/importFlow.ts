@@ -50,8 +50,8 @@ export interface IdfNotifier {
 
 export interface IdfImportDeps {
   store: ImportStore;
-  /** Forgets the last ODB++ import and the kept diagnostics dialog data. */
-  clearOdbState: () => void;
+  /** Discards the diagnostics dialog's kept data (the board's arrival forgets the ODB++ side). */
+  clearDiagnosticsDialogData: () => void;
   resetProjectLifecycleState: () => Promise<void>;
   addLog: (message: string, level?: ImportLogLevel) => void;
   getParts: () => Promise<PartRecord[]>;
@@ -385,7 +385,22 @@ export async function runIdfImport(
     await Promise.race([partsRead.promise.catch(() => undefined), nextTask()]);
   }
   const store = deps.store.getState();
-  store.setIsProcessing(true);
+  await store.runBusy(() => importBoard(emnFile, empFile, deps, early, partsRead));
+  mark("idf-import-done");
+  // The page renders the import's result right after this task: the mark tells the render
+  // from the work before it.
+  setTimeout(() => mark("idf-rendered"), 0);
+}
+
+async function importBoard(
+  emnFile: NamedTextFile,
+  empFile: NamedTextFile | null,
+  deps: IdfImportDeps,
+  early: ReturnType<typeof buildAtHand>,
+  partsRead: WatchedRead<PartRecord[]> | undefined,
+): Promise<void> {
+  const log = deps.addLog;
+  const store = deps.store.getState();
   store.setProgress(0);
   log("Starting process...", "info");
   try {
@@ -401,8 +416,8 @@ export async function runIdfImport(
       built = buildIdfProjectFromTexts(emnText, empText, emnFile.name, empFile?.name);
     }
     // Only a board that was read replaces the open one: a failure above leaves the open
-    // project, its file binding and the page's ODB++ state as they were.
-    deps.clearOdbState();
+    // project, its file binding and its ODB++ side as they were.
+    deps.clearDiagnosticsDialogData();
     // Not awaited: the imported board is a new, unsaved project from here on.
     deps.resetProjectLifecycleState().catch((e) => console.error(e));
     mark("idf-built");
@@ -455,12 +470,6 @@ export async function runIdfImport(
     log(`Processing Error: ${text}`, "error");
     const namesFile = e instanceof IdfBuildError && e.code === "NOT_AN_IDF_BOARD";
     deps.notify.error("IDF import failed", namesFile ? text : `${emnFile.name}: ${text}`);
-  } finally {
-    store.setIsProcessing(false);
-    mark("idf-import-done");
-    // The page renders the import's result right after this task: the mark tells the render
-    // from the work before it.
-    setTimeout(() => mark("idf-rendered"), 0);
   }
 }
 

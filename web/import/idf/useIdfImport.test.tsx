@@ -22,7 +22,7 @@ function inputs(overrides: Partial<IdfImportInputs>): IdfImportInputs {
   return {
     emnFile: null,
     setThickness: noop,
-    clearOdbState: noop,
+    clearDiagnosticsDialogData: noop,
     addLog: noop,
     resetProjectLifecycleState: async () => {},
     ...overrides,

@@ -32,8 +32,8 @@ export interface IdfImportInputs {
   thicknessReadFor?: NamedTextFile | null;
   /** Where the import's board goes; the page's store unless a test gives another. */
   store?: ImportStore;
-  /** The page's ODB++ state and kept diagnostics data, all cleared by an IDF import. */
-  clearOdbState: () => void;
+  /** Discards the diagnostics dialog's kept data, which an IDF import starts afresh. */
+  clearDiagnosticsDialogData: () => void;
   addLog: (message: string, level?: ImportLogLevel) => void;
   /** Accepted for the page's convenience; an import asks for no confirmation. */
   confirmDiscardUnsavedChanges?: () => boolean | Promise<boolean>;
@@ -56,7 +56,7 @@ export function useIdfImport(inputs: IdfImportInputs): { handleImportIdfClick: (
     const i = () => latest.current;
     const deps: IdfImportDeps = {
       store: i().store ?? useWorkspaceStore,
-      clearOdbState: () => i().clearOdbState(),
+      clearDiagnosticsDialogData: () => i().clearDiagnosticsDialogData(),
       resetProjectLifecycleState: () => i().resetProjectLifecycleState(),
       addLog: (m, l) => i().addLog(m, l),
       getParts: () => getParts(null),

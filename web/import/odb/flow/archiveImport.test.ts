@@ -18,17 +18,10 @@ function deps() {
   const log: string[] = [];
   const toasts: string[] = [];
   const settingsWrites: (string | null)[] = [];
-  const loaded: (File | null)[] = [];
-  const diagnostics: (OdbDiagnosticsSummary | null)[] = [];
   const d: OdbImportDeps = {
     requestPreview: (file, mode) => parseOdbPreview(file, { rotationMode: mode }),
     getParts: async () => [],
     store: useWorkspaceStore,
-    setOdbStackup: () => {},
-    setLastOdbDiagnostics: (s) => void diagnostics.push(s),
-    setLastOdbDiagnosticsMetadata: () => {},
-    setLoadedOdbFile: (f) => void loaded.push(f),
-    setOdbExplicitThicknessMm: () => {},
     clearDiagnosticsDialogData: () => {},
     addLog: (m) => void log.push(m),
     // What the page's lifecycle does: the binding goes, and the settings forget the active project.
@@ -38,15 +31,25 @@ function deps() {
     },
     notifyError: (title, text) => void toasts.push(`${title}: ${text}`),
   };
-  return { d, log, toasts, settingsWrites, loaded, diagnostics };
+  return { d, log, toasts, settingsWrites };
 }
 
 const OPEN = { path: "/home/u/boards/open.tbk", savedSignature: "sig-1" };
+// What the last ODB++ import left beside the open board.
+const LAST_ARCHIVE = new File([], "last.tgz");
+const LAST_DIAGNOSTICS: OdbDiagnosticsSummary = { total: 0, errorCount: 0, warningCount: 0, issues: [] };
 
 beforeEach(() => {
   const open = createEmptyPcbProject();
   open.metadata.sourceFileName = "open.emn";
-  useWorkspaceStore.setState({ pcbProject: open, projectFile: OPEN, importedFileName: "open.emn", thickness: "1.2" });
+  useWorkspaceStore.setState({
+    pcbProject: open,
+    projectFile: OPEN,
+    importedFileName: "open.emn",
+    thickness: "1.2",
+    loadedOdbFile: LAST_ARCHIVE,
+    lastOdbDiagnostics: LAST_DIAGNOSTICS,
+  });
 });
 
 describe("an ODB++ import of an archive named for another container", () => {
@@ -57,9 +60,15 @@ describe("an ODB++ import of an archive named for another container", () => {
     { name: "a gzip-compressed tar named .zip", file: "gzipped.zip", bytes: () => writeArchive(board, "x.tgz") },
   ])("imports $name", async ({ file, bytes }) => {
     const { d, toasts } = deps();
-    await runOdbImport(new File([(await bytes()) as BlobPart], file), true, "raw", d);
+    const archive = new File([(await bytes()) as BlobPart], file);
+    await runOdbImport(archive, true, "raw", d);
     expect(toasts).toEqual([]);
-    const { pcbProject, importedFileName } = useWorkspaceStore.getState();
+    const { pcbProject, importedFileName, loadedOdbFile, lastOdbDiagnostics, lastOdbDiagnosticsMetadata, thicknessOrigin } = useWorkspaceStore.getState();
+    // The archive's side replaces the last one's with the board.
+    expect(loadedOdbFile).toBe(archive);
+    expect(lastOdbDiagnostics).not.toBe(LAST_DIAGNOSTICS);
+    expect(lastOdbDiagnosticsMetadata).toMatchObject({ componentCount: 4 });
+    expect(thicknessOrigin.from).toBe("archive");
     expect(importedFileName).toBe(file);
     expect(Object.keys(pcbProject!.instances).sort()).toEqual(["C1", "C2", "R1", "U1"]);
     expect(pcbProject!.board.stats).toEqual({ width: 50, height: 30 });
@@ -73,7 +82,7 @@ describe("an archive that holds no ODB++ job", () => {
     { name: "nothing", file: "empty.tgz", entries: [] },
   ])("is refused when it holds $name, and the open project, its file and the settings stay", async ({ file, entries }) => {
     const before = useWorkspaceStore.getState();
-    const { d, log, toasts, settingsWrites, loaded, diagnostics } = deps();
+    const { d, log, toasts, settingsWrites } = deps();
     await runOdbImport(new File([(await writeArchive(entries, file)) as BlobPart], file), true, "raw", d);
     const message = `${file} holds no ODB++ job: it has no matrix/matrix and no steps folder; nothing was imported.`;
     expect(toasts).toEqual([`ODB++ import failed: ${message}`]);
@@ -85,8 +94,8 @@ describe("an archive that holds no ODB++ job", () => {
     expect(after.thickness).toBe("1.2");
     expect(after.isProcessing).toBe(false);
     expect(settingsWrites).toEqual([]);
-    expect(loaded).toEqual([]);
-    expect(diagnostics).toEqual([]);
+    expect(after.loadedOdbFile).toBe(LAST_ARCHIVE);
+    expect(after.lastOdbDiagnostics).toBe(LAST_DIAGNOSTICS);
   });
 
   it.each<{ name: string; files: Record<string, string> }>([

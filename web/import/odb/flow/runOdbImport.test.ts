@@ -8,6 +8,7 @@ import { summarizeDiagnostics } from "../domain/diagnostics";
 import { buildProjectFromOdbPreview, odbPartKey } from "./buildProject";
 import { addHeightCoverageDiagnostic, countHeightCoverage } from "./heightCoverage";
 import { runOdbImport, type OdbImportDeps } from "./runOdbImport";
+import { runBusyNoting } from "@/testing/runBusy";
 
 const component = (refDes: string, extra: Partial<OdbPreviewComponent> = {}): OdbPreviewComponent => ({
   packageType: "0603", partNumber: "P1", refDes, x: 1, y: 2, rotation: 0, side: "TOP", footprint: null, geometry: null, active: true, visible: true, ...extra,
@@ -65,13 +66,14 @@ function recordingDeps(result: OdbPreviewResult | Error, parts: PartRecord[] | E
     importedFileName?: string | null; dialogCleared: number; libraryCounts: (number | null)[];
   } = { progress: [], processing: [], dialogCleared: 0, libraryCounts: [] };
   const store = {
-    setIsProcessing: (v: boolean) => void state.processing.push(v),
+    runBusy: runBusyNoting((v) => void state.processing.push(v)),
     setProgress: (v: number) => void state.progress.push(v),
     setLibraryCount: (n: number | null) => void state.libraryCounts.push(n),
     loadImportedBoard: (board: ImportedBoard) => {
       state.project = board.project;
       state.importedFileName = board.fileName;
       if (board.thicknessText !== undefined) state.thickness = board.thicknessText;
+      state.metadata = (board.odb?.diagnosticsMetadata ?? null) as OdbDiagnosticsMetadata | null;
     },
   };
   const deps: OdbImportDeps = {
@@ -84,11 +86,6 @@ function recordingDeps(result: OdbPreviewResult | Error, parts: PartRecord[] | E
       return parts;
     },
     store: { getState: () => store },
-    setOdbStackup: () => {},
-    setLastOdbDiagnostics: () => {},
-    setLastOdbDiagnosticsMetadata: (m) => (state.metadata = m),
-    setLoadedOdbFile: () => {},
-    setOdbExplicitThicknessMm: () => {},
     clearDiagnosticsDialogData: () => state.dialogCleared++,
     addLog: (m, l) => log.push([m, l]),
     resetProjectLifecycleState: async () => {},
@@ -204,9 +201,11 @@ describe("runOdbImport", () => {
     const { deps, log } = recordingDeps(thrown);
     const touched: string[] = [];
     const toasts: [string, string][] = [];
-    for (const key of ["setEmnFile", "setEmpFile", "setOdbStackup", "setLastOdbDiagnostics", "setLastOdbDiagnosticsMetadata", "setLoadedOdbFile", "setPcbProject", "resetProjectLifecycleState", "clearDiagnosticsDialogData"] as const) {
+    for (const key of ["resetProjectLifecycleState", "clearDiagnosticsDialogData"] as const) {
       (deps as unknown as Record<string, () => void>)[key] = () => void touched.push(key);
     }
+    const store = deps.store.getState();
+    deps.store = { getState: () => ({ ...store, loadImportedBoard: () => void touched.push("loadImportedBoard") }) };
     deps.notifyError = (title, description) => toasts.push([title, description]);
     await runOdbImport(new File([], name), true, "auto", deps);
     // The open project stays bound to its file: nothing was cleared or unbound.

@@ -1,18 +1,16 @@
 "use client";
-// Everything the Home page needs for ODB++ boards in one hook: the state an import leaves
-// (the archive, kept for the session; stack-up, explicit thickness, diagnostics), the worker of each import, the
-// hidden archive input, the import handlers and the diagnostics dialog.
-import { useCallback, useEffect, useRef, useState, type ReactNode } from "react";
+// Everything the Home page needs for ODB++ boards in one hook: the worker of each import, the
+// hidden archive input, the import handlers and the diagnostics dialog. What an import leaves
+// (the archive, its stack-up, explicit thickness and diagnostics) is the store's.
+import { useEffect, useRef, type ReactNode } from "react";
 
 import type { OdbDiagnosticsSummary } from "@/import/diagnostics/types";
 import { useDiagnosticsDialog } from "@/import/diagnostics/useDiagnosticsDialog";
 import { useWorkspaceStore } from "@/project/store";
 import { lazyDialog } from "@/shell/lazyDialog";
-import type { Stackup } from "@/project/stackup";
 import { createOdbPreviewWorker } from "../browser/createPreviewWorker";
 import type { OdbDiagnosticsMetadata, OdbRotationMode } from "../domain/diagnostics";
 import type { OdbLog, PreviewWorkerLike } from "./requestPreview";
-import { setSessionOdbArchive, useSessionOdbArchive } from "./sessionArchive";
 import { useOdbImport } from "./useOdbImport";
 
 const DiagnosticsDialog = lazyDialog(() => import("@/import/diagnostics/DiagnosticsDialog").then((m) => m.DiagnosticsDialog));
@@ -27,12 +25,10 @@ export interface OdbHomeInputs {
 type PageWorker = PreviewWorkerLike & { terminate?: () => void };
 
 export function useOdbHome(inputs: OdbHomeInputs) {
-  const loadedOdbFile = useSessionOdbArchive();
-  const setLoadedOdbFile = setSessionOdbArchive;
-  const [lastOdbDiagnostics, setLastOdbDiagnostics] = useState<OdbDiagnosticsSummary | null>(null);
-  const [lastOdbDiagnosticsMetadata, setLastOdbDiagnosticsMetadata] = useState<OdbDiagnosticsMetadata | null>(null);
-  const [odbStackup, setOdbStackup] = useState<Stackup | null>(null);
-  const [odbExplicitThicknessMm, setOdbExplicitThicknessMm] = useState<number | null>(null);
+  const loadedOdbFile = useWorkspaceStore((s) => s.loadedOdbFile);
+  // The store keeps the diagnostics as the import made them.
+  const lastOdbDiagnostics = useWorkspaceStore((s) => s.lastOdbDiagnostics) as OdbDiagnosticsSummary | null;
+  const lastOdbDiagnosticsMetadata = useWorkspaceStore((s) => s.lastOdbDiagnosticsMetadata) as OdbDiagnosticsMetadata | null;
   const odbFileInputRef = useRef<HTMLInputElement | null>(null);
   const odbPreviewWorkerRef = useRef<PageWorker | null>(null);
   const emnFile = useWorkspaceStore((s) => s.emnFile);
@@ -60,25 +56,11 @@ export function useOdbHome(inputs: OdbHomeInputs) {
   });
   const { clearDiagnosticsDialogData } = dialog;
 
-  const clearOdbState = useCallback(() => {
-    setLoadedOdbFile(null);
-    setOdbExplicitThicknessMm(null);
-    setLastOdbDiagnostics(null);
-    setLastOdbDiagnosticsMetadata(null);
-    setOdbStackup(null);
-    clearDiagnosticsDialogData();
-  }, [clearDiagnosticsDialogData]);
-
   const odbImport = useOdbImport({
     odbFileInputRef,
     odbPreviewWorkerRef,
     createWorker: createOdbPreviewWorker,
     odbRotationMode: inputs.odbRotationMode ?? "auto",
-    setOdbStackup,
-    setLastOdbDiagnostics,
-    setLastOdbDiagnosticsMetadata,
-    setLoadedOdbFile,
-    setOdbExplicitThicknessMm,
     clearDiagnosticsDialogData,
     addLog: (m, l) => latest.current.addLog(m, l),
     confirmDiscardUnsavedChanges: (a) => latest.current.confirmDiscardUnsavedChanges(a),
@@ -100,17 +82,7 @@ export function useOdbHome(inputs: OdbHomeInputs) {
   );
 
   return {
-    loadedOdbFile,
-    setLoadedOdbFile,
-    lastOdbDiagnostics,
-    setLastOdbDiagnostics,
-    lastOdbDiagnosticsMetadata,
-    setLastOdbDiagnosticsMetadata,
-    odbStackup,
-    setOdbStackup,
-    odbExplicitThicknessMm,
-    setOdbExplicitThicknessMm,
-    clearOdbState,
+    clearDiagnosticsDialogData,
     handleImportOdbClick: odbImport.handleImportOdbClick,
     reimportOdbFile: odbImport.reimportOdbFile,
     handleDiagnostics: dialog.handleDiagnostics,

@@ -6,6 +6,7 @@ import type { OdbPreviewWorkerMessage } from "../browser/workerProtocol";
 import type { PreviewWorkerLike } from "./requestPreview";
 import { previewTimeLimitMs } from "./requestPreview";
 import { archiveFileFromPath, ODB_IMPORT_RUNNING, useOdbImport, type OdbImportInputs } from "./useOdbImport";
+import { runBusyNoting } from "@/testing/runBusy";
 
 vi.mock("@/library/native", () => ({ getParts: async () => [] }));
 
@@ -34,9 +35,8 @@ function inputs(worker: SilentWorker, log: string[], extra: Partial<OdbImportInp
     odbPreviewWorkerRef: { current: worker },
     odbRotationMode: "auto",
     confirmDiscardUnsavedChanges: () => true,
-    store: { getState: () => ({ setIsProcessing: noop, setProgress: noop, setLibraryCount: noop, loadImportedBoard: noop }) },
-    setOdbStackup: noop, setLastOdbDiagnostics: noop,
-    setLastOdbDiagnosticsMetadata: noop, setLoadedOdbFile: noop, setOdbExplicitThicknessMm: noop, clearDiagnosticsDialogData: noop,
+    store: { getState: () => ({ runBusy: runBusyNoting(noop), setProgress: noop, setLibraryCount: noop, loadImportedBoard: noop }) },
+    clearDiagnosticsDialogData: noop,
     addLog: (m) => log.push(m),
     resetProjectLifecycleState: async () => {},
     ...extra,
