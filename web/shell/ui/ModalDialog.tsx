@@ -1,10 +1,118 @@
 "use client";
-// The modal dialog the library pages and Home's dialogs share. A file of its own, so a page
-// that shows none at first does not load the dialog primitives with its first script.
-import { Dialog } from "@base-ui/react/dialog";
+// The modal dialog the library pages and Home's dialogs share: a backdrop and a centred box put
+// into the page in the same commit as the press that opens it, placed by CSS alone. The backdrop
+// takes every press outside the box (a press on it cancels), Tab and Shift+Tab stay inside the box,
+// Escape cancels the topmost dialog only, and the focus goes back to where it was on close.
 import { X } from "lucide-react";
-import type { ReactNode, RefObject } from "react";
+import { useId, useLayoutEffect, useRef, type KeyboardEvent, type ReactNode, type RefObject } from "react";
+import { createPortal } from "react-dom";
 import { twMerge } from "tailwind-merge";
+
+const TABBABLE =
+  'a[href], button:not([disabled]), input:not([disabled]):not([type="hidden"]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"]), [contenteditable="true"]';
+
+/** The controls of `box` that Tab reaches, in order. */
+function tabbableIn(box: HTMLElement): HTMLElement[] {
+  return Array.from(box.querySelectorAll<HTMLElement>(TABBABLE)).filter((el) => el.tabIndex >= 0 && !el.closest("[inert], [hidden]"));
+}
+
+function DialogBox({
+  onOpenChange,
+  title,
+  children,
+  className,
+  initialFocus,
+}: {
+  onOpenChange: (open: boolean) => void;
+  title: string;
+  children: ReactNode;
+  className?: string;
+  initialFocus?: RefObject<HTMLElement | null>;
+}) {
+  const box = useRef<HTMLDivElement>(null);
+  const titleId = useId();
+
+  useLayoutEffect(() => {
+    const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    const target = initialFocus?.current ?? (box.current ? tabbableIn(box.current)[0] : undefined) ?? box.current;
+    target?.focus({ preventScroll: true });
+    return () => {
+      // Back to the control that opened the dialog, unless the focus has gone somewhere else.
+      const active = document.activeElement;
+      const inside = active === document.body || active === null || box.current?.contains(active) || !active.isConnected;
+      if (before?.isConnected && inside) before.focus({ preventScroll: true });
+    };
+    // The focus moves once, when the dialog opens.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
+    if (event.key === "Escape") {
+      // A dialog stacked on this one has had it first; this one stays.
+      event.stopPropagation();
+      event.preventDefault();
+      onOpenChange(false);
+      return;
+    }
+    if (event.key !== "Tab" || !box.current) return;
+    event.stopPropagation();
+    const controls = tabbableIn(box.current);
+    if (controls.length === 0) {
+      event.preventDefault();
+      return;
+    }
+    const first = controls[0];
+    const last = controls[controls.length - 1];
+    const active = document.activeElement;
+    if (event.shiftKey && (active === first || active === box.current)) {
+      event.preventDefault();
+      last.focus();
+    } else if (!event.shiftKey && active === last) {
+      event.preventDefault();
+      first.focus();
+    }
+  };
+
+  return (
+    <>
+      <div
+        data-dialog-backdrop=""
+        className="fixed inset-0 z-40 bg-black/50"
+        onPointerDown={(event) => {
+          if (event.button === 0 && event.target === event.currentTarget) onOpenChange(false);
+        }}
+      />
+      <div
+        ref={box}
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby={titleId}
+        tabIndex={-1}
+        onKeyDown={onKeyDown}
+        className={twMerge(
+          "fixed top-1/2 left-1/2 z-50 max-h-[90vh] w-[560px] max-w-[95vw] -translate-x-1/2 -translate-y-1/2 overflow-y-auto outline-none",
+          "rounded-lg border border-neutral-500/30 bg-[var(--background)] p-5 text-[var(--foreground)] shadow-2xl",
+          className,
+        )}
+      >
+        <div className="mb-4 flex items-center justify-between">
+          <h2 id={titleId} className="text-base font-semibold">
+            {title}
+          </h2>
+          <button
+            type="button"
+            className="rounded p-1 text-muted-foreground hover:bg-neutral-500/15"
+            aria-label="Close"
+            onClick={() => onOpenChange(false)}
+          >
+            <X size={16} />
+          </button>
+        </div>
+        {children}
+      </div>
+    </>
+  );
+}
 
 export function ModalDialog({
   open,
@@ -22,27 +130,11 @@ export function ModalDialog({
   /** What takes the focus when the dialog opens (else its first control). */
   initialFocus?: RefObject<HTMLElement | null>;
 }) {
-  return (
-    <Dialog.Root open={open} onOpenChange={(next) => onOpenChange(next)}>
-      <Dialog.Portal>
-        <Dialog.Backdrop className="fixed inset-0 z-40 bg-black/50 backdrop-blur-[1px]" />
-        <Dialog.Popup
-          initialFocus={initialFocus}
-          className={twMerge(
-            "fixed top-1/2 left-1/2 z-50 max-h-[90vh] w-[560px] max-w-[95vw] -translate-x-1/2 -translate-y-1/2 overflow-y-auto",
-            "rounded-lg border border-neutral-500/30 bg-[var(--background)] p-5 text-[var(--foreground)] shadow-2xl",
-            className,
-          )}
-        >
-          <div className="mb-4 flex items-center justify-between">
-            <Dialog.Title className="text-base font-semibold">{title}</Dialog.Title>
-            <Dialog.Close className="rounded p-1 text-muted-foreground hover:bg-neutral-500/15" aria-label="Close">
-              <X size={16} />
-            </Dialog.Close>
-          </div>
-          {children}
-        </Dialog.Popup>
-      </Dialog.Portal>
-    </Dialog.Root>
+  if (!open || typeof document === "undefined") return null;
+  return createPortal(
+    <DialogBox onOpenChange={onOpenChange} title={title} className={className} initialFocus={initialFocus}>
+      {children}
+    </DialogBox>,
+    document.body,
   );
 }
