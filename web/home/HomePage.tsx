@@ -2,7 +2,7 @@
 // The board workspace at "/": the import, the project-file lifecycle and the library sync wired
 // into one screen, with the component list and property panel at the left and the board views
 // at the right. Derived values and handlers live in hooks of their own (`home/`).
-import { useCallback, useMemo } from "react";
+import { useCallback, useMemo, useRef } from "react";
 
 import { useStepExport } from "@/export/step/useStepExport";
 import { useHomeExports } from "@/export/useHomeExports";
@@ -12,22 +12,19 @@ import { useWorkspaceStore } from "@/project/store";
 import { useProjectLifecycle } from "@/project/useProjectLifecycle";
 import { AppShell } from "@/shell/AppShell";
 import type { AppMenubarProps } from "@/shell/AppMenubar";
-import { lazyDialog } from "@/shell/lazyDialog";
 import { addMenuLog as addLog } from "@/shell/menuLogger";
 
 import { LeftPanel } from "./page/LeftPanel";
 import { useHomeDerivedState } from "./page/useHomeDerivedState";
 import { useHomePageState } from "./page/useHomePageState";
 import { useLibrarySync } from "./page/useLibrarySync";
+import { StackupEditorSlot } from "./page/StackupEditorSlot";
 import { useShownProject } from "./page/useShownProject";
 import { useSignatureAfterPaint } from "./page/useSignatureAfterPaint";
 import { useViewerStatus } from "./page/useViewerStatus";
 import { WorkspaceLayout } from "./page/WorkspaceLayout";
-import { useStackupEditor } from "./stackup/useStackupEditor";
 import { Board2DView, Board3DView, ViewerToolbar } from "./views";
 import { createWorkspaceHandlers } from "./workspaceHandlers";
-
-const StackupEditorDialog = lazyDialog(() => import("./stackup/StackupEditorDialog").then((m) => m.StackupEditorDialog));
 
 // No unsaved-changes prompt is shown: an ODB++ import asks, and is always told to go on.
 const confirmDiscardUnsavedChanges = () => true;
@@ -101,16 +98,8 @@ export default function HomePage() {
   const library = useLibrarySync(pcbProject, importedFileName, addLog);
   useViewerStatus(viewMode, page.sideFilter);
 
-  const stackupEditor = useStackupEditor({
-    open: page.stackupEditorOpen,
-    setOpen: page.setStackupEditorOpen,
-    pcbProject,
-    odbStackup: odb.odbStackup,
-    setOdbStackup: odb.setOdbStackup,
-    odbExplicitThicknessMm: odb.odbExplicitThicknessMm,
-    thickness,
-    addLog,
-  });
+  const openStackupEditor = useRef<() => void>(() => {});
+  const onEditStackup = useCallback(() => openStackupEditor.current(), []);
 
   const homeExports = useHomeExports({ loadedOdbFile: odb.loadedOdbFile, odbStackup: odb.odbStackup, addLog });
   const stepExport = useStepExport(addLog, { showActiveOnly: page.showActiveOnly, viewMode, sideFilter: page.sideFilter });
@@ -125,13 +114,21 @@ export default function HomePage() {
     onSaveProjectAs: importedFileName ? lifecycle.handleSaveProjectAs : undefined,
     onNew: lifecycle.handleClearWorkspace,
     onRefreshFromLibrary: pcbProject ? library.handleRefreshFromLibrary : undefined,
-    onEditStackup: stackupEditor.onEditStackup,
+    onEditStackup,
     onExportStepSolid: stepExport.onExportStepSolid,
   };
 
   return (
     <AppShell menubarProps={menubarProps} contentClassName="overflow-hidden">
-      <StackupEditorDialog {...stackupEditor.dialogProps} />
+      <StackupEditorSlot
+        opener={openStackupEditor}
+        pcbProject={pcbProject}
+        odbStackup={odb.odbStackup}
+        setOdbStackup={odb.setOdbStackup}
+        odbExplicitThicknessMm={odb.odbExplicitThicknessMm}
+        thickness={thickness}
+        addLog={addLog}
+      />
       <WorkspaceLayout
         isProcessing={isProcessing}
         progress={progress}

@@ -65,7 +65,7 @@ describe("the menu bar's menus with the pointer", () => {
     await user.click(title("File"));
     const locked = within(menu()!).getByRole("menuitem", { name: "Locked" });
     expect(locked).toHaveAttribute("aria-disabled", "true");
-    await user.click(locked, { pointerEventsCheck: 0 });
+    await userEvent.click(locked, { pointerEventsCheck: 0 });
     expect(onChoose).not.toHaveBeenCalled();
     expect(menu()).toBeInTheDocument();
     await user.click(within(menu()!).getByRole("menuitem", { name: "Save" }));

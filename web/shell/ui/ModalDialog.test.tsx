@@ -81,3 +81,34 @@ describe("the modal dialog", () => {
     expect(onOuterChange).not.toHaveBeenCalled();
   });
 });
+
+describe("the page behind the modal dialog", () => {
+  it("is hidden from assistive tools while a dialog shows, live regions apart, and given back as it was", async () => {
+    render(
+      <div>
+        <div aria-hidden="true">already hidden</div>
+        <div aria-live="polite">toast</div>
+        <Harness />
+      </div>,
+    );
+    await userEvent.click(screen.getByRole("button", { name: "Open" }));
+    // Only the dialog's controls are reachable by role; the page's Open button is not.
+    expect(screen.queryByRole("button", { name: "Open" })).toBeNull();
+    expect(screen.getByText("toast")).not.toHaveAttribute("aria-hidden");
+    await userEvent.keyboard("{Escape}");
+    expect(screen.getByRole("button", { name: "Open" })).toBeInTheDocument();
+    expect(screen.getByText("already hidden")).toHaveAttribute("aria-hidden", "true");
+  });
+
+  it("stays hidden while a stacked dialog closes, until the last one does", async () => {
+    render(<Harness nested />);
+    await userEvent.click(screen.getByRole("button", { name: "Open" }));
+    // Both boxes stay found; the page behind them does not.
+    expect(screen.getByRole("dialog", { name: "Outer" })).toBeInTheDocument();
+    fireEvent.keyDown(screen.getByRole("button", { name: "Inner OK" }), { key: "Escape" });
+    expect(screen.queryByRole("button", { name: "Open" })).toBeNull();
+    expect(screen.getByRole("dialog", { name: "Outer" })).toBeInTheDocument();
+    fireEvent.keyDown(screen.getByRole("dialog", { name: "Outer" }), { key: "Escape" });
+    expect(screen.getByRole("button", { name: "Open" })).toBeInTheDocument();
+  });
+});

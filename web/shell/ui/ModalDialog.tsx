@@ -16,6 +16,45 @@ function tabbableIn(box: HTMLElement): HTMLElement[] {
   return Array.from(box.querySelectorAll<HTMLElement>(TABBABLE)).filter((el) => el.tabIndex >= 0 && !el.closest("[inert], [hidden]"));
 }
 
+// How many open dialogs hide each element, and whether it was hidden before the first of them,
+// so a dialog stacked on another gives back only what it hid itself.
+const hiddenBy = new Map<Element, { count: number; before: boolean }>();
+
+/**
+ * Hides from assistive tools everything of the page beside `keep` and the other dialogs (a live
+ * region, the toasts, stays heard), as a modal dialog's page is; returns the undoing.
+ */
+function hideOthers(keep: Element[]): () => void {
+  const kept = new Set<Element>();
+  for (const el of [...keep, ...document.body.querySelectorAll("[aria-live]")]) {
+    for (let node: Element | null = el; node && node !== document.body; node = node.parentElement) kept.add(node);
+  }
+  const hidden: Element[] = [];
+  const walk = (parent: Element) => {
+    for (const child of Array.from(parent.children)) {
+      // Another dialog stays, whichever of the two opened first: the topmost is the modal one.
+      if (child.tagName === "SCRIPT" || keep.includes(child) || child.hasAttribute("data-dialog-layer")) continue;
+      if (kept.has(child)) walk(child);
+      else hidden.push(child);
+    }
+  };
+  walk(document.body);
+  for (const el of hidden) {
+    const entry = hiddenBy.get(el) ?? { count: 0, before: el.getAttribute("aria-hidden") === "true" };
+    entry.count += 1;
+    hiddenBy.set(el, entry);
+    el.setAttribute("aria-hidden", "true");
+  }
+  return () => {
+    for (const el of hidden) {
+      const entry = hiddenBy.get(el);
+      if (!entry || --entry.count > 0) continue;
+      hiddenBy.delete(el);
+      if (!entry.before) el.removeAttribute("aria-hidden");
+    }
+  };
+}
+
 function DialogBox({
   onOpenChange,
   title,
@@ -30,7 +69,10 @@ function DialogBox({
   initialFocus?: RefObject<HTMLElement | null>;
 }) {
   const box = useRef<HTMLDivElement>(null);
+  const backdrop = useRef<HTMLDivElement>(null);
   const titleId = useId();
+
+  useLayoutEffect(() => hideOthers([box.current, backdrop.current].filter((el): el is HTMLDivElement => el !== null)), []);
 
   useLayoutEffect(() => {
     const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
@@ -76,7 +118,8 @@ function DialogBox({
   return (
     <>
       <div
-        data-dialog-backdrop=""
+        ref={backdrop}
+        data-dialog-layer=""
         className="fixed inset-0 z-40 bg-black/50"
         onPointerDown={(event) => {
           if (event.button === 0 && event.target === event.currentTarget) onOpenChange(false);
@@ -86,6 +129,7 @@ function DialogBox({
         ref={box}
         role="dialog"
         aria-modal="true"
+        data-dialog-layer=""
         aria-labelledby={titleId}
         tabIndex={-1}
         onKeyDown={onKeyDown}
