@@ -2,7 +2,7 @@
 // The board workspace at "/": the import, the project-file lifecycle and the library sync wired
 // into one screen, with the component list and property panel at the left and the board views
 // at the right. Derived values and handlers live in hooks of their own (`home/`).
-import { useCallback, useMemo } from "react";
+import { useCallback, useMemo, useRef } from "react";
 
 import { useStepExport } from "@/export/step/useStepExport";
 import { useHomeExports } from "@/export/useHomeExports";
@@ -12,21 +12,19 @@ import { thicknessReadFor, useWorkspaceStore } from "@/project/store";
 import { useProjectLifecycle } from "@/project/useProjectLifecycle";
 import { AppShell } from "@/shell/AppShell";
 import type { AppMenubarProps } from "@/shell/AppMenubar";
-import { lazyDialog } from "@/shell/lazyDialog";
 import { addMenuLog as addLog } from "@/shell/menuLogger";
 
 import { LeftPanel } from "./page/LeftPanel";
 import { useHomeDerivedState } from "./page/useHomeDerivedState";
 import { useHomePageState } from "./page/useHomePageState";
 import { useLibrarySync } from "./page/useLibrarySync";
+import { StackupEditorSlot } from "./page/StackupEditorSlot";
 import { useShownProject } from "./page/useShownProject";
 import { useSignatureAfterPaint } from "./page/useSignatureAfterPaint";
 import { useViewerStatus } from "./page/useViewerStatus";
 import { WorkspaceLayout } from "./page/WorkspaceLayout";
-import { HomeStackupEditor } from "./stackup/useStackupEditor";
 import { Board2DView, Board3DView, ViewerToolbar } from "./views";
 import { createWorkspaceHandlers } from "./workspaceHandlers";
-
 
 // No unsaved-changes prompt is shown: an ODB++ import asks, and is always told to go on.
 const confirmDiscardUnsavedChanges = () => true;
@@ -90,8 +88,8 @@ export default function HomePage() {
   const library = useLibrarySync(pcbProject, importedFileName, addLog);
   useViewerStatus(viewMode, page.sideFilter);
 
-  const { setStackupEditorOpen } = page;
-  const onEditStackup = useCallback(() => setStackupEditorOpen(true), [setStackupEditorOpen]);
+  const openStackupEditor = useRef<() => void>(() => {});
+  const onEditStackup = useCallback(() => openStackupEditor.current(), []);
 
   const homeExports = useHomeExports({ addLog });
   const stepExport = useStepExport(addLog, { showActiveOnly: page.showActiveOnly, viewMode, sideFilter: page.sideFilter });
@@ -112,7 +110,7 @@ export default function HomePage() {
 
   return (
     <AppShell menubarProps={menubarProps} contentClassName="overflow-hidden">
-      <HomeStackupEditor open={page.stackupEditorOpen} setOpen={setStackupEditorOpen} addLog={addLog} />
+      <StackupEditorSlot opener={openStackupEditor} addLog={addLog} />
       <WorkspaceLayout
         isProcessing={isProcessing}
         progress={progress}

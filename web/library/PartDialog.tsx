@@ -1,7 +1,7 @@
 "use client";
 // The add and edit dialog of the Components Library page.
 import { Download, Upload } from "lucide-react";
-import { useEffect, useRef, useState, type FormEvent } from "react";
+import { useRef, useState, type FormEvent } from "react";
 
 import { saveThermalModel } from "@/shell/bridge";
 
@@ -70,13 +70,18 @@ export function PartDialog({
   const [saving, setSaving] = useState(false);
   const { messageBox, ask, tell } = useMessageBox();
 
-  useEffect(() => {
-    if (!open) return;
-    const texts = emptyTexts();
-    for (const f of NUMBER_FIELDS) texts[f.library] = numberText(form[f.library], dialogOf(f).zeroShowsEmpty === true);
-    setNumberTexts(texts);
-    // Only when the dialog opens; later edits keep their own texts.
-  }, [open]);
+  // The number texts are taken from the form when the dialog opens (later edits keep their own
+  // texts), in the render that opens it: an effect would render the whole form a second time
+  // before the dialog first shows.
+  const [shownOpen, setShownOpen] = useState(false);
+  if (open !== shownOpen) {
+    setShownOpen(open);
+    if (open) {
+      const texts = emptyTexts();
+      for (const f of NUMBER_FIELDS) texts[f.library] = numberText(form[f.library], dialogOf(f).zeroShowsEmpty === true);
+      setNumberTexts(texts);
+    }
+  }
 
   const setText = (key: TextKey, value: string) => setForm((f) => ({ ...f, [key]: value }));
   const setNumber = (key: NumberKey, text: string) => {

@@ -1,13 +1,13 @@
 "use client";
-import { Dialog } from "@base-ui/react/dialog";
 import { Tooltip } from "@base-ui/react/tooltip";
 import { ExternalLink, User } from "lucide-react";
-import type { MouseEvent } from "react";
+import { useId, type MouseEvent } from "react";
 
 import { isDesktopHost, openPath } from "./bridge";
 import { APP_VERSION, EDITION } from "./edition";
 import { BarTooltip } from "./WindowControls";
 import { DialogCornerClose } from "./DialogCornerClose";
+import { DialogLayer } from "./ui/dialogLayer";
 import { toast } from "./toast";
 
 export interface AboutDialogProps {
@@ -19,6 +19,8 @@ export interface AboutDialogProps {
 const { copy } = EDITION;
 
 export function AboutDialog({ open, onOpenChange, openUpdateDialog }: AboutDialogProps) {
+  const titleId = useId();
+  const descriptionId = useId();
   const onWebsiteClick = (event: MouseEvent) => {
     // Inside the desktop host the address goes to the system's browser; a plain browser follows
     // the link itself.
@@ -31,68 +33,70 @@ export function AboutDialog({ open, onOpenChange, openUpdateDialog }: AboutDialo
   };
 
   return (
-    <Dialog.Root open={open} onOpenChange={(next) => onOpenChange(next)}>
-      <Dialog.Portal>
-        <Dialog.Backdrop className="fixed inset-0 z-50 bg-black/50 transition-opacity duration-150 data-ending-style:opacity-0 data-starting-style:opacity-0" />
-        <Dialog.Popup className="fixed top-1/2 left-1/2 z-50 grid w-[calc(100%-2rem)] -translate-x-1/2 -translate-y-1/2 gap-4 rounded-lg border bg-popover p-6 text-popover-foreground shadow-lg transition-[opacity,scale] duration-150 outline-none data-ending-style:scale-95 data-ending-style:opacity-0 data-starting-style:scale-95 data-starting-style:opacity-0 sm:max-w-[425px]">
-          <div className="flex flex-col gap-2 text-left">
-            <Dialog.Title className="flex items-center gap-2 text-lg leading-none font-semibold">
-              <img src="/logo.svg" alt={`${EDITION.productName} logo`} className="size-[1em] dark:invert" />
-              {`About ${EDITION.productName}`}
-            </Dialog.Title>
-            <Dialog.Description className="text-sm text-muted-foreground">{copy.aboutBody}</Dialog.Description>
-          </div>
+    <DialogLayer
+      open={open}
+      onOpenChange={onOpenChange}
+      labelledBy={titleId}
+      describedBy={descriptionId}
+      backdropClassName="fixed inset-0 z-50 bg-black/50"
+      className="fixed top-1/2 left-1/2 z-50 grid w-[calc(100%-2rem)] -translate-x-1/2 -translate-y-1/2 gap-4 rounded-lg border bg-popover p-6 text-popover-foreground shadow-lg outline-none sm:max-w-[425px]"
+    >
+      <div className="flex flex-col gap-2 text-left">
+        <h2 id={titleId} className="flex items-center gap-2 text-lg leading-none font-semibold">
+          <img src="/logo.svg" alt={`${EDITION.productName} logo`} className="size-[1em] dark:invert" />
+          {`About ${EDITION.productName}`}
+        </h2>
+        <p id={descriptionId} className="text-sm text-muted-foreground">{copy.aboutBody}</p>
+      </div>
 
-          <div className="grid gap-3 text-sm">
-            <div className="flex items-center gap-2">
-              <span className="text-muted-foreground">{copy.version}</span>
-              <span className="inline-flex items-center rounded-md border bg-secondary px-2 py-0.5 font-mono text-xs font-medium text-secondary-foreground">
-                {`v${APP_VERSION}`}
-              </span>
-              <button
-                type="button"
-                onClick={() => {
-                  onOpenChange(false);
-                  openUpdateDialog();
-                }}
-                className="ml-auto inline-flex h-7 items-center rounded-md border bg-background px-2.5 text-xs font-medium transition-colors hover:bg-accent hover:text-accent-foreground"
-              >
-                {copy.checkUpdates}
-              </button>
-            </div>
-            <div className="flex items-center gap-2 text-muted-foreground">
-              <User className="size-4" aria-hidden />
-              <span>{EDITION.companyName}</span>
-              <Tooltip.Root>
-                <Tooltip.Trigger
-                  render={
-                    <a
-                      href={EDITION.websiteUrl}
-                      target="_blank"
-                      rel="noopener noreferrer"
-                      aria-label={copy.visitWebsite}
-                      onClick={onWebsiteClick}
-                      className="inline-flex size-6 items-center justify-center rounded-md transition-colors hover:bg-accent hover:text-accent-foreground"
-                    />
-                  }
-                >
-                  <ExternalLink className="size-4" aria-hidden />
-                </Tooltip.Trigger>
-                <BarTooltip>{copy.visitWebsite}</BarTooltip>
-              </Tooltip.Root>
-            </div>
-          </div>
+      <div className="grid gap-3 text-sm">
+        <div className="flex items-center gap-2">
+          <span className="text-muted-foreground">{copy.version}</span>
+          <span className="inline-flex items-center rounded-md border bg-secondary px-2 py-0.5 font-mono text-xs font-medium text-secondary-foreground">
+            {`v${APP_VERSION}`}
+          </span>
+          <button
+            type="button"
+            onClick={() => {
+              onOpenChange(false);
+              openUpdateDialog();
+            }}
+            className="ml-auto inline-flex h-7 items-center rounded-md border bg-background px-2.5 text-xs font-medium transition-colors hover:bg-accent hover:text-accent-foreground"
+          >
+            {copy.checkUpdates}
+          </button>
+        </div>
+        <div className="flex items-center gap-2 text-muted-foreground">
+          <User className="size-4" aria-hidden />
+          <span>{EDITION.companyName}</span>
+          <Tooltip.Root>
+            <Tooltip.Trigger
+              render={
+                <a
+                  href={EDITION.websiteUrl}
+                  target="_blank"
+                  rel="noopener noreferrer"
+                  aria-label={copy.visitWebsite}
+                  onClick={onWebsiteClick}
+                  className="inline-flex size-6 items-center justify-center rounded-md transition-colors hover:bg-accent hover:text-accent-foreground"
+                />
+              }
+            >
+              <ExternalLink className="size-4" aria-hidden />
+            </Tooltip.Trigger>
+            <BarTooltip>{copy.visitWebsite}</BarTooltip>
+          </Tooltip.Root>
+        </div>
+      </div>
 
-          <div className="flex items-center justify-between border-t pt-4">
-            <span className="text-xs text-muted-foreground">{EDITION.companyName}</span>
-            <Dialog.Close className="inline-flex h-8 items-center rounded-md bg-primary px-3 text-sm font-medium text-primary-foreground transition-colors hover:bg-primary/90">
-              {copy.close}
-            </Dialog.Close>
-          </div>
+      <div className="flex items-center justify-between border-t pt-4">
+        <span className="text-xs text-muted-foreground">{EDITION.companyName}</span>
+        <button type="button" onClick={() => onOpenChange(false)} className="inline-flex h-8 items-center rounded-md bg-primary px-3 text-sm font-medium text-primary-foreground transition-colors hover:bg-primary/90">
+          {copy.close}
+        </button>
+      </div>
 
-          <DialogCornerClose />
-        </Dialog.Popup>
-      </Dialog.Portal>
-    </Dialog.Root>
+      <DialogCornerClose />
+    </DialogLayer>
   );
 }

@@ -1,16 +1,15 @@
 "use client";
 // The menu bar across the top of every page, which is also the frameless window's title bar: the
 // logo, the four menus, the drag region, the theme switch and the window buttons.
-import { Menu } from "@base-ui/react/menu";
-import { Menubar } from "@base-ui/react/menubar";
 import { usePathname, useRouter } from "next/navigation";
-import { memo, useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 
 import { isDesktopHost } from "./bridge";
 import { EDITION } from "./edition";
 import { useFrameParts } from "./frameParts";
 import { lazyDialog } from "./lazyDialog";
 import { addMenuLog } from "./menuLogger";
+import { MenuBarMenus } from "./MenuBarMenus";
 import { handlerFor, isItemEnabled, MENUS, runMenuAction, type MenuContext, type MenuEntry } from "./menuModel";
 import { ThemeToggle } from "./ThemeToggle";
 import { useIsDesktop } from "./bridge";
@@ -20,55 +19,6 @@ export type { AppMenubarProps } from "./menuModel";
 import type { AppMenubarProps } from "./menuModel";
 
 const AboutDialog = lazyDialog(() => import("./AboutDialog").then((m) => m.AboutDialog));
-
-const triggerClass =
-  "flex h-6 items-center rounded-md px-2 text-[13px] leading-none text-foreground/90 outline-none select-none transition-colors hover:bg-accent hover:text-accent-foreground focus-visible:bg-accent data-popup-open:bg-accent data-popup-open:text-accent-foreground";
-// No open or close transition: a menu shows whole in the frame after the press, as a native one.
-const popupClass = "w-[180px] rounded-md border bg-popover p-1 text-popover-foreground shadow-lg outline-none";
-const itemClass =
-  "flex min-h-7 cursor-default items-center rounded-sm px-1.5 py-1 text-xs leading-4 outline-none select-none data-highlighted:bg-accent data-highlighted:text-accent-foreground data-disabled:pointer-events-none data-disabled:opacity-50";
-
-interface MenusProps {
-  /** Per menu, "1" or "0" for each entry in order, menus joined by "|". */
-  enabled: string;
-  onChoose: (entry: MenuEntry & { kind: "item" }) => void;
-  onNew?: () => void;
-}
-
-const Menus = memo(function Menus({ enabled, onChoose, onNew }: MenusProps) {
-  return (
-    <Menubar className="ml-1 flex items-center gap-0.5">
-      {MENUS.map((menu, menuIndex) => {
-        const flags = enabled.split("|")[menuIndex] ?? "";
-        return (
-          <Menu.Root key={menu.title}>
-            <Menu.Trigger className={triggerClass}>{menu.title}</Menu.Trigger>
-            <Menu.Portal>
-              <Menu.Positioner className="z-50 outline-none" side="bottom" align="start" sideOffset={8} alignOffset={-4}>
-                <Menu.Popup className={popupClass}>
-                  {menu.entries.map((entry, index) =>
-                    entry.kind === "separator" ? (
-                      <Menu.Separator key={`separator-${index}`} className="-mx-1 my-1 h-px bg-border" />
-                    ) : (
-                      <Menu.Item
-                        key={entry.label}
-                        className={itemClass}
-                        disabled={flags[index] !== "1"}
-                        onClick={entry.action.kind === "clear" ? onNew : () => onChoose(entry)}
-                      >
-                        {entry.label}
-                      </Menu.Item>
-                    ),
-                  )}
-                </Menu.Popup>
-              </Menu.Positioner>
-            </Menu.Portal>
-          </Menu.Root>
-        );
-      })}
-    </Menubar>
-  );
-});
 
 export function AppMenubar(props: AppMenubarProps) {
   const router = useRouter();
@@ -121,7 +71,7 @@ export function AppMenubar(props: AppMenubarProps) {
   return (
     <header className="flex h-8 shrink-0 items-center gap-1 border-t border-b border-t-black bg-background pl-2 select-none">
       <img src="/logo.svg" alt={`${EDITION.productName} logo`} width={20} height={20} className="size-5 shrink-0 dark:invert" />
-      <Menus enabled={enabled} onChoose={chooseLatest} onNew={props.onNew} />
+      <MenuBarMenus menus={MENUS} enabled={enabled} onChoose={chooseLatest} onNew={props.onNew} />
       {isDesktop ? <WindowDragRegion onToggleMaximized={() => void windowState.toggleMaximized()} /> : <div className="flex-1" />}
       <div className="flex shrink-0 items-center gap-0.5 pr-1">
         <ThemeToggle />

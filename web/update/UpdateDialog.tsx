@@ -1,11 +1,11 @@
 "use client";
 // The update dialog: runs a check each time it opens and shows the release it found.
-import { Dialog } from "@base-ui/react/dialog";
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useId, useRef, useState } from "react";
 
 import { isDesktopHost, openPath } from "@/shell/bridge";
 import { DialogCornerClose } from "@/shell/DialogCornerClose";
 import { APP_VERSION, EDITION } from "@/shell/edition";
+import { DialogLayer } from "@/shell/ui/dialogLayer";
 
 import type { UpdateCheckResult } from "./native";
 import {
@@ -71,6 +71,8 @@ function ReleaseDetails({ info }: { info: UpdateCheckResult }) {
 }
 
 export function UpdateDialog({ open, onOpenChange }: UpdateDialogProps) {
+  const titleId = useId();
+  const descriptionId = useId();
   const [state, setState] = useState<UpdateCheckState>({ phase: "idle" });
   // Each check carries the generation it started in; closing the dialog starts a new one, so
   // an answer that arrives after a close (or after the bar is gone) is dropped.
@@ -112,40 +114,42 @@ export function UpdateDialog({ open, onOpenChange }: UpdateDialogProps) {
   const busy = state.phase === "idle" || state.phase === "checking";
 
   return (
-    <Dialog.Root open={open} onOpenChange={(next) => onOpenChange(next)}>
-      <Dialog.Portal>
-        <Dialog.Backdrop className="fixed inset-0 z-50 bg-black/50" />
-        <Dialog.Popup className="fixed top-1/2 left-1/2 z-50 grid w-[calc(100%-2rem)] -translate-x-1/2 -translate-y-1/2 gap-4 rounded-lg border bg-popover p-6 text-popover-foreground shadow-lg outline-none sm:max-w-[480px]">
-          <div className="flex flex-col gap-2 text-left">
-            <Dialog.Title className="text-lg leading-none font-semibold">{copy.updateTitle}</Dialog.Title>
-            <Dialog.Description className="text-sm text-muted-foreground">
-              {copy.updateCurrent(APP_VERSION)}
-            </Dialog.Description>
-          </div>
+    <DialogLayer
+      open={open}
+      onOpenChange={onOpenChange}
+      labelledBy={titleId}
+      describedBy={descriptionId}
+      backdropClassName="fixed inset-0 z-50 bg-black/50"
+      className="fixed top-1/2 left-1/2 z-50 grid w-[calc(100%-2rem)] -translate-x-1/2 -translate-y-1/2 gap-4 rounded-lg border bg-popover p-6 text-popover-foreground shadow-lg outline-none sm:max-w-[480px]"
+    >
+      <div className="flex flex-col gap-2 text-left">
+        <h2 id={titleId} className="text-lg leading-none font-semibold">{copy.updateTitle}</h2>
+        <p id={descriptionId} className="text-sm text-muted-foreground">
+          {copy.updateCurrent(APP_VERSION)}
+        </p>
+      </div>
 
-          <div data-testid="update-body">
-            {busy && <p className="text-sm text-muted-foreground">{copy.updateChecking}</p>}
-            {state.phase === "failed" && <p className="text-sm text-muted-foreground">{state.message}</p>}
-            {state.phase === "done" && <ReleaseDetails info={state.info} />}
-          </div>
+      <div data-testid="update-body">
+        {busy && <p className="text-sm text-muted-foreground">{copy.updateChecking}</p>}
+        {state.phase === "failed" && <p className="text-sm text-muted-foreground">{state.message}</p>}
+        {state.phase === "done" && <ReleaseDetails info={state.info} />}
+      </div>
 
-          <div className="flex items-center justify-between gap-2 border-t pt-4">
-            <button type="button" className={outlineButton} disabled={busy} onClick={onRecheck}>
-              {copy.updateRecheck}
+      <div className="flex items-center justify-between gap-2 border-t pt-4">
+        <button type="button" className={outlineButton} disabled={busy} onClick={onRecheck}>
+          {copy.updateRecheck}
+        </button>
+        <div className="flex items-center gap-2">
+          {state.phase === "done" && state.info.updateAvailable && (
+            <button type="button" className={primaryButton} onClick={() => void onDownload(state.info)}>
+              {copy.updateDownload}
             </button>
-            <div className="flex items-center gap-2">
-              {state.phase === "done" && state.info.updateAvailable && (
-                <button type="button" className={primaryButton} onClick={() => void onDownload(state.info)}>
-                  {copy.updateDownload}
-                </button>
-              )}
-              <Dialog.Close className={outlineButton}>{copy.close}</Dialog.Close>
-            </div>
-          </div>
+          )}
+          <button type="button" onClick={() => onOpenChange(false)} className={outlineButton}>{copy.close}</button>
+        </div>
+      </div>
 
-          <DialogCornerClose />
-        </Dialog.Popup>
-      </Dialog.Portal>
-    </Dialog.Root>
+      <DialogCornerClose />
+    </DialogLayer>
   );
 }

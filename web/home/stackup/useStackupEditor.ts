@@ -1,10 +1,8 @@
 "use client";
-// The stack-up editor as the Home page mounts it: the dialog's inputs, read from the store each
-// by its own selector, and its Apply. The dialog reads them itself, so a new thickness text (the
-// board file's, read after an IDF import has painted) renders the dialog alone, not the page.
-import { createElement, useCallback, useMemo } from "react";
-
-import { lazyDialog } from "@/shell/lazyDialog";
+// The stack-up editor's inputs, read from the store each by its own selector, and its Apply. The
+// editor reads them itself, so a new thickness text (the board file's, read after an IDF import
+// has painted) renders the dialog alone, not the page.
+import { useCallback, useMemo } from "react";
 
 import { odbExplicitThicknessMm as explicitThicknessOf, selectStackup, useWorkspaceStore } from "@/project/store";
 import type { Stackup } from "@/project/stackup";
@@ -21,11 +19,6 @@ export interface StackupEditorInputs {
   addLog: (message: string, level?: LogLevel) => void;
 }
 
-const StackupEditorDialog = lazyDialog(() => import("./StackupEditorDialog").then((m) => m.StackupEditorDialog));
-
-export function HomeStackupEditor(inputs: StackupEditorInputs) {
-  return createElement(StackupEditorDialog, useStackupEditor(inputs).dialogProps);
-}
 
 export function useStackupEditor(inputs: StackupEditorInputs): { onEditStackup: () => void; dialogProps: StackupEditorDialogProps } {
   const { open, setOpen, addLog } = inputs;

@@ -1,7 +1,10 @@
 "use client";
 // The import diagnostics of the current board: counts, source facts and one card per issue,
 // with the JSON export.
-import { Dialog } from "@base-ui/react/dialog";
+
+import { useId } from "react";
+
+import { DialogLayer } from "@/shell/ui/dialogLayer";
 
 import type { DiagnosticsDialogData } from "./dialogData";
 
@@ -29,52 +32,56 @@ const button =
   "inline-flex h-8 items-center rounded-md border px-3 text-sm font-medium transition-colors hover:bg-accent hover:text-accent-foreground";
 
 export function DiagnosticsDialog({ open, onOpenChange, data, onExport }: DiagnosticsDialogProps) {
+  const titleId = useId();
+  const descriptionId = useId();
   return (
-    <Dialog.Root open={open} onOpenChange={(next) => onOpenChange(next)}>
-      <Dialog.Portal>
-        <Dialog.Backdrop className="fixed inset-0 z-50 bg-black/50 transition-opacity duration-150 data-ending-style:opacity-0 data-starting-style:opacity-0" />
-        <Dialog.Popup className="fixed top-1/2 left-1/2 z-50 grid w-[max(50vw,900px)] max-w-[calc(100vw-2rem)] -translate-x-1/2 -translate-y-1/2 gap-4 rounded-lg border bg-popover p-6 text-popover-foreground shadow-lg outline-none">
-          <div className="flex flex-col gap-1.5">
-            <Dialog.Title className="text-lg leading-none font-semibold">{data?.title ?? "Diagnostics"}</Dialog.Title>
-            <Dialog.Description className="text-sm text-muted-foreground">{describeDiagnostics(data)}</Dialog.Description>
-          </div>
-          {data && data.metadata.length > 0 && (
-            <dl aria-label="Diagnostics facts" className="grid grid-cols-2 gap-x-6 gap-y-1 text-xs">
-              {data.metadata.map((row) => (
-                <div key={row.label} className="flex min-w-0 gap-1.5">
-                  <dt className="shrink-0 text-muted-foreground">{`${row.label}:`}</dt>
-                  <dd className="truncate" title={row.value}>
-                    {row.value}
-                  </dd>
-                </div>
-              ))}
-            </dl>
-          )}
-          <div role="list" aria-label="Diagnostics issues" className="max-h-[55vh] space-y-2 overflow-y-auto pr-1">
-            {!data || data.issues.length === 0 ? (
-              <p className="text-sm text-muted-foreground">No diagnostics issues.</p>
-            ) : (
-              data.issues.map((issue, i) => (
-                <div key={i} role="listitem" className={`rounded-md border p-2.5 text-sm ${CARD_TINT[issue.level] ?? CARD_TINT.info}`}>
-                  <div className="mb-1 flex flex-wrap items-center gap-1.5">
-                    <span className={badge}>{issue.source}</span>
-                    <span className={badge}>{issue.level.toUpperCase()}</span>
-                    <span className={badge}>{issue.code}</span>
-                    {issue.location && <span className="font-mono text-[11px] text-muted-foreground">{issue.location}</span>}
-                  </div>
-                  <p className="break-words">{issue.message}</p>
-                </div>
-              ))
-            )}
-          </div>
-          <div className="flex justify-end gap-2">
-            <Dialog.Close className={button}>Close</Dialog.Close>
-            <button type="button" className={`${button} bg-primary text-primary-foreground hover:bg-primary/90`} onClick={onExport}>
-              Export JSON
-            </button>
-          </div>
-        </Dialog.Popup>
-      </Dialog.Portal>
-    </Dialog.Root>
+    <DialogLayer
+      open={open}
+      onOpenChange={onOpenChange}
+      labelledBy={titleId}
+      describedBy={descriptionId}
+      backdropClassName="fixed inset-0 z-50 bg-black/50"
+      className="fixed top-1/2 left-1/2 z-50 grid w-[max(50vw,900px)] max-w-[calc(100vw-2rem)] -translate-x-1/2 -translate-y-1/2 gap-4 rounded-lg border bg-popover p-6 text-popover-foreground shadow-lg outline-none"
+    >
+      <div className="flex flex-col gap-1.5">
+        <h2 id={titleId} className="text-lg leading-none font-semibold">{data?.title ?? "Diagnostics"}</h2>
+        <p id={descriptionId} className="text-sm text-muted-foreground">{describeDiagnostics(data)}</p>
+      </div>
+      {data && data.metadata.length > 0 && (
+        <dl aria-label="Diagnostics facts" className="grid grid-cols-2 gap-x-6 gap-y-1 text-xs">
+          {data.metadata.map((row) => (
+            <div key={row.label} className="flex min-w-0 gap-1.5">
+              <dt className="shrink-0 text-muted-foreground">{`${row.label}:`}</dt>
+              <dd className="truncate" title={row.value}>
+                {row.value}
+              </dd>
+            </div>
+          ))}
+        </dl>
+      )}
+      <div role="list" aria-label="Diagnostics issues" className="max-h-[55vh] space-y-2 overflow-y-auto pr-1">
+        {!data || data.issues.length === 0 ? (
+          <p className="text-sm text-muted-foreground">No diagnostics issues.</p>
+        ) : (
+          data.issues.map((issue, i) => (
+            <div key={i} role="listitem" className={`rounded-md border p-2.5 text-sm ${CARD_TINT[issue.level] ?? CARD_TINT.info}`}>
+              <div className="mb-1 flex flex-wrap items-center gap-1.5">
+                <span className={badge}>{issue.source}</span>
+                <span className={badge}>{issue.level.toUpperCase()}</span>
+                <span className={badge}>{issue.code}</span>
+                {issue.location && <span className="font-mono text-[11px] text-muted-foreground">{issue.location}</span>}
+              </div>
+              <p className="break-words">{issue.message}</p>
+            </div>
+          ))
+        )}
+      </div>
+      <div className="flex justify-end gap-2">
+        <button type="button" onClick={() => onOpenChange(false)} className={button}>Close</button>
+        <button type="button" className={`${button} bg-primary text-primary-foreground hover:bg-primary/90`} onClick={onExport}>
+          Export JSON
+        </button>
+      </div>
+    </DialogLayer>
   );
 }

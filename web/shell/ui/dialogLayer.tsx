@@ -1,0 +1,158 @@
+"use client";
+// The one modal layer every dialog of the pages stands on: a backdrop and a box put into the page
+// in the same commit as the press that opens them, placed by CSS alone (no measuring pass). The
+// backdrop takes every press outside the box (a press on it cancels), Tab and Shift+Tab stay inside
+// the box, Escape cancels the topmost dialog only, the page behind is hidden from assistive tools,
+// and the focus goes back to where it was on close.
+import { createContext, useContext, useLayoutEffect, useRef, type KeyboardEvent, type ReactNode, type RefObject } from "react";
+import { createPortal } from "react-dom";
+
+const TABBABLE =
+  'a[href], button:not([disabled]), input:not([disabled]):not([type="hidden"]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"]), [contenteditable="true"]';
+
+/** The controls of `box` that Tab reaches, in order. */
+function tabbableIn(box: HTMLElement): HTMLElement[] {
+  return Array.from(box.querySelectorAll<HTMLElement>(TABBABLE)).filter((el) => el.tabIndex >= 0 && !el.closest("[inert], [hidden]"));
+}
+
+// How many open dialogs hide each element, and whether it was hidden before the first of them,
+// so a dialog stacked on another gives back only what it hid itself.
+const hiddenBy = new Map<Element, { count: number; before: boolean }>();
+
+/**
+ * Hides from assistive tools everything of the page beside `keep` and the other dialogs (a live
+ * region, the toasts, stays heard), as a modal dialog's page is; returns the undoing.
+ */
+function hideOthers(keep: Element[]): () => void {
+  const kept = new Set<Element>();
+  for (const el of [...keep, ...document.body.querySelectorAll("[aria-live]")]) {
+    for (let node: Element | null = el; node && node !== document.body; node = node.parentElement) kept.add(node);
+  }
+  const hidden: Element[] = [];
+  const walk = (parent: Element) => {
+    for (const child of Array.from(parent.children)) {
+      // Another dialog stays, whichever of the two opened first: the topmost is the modal one.
+      if (child.tagName === "SCRIPT" || keep.includes(child) || child.hasAttribute("data-dialog-layer")) continue;
+      if (kept.has(child)) walk(child);
+      else hidden.push(child);
+    }
+  };
+  walk(document.body);
+  for (const el of hidden) {
+    const entry = hiddenBy.get(el) ?? { count: 0, before: el.getAttribute("aria-hidden") === "true" };
+    entry.count += 1;
+    hiddenBy.set(el, entry);
+    el.setAttribute("aria-hidden", "true");
+  }
+  return () => {
+    for (const el of hidden) {
+      const entry = hiddenBy.get(el);
+      if (!entry || --entry.count > 0) continue;
+      hiddenBy.delete(el);
+      if (!entry.before) el.removeAttribute("aria-hidden");
+    }
+  };
+}
+
+const CloseContext = createContext<() => void>(() => {});
+
+/** Closes the dialog the caller is in (its own close buttons). */
+export function useCloseDialog(): () => void {
+  return useContext(CloseContext);
+}
+
+export interface DialogLayerProps {
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+  /** The id of the element that names the dialog. */
+  labelledBy: string;
+  describedBy?: string;
+  /** The box's classes: where it sits, its size and look. */
+  className: string;
+  backdropClassName?: string;
+  /** What takes the focus when the dialog opens (else its first control, else the box). */
+  initialFocus?: RefObject<HTMLElement | null>;
+  children: ReactNode;
+}
+
+function Layer({ onOpenChange, labelledBy, describedBy, className, backdropClassName, initialFocus, children }: DialogLayerProps) {
+  const box = useRef<HTMLDivElement>(null);
+  const backdrop = useRef<HTMLDivElement>(null);
+  const close = useRef(() => onOpenChange(false));
+  close.current = () => onOpenChange(false);
+
+  useLayoutEffect(() => hideOthers([box.current, backdrop.current].filter((el): el is HTMLDivElement => el !== null)), []);
+
+  useLayoutEffect(() => {
+    const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    const target = initialFocus?.current ?? (box.current ? tabbableIn(box.current)[0] : undefined) ?? box.current;
+    target?.focus({ preventScroll: true });
+    return () => {
+      // Back to the control that opened the dialog, unless the focus has gone somewhere else.
+      const active = document.activeElement;
+      const inside = active === document.body || active === null || box.current?.contains(active) || !active.isConnected;
+      if (before?.isConnected && inside) before.focus({ preventScroll: true });
+    };
+    // The focus moves once, when the dialog opens.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
+    if (event.key === "Escape") {
+      // A dialog stacked on this one has had it first; this one stays.
+      event.stopPropagation();
+      event.preventDefault();
+      onOpenChange(false);
+      return;
+    }
+    if (event.key !== "Tab" || !box.current) return;
+    event.stopPropagation();
+    const controls = tabbableIn(box.current);
+    if (controls.length === 0) {
+      event.preventDefault();
+      return;
+    }
+    const first = controls[0];
+    const last = controls[controls.length - 1];
+    const active = document.activeElement;
+    if (event.shiftKey && (active === first || active === box.current)) {
+      event.preventDefault();
+      last.focus();
+    } else if (!event.shiftKey && active === last) {
+      event.preventDefault();
+      first.focus();
+    }
+  };
+
+  return (
+    <CloseContext.Provider value={() => close.current()}>
+      <div
+        ref={backdrop}
+        data-dialog-layer=""
+        className={backdropClassName ?? "fixed inset-0 z-40 bg-black/50"}
+        onPointerDown={(event) => {
+          if (event.button === 0 && event.target === event.currentTarget) onOpenChange(false);
+        }}
+      />
+      <div
+        ref={box}
+        role="dialog"
+        aria-modal="true"
+        data-dialog-layer=""
+        aria-labelledby={labelledBy}
+        aria-describedby={describedBy}
+        tabIndex={-1}
+        onKeyDown={onKeyDown}
+        className={className}
+      >
+        {children}
+      </div>
+    </CloseContext.Provider>
+  );
+}
+
+/** A modal dialog's layer; renders nothing while closed. */
+export function DialogLayer(props: DialogLayerProps) {
+  if (!props.open || typeof document === "undefined") return null;
+  return createPortal(<Layer {...props} />, document.body);
+}
