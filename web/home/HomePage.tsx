@@ -67,12 +67,9 @@ export default function HomePage() {
   // Each operation reads the store when it runs, so one set serves the page's whole life.
   const handlers = useMemo(() => createWorkspaceHandlers(), []);
 
-  // The signature is the whole project as JSON, taken once a frame has painted, so an edit or a
-  // new board shows before it is written. A new board's waits for the list and views; an edit's
-  // follows the store's project, not the one they show a frame later: a close right after an
-  // edit must see the project changed.
-  const signedProject = shownProject?.metadata === pcbProject?.metadata ? pcbProject : shownProject;
-  const currentSnapshotSignature = useSignatureAfterPaint(signedProject);
+  // The signature is the whole project as JSON: it follows the list and the views once they have
+  // painted, so an edit or a new board shows before it is written.
+  const currentSnapshotSignature = useSignatureAfterPaint(shownProject);
   const buildBrevixSnapshotInput = useCallback(() => {
     const project = useWorkspaceStore.getState().pcbProject;
     return project ? { project } : null;
