@@ -1,6 +1,9 @@
 // Selection and edit operations on project values. Each edit builds a new project that replaces
-// only what changed; an edit that changes nothing returns the project it was given.
+// only what changed (the other instances and parts keep their identity); an edit that changes
+// nothing returns the project it was given. An edit of a canonical project comes back canonical,
+// with only what it changed normalised, so the store's normalisation of it costs nothing.
 import { copyKeyedRecord, getOwn } from "@/project/keyed";
+import { isCanonicalProject, normalizeEditedProject } from "@/project/normalize";
 import { keepPrimaryRefDes, uniqueRefDes } from "@/project/selection";
 import type { ComponentInstance, PartDefinition, PartThermal, PcbProject, ResolvedComponent } from "@/project/types";
 
@@ -59,11 +62,16 @@ function updatedInstance(instance: ComponentInstance, update: InstanceUpdate): C
   return next;
 }
 
+/** `next`, an edit of `project` changing at most the parts named, in canonical form when `project` was. */
+function keptCanonical(project: PcbProject, next: PcbProject, partIds: readonly string[] = []): PcbProject {
+  return isCanonicalProject(project) ? normalizeEditedProject(project, next, partIds) : next;
+}
+
 function withInstances(project: PcbProject, changes: Map<string, ComponentInstance>): PcbProject {
   if (changes.size === 0) return project;
   const instances = copyKeyedRecord(project.instances);
   for (const [refDes, instance] of changes) instances[refDes] = instance;
-  return { ...project, instances };
+  return keptCanonical(project, { ...project, instances });
 }
 
 export function applyInstanceUpdates(project: PcbProject, refDesList: readonly string[], update: InstanceUpdate): PcbProject {
@@ -80,7 +88,7 @@ export function applyInstanceUpdates(project: PcbProject, refDesList: readonly s
 function withPart(project: PcbProject, partId: string, part: PartDefinition): PcbProject {
   const parts = copyKeyedRecord(project.parts);
   parts[partId] = part;
-  return { ...project, parts };
+  return keptCanonical(project, { ...project, parts }, [partId]);
 }
 
 export function applyPartUpdate(project: PcbProject, partId: string | null | undefined, patch: PartPatch): PcbProject {

@@ -4,7 +4,7 @@
 // identity and a normalised project comes back as the very same object.
 import { SECTION_KINDS_NEVER_KEPT } from "./constants";
 import { dropRepeatedPointsOfLoops } from "./geometry/loopPoints";
-import { createKeyedRecord } from "./keyed";
+import { createKeyedRecord, getOwn } from "./keyed";
 import { resolveComponentPlanarSize } from "./placement";
 import type {
   BoardOutlinePoint,
@@ -123,14 +123,54 @@ export function normalizeOpenedPcbProject(project: PcbProject): PcbProject {
   return normalizePcbProject(parts === project.parts ? project : { ...project, parts });
 }
 
+// Projects already in canonical form (projects are never changed in place): the store
+// normalises every project it is handed, and an edit of a 10,000-part board must not walk the
+// whole board again for the one part or instance it changed.
+const canonical = new WeakSet<PcbProject>();
+
+/** Whether `project` is known to be in canonical form (it came from a normalisation). */
+export function isCanonicalProject(project: PcbProject): boolean {
+  return canonical.has(project);
+}
+
 /**
  * The project in canonical form. Never changes its argument; returns the argument itself when
  * nothing needs to change, else a copy that shares every untouched branch (instances and
  * metadata always).
  */
 export function normalizePcbProject(project: PcbProject): PcbProject {
+  if (canonical.has(project)) return project;
   const board = normalizeBoard(project.board);
   const parts = normalizeParts(project.parts);
-  if (board === project.board && parts === project.parts) return project;
-  return { ...project, board, parts };
+  const result = board === project.board && parts === project.parts ? project : { ...project, board, parts };
+  canonical.add(result);
+  return result;
+}
+
+/**
+ * `edited`, made from `base` by replacing instances, metadata or the parts named in `partIds`
+ * (the board itself untouched), in canonical form. When `base` is canonical, only the named
+ * parts are normalised; otherwise, or when the board changed, the whole project is. Gives the
+ * project `normalizePcbProject(edited)` gives.
+ */
+export function normalizeEditedProject(base: PcbProject, edited: PcbProject, partIds: Iterable<string> = []): PcbProject {
+  if (canonical.has(edited)) return edited;
+  if (!canonical.has(base) || edited.board !== base.board) return normalizePcbProject(edited);
+  let parts = edited.parts;
+  for (const partId of partIds) {
+    const part = getOwn(parts, partId);
+    if (!part) continue;
+    const normalized = normalizePart(part);
+    if (normalized === part) continue;
+    // A changed record keeps its keys in their order.
+    if (parts === edited.parts) {
+      const copy = createKeyedRecord<PartDefinition>();
+      for (const key of Object.keys(parts)) copy[key] = parts[key];
+      parts = copy;
+    }
+    parts[partId] = normalized;
+  }
+  const result = parts === edited.parts ? edited : { ...edited, parts };
+  canonical.add(result);
+  return result;
 }

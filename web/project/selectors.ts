@@ -57,8 +57,17 @@ export function selectResolvedComponents(project: MaybeProject): ResolvedCompone
 /** The listed instances, in instance order (not list order). */
 export function selectSelectedInstances(project: MaybeProject, refDesList: readonly string[] | null | undefined): ComponentInstance[] {
   if (!project || !refDesList || refDesList.length === 0) return [];
-  const wanted = new Set(refDesList);
   const { instances } = project;
+  // One selected is the common case (a click in the list or a view): no walk of the board.
+  if (refDesList.length === 1) {
+    const instance = getOwn(instances, refDesList[0]);
+    return instance && instance.refDes === refDesList[0] ? [instance] : selectedInOrder(instances, refDesList);
+  }
+  return selectedInOrder(instances, refDesList);
+}
+
+function selectedInOrder(instances: PcbProject["instances"], refDesList: readonly string[]): ComponentInstance[] {
+  const wanted = new Set(refDesList);
   const selected: ComponentInstance[] = [];
   for (const key of Object.keys(instances)) {
     if (wanted.has(instances[key].refDes)) selected.push(instances[key]);

@@ -14,21 +14,23 @@ afterEach(() => {
 
 /** Frames run only when `paint` is called. */
 function stubFrames() {
-  const frames: FrameRequestCallback[] = [];
-  vi.stubGlobal("requestAnimationFrame", (cb: FrameRequestCallback) => frames.push(cb));
-  vi.stubGlobal("cancelAnimationFrame", (id: number) => {
-    frames[id - 1] = () => {};
-  });
+  // By id, so a frame cancelled after an earlier paint cancels nothing else.
+  const frames = new Map<number, FrameRequestCallback>();
+  let nextId = 0;
+  vi.stubGlobal("requestAnimationFrame", (cb: FrameRequestCallback) => (frames.set(++nextId, cb), nextId));
+  vi.stubGlobal("cancelAnimationFrame", (id: number) => frames.delete(id));
   return async function paint() {
     await act(async () => {
-      for (const cb of frames.splice(0)) cb(0);
+      const due = [...frames.values()];
+      frames.clear();
+      for (const cb of due) cb(0);
       await new Promise((r) => setTimeout(r, 0));
     });
   };
 }
 
 describe("useShownProject", () => {
-  it("follows an edit at once and a new board only after a frame has painted", async () => {
+  it("follows an edit and a new board once a frame has painted", async () => {
     const paint = stubFrames();
     const first = createEmptyPcbProject();
     const { result, rerender } = renderHook(({ project }: { project: PcbProject | null }) => useShownProject(project), {
@@ -36,9 +38,11 @@ describe("useShownProject", () => {
     });
     expect(result.current).toBe(first);
 
-    // An edit keeps the board's metadata.
+    // An edit keeps the board's metadata; its frame paints before the list and views follow.
     const edited = { ...first, instances: { ...first.instances } };
     rerender({ project: edited });
+    expect(result.current).toBe(first);
+    await paint();
     expect(result.current).toBe(edited);
 
     // A new board, then an edit of it before any frame: the old board stays until the paint.
