@@ -146,6 +146,47 @@ async function pngFacts(page: Page, bytes: Buffer) {
   return { width, height, corners };
 }
 
+test("typing a value keeps the 2D view's zoom; Fit to board still fits", async ({ page, host }) => {
+  const folder = mkdtempSync(path.join(tmpdir(), "tobrisk-views-"));
+  try {
+    await importBoard(page, host, folder);
+    await expectColourAt(page, 30, 17, TOP);
+    const u1 = await screenOf(page, 30, 20);
+    await page.mouse.click(u1.pageX, u1.pageY + 20);
+    await expectColourAt(page, 30, 17, AMBER);
+    for (let i = 0; i < 3; i++) await page.getByTitle("Zoom in").click();
+    const canvas = page.getByLabel("2D board view");
+    // A hash of the canvas's pixels, so a failure prints two numbers, not two images.
+    const image = () =>
+      canvas.evaluate((c: HTMLCanvasElement) => {
+        const data = c.getContext("2d")!.getImageData(0, 0, c.width, c.height).data;
+        let h = 0x811c9dc5;
+        for (let i = 0; i < data.length; i++) h = Math.imul(h ^ data[i], 0x01000193);
+        return h >>> 0;
+      });
+    // The zoom has settled when two reads a moment apart agree.
+    let zoomed = await image();
+    await expect(async () => {
+      await page.waitForTimeout(300);
+      const again = await image();
+      const settled = again === zoomed;
+      zoomed = again;
+      expect(settled).toBe(true);
+    }).toPass();
+
+    await page.locator("input[id$='-power']").fill("0.5");
+    await expect(page.getByRole("region", { name: "Component list" }).getByRole("row", { name: /^U1/ })).toContainText("0.500");
+    await page.waitForTimeout(500);
+    expect(await image()).toBe(zoomed);
+
+    await page.getByTitle("Fit to board").click();
+    await expect.poll(image).not.toBe(zoomed);
+    await expectColourAt(page, 30, 17, AMBER);
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+});
+
 test("the preview image saves through the dialog, falls back to a download, and is the view's size on white", async ({ page, host }) => {
   const folder = mkdtempSync(path.join(tmpdir(), "tobrisk-views-"));
   try {

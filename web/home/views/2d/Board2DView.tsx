@@ -225,10 +225,18 @@ export function Board2DView(props: Board2DViewProps) {
   }, []);
 
   const hasSize = size !== null;
+  /** What the view was last fitted to. */
+  const fittedTo = useRef<{ outline: unknown; count: number } | null>(null);
   useEffect(() => {
     if (!hasSize) return;
-    if (components.length > 0 || boardOutline.length > 0) fitToContent();
-    // Refit on a new component or outline list only, never on a selection change.
+    if (components.length === 0 && boardOutline.length === 0) return;
+    // A new board (its outline is another list) or another number of components refits the view.
+    // An edit of a component's values hands in a new component list too, and must keep the
+    // user's zoom and pan; so must a selection change.
+    const last = fittedTo.current;
+    if (last && last.outline === boardOutline && last.count === components.length) return;
+    fittedTo.current = { outline: boardOutline, count: components.length };
+    fitToContent();
   }, [components, boardOutline, hasSize]);
 
   useLayoutEffect(() => {
