@@ -17,7 +17,14 @@ vi.mock("next/navigation", () => ({ useRouter: () => ({ push: vi.fn() }) }));
 import PartLibraryPage from "./PartLibraryPage";
 
 // The page frame's menu and status bar have their own tests; here only the page's content.
-vi.mock("@/shell/AppShell", () => ({ AppShell: ({ children }: { children?: ReactNode }) => children }));
+// It counts its renders: each is one of the whole page, table and all.
+const pageRenders = vi.hoisted(() => ({ count: 0 }));
+vi.mock("@/shell/AppShell", () => ({
+  AppShell: ({ children }: { children?: ReactNode }) => {
+    pageRenders.count++;
+    return children;
+  },
+}));
 
 
 describe("Components Library search", () => {
@@ -82,5 +89,26 @@ describe("Components Library part dialog", () => {
     await user.click(screen.getByRole("button", { name: "Edit" }));
     expect(await screen.findByRole("heading", { name: "Edit Part" })).toBeInTheDocument();
     expect(screen.getByLabelText("Part Number *")).toHaveValue("C0805");
+  });
+
+  it("opens, types in and closes the dialog without rendering the page and its table again", async () => {
+    const { default: userEvent } = await import("@testing-library/user-event");
+    getParts.mockImplementation(async () => [{ id: 1, partNumber: "C0805", vendorCode: "VC-1" }] as never);
+    render(<PartLibraryPage />);
+    const user = userEvent.setup();
+    expect(await screen.findByRole("cell", { name: "C0805" }, { timeout: 2000 })).toBeInTheDocument();
+
+    const before = pageRenders.count;
+    for (const [button, heading] of [
+      ["Add New Part", "Add Part"],
+      ["Edit", "Edit Part"],
+    ]) {
+      await user.click(screen.getByRole("button", { name: button }));
+      expect(await screen.findByRole("heading", { name: heading })).toBeInTheDocument();
+      await user.type(screen.getByLabelText("Description"), "x");
+      await user.click(screen.getByRole("button", { name: "Cancel" }));
+      expect(screen.queryByRole("heading", { name: heading })).toBeNull();
+    }
+    expect(pageRenders.count - before).toBe(0);
   });
 });

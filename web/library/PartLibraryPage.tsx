@@ -13,8 +13,8 @@ import { openModelPath, showWrittenFileToast } from "./LibraryToasts";
 import { useMessageBox } from "../shell/ui/MessageBox";
 import { noteLibraryChanged } from "./libraryChanges";
 import { deletePart, getMaterials, getParts } from "./native";
-import { PartDialog } from "./PartDialog";
-import { PAGE_SIZE_OPTIONS, isLocalAbsolutePath, pageCount, pageLinks, pageRange, type PartForm } from "./pageModel";
+import { PartDialogSlot, type PartDialogOpener } from "./PartDialogSlot";
+import { PAGE_SIZE_OPTIONS, isLocalAbsolutePath, pageCount, pageLinks, pageRange } from "./pageModel";
 import type { MaterialChoice, PartRecord } from "@/project/libraryRecords";
 import { Button, IconButton, RowActions, TextInput } from "../shell/ui/controls";
 import { Choice } from "../shell/ui/choice";
@@ -62,9 +62,8 @@ export default function PartLibraryPage() {
   const [search, setSearch] = useState("");
   const [pageSize, setPageSize] = useState<number>(PAGE_SIZE_OPTIONS[0]);
   const [page, setPage] = useState(1);
-  const [dialogOpen, setDialogOpen] = useState(false);
-  const [editing, setEditing] = useState(false);
-  const [form, setForm] = useState<PartForm>({});
+  // The part dialog keeps its own state: opening it renders the dialog, not this page.
+  const partDialog = useRef<PartDialogOpener>({ openNew: () => {}, openEdit: () => {} });
   const [materials, setMaterials] = useState<MaterialChoice[]>([]);
   const searchRef = useRef(search);
   searchRef.current = search;
@@ -119,21 +118,9 @@ export default function PartLibraryPage() {
     void fetchParts("");
   };
 
-  const openNew = () => {
-    setEditing(false);
-    setForm({});
-    setDialogOpen(true);
-  };
-  const openEdit = (part: PartRecord) => {
-    setEditing(true);
-    setForm({ ...part });
-    setDialogOpen(true);
-  };
-  const onSaved = () => {
-    setDialogOpen(false);
-    setForm({});
-    void fetchParts();
-  };
+  const openNew = useCallback(() => partDialog.current.openNew(), []);
+  const openEdit = (part: PartRecord) => partDialog.current.openEdit(part);
+  const onSaved = useCallback(() => void fetchParts(), [fetchParts]);
   const onDelete = async (part: PartRecord) => {
     const confirmed = await ask({
       message: `Are you sure you want to delete component ${part.partNumber}?`,
@@ -338,15 +325,7 @@ export default function PartLibraryPage() {
           </div>
         )}
       </div>
-      <PartDialog
-        open={dialogOpen}
-        onOpenChange={setDialogOpen}
-        editing={editing}
-        form={form}
-        setForm={setForm}
-        materials={materials}
-        onSaved={onSaved}
-      />
+      <PartDialogSlot opener={partDialog} materials={materials} onSaved={onSaved} />
       {messageBox}
     </AppShell>
   );

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { useState } from "react";
+import { Profiler, useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 import type { Stackup } from "@/project/stackup";
@@ -89,5 +89,34 @@ describe("StackupEditorDialog", () => {
     fireEvent.click(screen.getByText("Cancel"));
     fireEvent.click(screen.getByText("open editor"));
     expect(screen.getByLabelText("PCB Thickness")).toHaveValue("62.9921");
+  });
+
+  it("opens with its rows in one commit, and refills them when the board's stack-up changes while open", () => {
+    const commits: string[] = [];
+    const twoLayers: Stackup = {
+      source: "user",
+      layers: [
+        { id: "a", name: "Top", type: "signal", thickness: 0.035, order: 1 },
+        { id: "b", name: "Core", type: "dielectric", thickness: 1.5, order: 2 },
+      ],
+      totalThickness: 1.535,
+      warnings: [],
+    };
+    function Outer({ stackup }: { stackup: Stackup | null }) {
+      return (
+        <Profiler id="editor" onRender={(_id, phase) => commits.push(phase)}>
+          <Harness onSave={vi.fn()} stackup={stackup} />
+        </Profiler>
+      );
+    }
+    const { rerender } = render(<Outer stackup={null} />);
+    commits.length = 0;
+    fireEvent.click(screen.getByText("open editor"));
+    // A second commit here is the table rendered twice before the dialog first shows.
+    expect(commits).toHaveLength(1);
+    expect(screen.getAllByLabelText(/^Name \d$/)).toHaveLength(7);
+    rerender(<Outer stackup={twoLayers} />);
+    expect(screen.getAllByLabelText(/^Name \d$/)).toHaveLength(2);
+    expect(screen.getByLabelText("Name 1")).toHaveValue("Top");
   });
 });

@@ -2,7 +2,7 @@
 // "PCB Stackup Editor": the board's layers and thickness, edited on a copy in mm or mil and
 // handed to the page only on Apply.
 import { Plus, Trash2 } from "lucide-react";
-import { useEffect, useState } from "react";
+import { useState } from "react";
 
 import { ModalDialog } from "@/shell/ui/ModalDialog";
 import { Button, IconButton } from "@/shell/ui/controls";
@@ -20,6 +20,7 @@ import {
   openEditor,
   readTypedNumber,
   sumThickness,
+  type EditorInputs,
   type EditorState,
   type LengthUnit,
 } from "./stackupEditorModel";
@@ -75,9 +76,22 @@ export function StackupEditorDialog({ open, onOpenChange, stackup, thicknessHint
   const [unit, setUnit] = useState<LengthUnit>("mm");
   const [state, setState] = useState<EditorState>({ rows: [], pcbThicknessMm: 0 });
 
-  useEffect(() => {
-    if (open) setState(openEditor({ stackup, thicknessHintMm, odbExplicitThicknessMm }));
-  }, [open, stackup, thicknessHintMm, odbExplicitThicknessMm]);
+  // The rows are filled from the inputs in the render that opens the editor (and again when an
+  // input changes while it is open): an effect would render the whole table a second time before
+  // the dialog first shows.
+  const [shownInputs, setShownInputs] = useState<EditorInputs | null>(null);
+  const inputsChanged =
+    shownInputs === null ||
+    shownInputs.stackup !== stackup ||
+    !Object.is(shownInputs.thicknessHintMm, thicknessHintMm) ||
+    !Object.is(shownInputs.odbExplicitThicknessMm, odbExplicitThicknessMm);
+  if (open && inputsChanged) {
+    const inputs = { stackup, thicknessHintMm, odbExplicitThicknessMm };
+    setShownInputs(inputs);
+    setState(openEditor(inputs));
+  } else if (!open && shownInputs !== null) {
+    setShownInputs(null);
+  }
 
   const { rows } = state;
   const setRows = (change: (rows: StackupLayer[]) => StackupLayer[]) => setState((s) => ({ ...s, rows: change(s.rows) }));

@@ -1,0 +1,53 @@
+"use client";
+// The part dialog with its open flag and form of its own: opening it (and each keystroke in it)
+// renders the dialog alone, not the Components Library page and its table of parts.
+import { memo, useEffect, useState, type MutableRefObject } from "react";
+
+import type { MaterialChoice, PartRecord } from "@/project/libraryRecords";
+
+import { PartDialog } from "./PartDialog";
+import type { PartForm } from "./pageModel";
+
+export interface PartDialogOpener {
+  openNew: () => void;
+  openEdit: (part: PartRecord) => void;
+}
+
+export const PartDialogSlot = memo(function PartDialogSlot({
+  opener,
+  materials,
+  onSaved,
+}: {
+  /** Set to the functions that open the dialog (the page's buttons call them). */
+  opener: MutableRefObject<PartDialogOpener>;
+  materials: MaterialChoice[];
+  /** After a part was stored; the dialog has closed itself. */
+  onSaved: () => void;
+}) {
+  const [open, setOpen] = useState(false);
+  const [editing, setEditing] = useState(false);
+  const [form, setForm] = useState<PartForm>({});
+
+  useEffect(() => {
+    opener.current = {
+      openNew: () => {
+        setEditing(false);
+        setForm({});
+        setOpen(true);
+      },
+      openEdit: (part) => {
+        setEditing(true);
+        setForm({ ...part });
+        setOpen(true);
+      },
+    };
+  }, [opener]);
+
+  const saved = () => {
+    setOpen(false);
+    setForm({});
+    onSaved();
+  };
+
+  return <PartDialog open={open} onOpenChange={setOpen} editing={editing} form={form} setForm={setForm} materials={materials} onSaved={saved} />;
+});
