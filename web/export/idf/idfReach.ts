@@ -37,6 +37,8 @@ export function valuesPastIdfReach(project: PcbProject, components: readonly Exp
   if (!loopsReachable(board.outlineLoops)) out.push("the board outline");
   const holes = (board.drilledHoles ?? []).filter((h) => !reachable(h.x) || !reachable(h.y) || !reachable(h.dia));
   if (holes.length > 0) out.push(`${holes.length} drilled hole(s)`);
+  // Parts are shared by many placements: each part's outline is checked once.
+  const outlineFits = new Map<unknown, boolean>();
   for (const { instance, part } of components) {
     const ref = instance.refDes;
     if (!reachable(instance.x) || !reachable(instance.y) || (instance.z !== undefined && !reachable(instance.z))) {
@@ -44,7 +46,9 @@ export function valuesPastIdfReach(project: PcbProject, components: readonly Exp
     }
     const height = resolveComponent3dPlacement(instance.side, componentHeightMm(instance, part), 0).heightMm;
     if (!reachable(height)) out.push(`the height of ${ref} (${shown(height)})`);
-    if (!loopsReachable(part?.geometry)) out.push(`the outline of ${ref}`);
+    let fits = outlineFits.get(part);
+    if (fits === undefined) outlineFits.set(part, (fits = loopsReachable(part?.geometry)));
+    if (!fits) out.push(`the outline of ${ref}`);
   }
   return out;
 }
