@@ -199,9 +199,12 @@ function quoted(text: string | undefined, fallback: string): string {
   return `"${sanitizeIdfName(text, fallback)}"`;
 }
 
-function placementLines(components: readonly ExportComponent[], sourceFormat: string | undefined): string[] {
+function placementLines(
+  components: readonly ExportComponent[],
+  sourceFormat: string | undefined,
+  geometryNames: ReadonlyMap<ExportComponent, string>,
+): string[] {
   const lines: string[] = [];
-  const geometryNames = idfGeometryNames(components);
   for (const component of components) {
     const { instance, part } = component;
     lines.push(
@@ -222,7 +225,12 @@ function placementLines(components: readonly ExportComponent[], sourceFormat: st
   return lines;
 }
 
-export function buildCleanedEmn(args: CleanedIdfArgs, components: readonly ExportComponent[], timestamp: string): string {
+export function buildCleanedEmn(
+  args: CleanedIdfArgs,
+  components: readonly ExportComponent[],
+  timestamp: string,
+  geometryNames: ReadonlyMap<ExportComponent, string> = idfGeometryNames(components),
+): string {
   const { project } = args;
   const board = project.board;
   const thickness = isFiniteNumber(args.thicknessOverrideMm) ? args.thicknessOverrideMm : isFiniteNumber(board.thicknessMm) ? board.thicknessMm : 0;
@@ -252,7 +260,7 @@ export function buildCleanedEmn(args: CleanedIdfArgs, components: readonly Expor
     lines.push(".END_DRILLED_HOLES");
   }
   lines.push(".PLACEMENT");
-  appendLines(lines, placementLines(components, project.metadata?.sourceFormat));
+  appendLines(lines, placementLines(components, project.metadata?.sourceFormat, geometryNames));
   lines.push(".END_PLACEMENT");
   return lines.join("\n") + "\n";
 }
@@ -262,10 +270,13 @@ function appendLines(lines: string[], items: readonly string[]): void {
   for (const item of items) lines.push(item);
 }
 
-export function buildCleanedEmp(components: readonly ExportComponent[], timestamp: string): string {
+export function buildCleanedEmp(
+  components: readonly ExportComponent[],
+  timestamp: string,
+  geometryNames: ReadonlyMap<ExportComponent, string> = idfGeometryNames(components),
+): string {
   const lines = [".HEADER", `LIBRARY_FILE 3.0 "${EDITION.productName}" ${timestamp} 1`, ".END_HEADER"];
   const representatives = new Map<string, ExportComponent>();
-  const geometryNames = idfGeometryNames(components);
   for (const component of components) {
     const key = `${geometryNames.get(component)}|||${component.part?.partNumber ?? ""}`;
     if (!representatives.has(key)) representatives.set(key, component);
@@ -301,12 +312,14 @@ export async function exportIdfFromCanonicalProject(args: CleanedIdfArgs): Promi
   const components = collectActiveComponents(args.project);
   const pastReach = valuesPastIdfReach(args.project, components, args.thicknessOverrideMm);
   if (pastReach.length > 0) throw idfReachError(pastReach);
+  // The placements and the library outlines name the same geometries: the names are chosen once.
+  const geometryNames = idfGeometryNames(components);
   const source = args.sourceFileName == null ? "" : stripLastExtension(args.sourceFileName);
   const base = safeNamePart(sanitizeIdfName(source, `${EDITION.productName.toLowerCase()}_project`));
   const bytes = await writeArchive(
     [
-      { path: `${base}_cleaned.emn`, data: encodeText(buildCleanedEmn(args, components, timestamp)) },
-      { path: `${base}_cleaned.emp`, data: encodeText(buildCleanedEmp(components, timestamp)) },
+      { path: `${base}_cleaned.emn`, data: encodeText(buildCleanedEmn(args, components, timestamp, geometryNames)) },
+      { path: `${base}_cleaned.emp`, data: encodeText(buildCleanedEmp(components, timestamp, geometryNames)) },
     ],
     ".zip",
   );

@@ -23,18 +23,28 @@ function ownHeight({ instance, part }: ExportComponent): number | undefined {
 export function idfGeometryNames(components: readonly ExportComponent[]): Map<ExportComponent, string> {
   const names = new Map<ExportComponent, string>();
   const taken = new Set<string>();
+  // Many placements share a package: each package's name is made safe once.
+  const safe = new Map<string | undefined, string>();
+  const safeName = (text: string | undefined) => {
+    let name = safe.get(text);
+    if (name === undefined) safe.set(text, (name = sanitizeIdfName(text, UNKNOWN_PACKAGE)));
+    return name;
+  };
+  const owned: { component: ExportComponent; own: number }[] = [];
   for (const c of components) {
-    if (ownHeight(c) !== undefined) continue;
-    const name = sanitizeIdfName(c.part?.packageType, UNKNOWN_PACKAGE);
+    const own = ownHeight(c);
+    if (own !== undefined) {
+      owned.push({ component: c, own });
+      continue;
+    }
+    const name = safeName(c.part?.packageType);
     names.set(c, name);
     taken.add(name);
   }
   // By the name the package and height give, the name it was given.
   const given = new Map<string, string>();
-  for (const c of components) {
-    const own = ownHeight(c);
-    if (own === undefined) continue;
-    const wanted = sanitizeIdfName(`${c.part?.packageType ?? UNKNOWN_PACKAGE}_H${Number(own.toFixed(6))}`, UNKNOWN_PACKAGE);
+  for (const { component: c, own } of owned) {
+    const wanted = safeName(`${c.part?.packageType ?? UNKNOWN_PACKAGE}_H${Number(own.toFixed(6))}`);
     let name = given.get(wanted);
     if (name === undefined) {
       name = wanted;
