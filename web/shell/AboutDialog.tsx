@@ -7,7 +7,7 @@ import { isDesktopHost, openPath } from "./bridge";
 import { APP_VERSION, EDITION } from "./edition";
 import { BarTooltip } from "./WindowControls";
 import { DialogCornerClose } from "./DialogCornerClose";
-import { DialogLayer } from "./ui/dialogLayer";
+import { centredDialogBoxClass, DIALOG_BACKDROP_CLASS, DialogLayer } from "./ui/dialogLayer";
 import { toast } from "./toast";
 
 export interface AboutDialogProps {
@@ -38,8 +38,8 @@ export function AboutDialog({ open, onOpenChange, openUpdateDialog }: AboutDialo
       onOpenChange={onOpenChange}
       labelledBy={titleId}
       describedBy={descriptionId}
-      backdropClassName="fixed inset-0 z-50 bg-black/50"
-      className="fixed top-1/2 left-1/2 z-50 grid w-[calc(100%-2rem)] -translate-x-1/2 -translate-y-1/2 gap-4 rounded-lg border bg-popover p-6 text-popover-foreground shadow-lg outline-none sm:max-w-[425px]"
+      backdropClassName={DIALOG_BACKDROP_CLASS}
+      className={centredDialogBoxClass("w-[calc(100%-2rem)] sm:max-w-[425px]")}
     >
       <div className="flex flex-col gap-2 text-left">
         <h2 id={titleId} className="flex items-center gap-2 text-lg leading-none font-semibold">

@@ -5,7 +5,7 @@ import { useCallback, useEffect, useId, useRef, useState } from "react";
 import { isDesktopHost, openPath } from "@/shell/bridge";
 import { DialogCornerClose } from "@/shell/DialogCornerClose";
 import { APP_VERSION, EDITION } from "@/shell/edition";
-import { DialogLayer } from "@/shell/ui/dialogLayer";
+import { centredDialogBoxClass, DIALOG_BACKDROP_CLASS, DialogLayer } from "@/shell/ui/dialogLayer";
 
 import type { UpdateCheckResult } from "./native";
 import {
@@ -119,8 +119,8 @@ export function UpdateDialog({ open, onOpenChange }: UpdateDialogProps) {
       onOpenChange={onOpenChange}
       labelledBy={titleId}
       describedBy={descriptionId}
-      backdropClassName="fixed inset-0 z-50 bg-black/50"
-      className="fixed top-1/2 left-1/2 z-50 grid w-[calc(100%-2rem)] -translate-x-1/2 -translate-y-1/2 gap-4 rounded-lg border bg-popover p-6 text-popover-foreground shadow-lg outline-none sm:max-w-[480px]"
+      backdropClassName={DIALOG_BACKDROP_CLASS}
+      className={centredDialogBoxClass("w-[calc(100%-2rem)] sm:max-w-[480px]")}
     >
       <div className="flex flex-col gap-2 text-left">
         <h2 id={titleId} className="text-lg leading-none font-semibold">{copy.updateTitle}</h2>

@@ -4,7 +4,7 @@
 
 import { useId } from "react";
 
-import { DialogLayer } from "@/shell/ui/dialogLayer";
+import { centredDialogBoxClass, DIALOG_BACKDROP_CLASS, DialogLayer } from "@/shell/ui/dialogLayer";
 
 import type { DiagnosticsDialogData } from "./dialogData";
 
@@ -40,8 +40,8 @@ export function DiagnosticsDialog({ open, onOpenChange, data, onExport }: Diagno
       onOpenChange={onOpenChange}
       labelledBy={titleId}
       describedBy={descriptionId}
-      backdropClassName="fixed inset-0 z-50 bg-black/50"
-      className="fixed top-1/2 left-1/2 z-50 grid w-[max(50vw,900px)] max-w-[calc(100vw-2rem)] -translate-x-1/2 -translate-y-1/2 gap-4 rounded-lg border bg-popover p-6 text-popover-foreground shadow-lg outline-none"
+      backdropClassName={DIALOG_BACKDROP_CLASS}
+      className={centredDialogBoxClass("w-[max(50vw,900px)] max-w-[calc(100vw-2rem)]")}
     >
       <div className="flex flex-col gap-1.5">
         <h2 id={titleId} className="text-lg leading-none font-semibold">{data?.title ?? "Diagnostics"}</h2>

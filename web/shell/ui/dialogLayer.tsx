@@ -61,6 +61,14 @@ export function useCloseDialog(): () => void {
   return useContext(CloseContext);
 }
 
+/** The dimmed backdrop behind a centred dialog box. */
+export const DIALOG_BACKDROP_CLASS = "fixed inset-0 z-50 bg-black/50";
+
+/** A dialog box centred in the window; `size` holds its width classes. */
+export function centredDialogBoxClass(size: string): string {
+  return `fixed top-1/2 left-1/2 z-50 grid ${size} -translate-x-1/2 -translate-y-1/2 gap-4 rounded-lg border bg-popover p-6 text-popover-foreground shadow-lg outline-none`;
+}
+
 export interface DialogLayerProps {
   open: boolean;
   onOpenChange: (open: boolean) => void;
