@@ -149,14 +149,11 @@ std::optional<Json> named_board(const std::string& kind, int count) {
     return project;
 }
 
-int run_named_board(const std::string& kind, int count, const std::string& output) {
-    const auto project = named_board(kind, count);
-    if (!project) {
-        std::fprintf(stderr, "step_bench: no board named %s\n", kind.c_str());
-        return 2;
-    }
+/// Runs one export and prints its seconds, the peak resident set (KiB) and the file's size.
+template <class Export>
+int timed_export(Export run, const std::string& output) {
     const auto start = std::chrono::steady_clock::now();
-    auto status = tobrisk::export_step_solid_from_project(*project, output);
+    auto status = run();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!status) {
         std::fprintf(stderr, "step_bench: %s\n", status.error().message.c_str());
@@ -166,6 +163,15 @@ int run_named_board(const std::string& kind, int count, const std::string& outpu
     getrusage(RUSAGE_SELF, &usage);
     std::printf("%.6f %ld %ju\n", seconds, usage.ru_maxrss, static_cast<uintmax_t>(std::filesystem::file_size(output)));
     return 0;
+}
+
+int run_named_board(const std::string& kind, int count, const std::string& output) {
+    const auto project = named_board(kind, count);
+    if (!project) {
+        std::fprintf(stderr, "step_bench: no board named %s\n", kind.c_str());
+        return 2;
+    }
+    return timed_export([&] { return tobrisk::export_step_solid_from_project(*project, output); }, output);
 }
 
 }  // namespace
@@ -185,15 +191,5 @@ int main(int argc, char** argv) {
     const int cut_outs = argc > 5 ? std::atoi(argv[4]) : 0;
     const int outline_points = argc > 6 ? std::atoi(argv[5]) : 4;
     const auto payload = synthetic_board(components, holes, hole_dia, cut_outs, outline_points);
-    const auto start = std::chrono::steady_clock::now();
-    auto status = tobrisk::export_step_solid(payload, output);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!status) {
-        std::fprintf(stderr, "step_bench: %s\n", status.error().message.c_str());
-        return 1;
-    }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("%.6f %ld %ju\n", seconds, usage.ru_maxrss, static_cast<uintmax_t>(std::filesystem::file_size(output)));
-    return 0;
+    return timed_export([&] { return tobrisk::export_step_solid(payload, output); }, output);
 }
