@@ -16,7 +16,8 @@
 # The input rows ("desktop-input-...") time real X input to the first changed pixel of what must
 # change; each is printed beside its floor of the same run (a button showing a 250 x 200 panel
 # for menus, dialogs, tabs, the list and the panel; a canvas of 10,000 rectangles redrawn on each
-# step for the 2D view's wheel and drag steps) and as its ratio to it.
+# step for the 2D view's wheel and drag steps; plain WebGL drawing the bench board's boxes for the
+# 3D orbit) and as its ratio to it.
 . "$(dirname "${BASH_SOURCE[0]}")/lib/bench-lib.sh"
 records="$(mktemp /tmp/tobrisk-desktop-bench.XXXXXX)"
 odb="$(mktemp -d /tmp/tobrisk-desktop-odb.XXXXXX)"
@@ -93,6 +94,13 @@ fi
 # While orbiting, a frame at least every 100 ms, and none long after the pointer stops.
 echo "target desktop-input-3d-orbit-bench10k-longest-frame-gap 0.1 s" >>"$records"
 echo "target desktop-input-3d-orbit-bench10k-after-stop 0.1 s" >>"$records"
+# Beside the 3D floor of the same run: the same probe on plain WebGL drawing the board's 10,000 boxes.
+for figure in longest-frame-gap after-stop; do
+    paired "desktop-input-3d-orbit-bench10k-$figure-vs-floor" "desktop-input-3d-orbit-bench10k-$figure" \
+        "desktop-floor-webgl-orbit-$figure" ratio x
+    [ -z "${BENCH_BASELINE:-}" ] || paired "desktop-input-3d-orbit-bench10k-$figure-baseline-vs-floor" \
+        "desktop-input-3d-orbit-bench10k-$figure-baseline" "desktop-floor-webgl-orbit-$figure" ratio x
+done
 # Ours against the baseline build, run by run, for every figure of ours that it also printed.
 if [ -n "${BENCH_BASELINE:-}" ]; then
     for name in $(awk '$1 == "sample" && $2 ~ /-baseline$/ { sub(/-baseline$/, "", $2); print $2 }' "$records" | sort -u); do

@@ -12,13 +12,15 @@
 // Its records are named "desktop-framework-floor-...", and "desktop-framework-floor-ready" is
 // when its one button has hydrated, as Home is ready once its menu bar has.
 //
-// With TOBRISK_BENCH_FLOOR_PAGE=menu or canvas it is an input floor: once its page has painted, it
-// runs the input-latency probe (input_probe.h) on that page as the benchmark runs it on the
-// program, kInputRepeats times, and prints each figure:
+// With TOBRISK_BENCH_FLOOR_PAGE=menu, canvas or webgl it is an input floor: once its page has
+// painted, it runs the input-latency probe (input_probe.h) on that page as the benchmark runs it on
+// the program, kInputRepeats times (the 3D floor twice, as the orbit row), and prints each figure:
 //   sample desktop-floor-menu-open <s> s       a button that shows a 250 x 200 panel on pointerdown
 //   sample desktop-floor-canvas-wheel <s> s    one wheel step of a window-sized canvas of 10,000
 //                                              rectangles, redrawn whole on each step
 //   sample desktop-floor-canvas-drag <s> s     one middle-button drag step of the same canvas
+//   sample desktop-floor-webgl-orbit-{longest-frame-gap,frames,after-stop}   the orbit probe on a
+//                                              WebGL scene of the bench board's 10,000 boxes
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -79,8 +81,49 @@ const char* const kCanvasFloorPage =
     "c.onmousemove=e=>{if(!(e.buttons&4))return;px+=e.clientX-lx;py+=e.clientY-ly;lx=e.clientX;ly=e.clientY;draw();};"
     "</script></body></html>";
 
+// The 3D floor: a 953 x 679 WebGL2 canvas (the size of the program's 3D view in its window) of
+// the bench board's scene drawn with plain WebGL: a 300 x 200 mm slab and 10,000 boxes of the
+// board's five package sizes and heights, scattered over both faces, in one indexed draw; an
+// orthographic camera at 5 px/mm, three-light diffuse and specular shading per pixel, both faces,
+// 90 % opaque, depth-tested. A left drag turns the camera, one frame per animation frame.
+const char* const kWebglFloorPage =
+    "<html><body style='margin:0;overflow:hidden;background:#dbe0eb'><canvas id=c width=953 height=679></canvas><script>"
+    "const g=c.getContext('webgl2',{antialias:false,alpha:false});const P=[],N=[],C=[],I=[];"
+    "let seed=7;const rnd=()=>(seed=seed*16807%2147483647)/2147483647;"
+    "function quad(v,n,k){const b=P.length/3;for(const p of v){P.push(...p);N.push(...n);C.push(...k);}I.push(b,b+1,b+2,b,b+2,b+3);}"
+    "function box(a,b,z,e,f,h,k){quad([[a,b,z],[a,f,z],[e,f,z],[e,b,z]],[0,0,-1],k);quad([[a,b,h],[e,b,h],[e,f,h],[a,f,h]],[0,0,1],k);"
+    "quad([[a,b,z],[e,b,z],[e,b,h],[a,b,h]],[0,-1,0],k);quad([[e,f,z],[a,f,z],[a,f,h],[e,f,h]],[0,1,0],k);"
+    "quad([[a,f,z],[a,b,z],[a,b,h],[a,f,h]],[-1,0,0],k);quad([[e,b,z],[e,f,z],[e,f,h],[e,b,h]],[1,0,0],k);}"
+    "box(-150,-100,-0.8,150,100,0.8,[0.03,0.23,0.1]);"
+    "const S=[[1,0.5,0.35],[1.6,0.8,0.8],[2.9,1.3,1.1],[5,5,0.9],[17,17,1.7]];"
+    "for(let i=0;i<10000;i++){const s=S[i%5],x=rnd()*300-150,y=rnd()*200-100,t=rnd()<0.5,w=rnd()<0.5?s[0]:s[1],d=w==s[0]?s[1]:s[0];"
+    "box(x-w/2,y-d/2,t?0.8:-0.8-s[2],x+w/2,y+d/2,t?0.8+s[2]:-0.8,t?[0.05,0.2,0.9]:[0.82,0.06,0.04]);}"
+    "function sh(t,src){const o=g.createShader(t);g.shaderSource(o,'#version 300 es\\nprecision highp float;\\n'+src);g.compileShader(o);return o;}"
+    "const pr=g.createProgram();g.attachShader(pr,sh(g.VERTEX_SHADER,'uniform mat4 m;in vec3 p,n,k;out vec3 vn,vk,vp;"
+    "void main(){vn=n;vk=k;vp=p;gl_Position=m*vec4(p,1);}'));"
+    "g.attachShader(pr,sh(g.FRAGMENT_SHADER,'uniform vec3 e;in vec3 vn,vk,vp;out vec4 o;void main(){vec3 n=normalize(vn)*(gl_FrontFacing?1.:-1.);"
+    "vec3 v=normalize(e),l1=normalize(vec3(10,10,20)),l2=normalize(vec3(-10,-10,-10));"
+    "float d=0.5+max(dot(n,l1),0.)+0.5*max(dot(n,l2),0.);float sp=pow(max(dot(n,normalize(l1+v)),0.),8.)*0.2;"
+    "o=vec4(vk*d+sp,0.9);}'));g.linkProgram(pr);g.useProgram(pr);"
+    "const va=g.createVertexArray();g.bindVertexArray(va);"
+    "[[P,'p'],[N,'n'],[C,'k']].forEach(([a,name])=>{const b=g.createBuffer();g.bindBuffer(g.ARRAY_BUFFER,b);"
+    "g.bufferData(g.ARRAY_BUFFER,new Float32Array(a),g.STATIC_DRAW);const l=g.getAttribLocation(pr,name);"
+    "g.enableVertexAttribArray(l);g.vertexAttribPointer(l,3,g.FLOAT,false,0,0);});"
+    "const ib=g.createBuffer();g.bindBuffer(g.ELEMENT_ARRAY_BUFFER,ib);g.bufferData(g.ELEMENT_ARRAY_BUFFER,new Uint32Array(I),g.STATIC_DRAW);"
+    "g.enable(g.DEPTH_TEST);g.enable(g.BLEND);g.blendFunc(g.SRC_ALPHA,g.ONE_MINUS_SRC_ALPHA);g.clearColor(0.86,0.88,0.92,1);"
+    "let yaw=Math.PI/4,pitch=0.6155,lx=0,ly=0,down=false,queued=false;"
+    "function draw(){queued=false;const cp=Math.cos(pitch),ex=cp*Math.cos(yaw),ey=cp*Math.sin(yaw),ez=Math.sin(pitch);"
+    "const rx=-Math.sin(yaw),ry=Math.cos(yaw),ux=-ez*Math.cos(yaw),uy=-ez*Math.sin(yaw),uz=cp,sx=10/953,sy=10/679,sz=-1/1000;"
+    "g.uniformMatrix4fv(g.getUniformLocation(pr,'m'),false,[sx*rx,sy*ux,sz*ex,0,sx*ry,sy*uy,sz*ey,0,0,sy*uz,sz*ez,0,0,0,0,1]);"
+    "g.uniform3f(g.getUniformLocation(pr,'e'),ex,ey,ez);g.clear(g.COLOR_BUFFER_BIT|g.DEPTH_BUFFER_BIT);"
+    "g.drawElements(g.TRIANGLES,I.length,g.UNSIGNED_INT,0);}"
+    "draw();c.onmousedown=e=>{down=true;lx=e.clientX;ly=e.clientY;};onmouseup=()=>{down=false;};"
+    "onmousemove=e=>{if(!down)return;yaw-=(e.clientX-lx)*0.01;pitch+=(e.clientY-ly)*0.01;lx=e.clientX;ly=e.clientY;"
+    "if(!queued){queued=true;requestAnimationFrame(draw);}};"
+    "</script></body></html>";
+
 constexpr int kInputRepeats = 3;
-std::string g_floor_page;  // "menu", "canvas" or empty
+std::string g_floor_page;  // "menu", "canvas", "webgl" or empty
 GtkWidget* g_web = nullptr;
 
 // A probe's arguments for the page's point x,y and region rx,ry,rw,rh (page pixels), placed where
@@ -117,7 +160,8 @@ void probe_floor(const std::string& name, const ProbeRun& run, std::function<voi
 // The floor's rows, kInputRepeats times, then quits. The canvas region is its centre, 400 x 300,
 // as the program's 2D rows read theirs.
 void run_input_floor(int step) {
-    if (step >= kInputRepeats) {
+    // The 3D floor as often as the program's orbit row runs.
+    if (step >= (g_floor_page == "webgl" ? 2 : kInputRepeats)) {
         gtk_main_quit();
         return;
     }
@@ -126,6 +170,24 @@ void run_input_floor(int step) {
         const ProbeRun press{"press", 60, 21, {}, 20, 40, 250, 200, {}};
         // Opens it timed, then closes it again untimed.
         probe_floor("desktop-floor-menu-open", press, [press, again] { probe_floor("", press, again); });
+        return;
+    }
+    if (g_floor_page == "webgl") {
+        // As the program's orbit row: a drag 100 px left of the canvas's centre, its centre read.
+        const ProbeRun orbit{"orbit", 376, 339, {}, 276, 189, 400, 300, {}};
+        tobrisk::bench::run_input_probe(probe_args(orbit), [again](std::string out) {
+            double gap = 0, settle = 0;
+            int frames = 0;
+            if (std::sscanf(out.c_str(), "%lf %d %lf", &gap, &frames, &settle) == 3) {
+                std::printf("sample desktop-floor-webgl-orbit-longest-frame-gap %.6f s\n", gap / 1000.0);
+                std::printf("sample desktop-floor-webgl-orbit-frames %d frames\n", frames);
+                std::printf("sample desktop-floor-webgl-orbit-after-stop %.6f s\n", settle / 1000.0);
+            } else {
+                std::printf("bench-floor: the WebGL orbit did not answer (%s)\n", out.c_str());
+            }
+            std::fflush(stdout);
+            again();
+        });
         return;
     }
     const ProbeRun wheel{"press", 683, 384, {}, 483, 234, 400, 300, {"button", step % 2 ? "4" : "5"}};
@@ -213,7 +275,7 @@ int main(int argc, char** argv) {
         g_served = served;
         g_prefix = "desktop-framework-floor";
     }
-    if (const char* page = g_getenv("TOBRISK_BENCH_FLOOR_PAGE"); page && (std::string(page) == "menu" || std::string(page) == "canvas")) {
+    if (const char* page = g_getenv("TOBRISK_BENCH_FLOOR_PAGE"); page && (std::string(page) == "menu" || std::string(page) == "canvas" || std::string(page) == "webgl")) {
         g_floor_page = page;
         g_prefix = "desktop-input-floor-" + g_floor_page;
     }
@@ -239,7 +301,11 @@ int main(int argc, char** argv) {
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     gtk_widget_show_all(window);
     if (!g_floor_page.empty())
-        webkit_web_view_load_html(WEBKIT_WEB_VIEW(web), g_floor_page == "menu" ? kMenuFloorPage : kCanvasFloorPage, nullptr);
+        webkit_web_view_load_html(WEBKIT_WEB_VIEW(web),
+                                  g_floor_page == "menu"     ? kMenuFloorPage
+                                  : g_floor_page == "canvas" ? kCanvasFloorPage
+                                                             : kWebglFloorPage,
+                                  nullptr);
     else if (g_served.empty()) webkit_web_view_load_html(WEBKIT_WEB_VIEW(web), "<p>Tobrisk</p>", nullptr);
     else webkit_web_view_load_uri(WEBKIT_WEB_VIEW(web), "floor://app/");
     g_timeout_add(16, poll_first_paint, web);

@@ -138,7 +138,8 @@ export function Board3DView(props: Board3DViewProps) {
         orthographic
         camera={{ position: [50, 50, 50], up: [0, 0, 1], zoom: 5, near: -1000, far: 1000 }}
         // Without a GPU (a plain X server, a headless browser) multisampling costs more than the scene.
-        gl={{ antialias: false }}
+        gl={{ antialias: false, alpha: false }}
+        onCreated={({ gl }) => gl.setClearColor(VIEW_BACKGROUND)}
         // A frame is drawn when something changed (a camera move, a selection), never while idle.
         frameloop="demand"
         onPointerMissed={() => onComponentSelect(null)}

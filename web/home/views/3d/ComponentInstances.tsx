@@ -1,10 +1,11 @@
 "use client";
-// Components in 3D: one instanced mesh per footprint shape (per part with geometry, plus one for
-// every box-shaped part), per-instance matrices and colours rewritten in place.
+// Components in 3D: one instanced mesh per footprint shape (the parts whose loops are alike share
+// one, and every box-shaped part shares another), per-instance matrices and colours rewritten in
+// place.
 import { Html } from "@react-three/drei";
 import { useThree, type ThreeEvent } from "@react-three/fiber";
 import { useLayoutEffect, useMemo, useRef } from "react";
-import { Color, DoubleSide, ExtrudeGeometry, Euler, InstancedMesh, Matrix4, Quaternion, Vector3 } from "three";
+import { Color, DoubleSide, Euler, InstancedMesh, Matrix4, Quaternion, Vector3 } from "three";
 
 import { useWorkspaceStore } from "@/project/store";
 import {
@@ -18,7 +19,8 @@ import {
 import type { ResolvedComponent } from "@/project/types";
 
 import { BOTTOM_SIDE_COLOR, SELECTED_COLOR, TOP_SIDE_COLOR } from "../geometry/heatmap";
-import { buildFootprintShape, DEFAULT_BOX_LOOP } from "./outlineShapes";
+import { bakedGeometryFor, bakeInstanceColors, bakeInstancePlacements, DRAWN_COPY } from "./bakedInstances";
+import { buildFootprintShape, DEFAULT_BOX_LOOP, extrudeShape } from "./outlineShapes";
 
 export const DEFAULT_BOX_KEY = "DEFAULT_BOX";
 /** Clicks after more than this many pixels of pointer travel were drags, not picks. */
@@ -32,11 +34,26 @@ export function geometryKeyOf(c: ResolvedComponent): string {
   return hasGeometry(c) ? c.instance.partId : DEFAULT_BOX_KEY;
 }
 
-/** Groups by geometry key in order of first appearance. */
+/**
+ * Groups the components drawn with the same shape, in order of first appearance: the box-shaped
+ * ones under DEFAULT_BOX_KEY, the others by their part's footprint loops, so parts whose loops are
+ * alike (a board's hundreds of resistor part numbers on one package) share one group. Each draw of
+ * a group costs the same however many instances it holds: software GL spent most of an orbit's
+ * frame on one draw per part.
+ */
 export function groupByGeometryKey(components: readonly ResolvedComponent[]): Map<string, ResolvedComponent[]> {
   const groups = new Map<string, ResolvedComponent[]>();
+  const shapeOfPart = new Map<string, string>();
   for (const c of components) {
-    const key = geometryKeyOf(c);
+    let key = geometryKeyOf(c);
+    if (key !== DEFAULT_BOX_KEY) {
+      let shape = shapeOfPart.get(key);
+      if (shape === undefined) {
+        shape = "loops:" + JSON.stringify(c.part.geometry);
+        shapeOfPart.set(key, shape);
+      }
+      key = shape;
+    }
     const list = groups.get(key);
     if (list) list.push(c);
     else groups.set(key, [c]);
@@ -85,15 +102,31 @@ export function InstancedComponentGroup({ geometryKey, components, selectedCompo
   const meshRef = useRef<InstancedMesh>(null);
   const geometry = useMemo(() => {
     const loops = geometryKey === DEFAULT_BOX_KEY ? [DEFAULT_BOX_LOOP] : (components[0].part.geometry ?? []);
-    return new ExtrudeGeometry(buildFootprintShape(loops), { depth: 1, bevelEnabled: false });
+    return extrudeShape(buildFootprintShape(loops), 1);
   }, [geometryKey, components]);
   useLayoutEffect(() => () => geometry.dispose(), [geometry]);
+
+  // What the view draws: the instances written out as one geometry (see bakedInstances.ts). The
+  // instanced mesh stays the model that picking, the camera fit and the export read; its own
+  // material is not drawn.
+  const baked = useMemo(() => bakedGeometryFor(geometry, components.length), [geometry, components.length]);
+  useLayoutEffect(() => () => baked.dispose(), [baked]);
+
+  useLayoutEffect(() => {
+    const mesh = meshRef.current;
+    if (!mesh) return;
+    components.forEach((c, k) => mesh.setMatrixAt(k, componentMatrix(c, boardThickness, sourceFormat, _matrix)));
+    mesh.instanceMatrix.needsUpdate = true;
+    mesh.computeBoundingBox();
+    mesh.computeBoundingSphere();
+    bakeInstancePlacements(mesh, baked);
+    invalidate();
+  }, [components, baked, boardThickness, sourceFormat, invalidate]);
 
   useLayoutEffect(() => {
     const mesh = meshRef.current;
     if (!mesh) return;
     components.forEach((c, k) => {
-      mesh.setMatrixAt(k, componentMatrix(c, boardThickness, sourceFormat, _matrix));
       const color = selectedKeySet.has(c.instance.refDes)
         ? COLORS.selected
         : isTopBoardSide(c.instance.side)
@@ -101,13 +134,11 @@ export function InstancedComponentGroup({ geometryKey, components, selectedCompo
           : COLORS.bottom;
       mesh.setColorAt(k, _color.copy(color));
     });
-    mesh.instanceMatrix.needsUpdate = true;
     if (mesh.instanceColor) mesh.instanceColor.needsUpdate = true;
-    mesh.computeBoundingBox();
-    mesh.computeBoundingSphere();
+    bakeInstanceColors(mesh, baked);
     // Frames are drawn on demand: a rewrite made here shows with the next one.
     invalidate();
-  }, [components, selectedKeySet, boardThickness, sourceFormat, invalidate]);
+  }, [components, baked, selectedKeySet, invalidate]);
 
   const onClick = (e: ThreeEvent<MouseEvent>) => {
     e.stopPropagation();
@@ -139,9 +170,12 @@ export function InstancedComponentGroup({ geometryKey, components, selectedCompo
         onDoubleClick={keepSelection}
         onContextMenu={keepSelection}
       >
-        {/* Both faces in one pass: a transparent double-sided material otherwise draws every instance twice. */}
-        <meshStandardMaterial roughness={0.8} opacity={0.9} transparent side={DoubleSide} forceSinglePass />
+        <meshStandardMaterial roughness={0.8} opacity={0.9} transparent side={DoubleSide} visible={false} />
       </instancedMesh>
+      <mesh geometry={baked} userData={{ [DRAWN_COPY]: true }}>
+        {/* Both faces in one pass: a transparent double-sided material otherwise draws every part twice. */}
+        <meshStandardMaterial roughness={0.8} opacity={0.9} transparent side={DoubleSide} forceSinglePass vertexColors />
+      </mesh>
       {label && eventsConnected && (
         // Kept low: the view's own stacking context holds it under every dialog and menu.
         <Html position={label.position} center zIndexRange={[1, 0]} style={{ pointerEvents: "none" }}>

@@ -12,9 +12,9 @@ export function RenderOnInput() {
   useEffect(() => {
     let dragging = false;
     const redraw = () => invalidate();
+    // A press alone moves nothing: a frame drawn for it would only hold back the drag's first one.
     const down = () => {
       dragging = true;
-      redraw();
     };
     const move = () => {
       if (dragging) redraw();

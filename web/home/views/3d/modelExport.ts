@@ -8,6 +8,8 @@ import { STLExporter } from "three/examples/jsm/exporters/STLExporter.js";
 import { getDownloadsDirectory, openFolder } from "@/shell/bridge";
 import { toast } from "@/shell/toast";
 
+import { DRAWN_COPY } from "./bakedInstances";
+
 /** A mirroring matrix turns triangles inside out; swap two corners so normals face outwards again. */
 function keepOutwardWinding(geometry: BufferGeometry, matrix: Matrix4): BufferGeometry {
   if (matrix.determinant() >= 0) return geometry;
@@ -68,7 +70,8 @@ export function bakeVisibleMeshes(root: Object3D | null): Group | null {
   const instance = new Matrix4();
   const world = new Matrix4();
   root.traverse((object) => {
-    if (!object.visible) return;
+    // A drawn copy of instances is the instanced mesh beside it once more.
+    if (!object.visible || object.userData[DRAWN_COPY]) return;
     if (object instanceof InstancedMesh) {
       for (let k = 0; k < object.count; k++) {
         object.getMatrixAt(k, instance);

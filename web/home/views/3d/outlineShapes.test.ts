@@ -82,7 +82,8 @@ describe("component placement", () => {
     const c = makeComponent("R1");
     expect(box(componentMatrix(c, 1.6, "idf")).max.z).toBeCloseTo(3.1, 5);
     const groups = groupByGeometryKey([c, makeComponent("R2"), makeComponent("U1", {}, { geometry: [rect(0, 0, 1, 1)] })]);
-    expect([...groups.keys()]).toEqual(["DEFAULT_BOX", "U1"]);
+    expect([...groups.keys()][0]).toBe("DEFAULT_BOX");
+    expect([...groups.values()].map((list) => list.map((g) => g.instance.refDes))).toEqual([["R1", "R2"], ["U1"]]);
   });
 });
 

@@ -1,6 +1,7 @@
 // Board and footprint loops as three.js shapes: sampling for nesting, nesting of outline loops
 // into solids with holes and islands, drilled holes, and a loop's own shape with its arcs. No React.
-import { Path, Shape } from "three";
+import { ExtrudeGeometry, Path, Shape, type BufferGeometry } from "three";
+import { mergeVertices } from "three/examples/jsm/utils/BufferGeometryUtils.js";
 
 import { computeIdfArcCenter, contourAngle, isStraightAngle } from "@/project/contour";
 import { findCircleLoop, type LoopPoint } from "@/project/geometry/loops";
@@ -207,3 +208,15 @@ export const DEFAULT_BOX_LOOP: LoopPoint[] = [
   { x: 1, y: 1 },
   { x: -1, y: 1 },
 ];
+
+/**
+ * The shape extruded to `depth` without bevel, each corner a triangle shares with its neighbours
+ * (same position, normal and uv) stored once: ExtrudeGeometry writes three corners per triangle,
+ * and software GL shades every corner it is given, which is most of a frame on a big board.
+ */
+export function extrudeShape(shape: Shape, depth: number): BufferGeometry {
+  const triangles = new ExtrudeGeometry(shape, { depth, bevelEnabled: false });
+  const indexed = mergeVertices(triangles);
+  triangles.dispose();
+  return indexed;
+}
