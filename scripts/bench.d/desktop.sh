@@ -16,7 +16,8 @@
 # The input rows ("desktop-input-...") time real X input to the first changed pixel of what must
 # change; each is printed beside its floor of the same run (a button showing a 250 x 200 panel
 # for menus, dialogs, tabs, the list and the panel; a canvas of 10,000 rectangles redrawn on each
-# step for the 2D view's wheel and drag steps) and as its ratio to it.
+# step for the 2D view's wheel and drag steps) and as its ratio to it; the dialogs also beside a
+# bare dialog of the same size over a translucent backdrop.
 . "$(dirname "${BASH_SOURCE[0]}")/lib/bench-lib.sh"
 records="$(mktemp /tmp/tobrisk-desktop-bench.XXXXXX)"
 odb="$(mktemp -d /tmp/tobrisk-desktop-odb.XXXXXX)"
@@ -80,6 +81,14 @@ for row in file-menu-empty dialog-empty file-menu-bench10k dialog-bench10k list-
     paired "desktop-input-$row-vs-floor" "desktop-input-$row" desktop-floor-menu-open ratio x 3
     [ -z "${BENCH_BASELINE:-}" ] ||
         paired "desktop-input-$row-baseline-vs-floor" "desktop-input-$row-baseline" desktop-floor-menu-open ratio x 3
+done
+# The dialogs also against the least dialog the same web view shows: a window-wide translucent
+# backdrop and a bare box of the largest dialog's size. Without a compositor, the web view repaints
+# the whole window under such a backdrop, which no dialog of ours can do below.
+for row in dialog-empty dialog-bench10k add-part-dialog; do
+    paired "desktop-input-$row-vs-dialog-floor" "desktop-input-$row" desktop-floor-dialog-open ratio x
+    [ -z "${BENCH_BASELINE:-}" ] ||
+        paired "desktop-input-$row-baseline-vs-dialog-floor" "desktop-input-$row-baseline" desktop-floor-dialog-open ratio x
 done
 paired desktop-input-2d-wheel-bench10k-vs-floor desktop-input-2d-wheel-bench10k desktop-floor-canvas-wheel ratio x 1.5
 paired desktop-input-2d-pan-bench10k-vs-floor desktop-input-2d-pan-bench10k desktop-floor-canvas-drag ratio x 1.5

@@ -19,6 +19,11 @@
 //   sample desktop-floor-canvas-wheel <s> s    one wheel step of a window-sized canvas of 10,000
 //                                              rectangles, redrawn whole on each step
 //   sample desktop-floor-canvas-drag <s> s     one middle-button drag step of the same canvas
+// and with TOBRISK_BENCH_FLOOR_PAGE=dialog:
+//   sample desktop-floor-dialog-open <s> s     a press that shows a window-wide translucent backdrop
+//                                              and over it a box 1100 pixels wide and 85 % of the
+//                                              window high (the largest dialog's size), its title
+//                                              its only content
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -67,6 +72,12 @@ const char* const kMenuFloorPage =
     "<div id=m style='display:none;position:absolute;left:20px;top:40px;width:250px;height:200px;background:#333'>"
     "<p>Import IDF...</p><p>Import ODB++...</p></div>"
     "<script>b.onpointerdown=()=>{m.style.display=m.style.display=='none'?'block':'none'}</script></body></html>";
+const char* const kDialogFloorPage =
+    "<html><body style='margin:0;background:#111;color:#eee;font:14px sans-serif'><p>Tobrisk</p>"
+    "<div id=d style='display:none'><div style='position:fixed;inset:0;background:rgba(0,0,0,.5)'></div>"
+    "<div style='position:fixed;left:50%;top:50%;width:1100px;height:85vh;transform:translate(-50%,-50%);"
+    "background:#222;border:1px solid #555;border-radius:8px'><h2 style='margin:20px'>Dialog</h2></div></div>"
+    "<script>onpointerdown=()=>{d.style.display=d.style.display=='none'?'block':'none'}</script></body></html>";
 const char* const kCanvasFloorPage =
     "<html><body style='margin:0;overflow:hidden'><canvas id=c width=1366 height=768></canvas><script>"
     "const g=c.getContext('2d');const R=[];let s=1,px=0,py=0,lx=0,ly=0;"
@@ -80,7 +91,7 @@ const char* const kCanvasFloorPage =
     "</script></body></html>";
 
 constexpr int kInputRepeats = 3;
-std::string g_floor_page;  // "menu", "canvas" or empty
+std::string g_floor_page;  // "menu", "dialog", "canvas" or empty
 GtkWidget* g_web = nullptr;
 
 // A probe's arguments for the page's point x,y and region rx,ry,rw,rh (page pixels), placed where
@@ -126,6 +137,12 @@ void run_input_floor(int step) {
         const ProbeRun press{"press", 60, 21, {}, 20, 40, 250, 200, {}};
         // Opens it timed, then closes it again untimed.
         probe_floor("desktop-floor-menu-open", press, [press, again] { probe_floor("", press, again); });
+        return;
+    }
+    if (g_floor_page == "dialog") {
+        // The middle of the window, as the program's dialog rows watch it.
+        const ProbeRun press{"press", 683, 384, {}, 533, 284, 300, 200, {}};
+        probe_floor("desktop-floor-dialog-open", press, [press, again] { probe_floor("", press, again); });
         return;
     }
     const ProbeRun wheel{"press", 683, 384, {}, 483, 234, 400, 300, {"button", step % 2 ? "4" : "5"}};
@@ -213,7 +230,7 @@ int main(int argc, char** argv) {
         g_served = served;
         g_prefix = "desktop-framework-floor";
     }
-    if (const char* page = g_getenv("TOBRISK_BENCH_FLOOR_PAGE"); page && (std::string(page) == "menu" || std::string(page) == "canvas")) {
+    if (const char* page = g_getenv("TOBRISK_BENCH_FLOOR_PAGE"); page && (std::string(page) == "menu" || std::string(page) == "dialog" || std::string(page) == "canvas")) {
         g_floor_page = page;
         g_prefix = "desktop-input-floor-" + g_floor_page;
     }
@@ -239,7 +256,11 @@ int main(int argc, char** argv) {
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     gtk_widget_show_all(window);
     if (!g_floor_page.empty())
-        webkit_web_view_load_html(WEBKIT_WEB_VIEW(web), g_floor_page == "menu" ? kMenuFloorPage : kCanvasFloorPage, nullptr);
+        webkit_web_view_load_html(WEBKIT_WEB_VIEW(web),
+                                  g_floor_page == "menu"     ? kMenuFloorPage
+                                  : g_floor_page == "dialog" ? kDialogFloorPage
+                                                             : kCanvasFloorPage,
+                                  nullptr);
     else if (g_served.empty()) webkit_web_view_load_html(WEBKIT_WEB_VIEW(web), "<p>Tobrisk</p>", nullptr);
     else webkit_web_view_load_uri(WEBKIT_WEB_VIEW(web), "floor://app/");
     g_timeout_add(16, poll_first_paint, web);
