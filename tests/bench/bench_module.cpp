@@ -236,10 +236,13 @@ const std::string kListScrollP95 = with_pick(kListScrollFrames, kP95);
 // scripts/bench.d/desktop.sh pairs each row with its floor from the same run (the menu floor for
 // menus, dialogs, tabs, the list and the panel; the canvas floor for the 2D view's steps).
 
-// Closes whatever menu or dialog is open, as Escape does, and waits until it has gone.
+// Closes whatever menu or dialog is open, as Escape does, and waits until it has gone (a dialog
+// kept in the page while closed is hidden, not gone).
 const char* const kCloseMenus = R"JS(
       var shown = function () {
-        return Array.from(document.querySelectorAll('[role="menu"], [role="dialog"], [role="alertdialog"]')).some(function (e) { return e.getClientRects().length > 0; });
+        return Array.from(document.querySelectorAll('[role="menu"], [role="dialog"], [role="alertdialog"]')).some(function (e) {
+          return e.getClientRects().length > 0 && getComputedStyle(e).visibility !== "hidden";
+        });
       };
       for (var i = 0; i < 40 && shown(); i++) {
         (document.activeElement || document.body).dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true, cancelable: true }));
