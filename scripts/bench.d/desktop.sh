@@ -76,7 +76,7 @@ paired desktop-home-web-process-memory-over-framework-floor desktop-home-web-pro
 paired desktop-idf-web-process-memory-over-framework-floor desktop-web-process-resident-memory \
     desktop-framework-floor-web-process-resident-memory over MB
 # Input to the first changed pixel, against its floor of the same run.
-for row in file-menu-empty dialog-empty file-menu-bench10k dialog-bench10k list-row-bench10k property-edit-bench10k \
+for row in file-menu-empty dialog-empty about-dialog file-menu-bench10k dialog-bench10k list-row-bench10k property-edit-bench10k \
     tab-2d-bench10k add-part-dialog; do
     paired "desktop-input-$row-vs-floor" "desktop-input-$row" desktop-floor-menu-open ratio x 3
     [ -z "${BENCH_BASELINE:-}" ] ||
@@ -85,7 +85,7 @@ done
 # The dialogs also against the least dialog the same web view shows: a window-wide translucent
 # backdrop and a bare box of the largest dialog's size. Without a compositor, the web view repaints
 # the whole window under such a backdrop, which no dialog of ours can do below.
-for row in dialog-empty dialog-bench10k add-part-dialog; do
+for row in dialog-empty about-dialog dialog-bench10k add-part-dialog; do
     paired "desktop-input-$row-vs-dialog-floor" "desktop-input-$row" desktop-floor-dialog-open ratio x
     [ -z "${BENCH_BASELINE:-}" ] ||
         paired "desktop-input-$row-baseline-vs-dialog-floor" "desktop-input-$row-baseline" desktop-floor-dialog-open ratio x

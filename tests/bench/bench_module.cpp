@@ -266,6 +266,15 @@ const char* const kStackupDialogProbe = R"JS(
       var probe = { mode: "press", at: bench.centre(item), region: [innerWidth / 2 - 150, innerHeight / 2 - 100, 300, 200] };
     )JS";
 
+// The About dialog from the Help menu, opened as the stack-up editor is: a small dialog over the
+// same window-wide backdrop.
+const char* const kAboutDialogProbe = R"JS(
+      for (var i = 0; i < 100 && !bench.menuItem("关于"); i++) { bench.press(bench.menuItem("Help")); await bench.sleep(100); }
+      await bench.sleep(300);
+      var item = bench.menuItem("关于");
+      var probe = { mode: "press", at: bench.centre(item), region: [innerWidth / 2 - 150, innerHeight / 2 - 100, 300, 200] };
+    )JS";
+
 // A component row of the list (another one each repeat; a group opened first if none shows, which
 // selects the group):
 // the region is the property panel's head and first fields.
@@ -392,6 +401,7 @@ const Scenario kScenarios[] = {
     // Input on the empty board.
     {"desktop-input-file-menu-empty", "s", 0, From::Action, nullptr, kFileMenuProbe, "", nullptr, 3, kCloseMenus},
     {"desktop-input-dialog-empty", "s", 0, From::Action, nullptr, kStackupDialogProbe, "", nullptr, 3, kCloseMenus},
+    {"desktop-input-about-dialog", "s", 0, From::Action, nullptr, kAboutDialogProbe, "", nullptr, 3, kCloseMenus},
     {"desktop-idf-import-bench10k", "s", 0.3, From::Accept, "idf/bench10k.emn",
      R"JS(await bench.menu("File", "Import IDF...");)JS", R"JS(/(^|\D)10,?000 components/.test(bench.statusText()))JS",
      nullptr},
