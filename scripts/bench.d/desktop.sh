@@ -17,7 +17,8 @@
 # change; each is printed beside its floor of the same run (a button showing a 250 x 200 panel
 # for menus, dialogs, tabs, the list and the panel; a canvas of 10,000 rectangles redrawn on each
 # step for the 2D view's wheel and drag steps; plain WebGL drawing the bench board's boxes for the
-# 3D orbit) and as its ratio to it.
+# 3D orbit) and as its ratio to it; the dialogs also beside a bare dialog of the same size over a
+# translucent backdrop.
 . "$(dirname "${BASH_SOURCE[0]}")/lib/bench-lib.sh"
 records="$(mktemp /tmp/tobrisk-desktop-bench.XXXXXX)"
 odb="$(mktemp -d /tmp/tobrisk-desktop-odb.XXXXXX)"
@@ -76,11 +77,19 @@ paired desktop-home-web-process-memory-over-framework-floor desktop-home-web-pro
 paired desktop-idf-web-process-memory-over-framework-floor desktop-web-process-resident-memory \
     desktop-framework-floor-web-process-resident-memory over MB
 # Input to the first changed pixel, against its floor of the same run.
-for row in file-menu-empty dialog-empty file-menu-bench10k dialog-bench10k list-row-bench10k property-edit-bench10k \
+for row in file-menu-empty dialog-empty about-dialog file-menu-bench10k dialog-bench10k list-row-bench10k property-edit-bench10k \
     tab-2d-bench10k add-part-dialog; do
     paired "desktop-input-$row-vs-floor" "desktop-input-$row" desktop-floor-menu-open ratio x 3
     [ -z "${BENCH_BASELINE:-}" ] ||
         paired "desktop-input-$row-baseline-vs-floor" "desktop-input-$row-baseline" desktop-floor-menu-open ratio x 3
+done
+# The dialogs also against the least dialog the same web view shows: a window-wide translucent
+# backdrop and a bare box of the largest dialog's size. Without a compositor, the web view repaints
+# the whole window under such a backdrop, which no dialog of ours can do below.
+for row in dialog-empty about-dialog dialog-bench10k add-part-dialog; do
+    paired "desktop-input-$row-vs-dialog-floor" "desktop-input-$row" desktop-floor-dialog-open ratio x
+    [ -z "${BENCH_BASELINE:-}" ] ||
+        paired "desktop-input-$row-baseline-vs-dialog-floor" "desktop-input-$row-baseline" desktop-floor-dialog-open ratio x
 done
 paired desktop-input-2d-wheel-bench10k-vs-floor desktop-input-2d-wheel-bench10k desktop-floor-canvas-wheel ratio x 1.5
 paired desktop-input-2d-pan-bench10k-vs-floor desktop-input-2d-pan-bench10k desktop-floor-canvas-drag ratio x 1.5

@@ -21,6 +21,11 @@
 //   sample desktop-floor-canvas-drag <s> s     one middle-button drag step of the same canvas
 //   sample desktop-floor-webgl-orbit-{longest-frame-gap,frames,after-stop}   the orbit probe on a
 //                                              WebGL scene of the bench board's 10,000 boxes
+// and with TOBRISK_BENCH_FLOOR_PAGE=dialog:
+//   sample desktop-floor-dialog-open <s> s     a press that shows a window-wide translucent backdrop
+//                                              and over it a box 1100 pixels wide and 85 % of the
+//                                              window high (the largest dialog's size), its title
+//                                              its only content
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -69,6 +74,12 @@ const char* const kMenuFloorPage =
     "<div id=m style='display:none;position:absolute;left:20px;top:40px;width:250px;height:200px;background:#333'>"
     "<p>Import IDF...</p><p>Import ODB++...</p></div>"
     "<script>b.onpointerdown=()=>{m.style.display=m.style.display=='none'?'block':'none'}</script></body></html>";
+const char* const kDialogFloorPage =
+    "<html><body style='margin:0;background:#111;color:#eee;font:14px sans-serif'><p>Tobrisk</p>"
+    "<div id=d style='display:none'><div style='position:fixed;inset:0;background:rgba(0,0,0,.5)'></div>"
+    "<div style='position:fixed;left:50%;top:50%;width:1100px;height:85vh;transform:translate(-50%,-50%);"
+    "background:#222;border:1px solid #555;border-radius:8px'><h2 style='margin:20px'>Dialog</h2></div></div>"
+    "<script>onpointerdown=()=>{d.style.display=d.style.display=='none'?'block':'none'}</script></body></html>";
 const char* const kCanvasFloorPage =
     "<html><body style='margin:0;overflow:hidden'><canvas id=c width=1366 height=768></canvas><script>"
     "const g=c.getContext('2d');const R=[];let s=1,px=0,py=0,lx=0,ly=0;"
@@ -123,7 +134,7 @@ const char* const kWebglFloorPage =
     "</script></body></html>";
 
 constexpr int kInputRepeats = 3;
-std::string g_floor_page;  // "menu", "canvas", "webgl" or empty
+std::string g_floor_page;  // "menu", "dialog", "canvas", "webgl" or empty
 GtkWidget* g_web = nullptr;
 
 // A probe's arguments for the page's point x,y and region rx,ry,rw,rh (page pixels), placed where
@@ -188,6 +199,12 @@ void run_input_floor(int step) {
             std::fflush(stdout);
             again();
         });
+        return;
+    }
+    if (g_floor_page == "dialog") {
+        // The middle of the window, as the program's dialog rows watch it.
+        const ProbeRun press{"press", 683, 384, {}, 533, 284, 300, 200, {}};
+        probe_floor("desktop-floor-dialog-open", press, [press, again] { probe_floor("", press, again); });
         return;
     }
     const ProbeRun wheel{"press", 683, 384, {}, 483, 234, 400, 300, {"button", step % 2 ? "4" : "5"}};
@@ -275,7 +292,7 @@ int main(int argc, char** argv) {
         g_served = served;
         g_prefix = "desktop-framework-floor";
     }
-    if (const char* page = g_getenv("TOBRISK_BENCH_FLOOR_PAGE"); page && (std::string(page) == "menu" || std::string(page) == "canvas" || std::string(page) == "webgl")) {
+    if (const char* page = g_getenv("TOBRISK_BENCH_FLOOR_PAGE"); page && (std::string(page) == "menu" || std::string(page) == "dialog" || std::string(page) == "canvas" || std::string(page) == "webgl")) {
         g_floor_page = page;
         g_prefix = "desktop-input-floor-" + g_floor_page;
     }
@@ -303,6 +320,7 @@ int main(int argc, char** argv) {
     if (!g_floor_page.empty())
         webkit_web_view_load_html(WEBKIT_WEB_VIEW(web),
                                   g_floor_page == "menu"     ? kMenuFloorPage
+                                  : g_floor_page == "dialog" ? kDialogFloorPage
                                   : g_floor_page == "canvas" ? kCanvasFloorPage
                                                              : kWebglFloorPage,
                                   nullptr);

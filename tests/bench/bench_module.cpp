@@ -236,10 +236,13 @@ const std::string kListScrollP95 = with_pick(kListScrollFrames, kP95);
 // scripts/bench.d/desktop.sh pairs each row with its floor from the same run (the menu floor for
 // menus, dialogs, tabs, the list and the panel; the canvas floor for the 2D view's steps).
 
-// Closes whatever menu or dialog is open, as Escape does, and waits until it has gone.
+// Closes whatever menu or dialog is open, as Escape does, and waits until it has gone (a dialog
+// kept in the page while closed is hidden, not gone).
 const char* const kCloseMenus = R"JS(
       var shown = function () {
-        return Array.from(document.querySelectorAll('[role="menu"], [role="dialog"], [role="alertdialog"]')).some(function (e) { return e.getClientRects().length > 0; });
+        return Array.from(document.querySelectorAll('[role="menu"], [role="dialog"], [role="alertdialog"]')).some(function (e) {
+          return e.getClientRects().length > 0 && getComputedStyle(e).visibility !== "hidden";
+        });
       };
       for (var i = 0; i < 40 && shown(); i++) {
         (document.activeElement || document.body).dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true, cancelable: true }));
@@ -260,6 +263,15 @@ const char* const kStackupDialogProbe = R"JS(
       for (var i = 0; i < 100 && !bench.menuItem("PCB Stackup Editor..."); i++) { bench.press(bench.menuItem("Tool")); await bench.sleep(100); }
       await bench.sleep(300);
       var item = bench.menuItem("PCB Stackup Editor...");
+      var probe = { mode: "press", at: bench.centre(item), region: [innerWidth / 2 - 150, innerHeight / 2 - 100, 300, 200] };
+    )JS";
+
+// The About dialog from the Help menu, opened as the stack-up editor is: a small dialog over the
+// same window-wide backdrop.
+const char* const kAboutDialogProbe = R"JS(
+      for (var i = 0; i < 100 && !bench.menuItem("关于"); i++) { bench.press(bench.menuItem("Help")); await bench.sleep(100); }
+      await bench.sleep(300);
+      var item = bench.menuItem("关于");
       var probe = { mode: "press", at: bench.centre(item), region: [innerWidth / 2 - 150, innerHeight / 2 - 100, 300, 200] };
     )JS";
 
@@ -389,6 +401,7 @@ const Scenario kScenarios[] = {
     // Input on the empty board.
     {"desktop-input-file-menu-empty", "s", 0, From::Action, nullptr, kFileMenuProbe, "", nullptr, 3, kCloseMenus},
     {"desktop-input-dialog-empty", "s", 0, From::Action, nullptr, kStackupDialogProbe, "", nullptr, 3, kCloseMenus},
+    {"desktop-input-about-dialog", "s", 0, From::Action, nullptr, kAboutDialogProbe, "", nullptr, 3, kCloseMenus},
     {"desktop-idf-import-bench10k", "s", 0.3, From::Accept, "idf/bench10k.emn",
      R"JS(await bench.menu("File", "Import IDF...");)JS", R"JS(/(^|\D)10,?000 components/.test(bench.statusText()))JS",
      nullptr},

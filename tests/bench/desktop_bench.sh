@@ -12,10 +12,11 @@
 # idf2vrml read of a copy of the same pair ("sample idf2vrml-bench10k"): ours, theirs, ours,
 # theirs..., so a change in the machine's load falls on both sides of each pair.
 # The input floors (bare_web_view.cpp with TOBRISK_BENCH_FLOOR_PAGE: a button showing a panel, a
-# canvas of 10,000 rectangles, a WebGL scene of the bench board's 10,000 boxes) start the same way
-# before each run of the program and time the same probe (input-latency) that the program's input
-# rows run, so each row has a floor from its own run. Every start gets a GTK settings file without
-# caret blinking: a blinking caret would change the pixels the probe watches.
+# bare dialog over a translucent backdrop, a canvas of 10,000 rectangles, a WebGL scene of the
+# bench board's 10,000 boxes) start the same way before each run of the program and time the same
+# probe (input-latency) that the program's input rows run, so each row has a floor from its own
+# run. Every start gets a GTK settings file without caret blinking: a blinking caret would change
+# the pixels the probe watches.
 # BENCH_BASELINE=<program>: another build of the program (an older commit's, say) starts right
 # after each run of ours, with the same module and fresh HOME; its records carry "-baseline"
 # after their names, so the two builds are measured in turns under the same load.
@@ -85,6 +86,7 @@ for ((run = 1; run <= runs; run++)); do
     run_floor floor "$run"
     [ -z "$framework_floor" ] || run_floor framework-floor "$run" TOBRISK_BENCH_SERVE="$framework_floor"
     run_floor input-floor-menu "$run" TOBRISK_BENCH_FLOOR_PAGE=menu
+    run_floor input-floor-dialog "$run" TOBRISK_BENCH_FLOOR_PAGE=dialog
     run_floor input-floor-canvas "$run" TOBRISK_BENCH_FLOOR_PAGE=canvas
     # The 3D floor only beside the orbit row (a WebGL scene keeps every core busy while it draws).
     if [ -z "${BENCH_ONLY:-}" ] || [[ ",$BENCH_ONLY," == *3d* ]]; then

@@ -54,6 +54,7 @@ export function PartDialog({
   setForm,
   materials,
   onSaved,
+  keepMounted,
 }: {
   open: boolean;
   onOpenChange: (open: boolean) => void;
@@ -63,6 +64,8 @@ export function PartDialog({
   setForm: (update: (f: PartForm) => PartForm) => void;
   materials: MaterialChoice[];
   onSaved: () => void;
+  /** Stays in the page, hidden, while closed (see ModalDialog). */
+  keepMounted?: boolean;
 }) {
   // The typed texts of the number fields, so a half-typed number ("1.") stays as typed.
   const [numberTexts, setNumberTexts] = useState<Record<NumberKey, string>>(() => emptyTexts());
@@ -197,7 +200,7 @@ export function PartDialog({
   );
 
   return (
-    <ModalDialog open={open} onOpenChange={onOpenChange} title={title} className="w-[640px]">
+    <ModalDialog open={open} onOpenChange={onOpenChange} title={title} className="w-[640px]" keepMounted={keepMounted}>
       <form onSubmit={(e) => void onSubmit(e)} className="grid grid-cols-2 gap-3">
         {DIALOG_FIELDS.map(fieldInput)}
         <div className="col-span-2 mt-2 flex justify-end gap-2">

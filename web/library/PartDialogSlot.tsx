@@ -1,9 +1,11 @@
 "use client";
 // The part dialog with its open flag and form of its own: opening it (and each keystroke in it)
-// renders the dialog alone, not the Components Library page and its table of parts.
+// renders the dialog alone, not the Components Library page and its table of parts. Once the page
+// has painted, the dialog stays in it, hidden, so an opening shows a form already laid out.
 import { memo, useEffect, useState, type MutableRefObject } from "react";
 
 import type { MaterialChoice, PartRecord } from "@/project/libraryRecords";
+import { afterNextPaint } from "@/shell/afterNextPaint";
 
 import { PartDialog } from "./PartDialog";
 import type { PartForm } from "./pageModel";
@@ -27,6 +29,8 @@ export const PartDialogSlot = memo(function PartDialogSlot({
   const [open, setOpen] = useState(false);
   const [editing, setEditing] = useState(false);
   const [form, setForm] = useState<PartForm>({});
+  const [kept, setKept] = useState(false);
+  useEffect(() => afterNextPaint(() => setKept(true)), []);
 
   useEffect(() => {
     opener.current = {
@@ -49,5 +53,5 @@ export const PartDialogSlot = memo(function PartDialogSlot({
     onSaved();
   };
 
-  return <PartDialog open={open} onOpenChange={setOpen} editing={editing} form={form} setForm={setForm} materials={materials} onSaved={saved} />;
+  return <PartDialog open={open} onOpenChange={setOpen} editing={editing} form={form} setForm={setForm} materials={materials} onSaved={saved} keepMounted={kept} />;
 });

@@ -110,5 +110,11 @@ describe("Components Library part dialog", () => {
       expect(screen.queryByRole("heading", { name: heading })).toBeNull();
     }
     expect(pageRenders.count - before).toBe(0);
+    // The closed dialog stays in the page, hidden; a new part still opens on an empty form.
+    expect(document.querySelector('[role="dialog"][inert]')).not.toBeNull();
+    await user.click(screen.getByRole("button", { name: "Add New Part" }));
+    expect(await screen.findByRole("heading", { name: "Add Part" })).toBeInTheDocument();
+    expect(screen.getByLabelText("Description")).toHaveValue("");
+    expect(screen.getByLabelText("Vendor Code")).toHaveValue("");
   });
 });

@@ -51,4 +51,20 @@ describe("lazyDialog", () => {
     rerender(<Dialog open />);
     expect(screen.getByRole("dialog")).toHaveTextContent("opened 1");
   });
+
+  it("mounts a dialog asked to mount closed once its code is there, before any opening", async () => {
+    vi.useFakeTimers();
+    const mounted = vi.fn();
+    function Closed({ open }: { open: boolean }) {
+      mounted(open);
+      return <div>{open ? "open" : "closed"}</div>;
+    }
+    const Dialog = lazyDialog(async () => Closed, { mountClosed: true });
+    render(<Dialog open={false} />);
+    await act(async () => vi.advanceTimersByTimeAsync(299));
+    expect(mounted).not.toHaveBeenCalled();
+    await act(async () => vi.advanceTimersByTimeAsync(1));
+    expect(screen.getByText("closed")).toBeInTheDocument();
+    expect(mounted).toHaveBeenLastCalledWith(false);
+  });
 });

@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { Profiler, useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
@@ -8,12 +8,28 @@ import type { Stackup } from "@/project/stackup";
 import { StackupEditorDialog } from "./StackupEditorDialog";
 
 // Plain events and label or text queries: the table is large, and jsdom is slow to walk it.
-function Harness({ onSave, stackup = null }: { onSave: (s: Stackup, t: number) => void; stackup?: Stackup | null }) {
+function Harness({
+  onSave,
+  stackup = null,
+  keepMounted,
+}: {
+  onSave: (s: Stackup, t: number) => void;
+  stackup?: Stackup | null;
+  keepMounted?: boolean;
+}) {
   const [open, setOpen] = useState(false);
   return (
     <>
       <button onClick={() => setOpen(true)}>open editor</button>
-      <StackupEditorDialog open={open} onOpenChange={setOpen} stackup={stackup} thicknessHintMm={1.6} odbExplicitThicknessMm={null} onSave={onSave} />
+      <StackupEditorDialog
+        open={open}
+        onOpenChange={setOpen}
+        stackup={stackup}
+        thicknessHintMm={1.6}
+        odbExplicitThicknessMm={null}
+        onSave={onSave}
+        keepMounted={keepMounted}
+      />
     </>
   );
 }
@@ -33,7 +49,20 @@ function typeInto(input: HTMLElement, text: string) {
   fireEvent.change(input, { target: { value: text } });
 }
 
-afterEach(cleanup);
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+});
+
+const twoLayers: Stackup = {
+  source: "user",
+  layers: [
+    { id: "a", name: "Top", type: "signal", thickness: 0.035, order: 1 },
+    { id: "b", name: "Core", type: "dielectric", thickness: 1.5, order: 2 },
+  ],
+  totalThickness: 1.535,
+  warnings: [],
+};
 
 describe("StackupEditorDialog", () => {
   it("opens on the default seven layers of a 1.6 mm board and shows them in mil", () => {
@@ -93,15 +122,6 @@ describe("StackupEditorDialog", () => {
 
   it("opens with its rows in one commit, and refills them when the board's stack-up changes while open", () => {
     const commits: string[] = [];
-    const twoLayers: Stackup = {
-      source: "user",
-      layers: [
-        { id: "a", name: "Top", type: "signal", thickness: 0.035, order: 1 },
-        { id: "b", name: "Core", type: "dielectric", thickness: 1.5, order: 2 },
-      ],
-      totalThickness: 1.535,
-      warnings: [],
-    };
     function Outer({ stackup }: { stackup: Stackup | null }) {
       return (
         <Profiler id="editor" onRender={(_id, phase) => commits.push(phase)}>
@@ -117,6 +137,37 @@ describe("StackupEditorDialog", () => {
     expect(screen.getAllByLabelText(/^Name \d$/)).toHaveLength(7);
     rerender(<Outer stackup={twoLayers} />);
     expect(screen.getAllByLabelText(/^Name \d$/)).toHaveLength(2);
+    expect(screen.getByLabelText("Name 1")).toHaveValue("Top");
+  });
+
+  it("kept in the page while closed, has its rows built when it opens, and still drops a cancelled opening's edits", () => {
+    vi.useFakeTimers();
+    const { rerender } = render(<Harness onSave={vi.fn()} keepMounted />);
+    act(() => void vi.advanceTimersByTime(0));
+    // Built while closed, out of sight: an opening finds the same fields.
+    expect(screen.queryByRole("dialog")).toBeNull();
+    const name = screen.getByLabelText("Name 1");
+    const defaultName = (name as HTMLInputElement).value;
+    fireEvent.click(screen.getByText("open editor"));
+    expect(screen.getByRole("dialog", { name: "PCB Stackup Editor" })).toBeInTheDocument();
+    expect(screen.getByLabelText("Name 1")).toBe(name);
+
+    // A cancelled edit is gone at a reopening at once, and while closed once the rows follow.
+    typeInto(name, "Edited");
+    fireEvent.click(screen.getByText("Cancel"));
+    fireEvent.click(screen.getByText("open editor"));
+    expect(screen.getByLabelText("Name 1")).toHaveValue(defaultName);
+    typeInto(screen.getByLabelText("Name 1"), "Edited");
+    fireEvent.click(screen.getByText("Cancel"));
+    act(() => void vi.advanceTimersByTime(400));
+    expect(screen.getByLabelText("Name 1")).toHaveValue(defaultName);
+
+    // A new stack-up while closed: the rows follow it once it has settled.
+    rerender(<Harness onSave={vi.fn()} keepMounted stackup={twoLayers} />);
+    expect(screen.getAllByLabelText(/^Name \d$/)).toHaveLength(7);
+    act(() => void vi.advanceTimersByTime(400));
+    expect(screen.getAllByLabelText(/^Name \d$/)).toHaveLength(2);
+    fireEvent.click(screen.getByText("open editor"));
     expect(screen.getByLabelText("Name 1")).toHaveValue("Top");
   });
 });

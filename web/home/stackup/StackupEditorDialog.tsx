@@ -2,7 +2,7 @@
 // "PCB Stackup Editor": the board's layers and thickness, edited on a copy in mm or mil and
 // handed to the page only on Apply.
 import { Plus, Trash2 } from "lucide-react";
-import { useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 
 import { ModalDialog } from "@/shell/ui/ModalDialog";
 import { Button, IconButton } from "@/shell/ui/controls";
@@ -32,7 +32,13 @@ export interface StackupEditorDialogProps {
   thicknessHintMm: number;
   odbExplicitThicknessMm: number | null | undefined;
   onSave: (stackup: Stackup, pcbThicknessMm: number) => void;
+  /** Stays in the page while closed, its rows following the inputs, so an opening only shows it. */
+  keepMounted?: boolean;
 }
+
+// While closed, how long the inputs stay unchanged before the kept rows follow them (a thickness
+// being typed on the page renders nothing here until it pauses); the first rows are built at once.
+const FOLLOW_INPUTS_MS = 400;
 
 const inputClass =
   "h-7 w-full min-w-0 rounded-md border border-[var(--border)] bg-transparent px-2 text-xs focus:border-blue-500 focus:outline-none read-only:opacity-70";
@@ -71,15 +77,28 @@ function NumberInput({
 const selectClass =
   "h-7 w-full rounded-md border border-[var(--border)] bg-[var(--background)] px-1.5 text-xs text-[var(--foreground)] focus:border-blue-500 focus:outline-none";
 
-export function StackupEditorDialog({ open, onOpenChange, stackup, thicknessHintMm, odbExplicitThicknessMm, onSave }: StackupEditorDialogProps) {
+export function StackupEditorDialog({
+  open,
+  onOpenChange,
+  stackup,
+  thicknessHintMm,
+  odbExplicitThicknessMm,
+  onSave,
+  keepMounted = false,
+}: StackupEditorDialogProps) {
   // Kept between openings while the page stays.
   const [unit, setUnit] = useState<LengthUnit>("mm");
   const [state, setState] = useState<EditorState>({ rows: [], pcbThicknessMm: 0 });
 
   // The rows are filled from the inputs in the render that opens the editor (and again when an
   // input changes while it is open): an effect would render the whole table a second time before
-  // the dialog first shows.
+  // the dialog first shows. A closing drops the edits: the next rows are built from the inputs.
   const [shownInputs, setShownInputs] = useState<EditorInputs | null>(null);
+  const [wasOpen, setWasOpen] = useState(open);
+  if (open !== wasOpen) {
+    setWasOpen(open);
+    if (!open) setShownInputs(null);
+  }
   const inputsChanged =
     shownInputs === null ||
     shownInputs.stackup !== stackup ||
@@ -89,28 +108,37 @@ export function StackupEditorDialog({ open, onOpenChange, stackup, thicknessHint
     const inputs = { stackup, thicknessHintMm, odbExplicitThicknessMm };
     setShownInputs(inputs);
     setState(openEditor(inputs));
-  } else if (!open && shownInputs !== null) {
-    setShownInputs(null);
   }
 
-  const { rows } = state;
-  const setRows = (change: (rows: StackupLayer[]) => StackupLayer[]) => setState((s) => ({ ...s, rows: change(s.rows) }));
-  const setRow = (index: number, change: (row: StackupLayer) => StackupLayer) =>
-    setRows((list) => list.map((row, i) => (i === index ? change(row) : row)));
+  // Kept in the page while closed: once the inputs have settled, the rows are built from them as
+  // an opening would build them, so the next opening finds them built and laid out and changes
+  // nothing but the dialog's visibility.
+  const firstRows = state.rows.length === 0;
+  useEffect(() => {
+    if (!keepMounted || open || !inputsChanged) return;
+    const timer = setTimeout(() => {
+      const inputs = { stackup, thicknessHintMm, odbExplicitThicknessMm };
+      setShownInputs(inputs);
+      setState(openEditor(inputs));
+    }, firstRows ? 0 : FOLLOW_INPUTS_MS);
+    return () => clearTimeout(timer);
+  }, [keepMounted, open, inputsChanged, firstRows, stackup, thicknessHintMm, odbExplicitThicknessMm]);
 
-  const apply = () => {
-    const result = buildAppliedStackup(state);
-    onSave(result.stackup, result.pcbThicknessMm);
-    onOpenChange(false);
-  };
+  // The body is built again only when the rows or the unit change, not when the dialog opens or
+  // closes: a kept dialog's opening then renders its frame alone.
+  const body = useMemo(() => {
+    const { rows } = state;
+    const setRows = (change: (rows: StackupLayer[]) => StackupLayer[]) => setState((s) => ({ ...s, rows: change(s.rows) }));
+    const setRow = (index: number, change: (row: StackupLayer) => StackupLayer) =>
+      setRows((list) => list.map((row, i) => (i === index ? change(row) : row)));
 
-  return (
-    <ModalDialog
-      open={open}
-      onOpenChange={onOpenChange}
-      title="PCB Stackup Editor"
-      className="flex h-[85vh] max-h-[90vh] min-h-[560px] w-[1100px] max-w-[calc(100vw-32px)] min-w-[min(900px,calc(100vw-32px))] resize flex-col overflow-auto"
-    >
+    const apply = () => {
+      const result = buildAppliedStackup(state);
+      onSave(result.stackup, result.pcbThicknessMm);
+      onOpenChange(false);
+    };
+
+    return (
       <div className="flex min-h-0 flex-1 flex-col gap-3">
         <div className="grid grid-cols-3 gap-3">
           <label className="flex flex-col gap-1 text-xs font-medium text-[var(--muted-foreground)]">
@@ -221,6 +249,18 @@ export function StackupEditorDialog({ open, onOpenChange, stackup, thicknessHint
           </Button>
         </div>
       </div>
+    );
+  }, [state, unit, onSave, onOpenChange]);
+
+  return (
+    <ModalDialog
+      open={open}
+      onOpenChange={onOpenChange}
+      title="PCB Stackup Editor"
+      keepMounted={keepMounted}
+      className="flex h-[85vh] max-h-[90vh] min-h-[560px] w-[1100px] max-w-[calc(100vw-32px)] min-w-[min(900px,calc(100vw-32px))] resize flex-col overflow-auto"
+    >
+      {body}
     </ModalDialog>
   );
 }

@@ -6,7 +6,15 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { ModalDialog } from "./ModalDialog";
 
-function Harness({ onOuterChange, nested = false }: { onOuterChange?: (open: boolean) => void; nested?: boolean }) {
+function Harness({
+  onOuterChange,
+  nested = false,
+  keepMounted = false,
+}: {
+  onOuterChange?: (open: boolean) => void;
+  nested?: boolean;
+  keepMounted?: boolean;
+}) {
   const [open, setOpen] = useState(false);
   const [inner, setInner] = useState(nested);
   const second = useRef<HTMLInputElement>(null);
@@ -19,6 +27,7 @@ function Harness({ onOuterChange, nested = false }: { onOuterChange?: (open: boo
         open={open}
         title="Outer"
         initialFocus={nested ? undefined : second}
+        keepMounted={keepMounted}
         onOpenChange={(next) => {
           onOuterChange?.(next);
           setOpen(next);
@@ -110,5 +119,35 @@ describe("the page behind the modal dialog", () => {
     expect(screen.getByRole("dialog", { name: "Outer" })).toBeInTheDocument();
     fireEvent.keyDown(screen.getByRole("dialog", { name: "Outer" }), { key: "Escape" });
     expect(screen.getByRole("button", { name: "Open" })).toBeInTheDocument();
+  });
+});
+
+describe("a modal dialog kept in the page while closed", () => {
+  it("stays hidden and inert while closed, and opens and closes as any other dialog", async () => {
+    const user = userEvent.setup();
+    render(<Harness keepMounted />);
+    const box = () => screen.getByText("Outer").closest("[data-dialog-layer]")!;
+    // Closed: in the page, laid out, but out of sight, of the keyboard and of assistive tools.
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(box()).toHaveAttribute("inert");
+    expect(box()).toHaveAttribute("aria-hidden", "true");
+    expect(box().previousElementSibling).toHaveAttribute("inert");
+    expect(screen.getByRole("button", { name: "Open" })).toBeInTheDocument();
+
+    await user.click(screen.getByRole("button", { name: "Open" }));
+    expect(screen.getByRole("dialog", { name: "Outer" })).toBe(box());
+    expect(box()).not.toHaveAttribute("inert");
+    expect(box().previousElementSibling).not.toHaveAttribute("inert");
+    expect(document.activeElement).toBe(screen.getByLabelText("second"));
+    expect(screen.queryByRole("button", { name: "Open" })).toBeNull();
+
+    // Dispatched: the keyboard helper would put the focus back into the field it typed in.
+    fireEvent.keyDown(document.activeElement!, { key: "Escape" });
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(box()).toHaveAttribute("inert");
+    expect(document.activeElement).toBe(screen.getByRole("button", { name: "Open" }));
+    // The page behind is given back, and a second opening moves the focus in again.
+    await user.click(screen.getByRole("button", { name: "Open" }));
+    expect(document.activeElement).toBe(screen.getByLabelText("second"));
   });
 });

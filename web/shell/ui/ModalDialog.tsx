@@ -14,6 +14,7 @@ export function ModalDialog({
   children,
   className,
   initialFocus,
+  keepMounted,
 }: {
   open: boolean;
   onOpenChange: (open: boolean) => void;
@@ -22,6 +23,8 @@ export function ModalDialog({
   className?: string;
   /** What takes the focus when the dialog opens (else its first control). */
   initialFocus?: RefObject<HTMLElement | null>;
+  /** Stays in the page, hidden and inert, while closed (see DialogLayer). */
+  keepMounted?: boolean;
 }) {
   const titleId = useId();
   return (
@@ -30,9 +33,11 @@ export function ModalDialog({
       onOpenChange={onOpenChange}
       labelledBy={titleId}
       initialFocus={initialFocus}
+      keepMounted={keepMounted}
+      // No blurred shadow, as centredDialogBoxClass says: it is the dearest part of the box to paint.
       className={twMerge(
         "fixed top-1/2 left-1/2 z-50 max-h-[90vh] w-[560px] max-w-[95vw] -translate-x-1/2 -translate-y-1/2 overflow-y-auto outline-none",
-        "rounded-lg border border-neutral-500/30 bg-[var(--background)] p-5 text-[var(--foreground)] shadow-2xl",
+        "rounded-lg border border-neutral-500/30 bg-[var(--background)] p-5 text-[var(--foreground)]",
         className,
       )}
     >

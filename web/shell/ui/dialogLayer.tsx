@@ -3,7 +3,8 @@
 // in the same commit as the press that opens them, placed by CSS alone (no measuring pass). The
 // backdrop takes every press outside the box (a press on it cancels), Tab and Shift+Tab stay inside
 // the box, Escape cancels the topmost dialog only, the page behind is hidden from assistive tools,
-// and the focus goes back to where it was on close.
+// and the focus goes back to where it was on close. A dialog may also stay in the page while closed
+// (`keepMounted`), hidden and inert, so that opening it only shows what is laid out already.
 import { createContext, useContext, useLayoutEffect, useRef, type KeyboardEvent, type ReactNode, type RefObject } from "react";
 import { createPortal } from "react-dom";
 
@@ -64,9 +65,13 @@ export function useCloseDialog(): () => void {
 /** The dimmed backdrop behind a centred dialog box. */
 export const DIALOG_BACKDROP_CLASS = "fixed inset-0 z-50 bg-black/50";
 
-/** A dialog box centred in the window; `size` holds its width classes. */
+/**
+ * A dialog box centred in the window; `size` holds its width classes. No blurred shadow: the
+ * view paints without a compositor, and a box's blurred shadow costs more to paint than the
+ * whole window under the backdrop (up to a hundred milliseconds for a small blur on a large box).
+ */
 export function centredDialogBoxClass(size: string): string {
-  return `fixed top-1/2 left-1/2 z-50 grid ${size} -translate-x-1/2 -translate-y-1/2 gap-4 rounded-lg border bg-popover p-6 text-popover-foreground shadow-lg outline-none`;
+  return `fixed top-1/2 left-1/2 z-50 grid ${size} -translate-x-1/2 -translate-y-1/2 gap-4 rounded-lg border bg-popover p-6 text-popover-foreground outline-none`;
 }
 
 export interface DialogLayerProps {
@@ -80,30 +85,66 @@ export interface DialogLayerProps {
   backdropClassName?: string;
   /** What takes the focus when the dialog opens (else its first control, else the box). */
   initialFocus?: RefObject<HTMLElement | null>;
+  /**
+   * Stays in the page while closed, hidden from sight, the pointer, the keyboard and assistive
+   * tools: opening it then builds and lays out nothing (a large dialog's first frame).
+   */
+  keepMounted?: boolean;
   children: ReactNode;
 }
 
-function Layer({ onOpenChange, labelledBy, describedBy, className, backdropClassName, initialFocus, children }: DialogLayerProps) {
+// A closed dialog kept in the page: not drawn and not hit, while keeping its layout.
+const CLOSED_STYLE = { visibility: "hidden" } as const;
+
+function Layer({
+  open,
+  onOpenChange,
+  labelledBy,
+  describedBy,
+  className,
+  backdropClassName,
+  initialFocus,
+  keepMounted,
+  children,
+}: DialogLayerProps) {
   const box = useRef<HTMLDivElement>(null);
   const backdrop = useRef<HTMLDivElement>(null);
   const close = useRef(() => onOpenChange(false));
   close.current = () => onOpenChange(false);
 
-  useLayoutEffect(() => hideOthers([box.current, backdrop.current].filter((el): el is HTMLDivElement => el !== null)), []);
+  useLayoutEffect(() => {
+    if (!open) return;
+    return hideOthers([box.current, backdrop.current].filter((el): el is HTMLDivElement => el !== null));
+  }, [open]);
+
+  // Back to the control that opened the dialog, unless the focus has gone somewhere else.
+  const returnTo = useRef<HTMLElement | null>(null);
+  const giveFocusBack = () => {
+    const before = returnTo.current;
+    returnTo.current = null;
+    const active = document.activeElement;
+    const inside = active === document.body || active === null || box.current?.contains(active) || !active?.isConnected;
+    if (before?.isConnected && inside) before.focus({ preventScroll: true });
+  };
+  const giveBack = useRef(giveFocusBack);
+  giveBack.current = giveFocusBack;
 
   useLayoutEffect(() => {
-    const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    if (!open) {
+      // A kept dialog has closed. Here, not in the cleanup: React puts the focus back where it was
+      // before the commit (in the box, still in the page) after the cleanups have run.
+      giveBack.current();
+      return;
+    }
+    returnTo.current = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     const target = initialFocus?.current ?? (box.current ? tabbableIn(box.current)[0] : undefined) ?? box.current;
     target?.focus({ preventScroll: true });
     return () => {
-      // Back to the control that opened the dialog, unless the focus has gone somewhere else.
-      const active = document.activeElement;
-      const inside = active === document.body || active === null || box.current?.contains(active) || !active.isConnected;
-      if (before?.isConnected && inside) before.focus({ preventScroll: true });
+      if (!keepMounted) giveBack.current();
     };
     // The focus moves once, when the dialog opens.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
+  }, [open]);
 
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
     if (event.key === "Escape") {
@@ -138,6 +179,8 @@ function Layer({ onOpenChange, labelledBy, describedBy, className, backdropClass
         ref={backdrop}
         data-dialog-layer=""
         className={backdropClassName ?? "fixed inset-0 z-40 bg-black/50"}
+        style={open ? undefined : CLOSED_STYLE}
+        inert={!open}
         onPointerDown={(event) => {
           if (event.button === 0 && event.target === event.currentTarget) onOpenChange(false);
         }}
@@ -152,6 +195,9 @@ function Layer({ onOpenChange, labelledBy, describedBy, className, backdropClass
         tabIndex={-1}
         onKeyDown={onKeyDown}
         className={className}
+        style={open ? undefined : CLOSED_STYLE}
+        inert={!open}
+        aria-hidden={open ? undefined : true}
       >
         {children}
       </div>
@@ -159,8 +205,8 @@ function Layer({ onOpenChange, labelledBy, describedBy, className, backdropClass
   );
 }
 
-/** A modal dialog's layer; renders nothing while closed. */
+/** A modal dialog's layer; renders nothing while closed, unless it is kept mounted. */
 export function DialogLayer(props: DialogLayerProps) {
-  if (!props.open || typeof document === "undefined") return null;
+  if ((!props.open && !props.keepMounted) || typeof document === "undefined") return null;
   return createPortal(<Layer {...props} />, document.body);
 }
