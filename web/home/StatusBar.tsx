@@ -101,8 +101,10 @@ export function StatusBar() {
   }
   for (const s of items.left.slice(1)) left.push(<span key={s}>{s}</span>);
 
+  // Its own layout root (its height is fixed): a new selection or heat total lays out this line
+  // alone, not the page above it, whose component list costs most of a frame to lay out.
   return (
-    <footer className="h-7 shrink-0 border-t border-[var(--border)] bg-[var(--card)] text-xs text-[var(--muted-foreground)]">
+    <footer className="h-7 shrink-0 border-t border-[var(--border)] bg-[var(--card)] text-xs text-[var(--muted-foreground)] [contain:strict]">
       <div role="status" aria-live="polite" className="flex h-full items-center justify-between gap-4 overflow-x-auto px-3">
         <Group items={left} />
         <Group items={items.right.map((s) => <span key={s}>{s}</span>)} />
