@@ -7,6 +7,7 @@ import { refreshLibrarySize } from "@/project/librarySize";
 import { useWorkspaceStore } from "@/project/store";
 import { effectiveThicknessMm } from "@/project/thickness";
 
+import { useShownProject, useShownSelection } from "./page/useShownProject";
 import { statusBarItems } from "./statusBarModel";
 
 const formatThickness = (t: number) => (t > 0 ? t.toFixed(3) : "");
@@ -25,8 +26,11 @@ function Group({ items }: { items: ReactNode[] }) {
 }
 
 export function StatusBar() {
-  const pcbProject = useWorkspaceStore((s) => s.pcbProject);
-  const selectedRefDes = useWorkspaceStore((s) => s.selectedRefDes);
+  // The board's totals and the selection's count follow a change once its frame has painted:
+  // the heat total walks every instance, and a keystroke's echo or a clicked row's panel must
+  // not wait for it.
+  const pcbProject = useShownProject();
+  const { selectedRefDes } = useShownSelection();
   const viewerCoords = useWorkspaceStore((s) => s.viewerCoords);
   const currentSide = useWorkspaceStore((s) => s.currentSide);
   const importedFileName = useWorkspaceStore((s) => s.importedFileName);
