@@ -1,7 +1,7 @@
 "use client";
 // The footer line under every page: where the project came from, its board, components,
 // mapping and heat, the selection, and the 2D view's side, cursor and the library size.
-import { Fragment, useEffect, useRef, useState, type ReactNode } from "react";
+import { Fragment, memo, useEffect, useRef, useState, type ReactNode } from "react";
 
 import { refreshLibrarySize } from "@/project/librarySize";
 import { useWorkspaceStore } from "@/project/store";
@@ -25,7 +25,9 @@ function Group({ items }: { items: ReactNode[] }) {
   );
 }
 
-export function StatusBar() {
+// Memoised: the frame around it renders again on an edit (its menus follow the project), and
+// this line, which follows a change only after its frame has painted, must not render with it.
+export const StatusBar = memo(function StatusBar() {
   // The board's totals and the selection's count follow a change once its frame has painted:
   // the heat total walks every instance, and a keystroke's echo or a clicked row's panel must
   // not wait for it.
@@ -115,4 +117,4 @@ export function StatusBar() {
       </div>
     </footer>
   );
-}
+});
