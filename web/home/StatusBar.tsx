@@ -4,13 +4,14 @@
 import { Fragment, memo, useEffect, useRef, useState, type ReactNode } from "react";
 
 import { refreshLibrarySize } from "@/project/librarySize";
-import { useWorkspaceStore } from "@/project/store";
+import { useWorkspaceStore, type WorkspaceStoreState } from "@/project/store";
 import { effectiveThicknessMm } from "@/project/thickness";
 
-import { useShownProject, useShownSelection } from "./page/useShownProject";
+import { useStoreAfterPaint } from "./page/useShownProject";
 import { statusBarItems } from "./statusBarModel";
 
 const formatThickness = (t: number) => (t > 0 ? t.toFixed(3) : "");
+const selectedOf = (s: WorkspaceStoreState) => s.selectedRefDes;
 
 function Group({ items }: { items: ReactNode[] }) {
   return (
@@ -25,14 +26,13 @@ function Group({ items }: { items: ReactNode[] }) {
   );
 }
 
-// Memoised: the frame around it renders again on an edit (its menus follow the project), and
-// this line, which follows a change only after its frame has painted, must not render with it.
+// Memoised: the frame around it renders again on an edit (its menus follow the project), and this
+// line renders once, for its own reading of the store.
 export const StatusBar = memo(function StatusBar() {
-  // The board's totals and the selection's count follow a change once its frame has painted:
-  // the heat total walks every instance, and a keystroke's echo or a clicked row's panel must
-  // not wait for it.
-  const pcbProject = useShownProject();
-  const { selectedRefDes } = useShownSelection();
+  const pcbProject = useWorkspaceStore((s) => s.pcbProject);
+  // The selection's count follows once the frame of a click has painted: the list's row and the
+  // panel show first.
+  const selectedRefDes = useStoreAfterPaint(selectedOf);
   const viewerCoords = useWorkspaceStore((s) => s.viewerCoords);
   const currentSide = useWorkspaceStore((s) => s.currentSide);
   const importedFileName = useWorkspaceStore((s) => s.importedFileName);
