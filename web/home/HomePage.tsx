@@ -45,7 +45,7 @@ export default function HomePage() {
   const progress = useWorkspaceStore((s) => s.progress);
   const viewMode = useWorkspaceStore((s) => s.viewMode);
   // The page follows the store's project and selection once their frame has painted: an edit or
-  // a click in the list renders the left column and the status bar alone first.
+  // a click in the list renders the left column (and the status line) first.
   const shownProject = useShownProject();
   const { selectedRefDes, primaryRefDes } = useShownSelection();
   // The open project as the menu, the views and the library sync see it: the shown one.

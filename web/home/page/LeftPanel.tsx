@@ -2,7 +2,7 @@
 // The Home page's left column: the component list above the property panel, in a split the
 // user can drag until the list is 35 px or the panel 20 px high. It reads the selection and the
 // project from the store itself, so a click in the list or an edit in the panel renders this
-// column (and the status bar) alone; the rest of the page follows after that frame has painted.
+// column (and the status line) first; the rest of the page follows after that frame has painted.
 import { memo, useMemo } from "react";
 
 import type { InstanceUpdate } from "@/home/editOperations";
