@@ -19,7 +19,7 @@ import { useHomeDerivedState } from "./page/useHomeDerivedState";
 import { useHomePageState } from "./page/useHomePageState";
 import { useLibrarySync } from "./page/useLibrarySync";
 import { StackupEditorSlot } from "./page/StackupEditorSlot";
-import { useShownProject } from "./page/useShownProject";
+import { useShownProject, useShownSelection } from "./page/useShownProject";
 import { useSignatureAfterPaint } from "./page/useSignatureAfterPaint";
 import { useViewerStatus } from "./page/useViewerStatus";
 import { WorkspaceLayout } from "./page/WorkspaceLayout";
@@ -43,10 +43,13 @@ export default function HomePage() {
   const emnFile = useWorkspaceStore((s) => s.emnFile);
   const isProcessing = useWorkspaceStore((s) => s.isProcessing);
   const progress = useWorkspaceStore((s) => s.progress);
-  const pcbProject = useWorkspaceStore((s) => s.pcbProject);
   const viewMode = useWorkspaceStore((s) => s.viewMode);
-  const selectedRefDes = useWorkspaceStore((s) => s.selectedRefDes);
-  const primaryRefDes = useWorkspaceStore((s) => s.primaryRefDes);
+  // The page follows the store's project and selection once their frame has painted: an edit or
+  // a click in the list renders the left column (and the status line) first.
+  const shownProject = useShownProject();
+  const { selectedRefDes, primaryRefDes } = useShownSelection();
+  // The open project as the menu, the views and the library sync see it: the shown one.
+  const pcbProject = shownProject;
   const importedFileName = useWorkspaceStore((s) => s.importedFileName);
   const { setViewMode, setPreReadThickness } = useWorkspaceStore.getState();
 
@@ -58,8 +61,7 @@ export default function HomePage() {
     confirmDiscardUnsavedChanges,
     resetProjectLifecycleState: () => lifecycle.resetProjectLifecycleState(),
   });
-  const shownProject = useShownProject(pcbProject);
-  const derived = useHomeDerivedState(pcbProject, shownProject, selectedRefDes, primaryRefDes, page.showActiveOnly);
+  const derived = useHomeDerivedState(shownProject, selectedRefDes, primaryRefDes, page.showActiveOnly);
   // Each operation reads the store when it runs, so one set serves the page's whole life.
   const handlers = useMemo(() => createWorkspaceHandlers(), []);
 
@@ -117,17 +119,11 @@ export default function HomePage() {
         left={
           <LeftPanel
             components={derived.componentRows}
-            primaryRefDes={primaryRefDes}
-            selectedRefDes={selectedRefDes}
             showActiveOnly={page.showActiveOnly}
             onShowActiveOnlyChange={page.setShowActiveOnly}
             onSelectRefDes={handlers.onSelectRefDes}
             onSelectRefDesList={handlers.onSelectRefDesList}
             onUpdateInstancesFromTable={handlers.onUpdateInstances}
-            selectedInstances={derived.selectedInstances}
-            primaryInstance={derived.primaryInstance}
-            selectedPart={derived.selectedPart}
-            hasMultipleParts={derived.hasMultipleParts}
             onUpdateInstances={handlers.onUpdateInstances}
             onUpdatePart={handlers.onUpdatePart}
             onUpdatePartThermal={handlers.onUpdatePartThermal}

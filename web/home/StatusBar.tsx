@@ -1,15 +1,17 @@
 "use client";
 // The footer line under every page: where the project came from, its board, components,
 // mapping and heat, the selection, and the 2D view's side, cursor and the library size.
-import { Fragment, useEffect, useRef, useState, type ReactNode } from "react";
+import { Fragment, memo, useEffect, useRef, useState, type ReactNode } from "react";
 
 import { refreshLibrarySize } from "@/project/librarySize";
-import { useWorkspaceStore } from "@/project/store";
+import { useWorkspaceStore, type WorkspaceStoreState } from "@/project/store";
 import { effectiveThicknessMm } from "@/project/thickness";
 
+import { useStoreAfterPaint } from "./page/useShownProject";
 import { statusBarItems } from "./statusBarModel";
 
 const formatThickness = (t: number) => (t > 0 ? t.toFixed(3) : "");
+const selectedOf = (s: WorkspaceStoreState) => s.selectedRefDes;
 
 function Group({ items }: { items: ReactNode[] }) {
   return (
@@ -24,9 +26,13 @@ function Group({ items }: { items: ReactNode[] }) {
   );
 }
 
-export function StatusBar() {
+// Memoised: the frame around it renders again on an edit (its menus follow the project), and this
+// line renders once, for its own reading of the store.
+export const StatusBar = memo(function StatusBar() {
   const pcbProject = useWorkspaceStore((s) => s.pcbProject);
-  const selectedRefDes = useWorkspaceStore((s) => s.selectedRefDes);
+  // The selection's count follows once the frame of a click has painted: the list's row and the
+  // panel show first.
+  const selectedRefDes = useStoreAfterPaint(selectedOf);
   const viewerCoords = useWorkspaceStore((s) => s.viewerCoords);
   const currentSide = useWorkspaceStore((s) => s.currentSide);
   const importedFileName = useWorkspaceStore((s) => s.importedFileName);
@@ -101,12 +107,14 @@ export function StatusBar() {
   }
   for (const s of items.left.slice(1)) left.push(<span key={s}>{s}</span>);
 
+  // Its own layout root (its height is fixed): a new selection or heat total lays out this line
+  // alone, not the page above it, whose component list costs most of a frame to lay out.
   return (
-    <footer className="h-7 shrink-0 border-t border-[var(--border)] bg-[var(--card)] text-xs text-[var(--muted-foreground)]">
+    <footer className="h-7 shrink-0 border-t border-[var(--border)] bg-[var(--card)] text-xs text-[var(--muted-foreground)] [contain:strict]">
       <div role="status" aria-live="polite" className="flex h-full items-center justify-between gap-4 overflow-x-auto px-3">
         <Group items={left} />
         <Group items={items.right.map((s) => <span key={s}>{s}</span>)} />
       </div>
     </footer>
   );
-}
+});

@@ -9,7 +9,10 @@ import {
   findNonFiniteNumber,
   parseBrevixText,
   projectBaseName,
+  projectSignature,
+  projectSignatureInSlices,
   serializeBrevixSnapshot,
+  serializeBrevixSnapshotInSlices,
 } from "./brevix";
 import { createEmptyPcbProject } from "./create";
 
@@ -134,6 +137,39 @@ describe("serializeBrevixSnapshot", () => {
     [{ a: [1, 2, { b: "NaN", c: null }] }, null],
   ])("names the first non-finite number of %j as %s", (value, path) => {
     expect(findNonFiniteNumber(value)).toBe(path);
+  });
+});
+
+describe("the project file and signature written in slices", () => {
+  // A board of many parts, so that the writing goes member by member.
+  function board() {
+    const doc = validDocument();
+    for (let i = 0; i < 50; i++) doc.project.instances[`R${i}`] = { ...doc.project.instances.U1, refDes: `R${i}`, x: i / 3 };
+    return doc.project;
+  }
+  const everyMember = { sliceMs: 0, yieldToPage: () => Promise.resolve() };
+
+  it("writes the text and the signature the one-piece writing gives", async () => {
+    const project = board();
+    const at = new Date(Date.UTC(2026, 2, 5));
+    expect(await serializeBrevixSnapshotInSlices(project, at, everyMember)).toBe(serializeBrevixSnapshot(project, at));
+    const signature = await projectSignatureInSlices(project, everyMember);
+    expect(signature).toBe(JSON.stringify(project));
+    expect(projectSignature(project)).toBe(signature);
+  });
+
+  it("refuses a non-finite number with the same reason", async () => {
+    const project = board();
+    project.instances.R7 = { ...project.instances.R7, rotation: Number.NEGATIVE_INFINITY };
+    await expect(serializeBrevixSnapshotInSlices(project, new Date(), everyMember)).rejects.toThrow(
+      /not a finite number \(project\.instances\.R7\.rotation\)/,
+    );
+  });
+
+  it("gives no signature when the project is replaced meanwhile, and keeps none", async () => {
+    const project = board();
+    expect(await projectSignatureInSlices(project, { ...everyMember, stale: () => true })).toBeNull();
+    expect(await projectSignatureInSlices(project, everyMember)).toBe(JSON.stringify(project));
   });
 });
 

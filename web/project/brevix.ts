@@ -5,6 +5,7 @@ import { getDbSettings, setActiveProjectPath, touchRecentProject } from "@/setti
 import { touchWorkspaceProject, updateWorkspaceProjectSourceFormat } from "./native";
 import { normalizeOpenedPcbProject } from "./normalize";
 import { SHARED_PART_FIELDS, type PartFieldKind } from "./partFields";
+import { nonFinitePath, stringifyInSlices, type Slicing } from "./slicedJson";
 import type { PcbProject } from "./types";
 import { isFiniteNumber } from "./numbers";
 
@@ -63,6 +64,18 @@ export function projectSignature(project: PcbProject): string {
     signature = JSON.stringify(project);
     signatures.set(project, signature);
   }
+  return signature;
+}
+
+/**
+ * `projectSignature`, taken in slices between which the page handles its input; null when
+ * `slicing.stale` stopped it.
+ */
+export async function projectSignatureInSlices(project: PcbProject, slicing: Slicing = {}): Promise<string | null> {
+  const known = signatures.get(project);
+  if (known !== undefined) return known;
+  const signature = await stringifyInSlices(project, 0, slicing);
+  if (signature !== null) signatures.set(project, signature);
   return signature;
 }
 
@@ -250,40 +263,27 @@ export function parseBrevixText(text: string): BrevixSnapshot {
 
 /** The path of the first non-finite number in a value, or null; JSON would write it as null. */
 export function findNonFiniteNumber(value: unknown, path = "project"): string | null {
-  // The path is put together on the way out of a hit only: a large board has hundreds of
-  // thousands of values, and naming each one on the way in cost more than checking it.
-  const trail: string[] = [];
-  return holdsNonFinite(value, trail) ? path + trail.reverse().join("") : null;
+  return nonFinitePath(value, path);
 }
 
-function holdsNonFinite(value: unknown, trail: string[]): boolean {
-  if (typeof value === "number") return !Number.isFinite(value);
-  if (Array.isArray(value)) {
-    for (let i = 0; i < value.length; i++) {
-      if (holdsNonFinite(value[i], trail)) {
-        trail.push(`[${i}]`);
-        return true;
-      }
-    }
-    return false;
-  }
-  if (typeof value === "object" && value !== null) {
-    for (const key of Object.keys(value)) {
-      if (holdsNonFinite((value as Rec)[key], trail)) {
-        trail.push(`.${key}`);
-        return true;
-      }
-    }
-  }
-  return false;
+const notFinite = (path: string) => new Error(`Project holds a value that is not a finite number (${path}); it was not saved.`);
+
+function brevixDocument(project: PcbProject, savedAt: Date) {
+  return { schema: BREVIX_SCHEMA, version: BREVIX_VERSION, savedAt: savedAt.toISOString(), project };
 }
 
 export function serializeBrevixSnapshot(project: PcbProject, savedAt: Date = new Date()): string {
   // A non-finite number would be written as null and the file would not open again.
   const bad = findNonFiniteNumber(project);
-  if (bad) throw new Error(`Project holds a value that is not a finite number (${bad}); it was not saved.`);
-  const doc = { schema: BREVIX_SCHEMA, version: BREVIX_VERSION, savedAt: savedAt.toISOString(), project };
-  return JSON.stringify(doc, null, 2);
+  if (bad) throw notFinite(bad);
+  return JSON.stringify(brevixDocument(project, savedAt), null, 2);
+}
+
+/** `serializeBrevixSnapshot`, written in slices between which the page handles its input. */
+export async function serializeBrevixSnapshotInSlices(project: PcbProject, savedAt: Date = new Date(), slicing: Slicing = {}): Promise<string> {
+  const text = await stringifyInSlices(brevixDocument(project, savedAt), 2, { ...slicing, nonFinite: notFinite });
+  if (text === null) throw new Error("The project was not saved: its writing was stopped.");
+  return text;
 }
 
 /** The base name of a project's files: its source file name without the last extension. */
@@ -354,8 +354,12 @@ export async function saveBrevixFile(request: BrevixSaveRequest): Promise<Brevix
     target ??= await pickBrevixSavePath(`${baseName}${BREVIX_EXTENSION}`);
   }
   if (!target) return null;
-  await writeTextFile(target, serializeBrevixSnapshot(project));
+  // The autosave runs while the user works on: its text is built in slices, so a keystroke
+  // never waits behind the whole project.
+  const text = await serializeBrevixSnapshotInSlices(project);
+  await writeTextFile(target, text);
   const activeProjectPath = await recordProjectFile(target, "saved", project);
-  return { targetPath: target, activeProjectPath, savedSignature: projectSignature(project) };
+  const savedSignature = (await projectSignatureInSlices(project)) ?? projectSignature(project);
+  return { targetPath: target, activeProjectPath, savedSignature };
 }
 

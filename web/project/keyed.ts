@@ -19,7 +19,8 @@ export function getOwn<T>(record: KeyedRecord<T> | null | undefined, key: string
 
 /** A prototype-free copy with the same keys in the same order. */
 export function copyKeyedRecord<T>(record: KeyedRecord<T>): KeyedRecord<T> {
-  const copy = createKeyedRecord<T>();
-  for (const key of Object.keys(record)) copy[key] = record[key];
-  return copy;
+  // The engine's own copy: an edit copies the board's whole instance record, and a loop over
+  // 10,000 keys cost it twice as long. The target has no prototype, so "__proto__" is set as
+  // an own key like any other.
+  return Object.assign(createKeyedRecord<T>(), record);
 }

@@ -65,6 +65,46 @@ describe("keepKeysTypedBeforePress", () => {
     stop();
   });
 
+  it.each([
+    { name: "before the next key lands", then: "5", description: "05" },
+    { name: "when no key follows", then: null, description: "0" },
+  ])("moves a key typed after a press but handed on before it into the field the press focused, $name", async ({ then, description }) => {
+    const stop = keepKeysTypedBeforePress();
+    render(<Fields />);
+    const first = screen.getByLabelText("Vendor Code") as HTMLInputElement;
+    const second = screen.getByLabelText("Description") as HTMLInputElement;
+    first.focus();
+    key(first, "0", 110);
+    expect(first.value).toBe("VC-10");
+    press(second, 100);
+    if (then) key(second, then, 120);
+    else await new Promise((resolve) => setTimeout(resolve, 5));
+    expect(first.value).toBe("VC-1");
+    expect(second.value).toBe(description);
+    stop();
+  });
+
+  it("moves no late key into what is not a field, nor one the field no longer ends with", async () => {
+    const stop = keepKeysTypedBeforePress();
+    render(<Fields />);
+    const first = screen.getByLabelText("Vendor Code") as HTMLInputElement;
+    const second = screen.getByLabelText("Description") as HTMLInputElement;
+    first.focus();
+    key(first, "0", 110);
+    press(screen.getByLabelText("List") as HTMLElement, 100);
+    await new Promise((resolve) => setTimeout(resolve, 5));
+    expect(first.value).toBe("VC-10");
+
+    first.focus();
+    key(first, "7", 210);
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!.call(first, "other");
+    press(second, 200);
+    await new Promise((resolve) => setTimeout(resolve, 5));
+    expect(first.value).toBe("other");
+    expect(second.value).toBe("");
+    stop();
+  });
+
   it("leaves shortcuts, a press within the same field and a field that has gone alone", () => {
     const stop = keepKeysTypedBeforePress();
     const { unmount } = render(<Fields />);

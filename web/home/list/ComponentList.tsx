@@ -4,7 +4,7 @@
 // Virtualised: only the rows in view are rendered, so a board of tens of thousands of parts
 // scrolls as smoothly as a small one.
 import { Check, Eye, EyeOff, Flame, ListFilter, Search, Tags, X } from "lucide-react";
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent, type RefObject } from "react";
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent, type RefObject } from "react";
 
 import { cn } from "@/shell/cn";
 import type { InstanceUpdate } from "@/home/editOperations";
@@ -128,7 +128,9 @@ export function nextSort(current: ComponentListSort, key: ComponentListSortKey):
 const iconButton =
   "flex size-7 items-center justify-center rounded text-[var(--muted-foreground)] hover:bg-neutral-500/15 hover:text-[var(--foreground)]";
 
-export function ComponentList({
+// Memoised: an edit in the panel renders the column around the list, and the list, whose rows
+// and selection are unchanged then, must not render with it.
+export const ComponentList = memo(function ComponentList({
   components,
   onUpdateInstances,
   onSelectRefDes,
@@ -431,4 +433,4 @@ export function ComponentList({
       {menu && <ComponentListMenu menu={menu} actions={menuActions} onClose={closeMenu} />}
     </div>
   );
-}
+});

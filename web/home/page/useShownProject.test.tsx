@@ -1,12 +1,14 @@
 // @vitest-environment jsdom
 import { act, cleanup, renderHook } from "@testing-library/react";
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { createEmptyPcbProject } from "@/project/create";
+import { createInitialWorkspaceFields, useWorkspaceStore } from "@/project/store";
 import type { PcbProject } from "@/project/types";
 
-import { useShownProject } from "./useShownProject";
+import { useShownProject, useShownSelection } from "./useShownProject";
 
+beforeEach(() => useWorkspaceStore.setState(createInitialWorkspaceFields()));
 afterEach(() => {
   cleanup();
   vi.unstubAllGlobals();
@@ -29,36 +31,65 @@ function stubFrames() {
   };
 }
 
+const setProject = (project: PcbProject | null) => act(() => useWorkspaceStore.setState({ pcbProject: project }));
+
 describe("useShownProject", () => {
-  it("follows an edit and a new board once a frame has painted", async () => {
+  it("follows an edit and a new board once a frame has painted, without rendering the page before", async () => {
     const paint = stubFrames();
     const first = createEmptyPcbProject();
-    const { result, rerender } = renderHook(({ project }: { project: PcbProject | null }) => useShownProject(project), {
-      initialProps: { project: first as PcbProject | null },
-    });
+    useWorkspaceStore.setState({ pcbProject: first });
+    let renders = 0;
+    const { result } = renderHook(() => (renders++, useShownProject()));
     expect(result.current).toBe(first);
 
     // An edit keeps the board's metadata; its frame paints before the list and views follow.
     const edited = { ...first, instances: { ...first.instances } };
-    rerender({ project: edited });
+    const before = renders;
+    setProject(edited);
+    expect(renders).toBe(before);
     expect(result.current).toBe(first);
     await paint();
     expect(result.current).toBe(edited);
 
     // A new board, then an edit of it before any frame: the old board stays until the paint.
     const next = createEmptyPcbProject();
-    rerender({ project: next });
+    setProject(next);
     expect(result.current).toBe(edited);
     const nextEdited = { ...next, instances: { ...next.instances } };
-    rerender({ project: nextEdited });
+    setProject(nextEdited);
     expect(result.current).toBe(edited);
     await paint();
     expect(result.current).toBe(nextEdited);
 
     // A cleared workspace is a new board too.
-    rerender({ project: null });
+    setProject(null);
     expect(result.current).toBe(nextEdited);
     await paint();
     expect(result.current).toBeNull();
+  });
+
+  it("follows a change made between the first render and its subscription", async () => {
+    const paint = stubFrames();
+    const project = createEmptyPcbProject();
+    const { result } = renderHook(() => {
+      const shown = useShownProject();
+      if (useWorkspaceStore.getState().pcbProject === null) useWorkspaceStore.setState({ pcbProject: project });
+      return shown;
+    });
+    expect(result.current).toBeNull();
+    await paint();
+    expect(result.current).toBe(project);
+  });
+});
+
+describe("useShownSelection", () => {
+  it("follows a new selection once its frame has painted", async () => {
+    const paint = stubFrames();
+    const { result } = renderHook(() => useShownSelection());
+    expect(result.current).toEqual({ selectedRefDes: [], primaryRefDes: null });
+    act(() => useWorkspaceStore.setState({ selectedRefDes: ["R1", "R2"], primaryRefDes: "R2" }));
+    expect(result.current.primaryRefDes).toBeNull();
+    await paint();
+    expect(result.current).toEqual({ selectedRefDes: ["R1", "R2"], primaryRefDes: "R2" });
   });
 });

@@ -1,10 +1,11 @@
 "use client";
 // The autosave's signature of the shown project, taken once the frame after its change has
 // painted: it is the whole project as JSON (tens of milliseconds for a board of thousands of
-// parts), and taken while rendering it held every keystroke's echo back.
+// parts), so it is written in slices between which the page answers its input, and given up
+// when another project comes first.
 import { useEffect, useState } from "react";
 
-import { projectSignature } from "@/project/brevix";
+import { projectSignature, projectSignatureInSlices } from "@/project/brevix";
 import type { PcbProject } from "@/project/types";
 import { afterNextPaint } from "@/shell/afterNextPaint";
 
@@ -17,7 +18,19 @@ export function useSignatureAfterPaint(project: PcbProject | null): string | nul
       setTaken({ project, signature: null });
       return;
     }
-    return afterNextPaint(() => setTaken({ project, signature: projectSignature(project) }));
+    let replaced = false;
+    const cancel = afterNextPaint(() => {
+      projectSignatureInSlices(project, { stale: () => replaced }).then(
+        (signature) => {
+          if (!replaced && signature !== null) setTaken({ project, signature });
+        },
+        (error: unknown) => console.error("The project could not be signed", error),
+      );
+    });
+    return () => {
+      replaced = true;
+      cancel();
+    };
   }, [project, taken.project]);
   return project ? taken.signature : null;
 }
