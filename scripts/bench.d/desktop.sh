@@ -65,6 +65,8 @@ paired desktop-home-web-process-anonymous-memory-over-floor desktop-home-web-pro
     desktop-floor-web-process-anonymous-memory over MB
 paired desktop-idf-web-process-anonymous-memory-over-floor desktop-web-process-anonymous-memory \
     desktop-floor-web-process-anonymous-memory over MB
+paired desktop-views-shown-web-process-memory-over-floor desktop-views-shown-web-process-resident-memory \
+    desktop-floor-web-process-resident-memory over MB
 paired desktop-idf-network-process-memory-over-floor desktop-idf-network-process-resident-memory \
     desktop-floor-network-process-resident-memory over MB
 # Against the framework floor: what Home and the imported board add to the framework's own page.
@@ -76,7 +78,7 @@ paired desktop-idf-web-process-memory-over-framework-floor desktop-web-process-r
     desktop-framework-floor-web-process-resident-memory over MB
 # Input to the first changed pixel, against its floor of the same run.
 for row in file-menu-empty dialog-empty file-menu-bench10k dialog-bench10k list-row-bench10k property-edit-bench10k \
-    tab-2d-bench10k add-part-dialog; do
+    tab-3d-bench10k tab-3d-bench10k-drawn tab-2d-bench10k tab-2d-bench10k-drawn add-part-dialog; do
     paired "desktop-input-$row-vs-floor" "desktop-input-$row" desktop-floor-menu-open ratio x 3
     [ -z "${BENCH_BASELINE:-}" ] ||
         paired "desktop-input-$row-baseline-vs-floor" "desktop-input-$row-baseline" desktop-floor-menu-open ratio x 3
