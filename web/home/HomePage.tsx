@@ -23,7 +23,7 @@ import { useShownProject } from "./page/useShownProject";
 import { useSignatureAfterPaint } from "./page/useSignatureAfterPaint";
 import { useViewerStatus } from "./page/useViewerStatus";
 import { WorkspaceLayout } from "./page/WorkspaceLayout";
-import { Board2DView, Board3DView, ViewerToolbar } from "./views";
+import { BoardViews, ViewerToolbar } from "./views";
 import { createWorkspaceHandlers } from "./workspaceHandlers";
 
 // No unsaved-changes prompt is shown: an ODB++ import asks, and is always told to go on.
@@ -140,33 +140,33 @@ export default function HomePage() {
               <ViewerToolbar viewMode={viewMode} onViewModeChange={setViewMode} sideFilter={page.sideFilter} onSideFilterChange={page.setSideFilter} />
             </div>
             <div className="relative min-h-0 flex-1">
-              {viewMode === "2d" ? (
-                <Board2DView
-                  resolvedComponents={derived.resolvedComponents}
-                  boardOutline={derived.boardOutline}
-                  drillHoles={derived.drillHoles}
-                  onComponentSelect={handlers.onComponentSelect}
-                  onSelectComponents={handlers.onSelectComponents}
-                  onSelectSamePartNumber={handlers.onSelectSamePartNumber}
-                  onActivateSelected={handlers.onActivateSelected}
-                  onDeactivateSelected={handlers.onDeactivateSelected}
-                  onHideSelected={handlers.onHideSelected}
-                  onHideOthersSelected={handlers.onHideOthersSelected}
-                  selectedComponent={derived.selectedComponent}
-                  selectedRefDes={selectedRefDes}
-                  sideFilter={page.sideFilter}
-                />
-              ) : (
-                <Board3DView
-                  resolvedComponents={derived.resolvedComponents}
-                  boardOutline={derived.boardOutline}
-                  drillHoles={derived.drillHoles}
-                  pcbThicknessMm={pcbProject?.board.thicknessMm}
-                  onComponentSelect={handlers.onComponentSelect}
-                  selectedComponent={derived.selectedComponent}
-                  selectedRefDes={selectedRefDes}
-                />
-              )}
+              <BoardViews
+                viewMode={viewMode}
+                view2d={{
+                  resolvedComponents: derived.resolvedComponents,
+                  boardOutline: derived.boardOutline,
+                  drillHoles: derived.drillHoles,
+                  onComponentSelect: handlers.onComponentSelect,
+                  onSelectComponents: handlers.onSelectComponents,
+                  onSelectSamePartNumber: handlers.onSelectSamePartNumber,
+                  onActivateSelected: handlers.onActivateSelected,
+                  onDeactivateSelected: handlers.onDeactivateSelected,
+                  onHideSelected: handlers.onHideSelected,
+                  onHideOthersSelected: handlers.onHideOthersSelected,
+                  selectedComponent: derived.selectedComponent,
+                  selectedRefDes,
+                  sideFilter: page.sideFilter,
+                }}
+                view3d={{
+                  resolvedComponents: derived.resolvedComponents,
+                  boardOutline: derived.boardOutline,
+                  drillHoles: derived.drillHoles,
+                  pcbThicknessMm: pcbProject?.board.thicknessMm,
+                  onComponentSelect: handlers.onComponentSelect,
+                  selectedComponent: derived.selectedComponent,
+                  selectedRefDes,
+                }}
+              />
               {!pcbProject && <NoBoardHint />}
             </div>
           </>
