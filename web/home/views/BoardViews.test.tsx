@@ -10,6 +10,9 @@ import type { PartDefinition, ResolvedComponent } from "@/project/types";
 
 import type { Board2DViewProps } from "./2d/Board2DView";
 import type { Board3DViewProps } from "./3d/Board3DView";
+import { useWorkspaceStore } from "@/project/store";
+
+import { BoardPane } from "./BoardPane";
 import { BoardViews } from "./BoardViews";
 import type { CanvasViewState } from "./geometry/viewTransform";
 import { useViewShown } from "./viewShown";
@@ -86,8 +89,12 @@ const NO_OUTLINE: Board2DViewProps["boardOutline"] = [];
 const NO_HOLES: Board2DViewProps["drillHoles"] = [];
 const selectNothing = () => {};
 
+function viewProps(selectedRefDes = NONE, onComponentSelect: (c: ResolvedComponent | null) => void = selectNothing) {
+  return { resolvedComponents: COMPONENTS, boardOutline: NO_OUTLINE, drillHoles: NO_HOLES, selectedComponent: null, selectedRefDes, onComponentSelect };
+}
+
 function views(viewMode: "2d" | "3d", selectedRefDes = NONE, onComponentSelect: (c: ResolvedComponent | null) => void = selectNothing) {
-  const shared = { resolvedComponents: COMPONENTS, boardOutline: NO_OUTLINE, drillHoles: NO_HOLES, selectedComponent: null, selectedRefDes, onComponentSelect };
+  const shared = viewProps(selectedRefDes, onComponentSelect);
   return <BoardViews viewMode={viewMode} view2d={{ ...shared }} view3d={{ ...shared }} />;
 }
 
@@ -176,5 +183,27 @@ describe("BoardViews", () => {
     rerender(views("2d"));
     await frames();
     expect(draws.slice(zoomed).map((d) => d.view)).toEqual([fitted]);
+  });
+});
+
+describe("BoardPane", () => {
+  it("shows a chosen tab's view at once and stores the choice once that frame has painted; a change of the store's own rules", async () => {
+    act(() => useWorkspaceStore.getState().setViewMode("2d"));
+    render(<BoardPane sideFilter="all" onSideFilterChange={selectNothing} view2d={viewProps()} view3d={viewProps()} />);
+    const tab = (name: string) => screen.getByRole("tab", { name });
+
+    fireEvent.click(tab("3D"));
+    expect(tab("3D")).toHaveAttribute("aria-selected", "true");
+    expect(screen.getByTestId("board-3d-view")).toBeInTheDocument();
+    expect(screen.queryByRole("tab", { name: "Top" })).toBeNull();
+    expect(useWorkspaceStore.getState().viewMode).toBe("2d");
+    await frames();
+    await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    expect(useWorkspaceStore.getState().viewMode).toBe("3d");
+
+    // An import or an opened project sets the mode itself.
+    act(() => useWorkspaceStore.getState().setViewMode("2d"));
+    expect(tab("2D")).toHaveAttribute("aria-selected", "true");
+    expect(tab("Top")).toBeInTheDocument();
   });
 });

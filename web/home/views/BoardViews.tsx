@@ -47,13 +47,11 @@ function ViewSlot({ shown, children }: { shown: boolean; children: ReactNode }) 
   useLayoutEffect(() => {
     const el = ref.current;
     if (!el || !shown) return;
-    // Fractional sizes as laid out: a hidden view held a fraction of a pixel off its size would
-    // see a resize.
+    // Fractional sizes as laid out (a hidden view held a fraction of a pixel off its size would
+    // see a resize), from the observer's first report: no layout is forced here.
     const note = (width: number, height: number) => {
       if (width > 0 && height > 0) lastSize.current = { width, height };
     };
-    const box = el.getBoundingClientRect();
-    note(box.width, box.height);
     const observer = new ResizeObserver((entries) => {
       for (const entry of entries) note(entry.contentRect.width, entry.contentRect.height);
     });

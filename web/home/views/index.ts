@@ -4,3 +4,4 @@ export { Board2DView, type Board2DViewProps } from "./2d/Board2DView";
 export type { Board3DViewProps } from "./3d/Board3DView";
 export { Board3DView } from "./3d/LazyBoard3DView";
 export { BoardViews, type BoardViewsProps } from "./BoardViews";
+export { BoardPane, type BoardPaneProps } from "./BoardPane";

@@ -213,14 +213,22 @@ export function Board2DView(props: Board2DViewProps) {
     [],
   );
 
-  const fittedView = useCallback(() => {
-    const el = containerRef.current;
-    if (!el) return null;
-    const points: { x: number; y: number }[] = [];
-    for (const loop of boardOutline) for (const p of loop) points.push(p);
-    for (const c of components) points.push(c.instance);
-    return fitViewToPoints(points, { width: el.clientWidth, height: el.clientHeight });
-  }, [boardOutline, components]);
+  /** The view fitted to the board, at `at` or the container's size now. */
+  const fittedView = useCallback(
+    (at?: CanvasSize) => {
+      const el = containerRef.current;
+      if (!el && !at) return null;
+      const points: { x: number; y: number }[] = [];
+      for (const loop of boardOutline) for (const p of loop) points.push(p);
+      for (const c of components) points.push(c.instance);
+      return fitViewToPoints(points, at ?? { width: el!.clientWidth, height: el!.clientHeight });
+    },
+    [boardOutline, components],
+  );
+  /** The view a new one starts at: fitted to the board, or the start without one. */
+  const startView = (at: CanvasSize) => (components.length > 0 || boardOutline.length > 0 ? fittedView(at) : INITIAL_VIEW);
+  /** From a showing again until the layout after it: a new size the pane took meanwhile refits. */
+  const justShown = useRef(false);
 
   const fitToContent = useCallback(() => {
     const view = fittedView();
@@ -274,6 +282,11 @@ export function Board2DView(props: Board2DViewProps) {
     // the canvas is about to be drawn anew anyway. So does the view's first sizing when it mounts
     // (back from the 3D tab): drawn at once, it would be drawn at the view before the fit, and
     // the switch would show only after two full draws.
+    if (resized && justShown.current) {
+      justShown.current = false;
+      const start = startView(size);
+      if (start) viewRef.current = { ...start, zoom: clampZoom(start.zoom) };
+    }
     const newBoard = drawnBoard.current.components !== components || drawnBoard.current.outline !== boardOutline;
     drawnBoard.current = { components, outline: boardOutline };
     if (resized && !newBoardPending.current && !(newBoard && components.length > 0)) draw();
@@ -331,7 +344,14 @@ export function Board2DView(props: Board2DViewProps) {
     setColorMode("side");
     setPowerOverride(NO_OVERRIDE);
     setDensityOverride(NO_OVERRIDE);
-    const start = components.length > 0 || boardOutline.length > 0 ? fittedView() : INITIAL_VIEW;
+    // The pane's size is the one the canvas was drawn at (a hidden view keeps it): nothing is
+    // measured here, which would lay the page out before its frame. Should the pane have taken
+    // another size meanwhile, its observer reports it after this frame's layout, and that refits.
+    const current = sizeRef.current;
+    if (!current) return;
+    justShown.current = true;
+    requestAnimationFrame(() => requestAnimationFrame(() => (justShown.current = false)));
+    const start = startView(current);
     const view = viewRef.current;
     const moved = start !== null && (start.cx !== view.cx || start.cy !== view.cy || clampZoom(start.zoom) !== view.zoom);
     // No full frame shown (a gesture's frame was last) counts as owed too.
