@@ -89,12 +89,12 @@ const NO_OUTLINE: Board2DViewProps["boardOutline"] = [];
 const NO_HOLES: Board2DViewProps["drillHoles"] = [];
 const selectNothing = () => {};
 
-function viewProps(selectedRefDes = NONE, onComponentSelect: (c: ResolvedComponent | null) => void = selectNothing) {
-  return { resolvedComponents: COMPONENTS, boardOutline: NO_OUTLINE, drillHoles: NO_HOLES, selectedComponent: null, selectedRefDes, onComponentSelect };
+function viewProps(selectedRefDes = NONE, onComponentSelect: (c: ResolvedComponent | null) => void = selectNothing, boardOutline = NO_OUTLINE) {
+  return { resolvedComponents: COMPONENTS, boardOutline, drillHoles: NO_HOLES, selectedComponent: null, selectedRefDes, onComponentSelect };
 }
 
-function views(viewMode: "2d" | "3d", selectedRefDes = NONE, onComponentSelect: (c: ResolvedComponent | null) => void = selectNothing) {
-  const shared = viewProps(selectedRefDes, onComponentSelect);
+function views(viewMode: "2d" | "3d", selectedRefDes = NONE, onComponentSelect: (c: ResolvedComponent | null) => void = selectNothing, boardOutline = NO_OUTLINE) {
+  const shared = viewProps(selectedRefDes, onComponentSelect, boardOutline);
   return <BoardViews viewMode={viewMode} view2d={{ ...shared }} view3d={{ ...shared }} />;
 }
 
@@ -160,6 +160,24 @@ describe("BoardViews", () => {
     // The keys are the shown view's again.
     fireEvent.keyDown(window, { key: "Escape" });
     expect(onComponentSelect).toHaveBeenCalledWith(null);
+  });
+
+  it("lets a hidden view go when another board arrives, and builds it afresh for that board when chosen", async () => {
+    const other: Board2DViewProps["boardOutline"] = [[0, 50, 50].map((x, k) => ({ id: k, x, y: k === 2 ? 30 : 0 }))] as unknown as Board2DViewProps["boardOutline"];
+    const { rerender } = render(views("2d"));
+    const canvas = screen.getByLabelText("2D board view");
+    rerender(views("3d"));
+    rerender(views("3d", NONE, selectNothing, other));
+    expect(screen.queryByLabelText("2D board view")).toBeNull();
+    expect(renders3d.at(-1)?.props.boardOutline).toBe(other);
+
+    rerender(views("2d", NONE, selectNothing, other));
+    expect(screen.getByLabelText("2D board view")).not.toBe(canvas);
+    expect(screen.getByTestId("board-3d-view")).toBeInTheDocument();
+    rerender(views("2d"));
+    expect(screen.queryByTestId("board-3d-view")).toBeNull();
+    await frames();
+    expect(draws.length).toBeGreaterThan(0);
   });
 
   it("shown again unchanged, the 2D view draws nothing; after a zoom it starts fitted again, drawn once", async () => {

@@ -74,17 +74,23 @@ export function BoardViews({ viewMode, view2d, view3d }: BoardViewsProps) {
   // Each view is built the first time it is chosen: the 3D view's code and scene cost nothing
   // until then.
   const [mounted, setMounted] = useState({ "2d": is2d, "3d": !is2d });
-  if (!mounted[viewMode]) setMounted({ ...mounted, [viewMode]: true });
-  const props2d = useHeldWhile(view2d, !is2d);
-  const props3d = useHeldWhile(view3d, is2d);
+  const props2d = useHeldWhile(view2d, !is2d && mounted["2d"]);
+  const props3d = useHeldWhile(view3d, is2d && mounted["3d"]);
+  // Another board (an import, an opened project, a cleared workspace) while a view is hidden:
+  // that view is let go, and with it its scene and its hold on the old board; it is built afresh
+  // for the new board when chosen, as it must be drawn in full then anyway.
+  const stale2d = !is2d && mounted["2d"] && props2d.boardOutline !== view2d.boardOutline;
+  const stale3d = is2d && mounted["3d"] && props3d.boardOutline !== view3d.boardOutline;
+  if (!mounted[viewMode] || stale2d || stale3d)
+    setMounted({ "2d": is2d || (mounted["2d"] && !stale2d), "3d": !is2d || (mounted["3d"] && !stale3d) });
   return (
     <div className="absolute inset-0 overflow-hidden">
-      {(mounted["2d"] || is2d) && (
+      {(is2d || (mounted["2d"] && !stale2d)) && (
         <ViewSlot shown={is2d}>
           <Shown2DView {...props2d} />
         </ViewSlot>
       )}
-      {(mounted["3d"] || !is2d) && (
+      {(!is2d || (mounted["3d"] && !stale3d)) && (
         <ViewSlot shown={!is2d}>
           <Shown3DView {...props3d} />
         </ViewSlot>
