@@ -327,6 +327,7 @@ export function Board2DView(props: Board2DViewProps) {
       if (frameRef.current !== null) {
         cancelAnimationFrame(frameRef.current);
         frameRef.current = null;
+        newBoardPending.current = false;
         drawOwed.current = true;
       }
       if (settleRef.current !== null) {
