@@ -16,7 +16,8 @@
 # The input rows ("desktop-input-...") time real X input to the first changed pixel of what must
 # change; each is printed beside its floor of the same run (a button showing a 250 x 200 panel
 # for menus, dialogs, tabs, the list and the panel; a canvas of 10,000 rectangles redrawn on each
-# step for the 2D view's wheel and drag steps) and as its ratio to it.
+# step for the 2D view's wheel and drag steps) and as its ratio to it. The tab switches are also
+# printed beside a switch between two canvases of the board view's size, each drawn beforehand.
 . "$(dirname "${BASH_SOURCE[0]}")/lib/bench-lib.sh"
 records="$(mktemp /tmp/tobrisk-desktop-bench.XXXXXX)"
 odb="$(mktemp -d /tmp/tobrisk-desktop-odb.XXXXXX)"
@@ -82,6 +83,12 @@ for row in file-menu-empty dialog-empty file-menu-bench10k dialog-bench10k list-
     paired "desktop-input-$row-vs-floor" "desktop-input-$row" desktop-floor-menu-open ratio x 3
     [ -z "${BENCH_BASELINE:-}" ] ||
         paired "desktop-input-$row-baseline-vs-floor" "desktop-input-$row-baseline" desktop-floor-menu-open ratio x 3
+done
+# A tab switch beside the same stack's own switch of a pane of that size, drawn beforehand.
+for row in tab-3d-bench10k tab-2d-bench10k; do
+    paired "desktop-input-$row-vs-pane-floor" "desktop-input-$row" desktop-floor-pane-switch ratio x
+    [ -z "${BENCH_BASELINE:-}" ] ||
+        paired "desktop-input-$row-baseline-vs-pane-floor" "desktop-input-$row-baseline" desktop-floor-pane-switch ratio x
 done
 paired desktop-input-2d-wheel-bench10k-vs-floor desktop-input-2d-wheel-bench10k desktop-floor-canvas-wheel ratio x 1.5
 paired desktop-input-2d-pan-bench10k-vs-floor desktop-input-2d-pan-bench10k desktop-floor-canvas-drag ratio x 1.5
