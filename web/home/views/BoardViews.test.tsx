@@ -210,8 +210,10 @@ describe("BoardPane", () => {
     render(<BoardPane sideFilter="all" onSideFilterChange={selectNothing} view2d={viewProps()} view3d={viewProps()} />);
     const tab = (name: string) => screen.getByRole("tab", { name });
 
-    fireEvent.click(tab("3D"));
+    // The press switches; the click that ends it changes nothing more.
+    fireEvent.pointerDown(tab("3D"), { button: 0 });
     expect(tab("3D")).toHaveAttribute("aria-selected", "true");
+    fireEvent.click(tab("3D"));
     expect(screen.getByTestId("board-3d-view")).toBeInTheDocument();
     expect(screen.queryByRole("tab", { name: "Top" })).toBeNull();
     expect(useWorkspaceStore.getState().viewMode).toBe("2d");
@@ -223,5 +225,8 @@ describe("BoardPane", () => {
     act(() => useWorkspaceStore.getState().setViewMode("2d"));
     expect(tab("2D")).toHaveAttribute("aria-selected", "true");
     expect(tab("Top")).toBeInTheDocument();
+    // A click alone (Enter, Space) switches too.
+    fireEvent.click(tab("3D"));
+    expect(tab("3D")).toHaveAttribute("aria-selected", "true");
   });
 });

@@ -21,12 +21,19 @@ interface TabProps {
 }
 
 function LineTab({ active, onClick, children, color }: TabProps) {
+  // A tab takes effect on the press, as the menus open on it, not a click's length later; Enter,
+  // Space and assistive tools click.
   return (
     <button
       type="button"
       role="tab"
       aria-selected={active}
-      onClick={onClick}
+      onPointerDown={(e) => {
+        if (e.button === 0 && !e.ctrlKey && !e.metaKey && !active) onClick();
+      }}
+      onClick={() => {
+        if (!active) onClick();
+      }}
       style={active && color ? { color } : undefined}
       className={
         "flex h-7 items-center gap-1.5 border-b-2 px-2.5 text-xs font-medium transition-colors " +
