@@ -112,8 +112,9 @@ export function CameraKeyControls(props: Props) {
       const position = center.clone().add(new Vector3(0, 0, lift));
       const up = new Vector3(0, 1, 0);
       const near = (a: Vector3, b: Vector3) => a.distanceTo(b) <= 1e-6 * Math.max(1, lift);
-      if (unlessThere && Math.abs(camera.zoom - zoom) <= 1e-9 * zoom && near(camera.position, position) && near(camera.up, up) && (!controls || near(controls.target, center)))
-        return;
+      const there =
+        Math.abs(camera.zoom - zoom) <= 1e-9 * zoom && near(camera.position, position) && near(camera.up, up) && (!controls || near(controls.target, center));
+      if (unlessThere && there) return;
       camera.zoom = zoom;
       camera.updateProjectionMatrix();
       placeCamera(position, center, up);

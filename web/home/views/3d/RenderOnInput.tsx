@@ -4,6 +4,7 @@
 // controls then report the change, which draws the frame that shows it.
 import { useFrame, useThree } from "@react-three/fiber";
 import { useEffect, useRef } from "react";
+
 import { useViewShown } from "../viewShown";
 
 export function RenderOnInput() {
