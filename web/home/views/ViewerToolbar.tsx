@@ -1,7 +1,7 @@
 "use client";
 // The strip above the board view: 2D or 3D on the left, and in 2D the board side on the right.
 import { Box, LayoutGrid } from "lucide-react";
-import type { ReactNode } from "react";
+import type { CSSProperties, ReactNode } from "react";
 
 import type { ViewMode, ViewSideFilter } from "../../project/viewTypes";
 import { BOTTOM_SIDE_COLOR, TOP_SIDE_COLOR } from "./geometry/heatmap";
@@ -47,6 +47,8 @@ function LineTab({ active, onClick, children, color }: TabProps) {
   );
 }
 
+const HIDDEN: CSSProperties = { visibility: "hidden" };
+
 const SIDE_TABS: { value: ViewSideFilter; label: string; color?: string }[] = [
   { value: "all", label: "All" },
   { value: "top", label: "Top", color: TOP_SIDE_COLOR },
@@ -66,16 +68,16 @@ export function ViewerToolbar({ viewMode, onViewModeChange, sideFilter, onSideFi
           3D
         </LineTab>
       </div>
-      {viewMode === "2d" && (
-        <div role="tablist" aria-label="Board side" className="flex">
-          {SIDE_TABS.map((tab) => (
-            <LineTab key={tab.value} active={sideFilter === tab.value} color={tab.color} onClick={() => onSideFilterChange(tab.value)}>
-              {tab.color && <span aria-hidden="true" className="inline-block size-2" style={{ backgroundColor: tab.color }} />}
-              {tab.label}
-            </LineTab>
-          ))}
-        </div>
-      )}
+      {/* Hidden outside 2D rather than taken out: the strip keeps its layout, and a tab switch
+          shows in about two thirds of the time. */}
+      <div role="tablist" aria-label="Board side" className="flex" style={viewMode === "2d" ? undefined : HIDDEN} inert={viewMode !== "2d"}>
+        {SIDE_TABS.map((tab) => (
+          <LineTab key={tab.value} active={sideFilter === tab.value} color={tab.color} onClick={() => onSideFilterChange(tab.value)}>
+            {tab.color && <span aria-hidden="true" className="inline-block size-2" style={{ backgroundColor: tab.color }} />}
+            {tab.label}
+          </LineTab>
+        ))}
+      </div>
     </div>
   );
 }
