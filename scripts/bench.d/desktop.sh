@@ -18,7 +18,8 @@
 # for menus, dialogs, tabs, the list and the panel; a canvas of 10,000 rectangles redrawn on each
 # step for the 2D view's wheel and drag steps; plain WebGL drawing the bench board's boxes for the
 # 3D orbit) and as its ratio to it; the dialogs also beside a bare dialog of the same size over a
-# translucent backdrop.
+# translucent backdrop, and the tab switches beside a switch between two canvases of the board
+# view's size, each drawn beforehand.
 . "$(dirname "${BASH_SOURCE[0]}")/lib/bench-lib.sh"
 records="$(mktemp /tmp/tobrisk-desktop-bench.XXXXXX)"
 odb="$(mktemp -d /tmp/tobrisk-desktop-odb.XXXXXX)"
@@ -67,6 +68,8 @@ paired desktop-home-web-process-anonymous-memory-over-floor desktop-home-web-pro
     desktop-floor-web-process-anonymous-memory over MB
 paired desktop-idf-web-process-anonymous-memory-over-floor desktop-web-process-anonymous-memory \
     desktop-floor-web-process-anonymous-memory over MB
+paired desktop-views-shown-web-process-memory-over-floor desktop-views-shown-web-process-resident-memory \
+    desktop-floor-web-process-resident-memory over MB
 paired desktop-idf-network-process-memory-over-floor desktop-idf-network-process-resident-memory \
     desktop-floor-network-process-resident-memory over MB
 # Against the framework floor: what Home and the imported board add to the framework's own page.
@@ -77,8 +80,8 @@ paired desktop-home-web-process-memory-over-framework-floor desktop-home-web-pro
 paired desktop-idf-web-process-memory-over-framework-floor desktop-web-process-resident-memory \
     desktop-framework-floor-web-process-resident-memory over MB
 # Input to the first changed pixel, against its floor of the same run.
-for row in file-menu-empty dialog-empty about-dialog file-menu-bench10k dialog-bench10k list-row-bench10k property-edit-bench10k \
-    tab-2d-bench10k add-part-dialog; do
+for row in file-menu-empty dialog-empty about-dialog file-menu-bench10k dialog-bench10k list-row-bench10k \
+    property-edit-bench10k tab-3d-bench10k tab-3d-bench10k-drawn tab-2d-bench10k tab-2d-bench10k-drawn add-part-dialog; do
     paired "desktop-input-$row-vs-floor" "desktop-input-$row" desktop-floor-menu-open ratio x 3
     [ -z "${BENCH_BASELINE:-}" ] ||
         paired "desktop-input-$row-baseline-vs-floor" "desktop-input-$row-baseline" desktop-floor-menu-open ratio x 3
@@ -90,6 +93,12 @@ for row in dialog-empty about-dialog dialog-bench10k add-part-dialog; do
     paired "desktop-input-$row-vs-dialog-floor" "desktop-input-$row" desktop-floor-dialog-open ratio x
     [ -z "${BENCH_BASELINE:-}" ] ||
         paired "desktop-input-$row-baseline-vs-dialog-floor" "desktop-input-$row-baseline" desktop-floor-dialog-open ratio x
+done
+# A tab switch beside the same stack's own switch of a pane of that size, drawn beforehand.
+for row in tab-3d-bench10k tab-2d-bench10k; do
+    paired "desktop-input-$row-vs-pane-floor" "desktop-input-$row" desktop-floor-pane-switch ratio x
+    [ -z "${BENCH_BASELINE:-}" ] ||
+        paired "desktop-input-$row-baseline-vs-pane-floor" "desktop-input-$row-baseline" desktop-floor-pane-switch ratio x
 done
 paired desktop-input-2d-wheel-bench10k-vs-floor desktop-input-2d-wheel-bench10k desktop-floor-canvas-wheel ratio x 1.5
 paired desktop-input-2d-pan-bench10k-vs-floor desktop-input-2d-pan-bench10k desktop-floor-canvas-drag ratio x 1.5

@@ -16,6 +16,10 @@
 // painted, it runs the input-latency probe (input_probe.h) on that page as the benchmark runs it on
 // the program, kInputRepeats times (the 3D floor twice, as the orbit row), and prints each figure:
 //   sample desktop-floor-menu-open <s> s       a button that shows a 250 x 200 panel on pointerdown
+//   sample desktop-floor-pane-switch <s> s     a button that shows the other of two canvases of
+//                                              10,000 rectangles, each drawn once, where the
+//                                              program's board view is (956 x 680): a tab switch
+//                                              of the same stack that draws nothing
 //   sample desktop-floor-canvas-wheel <s> s    one wheel step of a window-sized canvas of 10,000
 //                                              rectangles, redrawn whole on each step
 //   sample desktop-floor-canvas-drag <s> s     one middle-button drag step of the same canvas
@@ -73,7 +77,14 @@ const char* const kMenuFloorPage =
     "<button id=b style='position:absolute;left:40px;top:10px;width:40px;height:22px'>File</button>"
     "<div id=m style='display:none;position:absolute;left:20px;top:40px;width:250px;height:200px;background:#333'>"
     "<p>Import IDF...</p><p>Import ODB++...</p></div>"
-    "<script>b.onpointerdown=()=>{m.style.display=m.style.display=='none'?'block':'none'}</script></body></html>";
+    "<button id=t style='position:absolute;left:100px;top:10px;width:40px;height:22px'>3D</button>"
+    "<canvas id=p0 width=956 height=680 style='position:absolute;left:410px;top:62px'></canvas>"
+    "<canvas id=p1 width=956 height=680 style='position:absolute;left:410px;top:62px;visibility:hidden'></canvas>"
+    "<script>b.onpointerdown=()=>{m.style.display=m.style.display=='none'?'block':'none'};"
+    "[p0,p1].forEach((c,k)=>{const g=c.getContext('2d');g.fillStyle=k?'#dbe0eb':'#fff';g.fillRect(0,0,956,680);"
+    "for(let i=0;i<10000;i++){g.fillStyle=i%2?'#e33':'#38f';g.fillRect(Math.random()*940,Math.random()*670,1+Math.random()*6,1+Math.random()*4)}});"
+    "t.onpointerdown=()=>{const a=p0.style.visibility=='hidden';p0.style.visibility=a?'visible':'hidden';p1.style.visibility=a?'hidden':'visible'}"
+    "</script></body></html>";
 const char* const kDialogFloorPage =
     "<html><body style='margin:0;background:#111;color:#eee;font:14px sans-serif'><p>Tobrisk</p>"
     "<div id=d style='display:none'><div style='position:fixed;inset:0;background:rgba(0,0,0,.5)'></div>"
@@ -179,8 +190,11 @@ void run_input_floor(int step) {
     const auto again = [step] { run_input_floor(step + 1); };
     if (g_floor_page == "menu") {
         const ProbeRun press{"press", 60, 21, {}, 20, 40, 250, 200, {}};
-        // Opens it timed, then closes it again untimed.
-        probe_floor("desktop-floor-menu-open", press, [press, again] { probe_floor("", press, again); });
+        const ProbeRun pane{"press", 120, 21, {}, 688, 252, 400, 300, {}};
+        // Opens it timed, then closes it again untimed; then switches the pane.
+        probe_floor("desktop-floor-menu-open", press, [press, pane, again] {
+            probe_floor("", press, [pane, again] { probe_floor("desktop-floor-pane-switch", pane, again); });
+        });
         return;
     }
     if (g_floor_page == "webgl") {

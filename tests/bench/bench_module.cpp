@@ -354,11 +354,18 @@ const char* const kTypingCheck = R"JS(
     )JS";
 
 // Back to the 2D tab from the 3D view (shown by script first and given time to draw): the region
-// is the view's centre.
+// is the view's centre. "-drawn" is the last change there: the whole board drawn.
 const char* const kTabProbe = R"JS(
       await bench.tab("3D"); await bench.sleep(1500);
       var tab = bench.tabNamed("2D"), v = document.querySelector('[data-testid="board-3d-view"]').getBoundingClientRect();
-      var probe = { mode: "press", at: bench.centre(tab), region: [v.left + v.width / 2 - 200, v.top + v.height / 2 - 150, 400, 300] };
+      var probe = { mode: "show", at: bench.centre(tab), region: [v.left + v.width / 2 - 200, v.top + v.height / 2 - 150, 400, 300] };
+    )JS";
+// To the 3D tab from the 2D view, the same way. Its first change can be the view's background
+// alone; "-drawn" is the board drawn in 3D. The first repeat is the view's first showing.
+const char* const kTab3dProbe = R"JS(
+      await bench.tab("2D"); await bench.sleep(1500);
+      var tab = bench.tabNamed("3D"), v = document.querySelector('[data-testid="board-2d-view"]').getBoundingClientRect();
+      var probe = { mode: "show", at: bench.centre(tab), region: [v.left + v.width / 2 - 200, v.top + v.height / 2 - 150, 400, 300] };
     )JS";
 
 // Orbiting the 3D view: a 1.5 s drag, then the pointer held still (the probe's "orbit").
@@ -433,7 +440,12 @@ const Scenario kScenarios[] = {
     {"desktop-input-typing-misplaced-bench10k", "chars", 0, From::Action, nullptr, kTypingProbe, "", nullptr, 3, kTypingCheck},
     {"desktop-input-2d-wheel-bench10k", "s", 0, From::Action, nullptr, k2dWheelProbe, "", nullptr, 3, "await bench.sleep(500);"},
     {"desktop-input-2d-pan-bench10k", "s", 0, From::Action, nullptr, k2dPanProbe, "", nullptr, 3, "await bench.sleep(500);"},
+    {"desktop-input-tab-3d-bench10k", "s", 0, From::Action, nullptr, kTab3dProbe, "", nullptr, 3, "await bench.sleep(300);"},
     {"desktop-input-tab-2d-bench10k", "s", 0, From::Action, nullptr, kTabProbe, "", nullptr, 3, "await bench.sleep(300);"},
+    // The web process once both views have been shown, back in 2D and idle for 2 s.
+    {"desktop-views-shown-web-process-resident-memory", "MB", 0, From::Action, nullptr, "await bench.sleep(2000);", "true",
+     web_process_resident_mb},
+    {"desktop-views-shown-web-process-anonymous-memory", "MB", 0, From::Action, nullptr, "", "true", web_process_anonymous_mb},
     {"desktop-input-3d-orbit-bench10k", "s", 0, From::Action, nullptr, kOrbitProbe, "", nullptr, 2, kBack2d},
     // The component list of the IDF board (its part numbers all hold "pn-") scrolled fast: the
     // interval between its frames, at most one 60 Hz frame while every frame's work ends within
@@ -676,13 +688,17 @@ std::vector<std::string> probe_args(const Json& p) {
 }
 
 // Prints the probe's figures: one time, or for "orbit" the longest gap between frames during the
-// drag, the frames shown and how long the view went on changing once the pointer stopped.
-void report_probe(const Scenario& s, const std::string& out) {
-    double gap = 0, settle = 0;
+// drag, the frames shown and how long the view went on changing once the pointer stopped, or for
+// "show" the first change and, as "<name>-drawn", the last before the region stayed still.
+void report_probe(const Scenario& s, const std::string& mode, const std::string& out) {
+    double gap = 0, settle = 0, first = 0, last = 0;
     int frames = 0;
     if (out.empty() || out == "timeout") {
         std::printf("bench-module: %s: the probe saw no change (%s)\n", s.name, out.c_str());
-    } else if (std::sscanf(out.c_str(), "%lf %d %lf", &gap, &frames, &settle) == 3) {
+    } else if (mode == "show" && std::sscanf(out.c_str(), "%lf %lf", &first, &last) == 2) {
+        record(s.name, first / 1000.0, "s");
+        record(std::string(s.name) + "-drawn", last / 1000.0, "s");
+    } else if (mode == "orbit" && std::sscanf(out.c_str(), "%lf %d %lf", &gap, &frames, &settle) == 3) {
         record(std::string(s.name) + "-longest-frame-gap", gap / 1000.0, "s");
         record(std::string(s.name) + "-frames", frames, "frames");
         record(std::string(s.name) + "-after-stop", settle / 1000.0, "s");
@@ -713,8 +729,8 @@ void input_repeat(const Scenario& s, int left, Next next) {
             return;
         }
         const bool typing = args.front() == "type";
-        tobrisk::bench::run_input_probe(args, [&s, undo, typing](std::string out) {
-            if (!typing) report_probe(s, out);
+        tobrisk::bench::run_input_probe(args, [&s, undo, typing, mode = args.front()](std::string out) {
+            if (!typing) report_probe(s, mode, out);
             else if (out.empty()) std::printf("bench-module: %s: the probe could not type\n", s.name);
             std::fflush(stdout);
             undo();

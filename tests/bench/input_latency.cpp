@@ -6,6 +6,10 @@
 //       moves the pointer to X,Y, waits for the region RX,RY,RW,RH to stay still, then clicks
 //       button N (1 unless given; 4 and 5 are the wheel) or presses KEYSYM; prints the
 //       milliseconds to the first changed pixel of the region.
+//   input-latency show X Y RX RY RW RH
+//       clicks like press, then watches the region until it has stayed still for 1 s; prints
+//       "<ms to the first changed pixel> <ms to the last change>": where a view shows its
+//       background before its content, the second is when the content is drawn.
 //   input-latency drag X Y DX DY RX RY RW RH [button N]
 //       presses button N (1) at X,Y, moves by DX/2,DY/2 to start the drag, waits for the region
 //       to stay still, then moves by DX,DY; prints the milliseconds to the first change; releases.
@@ -79,12 +83,32 @@ public:
         return last;
     }
 
-    // Milliseconds from `t0` until the region differs from `before`; negative after 10 s.
-    double until_changed(const std::vector<char>& before, double t0) const {
+    // Milliseconds from `t0` until the region differs from `before`; negative after 10 s. The
+    // changed pixels are left in `seen` when given.
+    double until_changed(const std::vector<char>& before, double t0, std::vector<char>* seen = nullptr) const {
         while (now_ms() - t0 < 10000) {
-            if (grab() != before) return now_ms() - t0;
+            std::vector<char> now = grab();
+            if (now != before) {
+                if (seen) *seen = std::move(now);
+                return now_ms() - t0;
+            }
         }
         return -1;
+    }
+
+    // Milliseconds from `t0` to the last change of the region after `first` (the region as it
+    // was at `at_ms`), once it has stayed still for `still_ms`; at most 10 s from `t0`.
+    double last_change(std::vector<char> first, double at_ms, double t0, double still_ms) const {
+        double last = at_ms;
+        while (now_ms() - t0 < 10000 && now_ms() - t0 - last < still_ms) {
+            sleep_ms(1);
+            std::vector<char> next = grab();
+            if (next != first) {
+                first = std::move(next);
+                last = now_ms() - t0;
+            }
+        }
+        return last;
     }
 
 private:
@@ -125,6 +149,24 @@ int press(Display* d, int argc, char** argv) {
     }
     XSync(d, False);
     return print_ms(screen.until_changed(before, t0));
+}
+
+int show(Display* d, int argc, char** argv) {
+    if (argc < 8) return 2;
+    const Screen screen(d, {arg_int(argv, 4), arg_int(argv, 5), arg_int(argv, 6), arg_int(argv, 7)});
+    XTestFakeMotionEvent(d, -1, arg_int(argv, 2), arg_int(argv, 3), CurrentTime);
+    XSync(d, False);
+    const std::vector<char> before = screen.settled(400);
+    const double t0 = now_ms();
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XSync(d, False);
+    std::vector<char> changed;
+    const double first = screen.until_changed(before, t0, &changed);
+    if (first < 0) return print_ms(first);
+    const double last = screen.last_change(std::move(changed), first, t0, 1000);
+    std::printf("%.1f %.1f\n", first, last);
+    return 0;
 }
 
 int drag(Display* d, int argc, char** argv) {
@@ -241,6 +283,7 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     int rc = 2;
     if (mode == "press") rc = press(d, argc, argv);
+    else if (mode == "show") rc = show(d, argc, argv);
     else if (mode == "drag") rc = drag(d, argc, argv);
     else if (mode == "orbit") rc = orbit(d, argc, argv);
     else if (mode == "type") rc = type_fields(d, argc, argv);

@@ -132,6 +132,22 @@ touch "$ctl/theme"
 wait_for 100 grep -q '^view3d: theme' "$work/app.log"
 expect_drawn "the 3D view draws the board after a theme change ($(sed -n 's/^view3d: theme //p' "$work/app.log" | tail -n1))" view3d-theme
 
+# The 3D view kept hidden while the 2D view shows: the window resized and the theme changed
+# meanwhile, the 3D tab shown again draws the board at its new size with no further input.
+where
+click_at "$tab2d_x" "$tab2d_y"
+sleep 1
+xdotool windowsize "$wid" 1280 740
+wait_for 100 size_is 1280x740 || fail "the window resizes" "$(xdotool getwindowgeometry "$wid")"
+themes_before=$(grep -c '^view3d: theme' "$work/app.log")
+touch "$ctl/theme"
+wait_for 100 sh -c "[ \$(grep -c '^view3d: theme' '$work/app.log') -gt $themes_before ]"
+sleep 1
+where
+click_at "$tab3d_x" "$tab3d_y"
+where && [ "$mode" = 3d ]
+expect_drawn "the 3D view draws the board when shown again after a resize and a theme change behind the 2D view" view3d-shown-after-resize
+
 touch "$ctl/close"
 wait_for 200 sh -c "! kill -0 $app 2>/dev/null"
 kill -0 "$app" 2>/dev/null && fail "closing the window ends the program" "still running"

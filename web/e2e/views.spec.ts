@@ -187,6 +187,38 @@ test("typing a value keeps the 2D view's zoom; Fit to board still fits", async (
   }
 });
 
+test("the 2D view, shown again after the 3D view, starts fitted and shows the selection made in 3D", async ({ page, host }) => {
+  const folder = mkdtempSync(path.join(tmpdir(), "tobrisk-views-"));
+  try {
+    await importBoard(page, host, folder);
+    await expectColourAt(page, 30, 17, TOP);
+    // Away from the fitted view first: coming back starts fitted again, as a new view does.
+    for (let i = 0; i < 2; i++) await page.getByTitle("Zoom in").click();
+
+    await page.getByRole("tab", { name: "3D" }).click();
+    const help = page.getByTestId("view3d-help");
+    await expect(help).toContainText("Components: 3", { timeout: 20_000 });
+    await expect(page.getByLabel("2D board view")).toBeHidden();
+    // The 2D view's zoom buttons are out of reach while it is hidden.
+    await expect(page.getByRole("button", { name: "Zoom in" })).toHaveCount(0);
+    await page.waitForTimeout(500);
+    await page.keyboard.press("z");
+    const box = (await page.getByTestId("board-3d-view").locator("canvas").first().boundingBox())!;
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    await expect(help).toContainText("Focus: U1 (PN-U1)");
+
+    await page.getByRole("tab", { name: "2D" }).click();
+    await expect(page.getByTestId("board-3d-view")).toBeHidden();
+    await expectColourAt(page, 30, 17, AMBER);
+    await expectColourAt(page, 10, 8.5, BOTTOM);
+    // The keys are the shown view's: Escape clears the selection, and the 2D view redraws.
+    await page.keyboard.press("Escape");
+    await expectColourAt(page, 30, 17, TOP);
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+});
+
 test("the preview image saves through the dialog, falls back to a download, and is the view's size on white", async ({ page, host }) => {
   const folder = mkdtempSync(path.join(tmpdir(), "tobrisk-views-"));
   try {

@@ -23,7 +23,7 @@ import { useShownProject, useShownSelection } from "./page/useShownProject";
 import { useSignatureAfterPaint } from "./page/useSignatureAfterPaint";
 import { useViewerStatus } from "./page/useViewerStatus";
 import { WorkspaceLayout } from "./page/WorkspaceLayout";
-import { Board2DView, Board3DView, ViewerToolbar } from "./views";
+import { BoardPane } from "./views";
 import { createWorkspaceHandlers } from "./workspaceHandlers";
 
 // No unsaved-changes prompt is shown: an ODB++ import asks, and is always told to go on.
@@ -51,7 +51,7 @@ export default function HomePage() {
   // The open project as the menu, the views and the library sync see it: the shown one.
   const pcbProject = shownProject;
   const importedFileName = useWorkspaceStore((s) => s.importedFileName);
-  const { setViewMode, setPreReadThickness } = useWorkspaceStore.getState();
+  const { setPreReadThickness } = useWorkspaceStore.getState();
 
   const page = useHomePageState();
   // The ODB++ import's worker, archive input and the diagnostics dialog; what an import leaves
@@ -131,41 +131,36 @@ export default function HomePage() {
           />
         }
         right={
-          <>
-            <div className="shrink-0 border-b border-[var(--border)] px-2">
-              <ViewerToolbar viewMode={viewMode} onViewModeChange={setViewMode} sideFilter={page.sideFilter} onSideFilterChange={page.setSideFilter} />
-            </div>
-            <div className="relative min-h-0 flex-1">
-              {viewMode === "2d" ? (
-                <Board2DView
-                  resolvedComponents={derived.resolvedComponents}
-                  boardOutline={derived.boardOutline}
-                  drillHoles={derived.drillHoles}
-                  onComponentSelect={handlers.onComponentSelect}
-                  onSelectComponents={handlers.onSelectComponents}
-                  onSelectSamePartNumber={handlers.onSelectSamePartNumber}
-                  onActivateSelected={handlers.onActivateSelected}
-                  onDeactivateSelected={handlers.onDeactivateSelected}
-                  onHideSelected={handlers.onHideSelected}
-                  onHideOthersSelected={handlers.onHideOthersSelected}
-                  selectedComponent={derived.selectedComponent}
-                  selectedRefDes={selectedRefDes}
-                  sideFilter={page.sideFilter}
-                />
-              ) : (
-                <Board3DView
-                  resolvedComponents={derived.resolvedComponents}
-                  boardOutline={derived.boardOutline}
-                  drillHoles={derived.drillHoles}
-                  pcbThicknessMm={pcbProject?.board.thicknessMm}
-                  onComponentSelect={handlers.onComponentSelect}
-                  selectedComponent={derived.selectedComponent}
-                  selectedRefDes={selectedRefDes}
-                />
-              )}
-              {!pcbProject && <NoBoardHint />}
-            </div>
-          </>
+          <BoardPane
+            sideFilter={page.sideFilter}
+            onSideFilterChange={page.setSideFilter}
+            view2d={{
+              resolvedComponents: derived.resolvedComponents,
+              boardOutline: derived.boardOutline,
+              drillHoles: derived.drillHoles,
+              onComponentSelect: handlers.onComponentSelect,
+              onSelectComponents: handlers.onSelectComponents,
+              onSelectSamePartNumber: handlers.onSelectSamePartNumber,
+              onActivateSelected: handlers.onActivateSelected,
+              onDeactivateSelected: handlers.onDeactivateSelected,
+              onHideSelected: handlers.onHideSelected,
+              onHideOthersSelected: handlers.onHideOthersSelected,
+              selectedComponent: derived.selectedComponent,
+              selectedRefDes,
+              sideFilter: page.sideFilter,
+            }}
+            view3d={{
+              resolvedComponents: derived.resolvedComponents,
+              boardOutline: derived.boardOutline,
+              drillHoles: derived.drillHoles,
+              pcbThicknessMm: pcbProject?.board.thicknessMm,
+              onComponentSelect: handlers.onComponentSelect,
+              selectedComponent: derived.selectedComponent,
+              selectedRefDes,
+            }}
+          >
+            {!pcbProject && <NoBoardHint />}
+          </BoardPane>
         }
       />
       {odb.elements}

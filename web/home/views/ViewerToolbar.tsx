@@ -1,7 +1,7 @@
 "use client";
 // The strip above the board view: 2D or 3D on the left, and in 2D the board side on the right.
 import { Box, LayoutGrid } from "lucide-react";
-import type { ReactNode } from "react";
+import type { CSSProperties, ReactNode } from "react";
 
 import type { ViewMode, ViewSideFilter } from "../../project/viewTypes";
 import { BOTTOM_SIDE_COLOR, TOP_SIDE_COLOR } from "./geometry/heatmap";
@@ -21,12 +21,19 @@ interface TabProps {
 }
 
 function LineTab({ active, onClick, children, color }: TabProps) {
+  // A tab takes effect on the press, as the menus open on it, not a click's length later; Enter,
+  // Space and assistive tools click.
   return (
     <button
       type="button"
       role="tab"
       aria-selected={active}
-      onClick={onClick}
+      onPointerDown={(e) => {
+        if (e.button === 0 && !e.ctrlKey && !e.metaKey && !active) onClick();
+      }}
+      onClick={() => {
+        if (!active) onClick();
+      }}
       style={active && color ? { color } : undefined}
       className={
         "flex h-7 items-center gap-1.5 border-b-2 px-2.5 text-xs font-medium transition-colors " +
@@ -39,6 +46,8 @@ function LineTab({ active, onClick, children, color }: TabProps) {
     </button>
   );
 }
+
+const HIDDEN: CSSProperties = { visibility: "hidden" };
 
 const SIDE_TABS: { value: ViewSideFilter; label: string; color?: string }[] = [
   { value: "all", label: "All" },
@@ -59,16 +68,16 @@ export function ViewerToolbar({ viewMode, onViewModeChange, sideFilter, onSideFi
           3D
         </LineTab>
       </div>
-      {viewMode === "2d" && (
-        <div role="tablist" aria-label="Board side" className="flex">
-          {SIDE_TABS.map((tab) => (
-            <LineTab key={tab.value} active={sideFilter === tab.value} color={tab.color} onClick={() => onSideFilterChange(tab.value)}>
-              {tab.color && <span aria-hidden="true" className="inline-block size-2" style={{ backgroundColor: tab.color }} />}
-              {tab.label}
-            </LineTab>
-          ))}
-        </div>
-      )}
+      {/* Hidden outside 2D rather than taken out: the strip keeps its layout, and a tab switch
+          shows in about two thirds of the time. */}
+      <div role="tablist" aria-label="Board side" className="flex" style={viewMode === "2d" ? undefined : HIDDEN} inert={viewMode !== "2d"}>
+        {SIDE_TABS.map((tab) => (
+          <LineTab key={tab.value} active={sideFilter === tab.value} color={tab.color} onClick={() => onSideFilterChange(tab.value)}>
+            {tab.color && <span aria-hidden="true" className="inline-block size-2" style={{ backgroundColor: tab.color }} />}
+            {tab.label}
+          </LineTab>
+        ))}
+      </div>
     </div>
   );
 }

@@ -11,6 +11,7 @@ import { IconButton } from "@/shell/ui/controls";
 
 import type { ViewSideFilter } from "../../../project/viewTypes";
 import { isViewShortcutIgnored } from "../keys";
+import { useViewShown } from "../viewShown";
 import {
   findTopmostComponentAt,
   footprintLoopsByPart,
@@ -102,6 +103,13 @@ export function Board2DView(props: Board2DViewProps) {
   const [size, setSize] = useState<CanvasSize | null>(null);
   const sizeRef = useRef<CanvasSize | null>(null);
   sizeRef.current = size;
+  // A hidden view draws nothing and answers no keys; shown again it starts as a new view would
+  // (fitted, coloured by side), drawing only if that differs from what its canvas still shows.
+  const shown = useViewShown();
+  const visibleRef = useRef(shown);
+  visibleRef.current = shown;
+  /** A draw asked for while hidden, made when the view is shown again. */
+  const drawOwed = useRef(false);
 
   const [colorMode, setColorMode] = useState<ColorMode>("side");
   const [powerOverride, setPowerOverride] = useState<LegendRangeOverride>(NO_OVERRIDE);
@@ -139,6 +147,10 @@ export function Board2DView(props: Board2DViewProps) {
     const canvas = canvasRef.current;
     const current = sizeRef.current;
     if (!canvas || !current) return;
+    if (!visibleRef.current) {
+      drawOwed.current = true;
+      return;
+    }
     const ctx = boardContext(canvas);
     invalidateGestureCache(gestureCache);
     shownRef.current = null;
@@ -167,6 +179,10 @@ export function Board2DView(props: Board2DViewProps) {
     (view: CanvasViewState, gesture = false, afterPaint = false) => {
       viewRef.current = { ...view, zoom: clampZoom(view.zoom) };
       if (!gesture) gestureFrameRef.current = false;
+      if (!visibleRef.current) {
+        drawOwed.current = true;
+        return;
+      }
       if (frameRef.current !== null) return;
       const run = () => {
         frameRef.current = null;
@@ -197,14 +213,27 @@ export function Board2DView(props: Board2DViewProps) {
     [],
   );
 
+  /** The view fitted to the board, at `at` or the container's size now. */
+  const fittedView = useCallback(
+    (at?: CanvasSize) => {
+      const el = containerRef.current;
+      if (!el && !at) return null;
+      const points: { x: number; y: number }[] = [];
+      for (const loop of boardOutline) for (const p of loop) points.push(p);
+      for (const c of components) points.push(c.instance);
+      return fitViewToPoints(points, at ?? { width: el!.clientWidth, height: el!.clientHeight });
+    },
+    [boardOutline, components],
+  );
+  /** The view a new one starts at: fitted to the board, or the start without one. */
+  const startView = (at: CanvasSize) => (components.length > 0 || boardOutline.length > 0 ? fittedView(at) : INITIAL_VIEW);
+  /** From a showing again until the layout after it: a new size the pane took meanwhile refits. */
+  const justShown = useRef(false);
+
   const fitToContent = useCallback(() => {
-    const el = containerRef.current;
-    if (!el) return;
-    const points: { x: number; y: number }[] = [];
-    for (const loop of boardOutline) for (const p of loop) points.push(p);
-    for (const c of components) points.push(c.instance);
-    scheduleView(fitViewToPoints(points, { width: el.clientWidth, height: el.clientHeight }));
-  }, [boardOutline, components, scheduleView]);
+    const view = fittedView();
+    if (view) scheduleView(view);
+  }, [fittedView, scheduleView]);
 
   /** The component list and outline the canvas shows or is about to draw. */
   const drawnBoard = useRef<{ components: readonly unknown[] | null; outline: unknown }>({ components: null, outline: null });
@@ -253,6 +282,11 @@ export function Board2DView(props: Board2DViewProps) {
     // the canvas is about to be drawn anew anyway. So does the view's first sizing when it mounts
     // (back from the 3D tab): drawn at once, it would be drawn at the view before the fit, and
     // the switch would show only after two full draws.
+    if (resized && justShown.current) {
+      justShown.current = false;
+      const start = startView(size);
+      if (start) viewRef.current = { ...start, zoom: clampZoom(start.zoom) };
+    }
     const newBoard = drawnBoard.current.components !== components || drawnBoard.current.outline !== boardOutline;
     drawnBoard.current = { components, outline: boardOutline };
     if (resized && !newBoardPending.current && !(newBoard && components.length > 0)) draw();
@@ -281,11 +315,59 @@ export function Board2DView(props: Board2DViewProps) {
     return () => canvas.removeEventListener("wheel", onWheel);
   }, [scheduleView, settleView]);
 
+  // Hidden: no frame is left pending and no gesture goes on. Shown again: the view a new one
+  // would start at (the fit, or the start without a board), the side colours and automatic
+  // legend bounds; the canvas kept its pixels, so a draw follows only if that is not what it
+  // shows, or if one was asked for meanwhile.
+  const wasShown = useRef(shown);
+  useLayoutEffect(() => {
+    if (wasShown.current === shown) return;
+    wasShown.current = shown;
+    if (!shown) {
+      if (frameRef.current !== null) {
+        cancelAnimationFrame(frameRef.current);
+        frameRef.current = null;
+        newBoardPending.current = false;
+        drawOwed.current = true;
+      }
+      if (settleRef.current !== null) {
+        clearTimeout(settleRef.current);
+        settleRef.current = null;
+        drawOwed.current = true;
+      }
+      pointer.current.dragging = false;
+      pointer.current.panning = false;
+      setBox(null);
+      setPanning(false);
+      setMenu(null);
+      return;
+    }
+    setColorMode("side");
+    setPowerOverride(NO_OVERRIDE);
+    setDensityOverride(NO_OVERRIDE);
+    // The pane's size is the one the canvas was drawn at (a hidden view keeps it): nothing is
+    // measured here, which would lay the page out before its frame. Should the pane have taken
+    // another size meanwhile, its observer reports it after this frame's layout, and that refits.
+    const current = sizeRef.current;
+    if (!current) return;
+    justShown.current = true;
+    requestAnimationFrame(() => requestAnimationFrame(() => (justShown.current = false)));
+    const start = startView(current);
+    const view = viewRef.current;
+    const moved = start !== null && (start.cx !== view.cx || start.cy !== view.cy || clampZoom(start.zoom) !== view.zoom);
+    // No full frame shown (a gesture's frame was last) counts as owed too.
+    if (moved || drawOwed.current || shownRef.current === null) {
+      drawOwed.current = false;
+      scheduleView(moved && start ? start : view, false, true);
+    }
+  }, [shown]);
+
   const keyState = useRef({ selectedComponent, fitToContent, onComponentSelect, shapes });
   keyState.current = { selectedComponent, fitToContent, onComponentSelect, shapes };
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
-      if (isViewShortcutIgnored(e)) return;
+      // The keys belong to the view on screen.
+      if (!visibleRef.current || isViewShortcutIgnored(e)) return;
       const key = e.key.toLowerCase();
       const s = keyState.current;
       if (key === "v" && s.selectedComponent) {

@@ -10,6 +10,7 @@ import { componentHeightMm, resolveComponent3dPlacement } from "@/project/placem
 import type { ResolvedComponent } from "@/project/types";
 
 import { isViewShortcutIgnored } from "../keys";
+import { useViewShown } from "../viewShown";
 
 interface Props {
   selectedComponent: ResolvedComponent | null;
@@ -59,9 +60,11 @@ export function CameraKeyControls(props: Props) {
   const controls = useThree((s) => s.controls) as unknown as ControlsLike | null;
   const size = useThree((s) => s.size);
   const invalidate = useThree((s) => s.invalidate);
-  const latest = useRef({ props, camera, controls, size, invalidate });
-  latest.current = { props, camera, controls, size, invalidate };
-  const fitScene = useRef<(() => void) | null>(null);
+  // The keys are the shown view's; a view shown again starts fitted.
+  const shown = useViewShown();
+  const latest = useRef({ props, camera, controls, size, invalidate, shown });
+  latest.current = { props, camera, controls, size, invalidate, shown };
+  const fitScene = useRef<((unlessThere?: boolean) => void) | null>(null);
 
   useEffect(() => {
     const placeCamera = (position: Vector3, target: Vector3, up: Vector3) => {
@@ -95,22 +98,30 @@ export function CameraKeyControls(props: Props) {
       placeCamera(target.clone().add(new Vector3(0, 0, s * distance)), target, new Vector3(0, 1, 0));
     };
 
-    const fitCameraToScene = () => {
-      const { camera, props, size } = latest.current;
+    /** `unlessThere`: leaves the camera, and the frame it shows, as they are when already fitted. */
+    const fitCameraToScene = (unlessThere = false) => {
+      const { camera, controls, props, size } = latest.current;
       const root = props.fitRoot.current;
       if (!(camera instanceof OrthographicCamera) || !root) return;
       const box = new Box3().setFromObject(root);
       if (box.isEmpty()) return;
       const extent = box.getSize(new Vector3());
       const center = box.getCenter(new Vector3());
-      camera.zoom = Math.max(0.01, Math.min(size.width / Math.max(1.12 * extent.x, 1), size.height / Math.max(1.12 * extent.y, 1)));
-      camera.updateProjectionMatrix();
+      const zoom = Math.max(0.01, Math.min(size.width / Math.max(1.12 * extent.x, 1), size.height / Math.max(1.12 * extent.y, 1)));
       const lift = Math.max(props.viewDistance, extent.z + 40, 40);
-      placeCamera(center.clone().add(new Vector3(0, 0, lift)), center, new Vector3(0, 1, 0));
+      const position = center.clone().add(new Vector3(0, 0, lift));
+      const up = new Vector3(0, 1, 0);
+      const near = (a: Vector3, b: Vector3) => a.distanceTo(b) <= 1e-6 * Math.max(1, lift);
+      const there =
+        Math.abs(camera.zoom - zoom) <= 1e-9 * zoom && near(camera.position, position) && near(camera.up, up) && (!controls || near(controls.target, center));
+      if (unlessThere && there) return;
+      camera.zoom = zoom;
+      camera.updateProjectionMatrix();
+      placeCamera(position, center, up);
     };
 
     const onKey = (e: KeyboardEvent) => {
-      if (isViewShortcutIgnored(e) || !latest.current.controls) return;
+      if (!latest.current.shown || isViewShortcutIgnored(e) || !latest.current.controls) return;
       const d = Math.max(latest.current.props.viewDistance, 20);
       const sign = e.shiftKey ? -1 : 1;
       const origin = new Vector3();
@@ -140,6 +151,15 @@ export function CameraKeyControls(props: Props) {
   useEffect(() => {
     if (controls) fitScene.current?.();
   }, [fitKey, controls]);
+
+  // Shown again, the view starts as a new one would, fitted; the frame it kept is drawn again
+  // only when the camera had moved away from that.
+  const wasShown = useRef(shown);
+  useEffect(() => {
+    if (wasShown.current === shown) return;
+    wasShown.current = shown;
+    if (shown && controls) fitScene.current?.(true);
+  }, [shown, controls]);
 
   return null;
 }

@@ -5,6 +5,8 @@
 import { useFrame, useThree } from "@react-three/fiber";
 import { useEffect, useRef } from "react";
 
+import { useViewShown } from "../viewShown";
+
 export function RenderOnInput() {
   const invalidate = useThree((s) => s.invalidate);
   // Where the controls listen: the events' element, else the canvas.
@@ -47,16 +49,33 @@ export const FRAMES_AFTER_RESIZE = 3;
  * the screen: the view's first frame, and the first after a resize of the window or the split,
  * left an empty canvas until the next input. So a frame drawn at a size it has not drawn at is
  * followed by a few more. A theme change or the page shown again repaints the page around the
- * canvas and may drop its frame too: each draws again.
+ * canvas and may drop its frame too: each draws again. While the view is hidden they only
+ * note it, and the view draws again when shown.
  */
 export function RedrawAfterResize() {
+  const shown = useViewShown();
   const invalidate = useThree((s) => s.invalidate);
   const canvas = useThree((s) => s.gl.domElement);
   const drawnAt = useRef({ width: 0, height: 0 });
   const pending = useRef(0);
+  const visible = useRef(shown);
+  const owed = useRef(false);
+
+  useEffect(() => {
+    visible.current = shown;
+    if (shown && owed.current) {
+      owed.current = false;
+      pending.current = FRAMES_AFTER_RESIZE;
+      invalidate();
+    }
+  }, [shown, invalidate]);
 
   useEffect(() => {
     const redraw = () => {
+      if (!visible.current) {
+        owed.current = true;
+        return;
+      }
       pending.current = FRAMES_AFTER_RESIZE;
       invalidate();
     };
