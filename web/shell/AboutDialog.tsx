@@ -7,7 +7,7 @@ import { isDesktopHost, openPath } from "./bridge";
 import { APP_VERSION, EDITION } from "./edition";
 import { BarTooltip } from "./WindowControls";
 import { DialogCornerClose } from "./DialogCornerClose";
-import { centredDialogBoxClass, DIALOG_BACKDROP_CLASS, DialogLayer } from "./ui/dialogLayer";
+import { CentredDialog } from "./ui/dialogLayer";
 import { toast } from "./toast";
 
 export interface AboutDialogProps {
@@ -33,13 +33,12 @@ export function AboutDialog({ open, onOpenChange, openUpdateDialog }: AboutDialo
   };
 
   return (
-    <DialogLayer
+    <CentredDialog
       open={open}
       onOpenChange={onOpenChange}
       labelledBy={titleId}
       describedBy={descriptionId}
-      backdropClassName={DIALOG_BACKDROP_CLASS}
-      className={centredDialogBoxClass("w-[calc(100%-2rem)] sm:max-w-[425px]")}
+      size="w-[calc(100%-2rem)] sm:max-w-[425px]"
     >
       <div className="flex flex-col gap-2 text-left">
         <h2 id={titleId} className="flex items-center gap-2 text-lg leading-none font-semibold">
@@ -97,6 +96,6 @@ export function AboutDialog({ open, onOpenChange, openUpdateDialog }: AboutDialo
       </div>
 
       <DialogCornerClose />
-    </DialogLayer>
+    </CentredDialog>
   );
 }

@@ -5,7 +5,7 @@ import { useCallback, useEffect, useId, useRef, useState } from "react";
 import { isDesktopHost, openPath } from "@/shell/bridge";
 import { DialogCornerClose } from "@/shell/DialogCornerClose";
 import { APP_VERSION, EDITION } from "@/shell/edition";
-import { centredDialogBoxClass, DIALOG_BACKDROP_CLASS, DialogLayer } from "@/shell/ui/dialogLayer";
+import { CentredDialog } from "@/shell/ui/dialogLayer";
 
 import type { UpdateCheckResult } from "./native";
 import {
@@ -114,13 +114,12 @@ export function UpdateDialog({ open, onOpenChange }: UpdateDialogProps) {
   const busy = state.phase === "idle" || state.phase === "checking";
 
   return (
-    <DialogLayer
+    <CentredDialog
       open={open}
       onOpenChange={onOpenChange}
       labelledBy={titleId}
       describedBy={descriptionId}
-      backdropClassName={DIALOG_BACKDROP_CLASS}
-      className={centredDialogBoxClass("w-[calc(100%-2rem)] sm:max-w-[480px]")}
+      size="w-[calc(100%-2rem)] sm:max-w-[480px]"
     >
       <div className="flex flex-col gap-2 text-left">
         <h2 id={titleId} className="text-lg leading-none font-semibold">{copy.updateTitle}</h2>
@@ -150,6 +149,6 @@ export function UpdateDialog({ open, onOpenChange }: UpdateDialogProps) {
       </div>
 
       <DialogCornerClose />
-    </DialogLayer>
+    </CentredDialog>
   );
 }

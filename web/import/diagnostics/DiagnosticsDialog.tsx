@@ -4,7 +4,7 @@
 
 import { useId } from "react";
 
-import { centredDialogBoxClass, DIALOG_BACKDROP_CLASS, DialogLayer } from "@/shell/ui/dialogLayer";
+import { CentredDialog } from "@/shell/ui/dialogLayer";
 
 import type { DiagnosticsDialogData } from "./dialogData";
 
@@ -35,13 +35,12 @@ export function DiagnosticsDialog({ open, onOpenChange, data, onExport }: Diagno
   const titleId = useId();
   const descriptionId = useId();
   return (
-    <DialogLayer
+    <CentredDialog
       open={open}
       onOpenChange={onOpenChange}
       labelledBy={titleId}
       describedBy={descriptionId}
-      backdropClassName={DIALOG_BACKDROP_CLASS}
-      className={centredDialogBoxClass("w-[max(50vw,900px)] max-w-[calc(100vw-2rem)]")}
+      size="w-[max(50vw,900px)] max-w-[calc(100vw-2rem)]"
     >
       <div className="flex flex-col gap-1.5">
         <h2 id={titleId} className="text-lg leading-none font-semibold">{data?.title ?? "Diagnostics"}</h2>
@@ -82,6 +81,6 @@ export function DiagnosticsDialog({ open, onOpenChange, data, onExport }: Diagno
           Export JSON
         </button>
       </div>
-    </DialogLayer>
+    </CentredDialog>
   );
 }

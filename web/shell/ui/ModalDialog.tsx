@@ -34,7 +34,7 @@ export function ModalDialog({
       labelledBy={titleId}
       initialFocus={initialFocus}
       keepMounted={keepMounted}
-      // No blurred shadow, as centredDialogBoxClass says: it is the dearest part of the box to paint.
+      // No blurred shadow, as for the centred dialogs: it is the dearest part of the box to paint.
       className={twMerge(
         "fixed top-1/2 left-1/2 z-50 max-h-[90vh] w-[560px] max-w-[95vw] -translate-x-1/2 -translate-y-1/2 overflow-y-auto outline-none",
         "rounded-lg border border-neutral-500/30 bg-[var(--background)] p-5 text-[var(--foreground)]",

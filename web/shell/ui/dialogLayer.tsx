@@ -63,14 +63,14 @@ export function useCloseDialog(): () => void {
 }
 
 /** The dimmed backdrop behind a centred dialog box. */
-export const DIALOG_BACKDROP_CLASS = "fixed inset-0 z-50 bg-black/50";
+const DIALOG_BACKDROP_CLASS = "fixed inset-0 z-50 bg-black/50";
 
 /**
  * A dialog box centred in the window; `size` holds its width classes. No blurred shadow: the
  * view paints without a compositor, and a box's blurred shadow costs more to paint than the
  * whole window under the backdrop (up to a hundred milliseconds for a small blur on a large box).
  */
-export function centredDialogBoxClass(size: string): string {
+function centredDialogBoxClass(size: string): string {
   return `fixed top-1/2 left-1/2 z-50 grid ${size} -translate-x-1/2 -translate-y-1/2 gap-4 rounded-lg border bg-popover p-6 text-popover-foreground outline-none`;
 }
 
@@ -209,4 +209,9 @@ function Layer({
 export function DialogLayer(props: DialogLayerProps) {
   if ((!props.open && !props.keepMounted) || typeof document === "undefined") return null;
   return createPortal(<Layer {...props} />, document.body);
+}
+
+/** A dialog box centred in the window over the dimmed backdrop; `size` holds its width classes. */
+export function CentredDialog({ size, ...props }: Omit<DialogLayerProps, "className" | "backdropClassName"> & { size: string }) {
+  return <DialogLayer {...props} backdropClassName={DIALOG_BACKDROP_CLASS} className={centredDialogBoxClass(size)} />;
 }
