@@ -14,17 +14,19 @@ import { defaultExportStepSolid } from "./step/stepExport";
 // The diagnostics export reads the IDF files: its code loads when it first runs.
 const diagnosticsExport = lazyModule(() => import("@/import/diagnostics/downloadJson"));
 
+// Each reads the store when it runs: the menu bar holds no project, so an edit does not render it.
 export function useBuiltInMenuActions(addLog: AddLog): BuiltInActions {
-  const pcbProject = useWorkspaceStore((s) => s.pcbProject);
-  const importedFileName = useWorkspaceStore((s) => s.importedFileName);
   const { runBusy, setProgress } = useWorkspaceStore.getState();
   const exportActiveComponentsExcel = usePowerListExport();
-  const exports = useProjectExportActions({ project: pcbProject, importedFileName, runBusy, setProgress, addLog });
+  const exports = useProjectExportActions({ runBusy, setProgress, addLog });
   return {
     exportIdf: exports.handleExportIdf,
     exportCleanedEcxml: exports.handleExportCleanedEcxml,
     exportStepSolid: () => defaultExportStepSolid(addLog),
-    exportExcel: () => exportActiveComponentsExcel(pcbProject, importedFileName ?? undefined, addLog),
+    exportExcel: () => {
+      const { pcbProject, importedFileName } = useWorkspaceStore.getState();
+      exportActiveComponentsExcel(pcbProject, importedFileName ?? undefined, addLog);
+    },
     exportDiagnostics: async () => (await diagnosticsExport.load()).defaultExportDiagnostics(useWorkspaceStore.getState(), addLog),
   };
 }

@@ -21,6 +21,8 @@ import { useWorkspaceStore } from "@/project/store";
 
 import { materialNameKey, preselectExportMaterial } from "./dialogs/exportMaterials";
 import { TEST_TIM_MATERIAL, TEST_VIA_MATERIAL, buildExportTestProject } from "./testProject";
+import { useBuiltInMenuActions } from "./builtInMenuActions";
+import { useStepExport } from "./step/useStepExport";
 import { useHomeExports, type HomeExports } from "./useHomeExports";
 
 const material = (name: string): MaterialRecord => ({ ...TEST_VIA_MATERIAL, name });
@@ -49,6 +51,19 @@ afterEach(() => {
   useWorkspaceStore.setState({ thickness: "" });
   vi.restoreAllMocks();
 });
+
+// The page's Blob (jsdom's) is read through a FileReader, as the page itself could.
+const textOf = (blob: Blob) =>
+  new Promise<string>((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(String(reader.result));
+    reader.onerror = () => reject(reader.error);
+    reader.readAsText(blob);
+  });
+const blockNames = async (blob: Blob) =>
+  [...(await textOf(blob)).matchAll(/<solid3dBlock>\s*<name>([^<]*)<\/name>[\s\S]*?<size>[\s\S]*?<z>([^<]*)</g)].map(
+    (m) => `${m[1]} ${m[2]}`,
+  );
 
 describe("export material pre-selection", () => {
   it.each([
@@ -116,19 +131,6 @@ describe("the Home page's export entries", () => {
     await waitFor(() => expect(toastError).toHaveBeenCalledWith("Unable to load materials", { description: "database is locked" }), { timeout: 5000 });
   });
 
-  // The page's Blob (jsdom's) is read through a FileReader, as the page itself could.
-  const textOf = (blob: Blob) =>
-    new Promise<string>((resolve, reject) => {
-      const reader = new FileReader();
-      reader.onload = () => resolve(String(reader.result));
-      reader.onerror = () => reject(reader.error);
-      reader.readAsText(blob);
-    });
-  const blockNames = async (blob: Blob) =>
-    [...(await textOf(blob)).matchAll(/<solid3dBlock>\s*<name>([^<]*)<\/name>[\s\S]*?<size>[\s\S]*?<z>([^<]*)</g)].map(
-      (m) => `${m[1]} ${m[2]}`,
-    );
-
   it("says in the via dialog that every footprint gets a via while no part has Has Via, and which parts once one has", async () => {
     render(<Harness materials={async () => [TEST_VIA_MATERIAL]} />);
     act(() => void current.menubarProps.onExportEcxml!());
@@ -166,5 +168,45 @@ describe("the Home page's export entries", () => {
     await waitFor(() => expect(saved).toEqual(["board_thermal_pad_both.ecxml"]), { timeout: 5000 });
     expect(await blockNames(savedBlobs[0])).toEqual(["TPAD_R1 0.000250000000"]);
     expect(toastError).not.toHaveBeenCalled();
+  });
+});
+
+describe("an edit of the project", () => {
+  it("renders none of the page's or the menu bar's export hooks, and the next export writes the edited board", async () => {
+    const renders = { home: 0, step: 0, menu: 0 };
+    let builtIns: ReturnType<typeof useBuiltInMenuActions> | undefined;
+    function Counted() {
+      renders.home += 1;
+      current = useHomeExports({ addLog: () => {}, loadMaterials: async () => [] });
+      return null;
+    }
+    function CountedStep() {
+      renders.step += 1;
+      useStepExport(() => {}, { showActiveOnly: false, viewMode: "2d", sideFilter: "all" });
+      return null;
+    }
+    function CountedMenu() {
+      renders.menu += 1;
+      builtIns = useBuiltInMenuActions(() => {});
+      return null;
+    }
+    render(
+      <>
+        <Counted />
+        <CountedStep />
+        <CountedMenu />
+      </>,
+    );
+    const before = { ...renders };
+    const edited = buildExportTestProject();
+    edited.instances["U2"] = { ...edited.instances["U2"], active: false };
+    act(() => useWorkspaceStore.getState().setPcbProject(edited));
+    expect(renders).toEqual(before);
+
+    await act(async () => builtIns!.exportCleanedEcxml!());
+    await waitFor(() => expect(saved).toEqual(["board_cleaned.ecxml"]), { timeout: 5000 });
+    const names = await blockNames(savedBlobs[0]);
+    expect(names.some((b) => b.startsWith("U1"))).toBe(true);
+    expect(names.some((b) => b.startsWith("U2"))).toBe(false);
   });
 });

@@ -6,7 +6,7 @@ import { useCallback, useEffect, useRef, useState, type ReactNode } from "react"
 import { errorText } from "@/shell/errorText";
 import { getMaterials } from "@/library/native";
 import type { MaterialRecord } from "@/project/libraryRecords";
-import { useWorkspaceStore } from "@/project/store";
+import { useWorkspaceStore, type WorkspaceStoreState } from "@/project/store";
 import { nextImportedThicknessText, padDialogThicknessText, parseDecimal, viaDialogThicknessText } from "@/project/thickness";
 import { lazyDialog } from "@/shell/lazyDialog";
 import type { AppMenubarProps } from "@/shell/menuModel";
@@ -38,15 +38,20 @@ export interface HomeExports {
   dialogs: ReactNode;
 }
 
+// The ODB++ export re-packs the archive of the last ODB++ import, or the one the project names.
+const hasOdbSourceOf = (s: WorkspaceStoreState) =>
+  s.pcbProject !== null && (s.loadedOdbFile !== null || (s.pcbProject.metadata.odbSourcePath ?? "") !== "");
+const boardThicknessOf = (s: WorkspaceStoreState) => s.pcbProject?.board.thicknessMm;
+
 export function useHomeExports({ addLog, loadMaterials = () => getMaterials(null) }: HomeExportsInput): HomeExports {
-  const project = useWorkspaceStore((s) => s.pcbProject);
+  // Only what the items' enabled states and the pad dialog's default need: the actions read the
+  // project when they run, so an edit of it does not render the page's menus.
   const importedFileName = useWorkspaceStore((s) => s.importedFileName);
-  const emnFile = useWorkspaceStore((s) => s.emnFile);
-  // The archive of the last ODB++ import, which the ODB++ export and the layer map read again.
-  const loadedOdbFile = useWorkspaceStore((s) => s.loadedOdbFile);
+  const hasOdbSource = useWorkspaceStore(hasOdbSourceOf);
+  const boardThickness = useWorkspaceStore(boardThicknessOf);
   const { runBusy, setProgress, setUserThicknessMm } = useWorkspaceStore.getState();
   const exportActiveComponentsExcel = usePowerListExport();
-  const actions = useProjectExportActions({ project, importedFileName, loadedOdbFile, runBusy, setProgress, addLog });
+  const actions = useProjectExportActions({ runBusy, setProgress, addLog });
 
   const [viaOpen, setViaOpen] = useState(false);
   const [viaSide, setViaSide] = useState<ExportSideFilter>("both");
@@ -65,7 +70,6 @@ export function useHomeExports({ addLog, loadMaterials = () => getMaterials(null
   const loadMaterialsRef = useRef(loadMaterials);
   loadMaterialsRef.current = loadMaterials;
 
-  const boardThickness = project?.board.thicknessMm;
   useEffect(() => {
     setImportedThicknessText((previous) => nextImportedThicknessText(previous, importedFileName, boardThickness));
   }, [importedFileName, boardThickness]);
@@ -146,26 +150,23 @@ export function useHomeExports({ addLog, loadMaterials = () => getMaterials(null
     void actions.handleExportThermalPadEcxml({ sideFilter: padSide, material, padThicknessMm: pad, pcbThicknessMm: pcb });
   };
 
-  const hasOdbSource = project !== null && (loadedOdbFile !== null || (project.metadata.odbSourcePath ?? "") !== "");
   const menubarProps: ExportMenuProps = {
     onExportIdf: importedFileName ? actions.handleExportIdf : undefined,
     onExportOdb: hasOdbSource
-      ? async () =>
+      ? async () => {
+          const { pcbProject, loadedOdbFile, odbStackup } = useWorkspaceStore.getState();
           // The re-packing code loads with the first ODB++ export.
-          (await import("./odb/odbExportAction")).handleExportOdb({
-            project: useWorkspaceStore.getState().pcbProject,
-            loadedOdbFile,
-            odbStackup: useWorkspaceStore.getState().odbStackup,
-            runBusy,
-            setProgress,
-            addLog,
-          })
+          return (await import("./odb/odbExportAction")).handleExportOdb({ project: pcbProject, loadedOdbFile, odbStackup, runBusy, setProgress, addLog });
+        }
       : undefined,
     onExportCleanedEcxml: importedFileName ? actions.handleExportCleanedEcxml : undefined,
     onExportEcxml: importedFileName ? openThermalViaDialog : undefined,
     onExportThermalPadEcxml: importedFileName ? openThermalPadDialog : undefined,
     onExportMaterialMap: importedFileName ? actions.handleExportMaterialMap : undefined,
-    onExportExcel: () => exportActiveComponentsExcel(project, importedFileName ?? emnFile?.name, addLog),
+    onExportExcel: () => {
+      const { pcbProject, importedFileName: fileName, emnFile } = useWorkspaceStore.getState();
+      exportActiveComponentsExcel(pcbProject, fileName ?? emnFile?.name, addLog);
+    },
   };
 
   const dialogs = (

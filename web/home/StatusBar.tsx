@@ -12,6 +12,7 @@ import { statusBarItems } from "./statusBarModel";
 
 const formatThickness = (t: number) => (t > 0 ? t.toFixed(3) : "");
 const selectedOf = (s: WorkspaceStoreState) => s.selectedRefDes;
+const projectOf = (s: WorkspaceStoreState) => s.pcbProject;
 
 function Group({ items }: { items: ReactNode[] }) {
   return (
@@ -26,12 +27,12 @@ function Group({ items }: { items: ReactNode[] }) {
   );
 }
 
-// Memoised: the frame around it renders again on an edit (its menus follow the project), and this
-// line renders once, for its own reading of the store.
+// Memoised: the line renders for its own reading of the store, not for the frame around it.
 export const StatusBar = memo(function StatusBar() {
-  const pcbProject = useWorkspaceStore((s) => s.pcbProject);
-  // The selection's count follows once the frame of a click has painted: the list's row and the
-  // panel show first.
+  // The project's counts and heat (a walk of every instance) and the selection's count follow
+  // once the frame of an edit or a click has painted: the typed character, the list's row and
+  // the panel show first.
+  const pcbProject = useStoreAfterPaint(projectOf);
   const selectedRefDes = useStoreAfterPaint(selectedOf);
   const viewerCoords = useWorkspaceStore((s) => s.viewerCoords);
   const currentSide = useWorkspaceStore((s) => s.currentSide);

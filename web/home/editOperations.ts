@@ -2,6 +2,7 @@
 // only what changed (the other instances and parts keep their identity); an edit that changes
 // nothing returns the project it was given. An edit of a canonical project comes back canonical,
 // with only what it changed normalised, so the store's normalisation of it costs nothing.
+import { noteInstanceEdit } from "@/project/instanceEdits";
 import { copyKeyedRecord, getOwn } from "@/project/keyed";
 import { isCanonicalProject, normalizeEditedProject } from "@/project/normalize";
 import { keepPrimaryRefDes, uniqueRefDes } from "@/project/selection";
@@ -71,7 +72,9 @@ function withInstances(project: PcbProject, changes: Map<string, ComponentInstan
   if (changes.size === 0) return project;
   const instances = copyKeyedRecord(project.instances);
   for (const [refDes, instance] of changes) instances[refDes] = instance;
-  return keptCanonical(project, { ...project, instances });
+  const next = keptCanonical(project, { ...project, instances });
+  noteInstanceEdit(project, next, changes.keys());
+  return next;
 }
 
 export function applyInstanceUpdates(project: PcbProject, refDesList: readonly string[], update: InstanceUpdate): PcbProject {

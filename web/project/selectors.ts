@@ -44,14 +44,17 @@ export function selectPrimaryInstance(project: MaybeProject, refDes: string | nu
 /** Every instance whose part exists, paired with it, in instance order. */
 export function selectResolvedComponents(project: MaybeProject): ResolvedComponent[] {
   if (!project) return [];
-  const { parts, instances } = project;
   const resolved: ResolvedComponent[] = [];
-  for (const key of Object.keys(instances)) {
-    const instance = instances[key];
-    if (!hasOwnKey(parts, instance.partId)) continue;
-    resolved.push({ instance, part: parts[instance.partId] });
+  for (const key of Object.keys(project.instances)) {
+    const component = resolvedComponentOf(project.instances[key], project);
+    if (component) resolved.push(component);
   }
   return resolved;
+}
+
+/** One instance of `project` with its part; none when the part is missing. */
+export function resolvedComponentOf(instance: ComponentInstance, project: PcbProject): ResolvedComponent | undefined {
+  return hasOwnKey(project.parts, instance.partId) ? { instance, part: project.parts[instance.partId] } : undefined;
 }
 
 /** The listed instances, in instance order (not list order). */

@@ -3,7 +3,7 @@
 // openings), its live counts, the export with the page's view settings, and its cancel.
 import { useCallback, useMemo, useRef, useState, type ReactNode } from "react";
 
-import { useWorkspaceStore } from "@/project/store";
+import { useWorkspaceStore, type WorkspaceStoreState } from "@/project/store";
 import { lazyDialog } from "@/shell/lazyDialog";
 import type { AddLog } from "@/shell/menuLogger";
 
@@ -18,9 +18,13 @@ export interface StepExport {
   dialog: ReactNode;
 }
 
+const hasProjectOf = (s: WorkspaceStoreState) => s.pcbProject !== null;
+
 export function useStepExport(addLog: AddLog, view: StepCanvasView): StepExport {
-  const project = useWorkspaceStore((s) => s.pcbProject);
+  const hasProject = useWorkspaceStore(hasProjectOf);
   const [open, setOpen] = useState(false);
+  // The project only while the dialog is open: closed, an edit of it renders nothing here.
+  const project = useWorkspaceStore((s) => (open ? s.pcbProject : null));
   const [mode, setMode] = useState<StepExportMode>("all");
   const [cancel, setCancel] = useState<(() => void) | null>(null);
   const { showActiveOnly, viewMode, sideFilter } = view;
@@ -29,8 +33,8 @@ export function useStepExport(addLog: AddLog, view: StepCanvasView): StepExport 
   // closing dialog keeps the counts it showed.
   const shownCounts = useRef({ all: 0, canvas: 0 });
   const counts = useMemo(() => {
-    if (!project) return { all: 0, canvas: 0 };
     if (!open) return shownCounts.current;
+    if (!project) return { all: 0, canvas: 0 };
     return countForStepExport(project, { showActiveOnly, viewMode, sideFilter });
   }, [open, project, showActiveOnly, viewMode, sideFilter]);
   shownCounts.current = counts;
@@ -55,5 +59,5 @@ export function useStepExport(addLog: AddLog, view: StepCanvasView): StepExport 
       <StepExportProgress cancel={cancel} />
     </>
   );
-  return { onExportStepSolid: project ? () => setOpen(true) : undefined, dialog };
+  return { onExportStepSolid: hasProject ? () => setOpen(true) : undefined, dialog };
 }

@@ -81,27 +81,26 @@ export type ComponentRowCache = WeakMap<ComponentInstance, { part: PartDefinitio
 export function buildComponentRows(project: PcbProject | null, cache: ComponentRowCache = new WeakMap()): ComponentListRow[] {
   if (!project) return [];
   const rows: ComponentListRow[] = [];
-  for (const key of Object.keys(project.instances)) {
-    const instance = project.instances[key];
-    const part = getOwn(project.parts, instance.partId);
-    const cached = cache.get(instance);
-    if (cached && cached.part === part) {
-      rows.push(cached.row);
-      continue;
-    }
-    const row: ComponentListRow = {
-      refDes: instance.refDes,
-      partNumber: part?.partNumber ?? "",
-      description: part?.description,
-      packageType: part?.packageType,
-      powerDissipationW: instancePowerW(instance, part),
-      active: instance.active,
-      visible: instance.visible,
-    };
-    cache.set(instance, { part, row });
-    rows.push(row);
-  }
+  for (const key of Object.keys(project.instances)) rows.push(componentRowOf(project.instances[key], project, cache));
   return rows;
+}
+
+/** The list's row of one instance of `project`. */
+export function componentRowOf(instance: ComponentInstance, project: PcbProject, cache: ComponentRowCache): ComponentListRow {
+  const part = getOwn(project.parts, instance.partId);
+  const cached = cache.get(instance);
+  if (cached && cached.part === part) return cached.row;
+  const row: ComponentListRow = {
+    refDes: instance.refDes,
+    partNumber: part?.partNumber ?? "",
+    description: part?.description,
+    packageType: part?.packageType,
+    powerDissipationW: instancePowerW(instance, part),
+    active: instance.active,
+    visible: instance.visible,
+  };
+  cache.set(instance, { part, row });
+  return row;
 }
 
 // The interface locale's collation, without numeric awareness: R10 sorts before R2.

@@ -3,11 +3,26 @@
 // when the shown project or selection it reads changes.
 import { useMemo, useRef } from "react";
 
-import { selectBoardOutline, selectDrillHoles, selectResolvedComponents } from "@/project/selectors";
-import type { PcbProject } from "@/project/types";
-import { buildComponentRows, type ComponentRowCache } from "@/home/list/listModel";
+import { InstanceList } from "@/project/instanceEdits";
+import { resolvedComponentOf, selectBoardOutline, selectDrillHoles } from "@/project/selectors";
+import type { PcbProject, ResolvedComponent } from "@/project/types";
+import { componentRowOf, type ComponentListRow, type ComponentRowCache } from "@/home/list/listModel";
 
 import { selectedComponentOf, viewComponents } from "./homeDerivedState";
+
+interface InstanceLists {
+  rows: InstanceList<ComponentListRow>;
+  resolved: InstanceList<ResolvedComponent>;
+}
+
+function instanceLists(): InstanceLists {
+  // Unchanged instances keep their rows, so the list re-renders only what an edit touched.
+  const rowCache: ComponentRowCache = new WeakMap();
+  return {
+    rows: new InstanceList((instance, project) => componentRowOf(instance, project, rowCache)),
+    resolved: new InstanceList(resolvedComponentOf),
+  };
+}
 
 export function useHomeDerivedState(
   /** The project the list and the board views follow (`useShownProject`). */
@@ -17,10 +32,13 @@ export function useHomeDerivedState(
   primaryRefDes: string | null,
   showActiveOnly: boolean,
 ) {
-  // Unchanged instances keep their rows, so the list re-renders only what an edit touched.
-  const rowCache = useRef<ComponentRowCache>(new WeakMap());
-  const componentRows = useMemo(() => buildComponentRows(shown, rowCache.current), [shown]);
-  const allResolvedComponents = useMemo(() => selectResolvedComponents(shown), [shown]);
+  // An edit of a few instances replaces their entries in the last lists instead of walking the
+  // whole board for each (`InstanceList`).
+  const lists = useRef<InstanceLists | null>(null);
+  lists.current ??= instanceLists();
+  const { rows, resolved } = lists.current;
+  const componentRows = useMemo(() => (shown ? rows.of(shown) : []), [rows, shown]);
+  const allResolvedComponents = useMemo(() => (shown ? resolved.of(shown) : []), [resolved, shown]);
   const resolvedComponents = useMemo(() => viewComponents(allResolvedComponents, showActiveOnly), [allResolvedComponents, showActiveOnly]);
   const selectedComponent = useMemo(() => selectedComponentOf(shown, selectedRefDes, primaryRefDes), [shown, selectedRefDes, primaryRefDes]);
   const boardOutline = useMemo(() => selectBoardOutline(shown), [shown]);
