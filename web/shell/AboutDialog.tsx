@@ -14,11 +14,13 @@ export interface AboutDialogProps {
   open: boolean;
   onOpenChange: (open: boolean) => void;
   openUpdateDialog: () => void;
+  /** Stays in the page, hidden and inert, while closed (see DialogLayer). */
+  keepMounted?: boolean;
 }
 
 const { copy } = EDITION;
 
-export function AboutDialog({ open, onOpenChange, openUpdateDialog }: AboutDialogProps) {
+export function AboutDialog({ open, onOpenChange, openUpdateDialog, keepMounted }: AboutDialogProps) {
   const titleId = useId();
   const descriptionId = useId();
   const onWebsiteClick = (event: MouseEvent) => {
@@ -38,6 +40,7 @@ export function AboutDialog({ open, onOpenChange, openUpdateDialog }: AboutDialo
       onOpenChange={onOpenChange}
       labelledBy={titleId}
       describedBy={descriptionId}
+      keepMounted={keepMounted}
       size="w-[calc(100%-2rem)] sm:max-w-[425px]"
     >
       <div className="flex flex-col gap-2 text-left">
