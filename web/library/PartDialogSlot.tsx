@@ -53,5 +53,5 @@ export const PartDialogSlot = memo(function PartDialogSlot({
     onSaved();
   };
 
-  return <PartDialog open={open} onOpenChange={setOpen} editing={editing} form={form} setForm={setForm} materials={materials} onSaved={saved} keepMounted={kept} />;
+  return <PartDialog open={open} onOpenChange={setOpen} editing={editing} form={form} setForm={setForm} materials={materials} onSaved={saved} keepMounted={kept || open} />;
 });

@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { useRef, useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
@@ -136,10 +136,11 @@ describe("a modal dialog kept in the page while closed", () => {
 
     await user.click(screen.getByRole("button", { name: "Open" }));
     expect(screen.getByRole("dialog", { name: "Outer" })).toBe(box());
-    expect(box()).not.toHaveAttribute("inert");
     expect(box().previousElementSibling).not.toHaveAttribute("inert");
-    expect(document.activeElement).toBe(screen.getByLabelText("second"));
     expect(screen.queryByRole("button", { name: "Open" })).toBeNull();
+    // The box takes the keyboard once its opening frame has painted, and the focus moves in.
+    await waitFor(() => expect(box()).not.toHaveAttribute("inert"));
+    expect(document.activeElement).toBe(screen.getByLabelText("second"));
 
     // Dispatched: the keyboard helper would put the focus back into the field it typed in.
     fireEvent.keyDown(document.activeElement!, { key: "Escape" });
@@ -148,6 +149,6 @@ describe("a modal dialog kept in the page while closed", () => {
     expect(document.activeElement).toBe(screen.getByRole("button", { name: "Open" }));
     // The page behind is given back, and a second opening moves the focus in again.
     await user.click(screen.getByRole("button", { name: "Open" }));
-    expect(document.activeElement).toBe(screen.getByLabelText("second"));
+    await waitFor(() => expect(document.activeElement).toBe(screen.getByLabelText("second")));
   });
 });

@@ -5,8 +5,10 @@
 // the box, Escape cancels the topmost dialog only, the page behind is hidden from assistive tools,
 // and the focus goes back to where it was on close. A dialog may also stay in the page while closed
 // (`keepMounted`), hidden and inert, so that opening it only shows what is laid out already.
-import { createContext, useContext, useLayoutEffect, useRef, type KeyboardEvent, type ReactNode, type RefObject } from "react";
+import { createContext, useContext, useLayoutEffect, useRef, useState, type KeyboardEvent, type ReactNode, type RefObject } from "react";
 import { createPortal } from "react-dom";
+
+import { afterNextPaint } from "../afterNextPaint";
 
 const TABBABLE =
   'a[href], button:not([disabled]), input:not([disabled]):not([type="hidden"]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"]), [contenteditable="true"]';
@@ -95,6 +97,12 @@ export interface DialogLayerProps {
 
 // A closed dialog kept in the page: not drawn and not hit, while keeping its layout.
 const CLOSED_STYLE = { visibility: "hidden" } as const;
+// A kept dialog's box while closed: hidden itself, and moved out of the window. Its content keeps
+// being visible (out of sight, inert), so an opening changes no style its content inherits: making
+// a large form visible again, or no longer inert, restyles every element of it (about 8 ms for
+// the stack-up editor), and the opening frame does neither. The inert goes once it has painted.
+const KEPT_CLOSED_STYLE = { visibility: "hidden", transform: "translateX(-400vw)" } as const;
+const KEPT_CONTENT_STYLE = { display: "contents", visibility: "visible" } as const;
 
 function Layer({
   open,
@@ -111,6 +119,14 @@ function Layer({
   const backdrop = useRef<HTMLDivElement>(null);
   const close = useRef(() => onOpenChange(false));
   close.current = () => onOpenChange(false);
+  // A kept dialog takes the keyboard and the pointer once its opening frame has painted.
+  const [live, setLive] = useState(open && !keepMounted);
+  if (!open && live) setLive(false);
+  const takesInput = open && (live || !keepMounted);
+  useLayoutEffect(() => {
+    if (!open || !keepMounted || live) return;
+    return afterNextPaint(() => setLive(true));
+  }, [open, keepMounted, live]);
 
   useLayoutEffect(() => {
     if (!open) return;
@@ -137,14 +153,20 @@ function Layer({
       return;
     }
     returnTo.current = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-    const target = initialFocus?.current ?? (box.current ? tabbableIn(box.current)[0] : undefined) ?? box.current;
-    target?.focus({ preventScroll: true });
     return () => {
       if (!keepMounted) giveBack.current();
     };
-    // The focus moves once, when the dialog opens.
+    // The focus to give back is read once, when the dialog opens.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [open]);
+
+  // The focus moves in once the box takes input (an inert control cannot take it).
+  useLayoutEffect(() => {
+    if (!takesInput) return;
+    const target = initialFocus?.current ?? (box.current ? tabbableIn(box.current)[0] : undefined) ?? box.current;
+    target?.focus({ preventScroll: true });
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [takesInput]);
 
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
     if (event.key === "Escape") {
@@ -195,11 +217,11 @@ function Layer({
         tabIndex={-1}
         onKeyDown={onKeyDown}
         className={className}
-        style={open ? undefined : CLOSED_STYLE}
-        inert={!open}
+        style={open ? undefined : keepMounted ? KEPT_CLOSED_STYLE : CLOSED_STYLE}
+        inert={!takesInput}
         aria-hidden={open ? undefined : true}
       >
-        {children}
+        {keepMounted ? <div style={KEPT_CONTENT_STYLE}>{children}</div> : children}
       </div>
     </CloseContext.Provider>
   );
