@@ -138,8 +138,9 @@ describe("a modal dialog kept in the page while closed", () => {
     expect(screen.getByRole("dialog", { name: "Outer" })).toBe(box());
     expect(box().previousElementSibling).not.toHaveAttribute("inert");
     expect(screen.queryByRole("button", { name: "Open" })).toBeNull();
-    // The box takes the keyboard once its opening frame has painted, and the focus moves in.
-    await waitFor(() => expect(box()).not.toHaveAttribute("inert"));
+    // The content takes the keyboard once its opening frame has painted, and the focus moves in.
+    expect(box()).not.toHaveAttribute("inert");
+    await waitFor(() => expect(box().firstElementChild).not.toHaveAttribute("inert"));
     expect(document.activeElement).toBe(screen.getByLabelText("second"));
 
     // Dispatched: the keyboard helper would put the focus back into the field it typed in.
@@ -150,5 +151,24 @@ describe("a modal dialog kept in the page while closed", () => {
     // The page behind is given back, and a second opening moves the focus in again.
     await user.click(screen.getByRole("button", { name: "Open" }));
     await waitFor(() => expect(document.activeElement).toBe(screen.getByLabelText("second")));
+  });
+
+  it("holds the keys typed before its content takes input, and types them into the field it focuses", async () => {
+    render(<Harness keepMounted />);
+    const box = () => screen.getByText("Outer").closest("[data-dialog-layer]")!;
+    fireEvent.click(screen.getByRole("button", { name: "Open" }));
+    // The opening frame: the box holds the focus, so the keys reach neither the page nor the
+    // control that opened it.
+    expect(box().firstElementChild).toHaveAttribute("inert");
+    expect(document.activeElement).toBe(box());
+    for (const key of ["4", "2", "Shift"]) fireEvent.keyDown(box(), { key });
+    await waitFor(() => expect(document.activeElement).toBe(screen.getByLabelText("second")));
+    expect(screen.getByLabelText("second")).toHaveValue("42");
+    expect(screen.getByLabelText("first")).toHaveValue("");
+    // Escape in that frame still closes it.
+    fireEvent.keyDown(document.activeElement!, { key: "Escape" });
+    fireEvent.click(screen.getByRole("button", { name: "Open" }));
+    fireEvent.keyDown(box(), { key: "Escape" });
+    expect(screen.queryByRole("dialog")).toBeNull();
   });
 });

@@ -9,6 +9,7 @@ import { createContext, useContext, useLayoutEffect, useRef, useState, type Keyb
 import { createPortal } from "react-dom";
 
 import { afterNextPaint } from "../afterNextPaint";
+import { isTextField, typeInto } from "../keysTypedBeforePress";
 
 const TABBABLE =
   'a[href], button:not([disabled]), input:not([disabled]):not([type="hidden"]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"]), [contenteditable="true"]';
@@ -100,7 +101,9 @@ const CLOSED_STYLE = { visibility: "hidden" } as const;
 // A kept dialog's box while closed: hidden itself, and moved out of the window. Its content keeps
 // being visible (out of sight, inert), so an opening changes no style its content inherits: making
 // a large form visible again, or no longer inert, restyles every element of it (about 8 ms for
-// the stack-up editor), and the opening frame does neither. The inert goes once it has painted.
+// the stack-up editor), and the opening frame does neither. The content's inert goes once it has
+// painted; until then the box itself holds the focus and the presses, so a key typed or a press
+// made in that frame neither reaches the page behind nor falls through to the backdrop.
 const KEPT_CLOSED_STYLE = { visibility: "hidden", transform: "translateX(-400vw)" } as const;
 const KEPT_CONTENT_STYLE = { display: "contents", visibility: "visible" } as const;
 
@@ -123,6 +126,8 @@ function Layer({
   const [live, setLive] = useState(open && !keepMounted);
   if (!open && live) setLive(false);
   const takesInput = open && (live || !keepMounted);
+  // Characters typed while the content is still inert, typed into its first field when it is not.
+  const typedAhead = useRef("");
   useLayoutEffect(() => {
     if (!open || !keepMounted || live) return;
     return afterNextPaint(() => setLive(true));
@@ -153,6 +158,8 @@ function Layer({
       return;
     }
     returnTo.current = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    typedAhead.current = "";
+    if (keepMounted) box.current?.focus({ preventScroll: true });
     return () => {
       if (!keepMounted) giveBack.current();
     };
@@ -165,10 +172,18 @@ function Layer({
     if (!takesInput) return;
     const target = initialFocus?.current ?? (box.current ? tabbableIn(box.current)[0] : undefined) ?? box.current;
     target?.focus({ preventScroll: true });
+    const ahead = typedAhead.current;
+    typedAhead.current = "";
+    if (ahead && target && isTextField(target)) typeInto(target, ahead);
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [takesInput]);
 
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
+    if (open && !takesInput && event.key.length === 1 && !event.ctrlKey && !event.metaKey && !event.altKey) {
+      event.preventDefault();
+      typedAhead.current += event.key;
+      return;
+    }
     if (event.key === "Escape") {
       // A dialog stacked on this one has had it first; this one stays.
       event.stopPropagation();
@@ -218,10 +233,16 @@ function Layer({
         onKeyDown={onKeyDown}
         className={className}
         style={open ? undefined : keepMounted ? KEPT_CLOSED_STYLE : CLOSED_STYLE}
-        inert={!takesInput}
+        inert={!open}
         aria-hidden={open ? undefined : true}
       >
-        {keepMounted ? <div style={KEPT_CONTENT_STYLE}>{children}</div> : children}
+        {keepMounted ? (
+          <div style={KEPT_CONTENT_STYLE} inert={!takesInput}>
+            {children}
+          </div>
+        ) : (
+          children
+        )}
       </div>
     </CloseContext.Provider>
   );
