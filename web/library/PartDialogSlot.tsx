@@ -53,5 +53,7 @@ export const PartDialogSlot = memo(function PartDialogSlot({
     onSaved();
   };
 
-  return <PartDialog open={open} onOpenChange={setOpen} editing={editing} form={form} setForm={setForm} materials={materials} onSaved={saved} keepMounted={kept} />;
+  // Kept also when opened before the first paint: a dialog never turns kept while it shows (its
+  // content would be built again, losing what was typed).
+  return <PartDialog open={open} onOpenChange={setOpen} editing={editing} form={form} setForm={setForm} materials={materials} onSaved={saved} keepMounted={kept || open} />;
 });

@@ -2,7 +2,7 @@
 // The menu bar across the top of every page, which is also the frameless window's title bar: the
 // logo, the four menus, the drag region, the theme switch and the window buttons.
 import { usePathname, useRouter } from "next/navigation";
-import { useCallback, useEffect, useRef, useState } from "react";
+import { memo, useCallback, useEffect, useRef, useState } from "react";
 
 import { isDesktopHost } from "./bridge";
 import { EDITION } from "./edition";
@@ -18,7 +18,8 @@ import { useWindowMaximized, WindowButtons, WindowDragRegion } from "./WindowCon
 export type { AppMenubarProps } from "./menuModel";
 import type { AppMenubarProps } from "./menuModel";
 
-const AboutDialog = lazyDialog(() => import("./AboutDialog").then((m) => m.AboutDialog));
+// Kept in the page while closed: an opening then only shows it (no mount, no logo load).
+const AboutDialog = memo(lazyDialog(() => import("./AboutDialog").then((m) => m.AboutDialog), { mountClosed: true }));
 
 export function AppMenubar(props: AppMenubarProps) {
   const router = useRouter();
@@ -35,6 +36,7 @@ export function AppMenubar(props: AppMenubarProps) {
     return scheduleUpdateCheck(() => setUpdateOpen(true));
   }, [scheduleUpdateCheck]);
 
+  const openUpdateDialog = useCallback(() => setUpdateOpen(true), []);
   const ctx: MenuContext = { pathname, props, builtIns };
 
   const onChoose = (entry: MenuEntry & { kind: "item" }) => {
@@ -77,7 +79,7 @@ export function AppMenubar(props: AppMenubarProps) {
         <ThemeToggle />
         {isDesktop && <WindowButtons {...windowState} />}
       </div>
-      <AboutDialog open={aboutOpen} onOpenChange={setAboutOpen} openUpdateDialog={() => setUpdateOpen(true)} />
+      <AboutDialog open={aboutOpen} onOpenChange={setAboutOpen} openUpdateDialog={openUpdateDialog} keepMounted />
       <UpdateDialog open={updateOpen} onOpenChange={setUpdateOpen} />
     </header>
   );

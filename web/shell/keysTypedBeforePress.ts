@@ -9,7 +9,8 @@
 
 type TextField = HTMLInputElement | HTMLTextAreaElement;
 
-function isTextField(el: Element | null): el is TextField {
+/** A field that takes typed text. */
+export function isTextField(el: Element | null): el is TextField {
   if (el instanceof HTMLTextAreaElement) return !el.readOnly && !el.disabled;
   if (!(el instanceof HTMLInputElement) || el.readOnly || el.disabled) return false;
   return ["text", "search", "number", "email", "url", "tel", "password", ""].includes(el.type);

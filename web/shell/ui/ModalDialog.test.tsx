@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { useRef, useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
@@ -136,10 +136,12 @@ describe("a modal dialog kept in the page while closed", () => {
 
     await user.click(screen.getByRole("button", { name: "Open" }));
     expect(screen.getByRole("dialog", { name: "Outer" })).toBe(box());
-    expect(box()).not.toHaveAttribute("inert");
     expect(box().previousElementSibling).not.toHaveAttribute("inert");
-    expect(document.activeElement).toBe(screen.getByLabelText("second"));
     expect(screen.queryByRole("button", { name: "Open" })).toBeNull();
+    // The content takes the keyboard once its opening frame has painted, and the focus moves in.
+    expect(box()).not.toHaveAttribute("inert");
+    await waitFor(() => expect(box().firstElementChild).not.toHaveAttribute("inert"));
+    expect(document.activeElement).toBe(screen.getByLabelText("second"));
 
     // Dispatched: the keyboard helper would put the focus back into the field it typed in.
     fireEvent.keyDown(document.activeElement!, { key: "Escape" });
@@ -148,6 +150,25 @@ describe("a modal dialog kept in the page while closed", () => {
     expect(document.activeElement).toBe(screen.getByRole("button", { name: "Open" }));
     // The page behind is given back, and a second opening moves the focus in again.
     await user.click(screen.getByRole("button", { name: "Open" }));
-    expect(document.activeElement).toBe(screen.getByLabelText("second"));
+    await waitFor(() => expect(document.activeElement).toBe(screen.getByLabelText("second")));
+  });
+
+  it("holds the keys typed before its content takes input, and types them into the field it focuses", async () => {
+    render(<Harness keepMounted />);
+    const box = () => screen.getByText("Outer").closest("[data-dialog-layer]")!;
+    fireEvent.click(screen.getByRole("button", { name: "Open" }));
+    // The opening frame: the box holds the focus, so the keys reach neither the page nor the
+    // control that opened it.
+    expect(box().firstElementChild).toHaveAttribute("inert");
+    expect(document.activeElement).toBe(box());
+    for (const key of ["4", "2", "Shift"]) fireEvent.keyDown(box(), { key });
+    await waitFor(() => expect(document.activeElement).toBe(screen.getByLabelText("second")));
+    expect(screen.getByLabelText("second")).toHaveValue("42");
+    expect(screen.getByLabelText("first")).toHaveValue("");
+    // Escape in that frame still closes it.
+    fireEvent.keyDown(document.activeElement!, { key: "Escape" });
+    fireEvent.click(screen.getByRole("button", { name: "Open" }));
+    fireEvent.keyDown(box(), { key: "Escape" });
+    expect(screen.queryByRole("dialog")).toBeNull();
   });
 });

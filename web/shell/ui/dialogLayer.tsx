@@ -5,8 +5,11 @@
 // the box, Escape cancels the topmost dialog only, the page behind is hidden from assistive tools,
 // and the focus goes back to where it was on close. A dialog may also stay in the page while closed
 // (`keepMounted`), hidden and inert, so that opening it only shows what is laid out already.
-import { createContext, useContext, useLayoutEffect, useRef, type KeyboardEvent, type ReactNode, type RefObject } from "react";
+import { createContext, useContext, useLayoutEffect, useRef, useState, type KeyboardEvent, type ReactNode, type RefObject } from "react";
 import { createPortal } from "react-dom";
+
+import { afterNextPaint } from "../afterNextPaint";
+import { isTextField, typeInto } from "../keysTypedBeforePress";
 
 const TABBABLE =
   'a[href], button:not([disabled]), input:not([disabled]):not([type="hidden"]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"]), [contenteditable="true"]';
@@ -95,6 +98,14 @@ export interface DialogLayerProps {
 
 // A closed dialog kept in the page: not drawn and not hit, while keeping its layout.
 const CLOSED_STYLE = { visibility: "hidden" } as const;
+// A kept dialog's box while closed: hidden itself, and moved out of the window. Its content keeps
+// being visible (out of sight, inert), so an opening changes no style its content inherits: making
+// a large form visible again, or no longer inert, restyles every element of it (about 8 ms for
+// the stack-up editor), and the opening frame does neither. The content's inert goes once it has
+// painted; until then the box itself holds the focus and the presses, so a key typed or a press
+// made in that frame neither reaches the page behind nor falls through to the backdrop.
+const KEPT_CLOSED_STYLE = { visibility: "hidden", transform: "translateX(-400vw)" } as const;
+const KEPT_CONTENT_STYLE = { display: "contents", visibility: "visible" } as const;
 
 function Layer({
   open,
@@ -111,6 +122,16 @@ function Layer({
   const backdrop = useRef<HTMLDivElement>(null);
   const close = useRef(() => onOpenChange(false));
   close.current = () => onOpenChange(false);
+  // A kept dialog takes the keyboard and the pointer once its opening frame has painted.
+  const [live, setLive] = useState(open && !keepMounted);
+  if (!open && live) setLive(false);
+  const takesInput = open && (live || !keepMounted);
+  // Characters typed while the content is still inert, typed into its first field when it is not.
+  const typedAhead = useRef("");
+  useLayoutEffect(() => {
+    if (!open || !keepMounted || live) return;
+    return afterNextPaint(() => setLive(true));
+  }, [open, keepMounted, live]);
 
   useLayoutEffect(() => {
     if (!open) return;
@@ -137,16 +158,32 @@ function Layer({
       return;
     }
     returnTo.current = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-    const target = initialFocus?.current ?? (box.current ? tabbableIn(box.current)[0] : undefined) ?? box.current;
-    target?.focus({ preventScroll: true });
+    typedAhead.current = "";
+    if (keepMounted) box.current?.focus({ preventScroll: true });
     return () => {
       if (!keepMounted) giveBack.current();
     };
-    // The focus moves once, when the dialog opens.
+    // The focus to give back is read once, when the dialog opens.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [open]);
 
+  // The focus moves in once the box takes input (an inert control cannot take it).
+  useLayoutEffect(() => {
+    if (!takesInput) return;
+    const target = initialFocus?.current ?? (box.current ? tabbableIn(box.current)[0] : undefined) ?? box.current;
+    target?.focus({ preventScroll: true });
+    const ahead = typedAhead.current;
+    typedAhead.current = "";
+    if (ahead && target && isTextField(target)) typeInto(target, ahead);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [takesInput]);
+
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
+    if (open && !takesInput && event.key.length === 1 && !event.ctrlKey && !event.metaKey && !event.altKey) {
+      event.preventDefault();
+      typedAhead.current += event.key;
+      return;
+    }
     if (event.key === "Escape") {
       // A dialog stacked on this one has had it first; this one stays.
       event.stopPropagation();
@@ -195,11 +232,17 @@ function Layer({
         tabIndex={-1}
         onKeyDown={onKeyDown}
         className={className}
-        style={open ? undefined : CLOSED_STYLE}
+        style={open ? undefined : keepMounted ? KEPT_CLOSED_STYLE : CLOSED_STYLE}
         inert={!open}
         aria-hidden={open ? undefined : true}
       >
-        {children}
+        {keepMounted ? (
+          <div style={KEPT_CONTENT_STYLE} inert={!takesInput}>
+            {children}
+          </div>
+        ) : (
+          children
+        )}
       </div>
     </CloseContext.Provider>
   );
