@@ -15,7 +15,7 @@ import { useWorkspaceStore } from "@/project/store";
 
 import { BoardPane } from "./BoardPane";
 import { BoardViews } from "./BoardViews";
-import type { CanvasViewState } from "./geometry/viewTransform";
+import { fitViewToPoints, type CanvasViewState } from "./geometry/viewTransform";
 import { useViewShown, ViewShownContext } from "./viewShown";
 
 const draws = vi.hoisted(() => [] as { selected: string[]; view: CanvasViewState }[]);
@@ -221,6 +221,25 @@ describe("BoardViews", () => {
     rerender(views("2d"));
     await frames();
     expect(draws.slice(zoomed).map((d) => d.view)).toEqual([fitted]);
+  });
+
+  it("shown again after a part was moved meanwhile, the 2D view starts fitted to the board as it is now", async () => {
+    const moved = COMPONENTS.map((c, k) => (k === 1 ? { ...c, instance: { ...c.instance, x: 400, y: 300 } } : c));
+    const at = (components: ResolvedComponent[], mode: "2d" | "3d") => {
+      const shared = { ...viewProps(), resolvedComponents: components };
+      return <BoardViews viewMode={mode} view2d={{ ...shared }} view3d={{ ...shared }} />;
+    };
+    const { rerender } = render(at(COMPONENTS, "2d"));
+    await frames();
+    const fitted = draws.at(-1)!.view;
+    rerender(at(COMPONENTS, "3d"));
+    rerender(at(moved, "3d"));
+    await frames();
+    const drawn = draws.length;
+    rerender(at(moved, "2d"));
+    await frames();
+    expect(draws.slice(drawn).map((d) => d.view)).toEqual([fitViewToPoints(moved.map((c) => c.instance), { width: 800, height: 600 })]);
+    expect(draws.at(-1)!.view).not.toEqual(fitted);
   });
 });
 

@@ -214,15 +214,23 @@ export function Board2DView(props: Board2DViewProps) {
     [],
   );
 
+  /** The last fit and what it was of: a view shown again fits the same board at the same size. */
+  const lastFit = useRef<{ outline: unknown; components: unknown; size: CanvasSize; view: CanvasViewState } | null>(null);
   /** The view fitted to the board, at `at` or the container's size now. */
   const fittedView = useCallback(
     (at?: CanvasSize) => {
       const el = containerRef.current;
       if (!el && !at) return null;
+      const size = at ?? { width: el!.clientWidth, height: el!.clientHeight };
+      const last = lastFit.current;
+      if (last && last.outline === boardOutline && last.components === components && last.size.width === size.width && last.size.height === size.height)
+        return last.view;
       const points: { x: number; y: number }[] = [];
       for (const loop of boardOutline) for (const p of loop) points.push(p);
       for (const c of components) points.push(c.instance);
-      return fitViewToPoints(points, at ?? { width: el!.clientWidth, height: el!.clientHeight });
+      const view = fitViewToPoints(points, size);
+      lastFit.current = { outline: boardOutline, components, size, view };
+      return view;
     },
     [boardOutline, components],
   );
