@@ -3,6 +3,7 @@
 // other shows; hidden it takes no props, draws nothing and answers no keys; shown again it draws
 // what changed, once, or nothing when its canvas still shows it.
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { useContext } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { createDefaultPartThermal } from "@/project/create";
@@ -14,8 +15,8 @@ import { useWorkspaceStore } from "@/project/store";
 
 import { BoardPane } from "./BoardPane";
 import { BoardViews } from "./BoardViews";
-import type { CanvasViewState } from "./geometry/viewTransform";
-import { useViewShown } from "./viewShown";
+import { fitViewToPoints, type CanvasViewState } from "./geometry/viewTransform";
+import { useViewShown, ViewShownContext } from "./viewShown";
 
 const draws = vi.hoisted(() => [] as { selected: string[]; view: CanvasViewState }[]);
 vi.mock("./2d/draw", async (original) => ({
@@ -25,15 +26,30 @@ vi.mock("./2d/draw", async (original) => ({
   },
 }));
 
-// The 3D view itself needs WebGL; here it is a stand-in that notes what it was rendered with.
+// The 3D view itself needs WebGL; here it is a stand-in that notes what it was rendered with. Like
+// the real view, whose renderer takes every context of the page into its scene, it reads the
+// context itself, and a part inside it reads whether it is shown; `outerRenders3d` counts the
+// renders of the view itself.
 const renders3d = vi.hoisted(() => [] as { props: Board3DViewProps; shown: boolean }[]);
-vi.mock("./3d/LazyBoard3DView", () => ({
-  Board3DView: function Stand3D(props: Board3DViewProps) {
+const outerRenders3d = vi.hoisted(() => ({ count: 0 }));
+vi.mock("./3d/LazyBoard3DView", () => {
+  function ShownNote({ props }: { props: Board3DViewProps }) {
     const shown = useViewShown();
     renders3d.push({ props, shown });
-    return <div data-testid="board-3d-view" />;
-  },
-}));
+    return null;
+  }
+  return {
+    Board3DView: function Stand3D(props: Board3DViewProps) {
+      useContext(ViewShownContext);
+      outerRenders3d.count += 1;
+      return (
+        <div data-testid="board-3d-view">
+          <ShownNote props={props} />
+        </div>
+      );
+    },
+  };
+});
 
 const PART = { partNumber: "PN-1", packageType: "R0603", lengthMm: 2, widthMm: 1, thermal: createDefaultPartThermal() } as unknown as PartDefinition;
 const COMPONENTS: ResolvedComponent[] = ["R1", "R2"].map((refDes, k) => ({
@@ -56,6 +72,7 @@ async function frames() {
 beforeEach(() => {
   draws.length = 0;
   renders3d.length = 0;
+  outerRenders3d.count = 0;
   queued = new Map();
   let next = 1;
   vi.stubGlobal("requestAnimationFrame", (cb: FrameRequestCallback) => {
@@ -116,7 +133,10 @@ describe("BoardViews", () => {
     expect([slot3d.style.visibility, slot3d.hasAttribute("inert")]).toEqual(["", false]);
     expect(renders3d.at(-1)?.shown).toBe(true);
 
+    // A switch tells what reads the flag; the view itself does not render for it.
+    const outer = outerRenders3d.count;
     rerender(views("2d"));
+    expect(outerRenders3d.count).toBe(outer);
     expect(screen.getByLabelText("2D board view")).toBe(canvas);
     expect(screen.getByTestId("board-3d-view")).toBe(view3d);
     expect([slot2d.style.visibility, slot2d.hasAttribute("inert")]).toEqual(["", false]);
@@ -201,6 +221,25 @@ describe("BoardViews", () => {
     rerender(views("2d"));
     await frames();
     expect(draws.slice(zoomed).map((d) => d.view)).toEqual([fitted]);
+  });
+
+  it("shown again after a part was moved meanwhile, the 2D view starts fitted to the board as it is now", async () => {
+    const moved = COMPONENTS.map((c, k) => (k === 1 ? { ...c, instance: { ...c.instance, x: 400, y: 300 } } : c));
+    const at = (components: ResolvedComponent[], mode: "2d" | "3d") => {
+      const shared = { ...viewProps(), resolvedComponents: components };
+      return <BoardViews viewMode={mode} view2d={{ ...shared }} view3d={{ ...shared }} />;
+    };
+    const { rerender } = render(at(COMPONENTS, "2d"));
+    await frames();
+    const fitted = draws.at(-1)!.view;
+    rerender(at(COMPONENTS, "3d"));
+    rerender(at(moved, "3d"));
+    await frames();
+    const drawn = draws.length;
+    rerender(at(moved, "2d"));
+    await frames();
+    expect(draws.slice(drawn).map((d) => d.view)).toEqual([fitViewToPoints(moved.map((c) => c.instance), { width: 800, height: 600 })]);
+    expect(draws.at(-1)!.view).not.toEqual(fitted);
   });
 });
 

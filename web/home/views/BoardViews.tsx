@@ -12,7 +12,7 @@ import type { ViewMode } from "../../project/viewTypes";
 import { Board2DView, type Board2DViewProps } from "./2d/Board2DView";
 import type { Board3DViewProps } from "./3d/Board3DView";
 import { Board3DView } from "./3d/LazyBoard3DView";
-import { ViewShownContext } from "./viewShown";
+import { createViewShownFlag, ViewShownContext } from "./viewShown";
 
 export interface BoardViewsProps {
   viewMode: ViewMode;
@@ -58,13 +58,17 @@ function ViewSlot({ shown, children }: { shown: boolean; children: ReactNode }) 
     observer.observe(el);
     return () => observer.disconnect();
   }, [shown]);
+  // The same flag for the place's life: a switch sets it once this commit is in (the view's own
+  // effects have run), and only what reads it hears of it.
+  const [flag] = useState(() => createViewShownFlag(shown));
+  useLayoutEffect(() => flag.set(shown), [flag, shown]);
   const held = lastSize.current;
   const style: CSSProperties = shown
     ? SHOWN
     : { position: "absolute", left: 0, top: 0, visibility: "hidden", ...(held ?? { right: 0, bottom: 0 }) };
   return (
     <div ref={ref} style={style} inert={!shown}>
-      <ViewShownContext.Provider value={shown}>{children}</ViewShownContext.Provider>
+      <ViewShownContext.Provider value={flag}>{children}</ViewShownContext.Provider>
     </div>
   );
 }

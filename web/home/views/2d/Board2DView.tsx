@@ -11,7 +11,7 @@ import { IconButton } from "@/shell/ui/controls";
 
 import type { ViewSideFilter } from "../../../project/viewTypes";
 import { isViewShortcutIgnored } from "../keys";
-import { useViewShown } from "../viewShown";
+import { useViewShownFlag } from "../viewShown";
 import {
   findTopmostComponentAt,
   footprintLoopsByPart,
@@ -105,9 +105,10 @@ export function Board2DView(props: Board2DViewProps) {
   sizeRef.current = size;
   // A hidden view draws nothing and answers no keys; shown again it starts as a new view would
   // (fitted, coloured by side), drawing only if that differs from what its canvas still shows.
-  const shown = useViewShown();
-  const visibleRef = useRef(shown);
-  visibleRef.current = shown;
+  // It hears of a switch in a listener of its own: a switch renders it only when that changes
+  // something it shows (a legend or a box taken away).
+  const shownFlag = useViewShownFlag();
+  const visibleRef = useRef(shownFlag.shown);
   /** A draw asked for while hidden, made when the view is shown again. */
   const drawOwed = useRef(false);
 
@@ -213,15 +214,23 @@ export function Board2DView(props: Board2DViewProps) {
     [],
   );
 
+  /** The last fit and what it was of: a view shown again fits the same board at the same size. */
+  const lastFit = useRef<{ outline: unknown; components: unknown; size: CanvasSize; view: CanvasViewState } | null>(null);
   /** The view fitted to the board, at `at` or the container's size now. */
   const fittedView = useCallback(
     (at?: CanvasSize) => {
       const el = containerRef.current;
       if (!el && !at) return null;
+      const size = at ?? { width: el!.clientWidth, height: el!.clientHeight };
+      const last = lastFit.current;
+      if (last && last.outline === boardOutline && last.components === components && last.size.width === size.width && last.size.height === size.height)
+        return last.view;
       const points: { x: number; y: number }[] = [];
       for (const loop of boardOutline) for (const p of loop) points.push(p);
       for (const c of components) points.push(c.instance);
-      return fitViewToPoints(points, at ?? { width: el!.clientWidth, height: el!.clientHeight });
+      const view = fitViewToPoints(points, size);
+      lastFit.current = { outline: boardOutline, components, size, view };
+      return view;
     },
     [boardOutline, components],
   );
@@ -319,10 +328,11 @@ export function Board2DView(props: Board2DViewProps) {
   // would start at (the fit, or the start without a board), the side colours and automatic
   // legend bounds; the canvas kept its pixels, so a draw follows only if that is not what it
   // shows, or if one was asked for meanwhile.
-  const wasShown = useRef(shown);
-  useLayoutEffect(() => {
-    if (wasShown.current === shown) return;
-    wasShown.current = shown;
+  const onShownChange = useRef<() => void>(() => {});
+  onShownChange.current = () => {
+    const shown = shownFlag.shown;
+    if (visibleRef.current === shown) return;
+    visibleRef.current = shown;
     if (!shown) {
       if (frameRef.current !== null) {
         cancelAnimationFrame(frameRef.current);
@@ -360,7 +370,12 @@ export function Board2DView(props: Board2DViewProps) {
       drawOwed.current = false;
       scheduleView(moved && start ? start : view, false, true);
     }
-  }, [shown]);
+  };
+  useLayoutEffect(() => {
+    // A change between this view's render and now counts too.
+    onShownChange.current();
+    return shownFlag.subscribe(() => onShownChange.current());
+  }, [shownFlag]);
 
   const keyState = useRef({ selectedComponent, fitToContent, onComponentSelect, shapes });
   keyState.current = { selectedComponent, fitToContent, onComponentSelect, shapes };
