@@ -87,14 +87,14 @@ interface GroupProps {
   selectedKeySet: ReadonlySet<string>;
   onComponentSelect: (component: ResolvedComponent | null) => void;
   boardThickness: number;
+  sourceFormat: string | undefined;
 }
 
 const _matrix = new Matrix4();
 const _color = new Color();
 const COLORS = { selected: new Color(SELECTED_COLOR), top: new Color(TOP_SIDE_COLOR), bottom: new Color(BOTTOM_SIDE_COLOR) };
 
-export function InstancedComponentGroup({ geometryKey, components, selectedComponent, selectedKeySet, onComponentSelect, boardThickness }: GroupProps) {
-  const sourceFormat = useWorkspaceStore((s) => s.pcbProject?.metadata.sourceFormat);
+export function InstancedComponentGroup({ geometryKey, components, selectedComponent, selectedKeySet, onComponentSelect, boardThickness, sourceFormat }: GroupProps) {
   const invalidate = useThree((s) => s.invalidate);
   // The label's element is hung on the element the events connect to; mounted before that, it
   // is moved once the events connect, and the unmount React defers then empties the new label.
@@ -194,7 +194,21 @@ interface InstancesProps {
   boardThickness: number;
 }
 
+/**
+ * The open project's source format as it was when `components` came: the format of the board they
+ * are from. The store holds a new project a frame before the page hands its components in, and a
+ * hidden view keeps the old ones: placed again by the new format, 10,000 parts cost 70-110 ms in
+ * the import's own frame, for a picture nobody sees, and a wrong one.
+ */
+function useSourceFormatOf(components: readonly ResolvedComponent[]): string | undefined {
+  const stored = useWorkspaceStore((s) => s.pcbProject?.metadata.sourceFormat);
+  const paired = useRef<{ components: readonly ResolvedComponent[]; format: string | undefined } | null>(null);
+  if (paired.current?.components !== components) paired.current = { components, format: stored };
+  return paired.current.format;
+}
+
 export function ComponentInstances({ components, selectedComponent, selectedRefDes, onComponentSelect, boardThickness }: InstancesProps) {
+  const sourceFormat = useSourceFormatOf(components);
   const groups = useMemo(() => [...groupByGeometryKey(components)], [components]);
   const selectedKeySet = useMemo(() => new Set(selectedRefDes), [selectedRefDes]);
   return (
@@ -208,6 +222,7 @@ export function ComponentInstances({ components, selectedComponent, selectedRefD
           selectedKeySet={selectedKeySet}
           onComponentSelect={onComponentSelect}
           boardThickness={boardThickness}
+          sourceFormat={sourceFormat}
         />
       ))}
     </>
