@@ -36,6 +36,7 @@ import { CanvasContextMenu, type CanvasContextMenuActions, type CanvasContextMen
 import { ColorModeMenu } from "./ColorModeMenu";
 import { createDrawCaches, drawBoard, type BoardScene } from "./draw";
 import { createGestureCache, drawGestureFrame, invalidateGestureCache } from "./gestureFrame";
+import { useSourceFormatOf } from "../sourceFormatOf";
 import { HeatmapLegend } from "./HeatmapLegend";
 import { copyCanvasImage, saveCanvasImage } from "./previewImage";
 
@@ -86,7 +87,7 @@ export function Board2DView(props: Board2DViewProps) {
     onComponentSelect,
     onSelectComponents,
   } = props;
-  const sourceFormat = useWorkspaceStore((s) => s.pcbProject?.metadata.sourceFormat);
+  const sourceFormat = useSourceFormatOf(components);
   const setViewerCoords = useWorkspaceStore((s) => s.setViewerCoords);
 
   const containerRef = useRef<HTMLDivElement>(null);

@@ -7,7 +7,6 @@ import { useThree, type ThreeEvent } from "@react-three/fiber";
 import { useLayoutEffect, useMemo, useRef } from "react";
 import { Color, DoubleSide, Euler, InstancedMesh, Matrix4, Quaternion, Vector3 } from "three";
 
-import { useWorkspaceStore } from "@/project/store";
 import {
   componentHeightMm,
   isTopBoardSide,
@@ -19,6 +18,7 @@ import {
 import type { ResolvedComponent } from "@/project/types";
 
 import { BOTTOM_SIDE_COLOR, SELECTED_COLOR, TOP_SIDE_COLOR } from "../geometry/heatmap";
+import { useSourceFormatOf } from "../sourceFormatOf";
 import { bakedGeometryFor, bakeInstanceColors, bakeInstancePlacements, DRAWN_COPY } from "./bakedInstances";
 import { buildFootprintShape, DEFAULT_BOX_LOOP, extrudeShape } from "./outlineShapes";
 
@@ -192,19 +192,6 @@ interface InstancesProps {
   selectedRefDes: readonly string[];
   onComponentSelect: (component: ResolvedComponent | null) => void;
   boardThickness: number;
-}
-
-/**
- * The open project's source format as it was when `components` came: the format of the board they
- * are from. The store holds a new project a frame before the page hands its components in, and a
- * hidden view keeps the old ones: placed again by the new format, 10,000 parts cost 70-110 ms in
- * the import's own frame, for a picture nobody sees, and a wrong one.
- */
-function useSourceFormatOf(components: readonly ResolvedComponent[]): string | undefined {
-  const stored = useWorkspaceStore((s) => s.pcbProject?.metadata.sourceFormat);
-  const paired = useRef<{ components: readonly ResolvedComponent[]; format: string | undefined } | null>(null);
-  if (paired.current?.components !== components) paired.current = { components, format: stored };
-  return paired.current.format;
 }
 
 export function ComponentInstances({ components, selectedComponent, selectedRefDes, onComponentSelect, boardThickness }: InstancesProps) {
