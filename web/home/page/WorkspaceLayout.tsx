@@ -13,7 +13,7 @@ function ProgressBar({ progress }: { progress: number }) {
       aria-valuemin={0}
       aria-valuemax={100}
       aria-valuenow={progress}
-      className="h-1 w-full shrink-0 bg-[var(--muted)]"
+      className="h-full w-full bg-[var(--muted)]"
     >
       <div className="h-full bg-[var(--primary)] transition-[width] duration-300" style={{ width: `${progress}%` }} />
     </div>
@@ -33,7 +33,9 @@ export function WorkspaceLayout({
 }) {
   return (
     <div className="flex h-full flex-col">
-      {isProcessing && <ProgressBar progress={progress} />}
+      {/* The bar's strip keeps its place while nothing runs: a bar that came and went would resize
+          both panes at each end of an import, and the board view would draw the old board again. */}
+      <div className="h-1 w-full shrink-0">{isProcessing && <ProgressBar progress={progress} />}</div>
       <SplitPanes
         orientation="horizontal"
         defaultShare={30}
