@@ -20,6 +20,7 @@ import type { ResolvedComponent } from "@/project/types";
 import { BOTTOM_SIDE_COLOR, SELECTED_COLOR, TOP_SIDE_COLOR } from "../geometry/heatmap";
 import { useSourceFormatOf } from "../sourceFormatOf";
 import { bakedGeometryFor, bakeInstanceColors, bakeInstancePlacements, DRAWN_COPY } from "./bakedInstances";
+import { keepInstanceSpheres, raycastInstances } from "./instanceRaycast";
 import { buildFootprintShape, DEFAULT_BOX_LOOP, extrudeShape } from "./outlineShapes";
 
 export const DEFAULT_BOX_KEY = "DEFAULT_BOX";
@@ -121,6 +122,9 @@ export function InstancedComponentGroup({ geometryKey, components, selectedCompo
     mesh.computeBoundingSphere();
     bakeInstancePlacements(mesh, baked);
     invalidate();
+    // Off the commit that placed them: the first press after it then finds the spheres ready.
+    const later = setTimeout(() => keepInstanceSpheres(mesh), 0);
+    return () => clearTimeout(later);
   }, [components, baked, boardThickness, sourceFormat, invalidate]);
 
   useLayoutEffect(() => {
@@ -166,6 +170,8 @@ export function InstancedComponentGroup({ geometryKey, components, selectedCompo
         key={components.length}
         ref={meshRef}
         args={[geometry, undefined, components.length]}
+        // Every press tests the ray against the parts (for a click that may follow): only those near it.
+        raycast={raycastInstances}
         onClick={onClick}
         onDoubleClick={keepSelection}
         onContextMenu={keepSelection}
