@@ -304,6 +304,13 @@ const char* const kPropertyEditProbe = R"JS(
       var r = field.getBoundingClientRect();
       var probe = { mode: "press", at: bench.centre(field), region: [r.left, r.top, r.width, r.height], tail: ["key", "5"] };
     )JS";
+// Four keys typed 15 ms apart into the same field, timed from the last one's press to its pixels:
+// what a fast typist's later keys wait for behind the work of the first ones.
+const std::string kTypingLastKeyProbe = [] {
+    std::string probe = kPropertyEditProbe;
+    const std::string key = R"(["key", "5"])";
+    return probe.replace(probe.find(key), key.size(), R"(["keys", "1234"])");
+}();
 const char* const kBlur = "document.activeElement && document.activeElement.blur(); await bench.sleep(300);";
 
 // The 2D view: one wheel step (in, out, in) and one middle-button drag step at its centre; the
@@ -437,6 +444,7 @@ const Scenario kScenarios[] = {
     {"desktop-input-dialog-bench10k", "s", 0, From::Action, nullptr, kStackupDialogProbe, "", nullptr, 3, kCloseMenus},
     {"desktop-input-list-row-bench10k", "s", 0, From::Action, nullptr, kListRowProbe, "", nullptr, 3, "await bench.sleep(300);"},
     {"desktop-input-property-edit-bench10k", "s", 0, From::Action, nullptr, kPropertyEditProbe, "", nullptr, 3, kBlur},
+    {"desktop-input-typing-last-key-bench10k", "s", 0, From::Action, nullptr, kTypingLastKeyProbe.c_str(), "", nullptr, 3, kBlur},
     {"desktop-input-typing-misplaced-bench10k", "chars", 0, From::Action, nullptr, kTypingProbe, "", nullptr, 3, kTypingCheck},
     {"desktop-input-2d-wheel-bench10k", "s", 0, From::Action, nullptr, k2dWheelProbe, "", nullptr, 3, "await bench.sleep(500);"},
     {"desktop-input-2d-pan-bench10k", "s", 0, From::Action, nullptr, k2dPanProbe, "", nullptr, 3, "await bench.sleep(500);"},

@@ -6,6 +6,9 @@
 //       moves the pointer to X,Y, waits for the region RX,RY,RW,RH to stay still, then clicks
 //       button N (1 unless given; 4 and 5 are the wheel) or presses KEYSYM; prints the
 //       milliseconds to the first changed pixel of the region.
+//   input-latency press X Y RX RY RW RH keys TEXT
+//       as press, but types TEXT a key every 15 ms and times its last key: from that key's press
+//       to the region's last change before it stays still for 300 ms (shorter than a caret blink).
 //   input-latency show X Y RX RY RW RH
 //       clicks like press, then watches the region until it has stayed still for 1 s; prints
 //       "<ms to the first changed pixel> <ms to the last change>": where a view shows its
@@ -128,6 +131,8 @@ int print_ms(double ms) {
     return 0;
 }
 
+std::string key_name(char c) { return c == '.' ? "period" : c == '-' ? "minus" : std::string(1, c); }
+
 int press(Display* d, int argc, char** argv) {
     if (argc < 8) return 2;
     const int x = arg_int(argv, 2), y = arg_int(argv, 3);
@@ -137,6 +142,20 @@ int press(Display* d, int argc, char** argv) {
     XSync(d, False);
     const std::vector<char> before = screen.settled(400);
     const double t0 = now_ms();
+    if (how == "keys") {
+        const std::string text = argv[9];
+        double last_press = t0;
+        for (std::size_t i = 0; i < text.size(); i++) {
+            if (i > 0) sleep_ms(15);
+            const KeyCode k = XKeysymToKeycode(d, XStringToKeysym(key_name(text[i]).c_str()));
+            if (k == 0) return 2;
+            last_press = now_ms();
+            XTestFakeKeyEvent(d, k, True, CurrentTime);
+            XTestFakeKeyEvent(d, k, False, CurrentTime);
+            XSync(d, False);
+        }
+        return print_ms(screen.last_change(screen.grab(), 0, last_press, 300));
+    }
     if (how == "key") {
         const KeyCode k = XKeysymToKeycode(d, XStringToKeysym(argv[9]));
         if (k == 0) return 2;
@@ -200,8 +219,7 @@ void click_at(Display* d, int x, int y) {
 bool type_text(Display* d, const std::string& text) {
     for (const char c : text) {
         sleep_ms(15);
-        const std::string name = c == '.' ? "period" : c == '-' ? "minus" : std::string(1, c);
-        const KeyCode k = XKeysymToKeycode(d, XStringToKeysym(name.c_str()));
+        const KeyCode k = XKeysymToKeycode(d, XStringToKeysym(key_name(c).c_str()));
         if (k == 0) return false;
         XTestFakeKeyEvent(d, k, True, CurrentTime);
         XTestFakeKeyEvent(d, k, False, CurrentTime);

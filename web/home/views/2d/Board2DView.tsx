@@ -36,6 +36,7 @@ import { CanvasContextMenu, type CanvasContextMenuActions, type CanvasContextMen
 import { ColorModeMenu } from "./ColorModeMenu";
 import { createDrawCaches, drawBoard, type BoardScene } from "./draw";
 import { createGestureCache, drawGestureFrame, invalidateGestureCache } from "./gestureFrame";
+import { scenesDrawAlike } from "./sceneChange";
 import { useSourceFormatOf } from "../sourceFormatOf";
 import { HeatmapLegend } from "./HeatmapLegend";
 import { copyCanvasImage, saveCanvasImage } from "./previewImage";
@@ -144,6 +145,8 @@ export function Board2DView(props: Board2DViewProps) {
   };
   const sceneRef = useRef(scene);
   sceneRef.current = scene;
+  /** The scene of the last full draw. */
+  const drawnScene = useRef<BoardScene | null>(null);
 
   const draw = useCallback(() => {
     const canvas = canvasRef.current;
@@ -158,6 +161,7 @@ export function Board2DView(props: Board2DViewProps) {
     shownRef.current = null;
     if (!ctx) return;
     drawBoard(ctx, sceneRef.current, viewRef.current, current, caches);
+    drawnScene.current = sceneRef.current;
     shownRef.current = { view: viewRef.current, size: current };
   }, [caches, gestureCache]);
 
@@ -299,6 +303,16 @@ export function Board2DView(props: Board2DViewProps) {
     }
     const newBoard = drawnBoard.current.components !== components || drawnBoard.current.outline !== boardOutline;
     drawnBoard.current = { components, outline: boardOutline };
+    // The canvas still shows its last full draw at this view and size, and the new scene draws
+    // the same pixels (a power typed in the side colours): nothing to draw.
+    const shown = shownRef.current;
+    const drawn = drawnScene.current;
+    if (!resized && visibleRef.current && frameRef.current === null && shown && shown.size === size && shown.view === viewRef.current && drawn) {
+      if (scenesDrawAlike(drawn, sceneRef.current)) {
+        drawnScene.current = sceneRef.current;
+        return;
+      }
+    }
     if (resized && !newBoardPending.current && !(newBoard && components.length > 0)) draw();
     else scheduleView(viewRef.current, false, components.length > 0);
   }, [size, draw, scheduleView, components, boardOutline, drillHoles, sideFilter, selectedSet, colorMode, stats, power.min, power.max, density.min, density.max, sourceFormat]);
