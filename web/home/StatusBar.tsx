@@ -13,6 +13,7 @@ import { statusBarItems } from "./statusBarModel";
 const formatThickness = (t: number) => (t > 0 ? t.toFixed(3) : "");
 const selectedOf = (s: WorkspaceStoreState) => s.selectedRefDes;
 const projectOf = (s: WorkspaceStoreState) => s.pcbProject;
+const boardOf = (s: WorkspaceStoreState) => s.pcbProject?.board;
 
 function Group({ items }: { items: ReactNode[] }) {
   return (
@@ -29,10 +30,13 @@ function Group({ items }: { items: ReactNode[] }) {
 
 // Memoised: the line renders for its own reading of the store, not for the frame around it.
 export const StatusBar = memo(function StatusBar() {
-  // The project's counts and heat (a walk of every instance) and the selection's count follow
-  // once the frame of an edit or a click has painted: the typed character, the list's row and
-  // the panel show first.
-  const pcbProject = useStoreAfterPaint(projectOf);
+  // The project's counts and heat after an edit (a walk of every instance) and the selection's
+  // count follow once the frame of the edit or the click has painted: the typed character, the
+  // list's row and the panel show first.
+  const shownProject = useStoreAfterPaint(projectOf);
+  // A new board's counts show with it: only an edit (the same board) waits for the frame after it.
+  const board = useWorkspaceStore(boardOf);
+  const pcbProject = shownProject?.board === board ? shownProject : useWorkspaceStore.getState().pcbProject;
   const selectedRefDes = useStoreAfterPaint(selectedOf);
   const viewerCoords = useWorkspaceStore((s) => s.viewerCoords);
   const currentSide = useWorkspaceStore((s) => s.currentSide);
