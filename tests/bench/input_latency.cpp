@@ -131,7 +131,16 @@ int print_ms(double ms) {
     return 0;
 }
 
-std::string key_name(char c) { return c == '.' ? "period" : c == '-' ? "minus" : std::string(1, c); }
+// Presses and releases the key that types `c` (letters, digits, '.', '-'); false when none does.
+bool tap_key(Display* d, char c) {
+    const std::string name = c == '.' ? "period" : c == '-' ? "minus" : std::string(1, c);
+    const KeyCode k = XKeysymToKeycode(d, XStringToKeysym(name.c_str()));
+    if (k == 0) return false;
+    XTestFakeKeyEvent(d, k, True, CurrentTime);
+    XTestFakeKeyEvent(d, k, False, CurrentTime);
+    XSync(d, False);
+    return true;
+}
 
 int press(Display* d, int argc, char** argv) {
     if (argc < 8) return 2;
@@ -147,12 +156,8 @@ int press(Display* d, int argc, char** argv) {
         double last_press = t0;
         for (std::size_t i = 0; i < text.size(); i++) {
             if (i > 0) sleep_ms(15);
-            const KeyCode k = XKeysymToKeycode(d, XStringToKeysym(key_name(text[i]).c_str()));
-            if (k == 0) return 2;
             last_press = now_ms();
-            XTestFakeKeyEvent(d, k, True, CurrentTime);
-            XTestFakeKeyEvent(d, k, False, CurrentTime);
-            XSync(d, False);
+            if (!tap_key(d, text[i])) return 2;
         }
         return print_ms(screen.last_change(screen.grab(), 0, last_press, 300));
     }
@@ -219,11 +224,7 @@ void click_at(Display* d, int x, int y) {
 bool type_text(Display* d, const std::string& text) {
     for (const char c : text) {
         sleep_ms(15);
-        const KeyCode k = XKeysymToKeycode(d, XStringToKeysym(key_name(c).c_str()));
-        if (k == 0) return false;
-        XTestFakeKeyEvent(d, k, True, CurrentTime);
-        XTestFakeKeyEvent(d, k, False, CurrentTime);
-        XSync(d, False);
+        if (!tap_key(d, c)) return false;
     }
     sleep_ms(15);
     return true;

@@ -16,6 +16,11 @@ export function isTextField(el: Element | null): el is TextField {
   return ["text", "search", "number", "email", "url", "tel", "password", ""].includes(el.type);
 }
 
+/** A key that types one character into a field (no shortcut, no composition under way). */
+export function isTypedCharacter(e: Pick<KeyboardEvent, "key" | "ctrlKey" | "metaKey" | "altKey" | "isComposing">): boolean {
+  return !e.isComposing && !e.ctrlKey && !e.metaKey && !e.altKey && e.key.length === 1;
+}
+
 /** Puts `text` at the field's caret (its end where it keeps none) as typing does, through the
  *  value setter and an input event, so a controlled field hears it as a change. */
 export function typeInto(field: TextField, text: string): void {
@@ -83,7 +88,7 @@ export function keepKeysTypedBeforePress(target: Window = window): () => void {
   };
   const onKey = (e: KeyboardEvent) => {
     if (late) moveLateKeys();
-    const plain = !e.isComposing && !e.ctrlKey && !e.metaKey && !e.altKey && e.key.length === 1;
+    const plain = isTypedCharacter(e);
     const field = press.field;
     if (!plain) return;
     if (field && e.timeStamp < press.at && field.isConnected && target.document.activeElement !== field && isTextField(field)) {

@@ -9,7 +9,7 @@ import { createContext, useContext, useLayoutEffect, useRef, useState, type Keyb
 import { createPortal } from "react-dom";
 
 import { afterNextPaint } from "../afterNextPaint";
-import { isTextField, typeInto } from "../keysTypedBeforePress";
+import { isTextField, isTypedCharacter, typeInto } from "../keysTypedBeforePress";
 
 const TABBABLE =
   'a[href], button:not([disabled]), input:not([disabled]):not([type="hidden"]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"]), [contenteditable="true"]';
@@ -179,7 +179,7 @@ function Layer({
   }, [takesInput]);
 
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
-    if (open && !takesInput && event.key.length === 1 && !event.ctrlKey && !event.metaKey && !event.altKey) {
+    if (open && !takesInput && isTypedCharacter(event.nativeEvent)) {
       event.preventDefault();
       typedAhead.current += event.key;
       return;

@@ -11,6 +11,7 @@ import { IconButton } from "@/shell/ui/controls";
 
 import type { ViewSideFilter } from "../../../project/viewTypes";
 import { isViewShortcutIgnored } from "../keys";
+import { useSourceFormatOf } from "../sourceFormatOf";
 import { useViewShownFlag } from "../viewShown";
 import {
   findTopmostComponentAt,
@@ -37,7 +38,6 @@ import { ColorModeMenu } from "./ColorModeMenu";
 import { createDrawCaches, drawBoard, type BoardScene } from "./draw";
 import { createGestureCache, drawGestureFrame, invalidateGestureCache } from "./gestureFrame";
 import { scenesDrawAlike } from "./sceneChange";
-import { useSourceFormatOf } from "../sourceFormatOf";
 import { HeatmapLegend } from "./HeatmapLegend";
 import { copyCanvasImage, saveCanvasImage } from "./previewImage";
 
@@ -307,11 +307,10 @@ export function Board2DView(props: Board2DViewProps) {
     // the same pixels (a power typed in the side colours): nothing to draw.
     const shown = shownRef.current;
     const drawn = drawnScene.current;
-    if (!resized && visibleRef.current && frameRef.current === null && shown && shown.size === size && shown.view === viewRef.current && drawn) {
-      if (scenesDrawAlike(drawn, sceneRef.current)) {
-        drawnScene.current = sceneRef.current;
-        return;
-      }
+    const unchanged = !resized && visibleRef.current && frameRef.current === null && shown?.size === size && shown.view === viewRef.current;
+    if (unchanged && drawn && scenesDrawAlike(drawn, sceneRef.current)) {
+      drawnScene.current = sceneRef.current;
+      return;
     }
     if (resized && !newBoardPending.current && !(newBoard && components.length > 0)) draw();
     else scheduleView(viewRef.current, false, components.length > 0);
