@@ -13,7 +13,7 @@ afterEach(cleanup);
 const row = (refDes: string, extra: Partial<ComponentListRow> = {}): ComponentListRow => ({ refDes, partNumber: "PN-A", ...extra });
 
 const componentRow = (r: ComponentListRow, activeOnly: boolean, selected = false) => (
-  <ComponentRow row={r} selected={selected} activeOnly={activeOnly} onClick={vi.fn()} onContextMenu={vi.fn()} onToggleActive={vi.fn()} onToggleVisible={vi.fn()} />
+  <ComponentRow row={r} selected={selected} activeOnly={activeOnly} onClick={vi.fn()} onPress={vi.fn()} onContextMenu={vi.fn()} onToggleActive={vi.fn()} onToggleVisible={vi.fn()} />
 );
 
 const groupItem = (extra: Partial<ComponentListGroupItem>): ComponentListGroupItem => ({
@@ -28,7 +28,7 @@ const groupItem = (extra: Partial<ComponentListGroupItem>): ComponentListGroupIt
   ...extra,
 });
 
-const groupRow = (item: ComponentListGroupItem) => <GroupRow item={item} onClick={vi.fn()} onToggleActive={vi.fn()} onToggleVisible={vi.fn()} />;
+const groupRow = (item: ComponentListGroupItem) => <GroupRow item={item} onClick={vi.fn()} onPress={vi.fn()} onToggleActive={vi.fn()} onToggleVisible={vi.fn()} />;
 
 describe("component row", () => {
   it.each([
@@ -136,6 +136,76 @@ describe("component list", () => {
       else fireEvent.click(screen.getByRole("row", { name: step.replace(/^[+^]/, "") }), { shiftKey: step[0] === "+", ctrlKey: step[0] === "^" });
     }
     expect(shown).toEqual(selected);
+  });
+
+  describe("selecting on the press", () => {
+    const board = [...["R1", "R2", "R3", "R4", "R5"].map((r) => row(r)), row("Q1", { partNumber: "PN-B" }), row("Q2", { partNumber: "PN-B" })];
+    const state = { selected: [] as string[], updates: 0 };
+    function Wired({ start }: { start: string[] }) {
+      const [selection, setSelection] = useState({ list: start, primary: (start[0] ?? null) as string | null });
+      state.selected = selection.list;
+      return (
+        <ComponentList
+          components={board}
+          selectedRefDes={selection.list}
+          primaryRefDes={selection.primary}
+          onSelectRefDesList={(list, primary) => setSelection({ list: [...list], primary: primary ?? null })}
+          onUpdateInstances={() => state.updates++}
+        />
+      );
+    }
+    const target = (name: string) => {
+      const [part, refDes] = name.split(" ");
+      if (part === "box") return screen.getByRole("checkbox", { name: `Active ${refDes}` });
+      if (part === "eye") return within(screen.getByRole("row", { name: refDes })).getByRole("button");
+      return screen.getByRole("row", { name });
+    };
+
+    // The press goes down on the target, then the release: the click of the same press (its
+    // detail 1), or the row menu for the right button.
+    it.each([
+      ["a plain press selects the row at once", ["R1"], "R3", {}, ["R3"], ["R3"]],
+      ["a Ctrl press adds the row, and its click does not take it out again", ["R1"], "R3", { ctrlKey: true }, ["R1", "R3"], ["R1", "R3"]],
+      ["a Ctrl press takes a selected row out, and its click does not put it back", ["R1", "R3"], "R3", { ctrlKey: true }, ["R1"], ["R1"]],
+      ["a Shift press ranges from the anchor", ["R1"], "R3", { shiftKey: true }, ["R1", "R2", "R3"], ["R1", "R2", "R3"]],
+      ["a Ctrl+Shift press adds the range from the anchor", ["R5", "R1"], "R3", { shiftKey: true, ctrlKey: true }, ["R5", "R1", "R3", "R4"], ["R5", "R1", "R3", "R4"]],
+      ["a press on a group selects its rows, and its click does not close it", ["R1"], "Group PN-B", {}, ["Q1", "Q2"], ["Q1", "Q2"]],
+      ["a press on a row's active box selects nothing; its click ticks the box", ["R1"], "box R3", {}, ["R1"], ["R1"]],
+      ["a press on a row's eye selects nothing; its click hides the row", ["R1"], "eye R3", {}, ["R1"], ["R1"]],
+      ["a press on a group's box selects nothing", ["R1"], "box PN-B", {}, ["R1"], ["R1"]],
+      ["the right button selects on the row menu, as before", ["R1"], "R3", { button: 2 }, ["R1"], ["R3"]],
+      ["a touch selects on its click", ["R1"], "R3", { pointerType: "touch" }, ["R1"], ["R3"]],
+    ] as const)("%s", (_case, start, name, init, afterPress, afterRelease) => {
+      state.updates = 0;
+      render(<Wired start={[...start]} />);
+      const { ctrlKey = false, shiftKey = false, button = 0, pointerType = "mouse" } = init as { ctrlKey?: boolean; shiftKey?: boolean; button?: number; pointerType?: string };
+      const mods = { ctrlKey, shiftKey };
+      fireEvent.pointerDown(target(name), { ...mods, button, pointerType });
+      expect(state.selected).toEqual(afterPress);
+      if (button === 2) fireEvent.contextMenu(target(name), { ...mods, button });
+      else fireEvent.click(target(name), { ...mods, button, detail: 1 });
+      expect(state.selected).toEqual(afterRelease);
+      expect(state.updates).toBe(name.includes(" ") && !name.startsWith("Group") ? 1 : 0);
+      if (name.startsWith("Group")) expect(target(name)).toHaveAttribute("aria-expanded", "true");
+    });
+
+    it("a Ctrl double press toggles twice, as two clicks did", () => {
+      render(<Wired start={["R1"]} />);
+      for (const detail of [1, 2]) {
+        fireEvent.pointerDown(target("R3"), { ctrlKey: true, button: 0, pointerType: "mouse" });
+        fireEvent.click(target("R3"), { ctrlKey: true, button: 0, detail });
+      }
+      expect(state.selected).toEqual(["R1"]);
+    });
+
+    it("a click without a press selects, even after a press released elsewhere", () => {
+      render(<Wired start={["R1"]} />);
+      fireEvent.pointerDown(target("R3"), { button: 0, pointerType: "mouse" });
+      // Released off the row: its click went to the list, not to a row. Then an assistive tool
+      // clicks another row.
+      fireEvent.click(target("R5"), { detail: 0 });
+      expect(state.selected).toEqual(["R5"]);
+    });
   });
 
   it.each([

@@ -4,7 +4,7 @@
 // Virtualised: only the rows in view are rendered, so a board of tens of thousands of parts
 // scrolls as smoothly as a small one.
 import { Check, Eye, EyeOff, Flame, ListFilter, Search, Tags, X } from "lucide-react";
-import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent, type RefObject } from "react";
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent, type PointerEvent, type RefObject } from "react";
 
 import { cn } from "@/shell/cn";
 import type { InstanceUpdate } from "@/home/editOperations";
@@ -117,6 +117,15 @@ function whenIdle(work: () => void): () => void {
   }
   const handle = setTimeout(work, 200);
   return () => clearTimeout(handle);
+}
+
+/**
+ * Whether a press selects its row at once, as a desktop list does on the button going down: the
+ * mouse's primary button, not on a row's own box or eye. Touch and pen keep selecting on the
+ * click, so a press that starts a scroll selects nothing.
+ */
+function selectsOnPress(e: PointerEvent): boolean {
+  return e.button === 0 && e.pointerType === "mouse" && !(e.target instanceof Element && e.target.closest("input, button"));
 }
 
 /** The next sort after choosing a key: the same key flips, power starts descending. */
@@ -258,15 +267,37 @@ export const ComponentList = memo(function ComponentList({
     }
   }, [primaryRow, flat, expanded, search]);
 
-  const onRowClick = useCallback(
+  // Set by a press that selected; the click of the same press then selects nothing again. A click
+  // without a press (detail 0: assistive tools, a script) always selects.
+  const pressSelected = useRef(false);
+  const spentByPress = useCallback((e: MouseEvent) => {
+    const spent = pressSelected.current && e.detail > 0;
+    pressSelected.current = false;
+    return spent;
+  }, []);
+
+  const selectRow = useCallback(
     (row: ComponentListRow, e: MouseEvent) => {
       const result = rowClickSelection(selectionContext(), row, { shift: e.shiftKey, ctrl: e.ctrlKey || e.metaKey });
       apply(result, e.shiftKey && result.anchorRefDes === undefined);
     },
     [apply, selectionContext],
   );
+  const onRowPress = useCallback(
+    (row: ComponentListRow, e: PointerEvent) => {
+      pressSelected.current = selectsOnPress(e);
+      if (pressSelected.current) selectRow(row, e);
+    },
+    [selectRow],
+  );
+  const onRowClick = useCallback(
+    (row: ComponentListRow, e: MouseEvent) => {
+      if (!spentByPress(e)) selectRow(row, e);
+    },
+    [selectRow, spentByPress],
+  );
 
-  const onGroupClick = useCallback(
+  const selectGroup = useCallback(
     (key: string) => {
       const l = latest.current;
       const group = l.listedGroups.find((g) => g.key === key);
@@ -282,6 +313,19 @@ export const ComponentList = memo(function ComponentList({
       });
     },
     [apply, selectionContext],
+  );
+  const onGroupPress = useCallback(
+    (key: string, e: PointerEvent) => {
+      pressSelected.current = selectsOnPress(e);
+      if (pressSelected.current) selectGroup(key);
+    },
+    [selectGroup],
+  );
+  const onGroupClick = useCallback(
+    (key: string, e: MouseEvent) => {
+      if (!spentByPress(e)) selectGroup(key);
+    },
+    [selectGroup, spentByPress],
   );
 
   const onRowContextMenu = useCallback(
@@ -330,19 +374,32 @@ export const ComponentList = memo(function ComponentList({
   const renderRow = useCallback(
     (_index: number, item: ComponentListItem) =>
       item.type === "group" ? (
-        <GroupRow item={item} onClick={onGroupClick} onToggleActive={onToggleGroupActive} onToggleVisible={onToggleGroupVisible} />
+        <GroupRow item={item} onClick={onGroupClick} onPress={onGroupPress} onToggleActive={onToggleGroupActive} onToggleVisible={onToggleGroupVisible} />
       ) : (
         <ComponentRow
           row={item.data}
           selected={selectedSet.has(item.data.refDes)}
           activeOnly={activeOnly}
           onClick={onRowClick}
+          onPress={onRowPress}
           onContextMenu={onRowContextMenu}
           onToggleActive={onToggleRowActive}
           onToggleVisible={onToggleRowVisible}
         />
       ),
-    [onGroupClick, onToggleGroupActive, onToggleGroupVisible, selectedSet, activeOnly, onRowClick, onRowContextMenu, onToggleRowActive, onToggleRowVisible],
+    [
+      onGroupClick,
+      onGroupPress,
+      onToggleGroupActive,
+      onToggleGroupVisible,
+      selectedSet,
+      activeOnly,
+      onRowClick,
+      onRowPress,
+      onRowContextMenu,
+      onToggleRowActive,
+      onToggleRowVisible,
+    ],
   );
 
   return (

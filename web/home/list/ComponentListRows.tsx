@@ -3,7 +3,7 @@
 // component. A fast scroll builds several rows a frame, so a row is kept to a few plain
 // elements: the cells are the grid's items, icons are drawn by CSS, and a component row runs
 // no effect. Memoised, so an edit re-renders only the rows whose values changed.
-import { memo, useEffect, useRef, type MouseEvent } from "react";
+import { memo, useEffect, useRef, type MouseEvent, type PointerEvent } from "react";
 
 import type { ComponentListGroupItem, ComponentListRow, TriState } from "./listModel";
 import { formatPower, isActiveFlag, isEffectivelyVisible } from "./listModel";
@@ -85,14 +85,22 @@ function eyeButton(open: boolean, title: string, onClick: () => void) {
 
 export interface GroupRowProps {
   item: ComponentListGroupItem;
-  onClick: (key: string) => void;
+  onClick: (key: string, e: MouseEvent) => void;
+  onPress: (key: string, e: PointerEvent) => void;
   onToggleActive: (item: ComponentListGroupItem) => void;
   onToggleVisible: (item: ComponentListGroupItem) => void;
 }
 
-export const GroupRow = memo(function GroupRow({ item, onClick, onToggleActive, onToggleVisible }: GroupRowProps) {
+export const GroupRow = memo(function GroupRow({ item, onClick, onPress, onToggleActive, onToggleVisible }: GroupRowProps) {
   return (
-    <div role="row" aria-label={`Group ${item.partNumber}`} aria-expanded={item.isExpanded} onClick={() => onClick(item.partNumber)} className={GROUP_ROW}>
+    <div
+      role="row"
+      aria-label={`Group ${item.partNumber}`}
+      aria-expanded={item.isExpanded}
+      onPointerDown={(e) => onPress(item.partNumber, e)}
+      onClick={(e) => onClick(item.partNumber, e)}
+      className={GROUP_ROW}
+    >
       <TriStateCheckbox state={item.activeState} onToggle={() => onToggleActive(item)} label={`Active ${item.partNumber}`} />
       {/* The part number may run on under the power column, whose total is short or empty, and
           the total stays right-aligned under the header's power button. */}
@@ -113,6 +121,7 @@ export interface ComponentRowProps {
   selected: boolean;
   activeOnly: boolean;
   onClick: (row: ComponentListRow, e: MouseEvent) => void;
+  onPress: (row: ComponentListRow, e: PointerEvent) => void;
   onContextMenu: (row: ComponentListRow, e: MouseEvent) => void;
   onToggleActive: (row: ComponentListRow) => void;
   onToggleVisible: (row: ComponentListRow, effectivelyVisible: boolean) => void;
@@ -123,6 +132,7 @@ export const ComponentRow = memo(function ComponentRow({
   selected,
   activeOnly,
   onClick,
+  onPress,
   onContextMenu,
   onToggleActive,
   onToggleVisible,
@@ -137,6 +147,7 @@ export const ComponentRow = memo(function ComponentRow({
       role="row"
       aria-label={row.refDes}
       aria-selected={selected}
+      onPointerDown={(e) => onPress(row, e)}
       onClick={(e) => onClick(row, e)}
       onContextMenu={(e) => onContextMenu(row, e)}
       className={componentRowClass(selected, visible, activeOnly && !active)}
