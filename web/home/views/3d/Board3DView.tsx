@@ -14,6 +14,7 @@ import { Button } from "@/shell/ui/controls";
 import { CameraKeyControls } from "./CameraKeyControls";
 import { CLICK_TRAVEL_PX, ComponentInstances } from "./ComponentInstances";
 import { exportSceneAs, OBJ_FORMAT, STL_FORMAT } from "./modelExport";
+import { createPressHitEvents } from "./pressHits";
 import { buildBoardShapes } from "./outlineShapes";
 import { RedrawAfterResize, RenderOnInput } from "./RenderOnInput";
 
@@ -142,6 +143,8 @@ export function Board3DView(props: Board3DViewProps) {
         onCreated={({ gl }) => gl.setClearColor(VIEW_BACKGROUND)}
         // A frame is drawn when something changed (a camera move, a selection), never while idle.
         frameloop="demand"
+        // A drag's first frame does not wait for the ray test a click needs.
+        events={createPressHitEvents}
         onPointerMissed={() => onComponentSelect(null)}
         style={{ background: VIEW_BACKGROUND }}
       >
