@@ -2,7 +2,7 @@
 // The board in 3D: a green slab with its cut-outs and drilled holes, the components as blocks on
 // their sides of it, an orthographic camera with trackball controls, an axis gizmo, picking and
 // camera keys, and the STL and OBJ export. It never changes the project itself.
-import { GizmoHelper, GizmoViewport, TrackballControls } from "@react-three/drei";
+import { GizmoHelper, GizmoViewport } from "@react-three/drei";
 import { Canvas, type ThreeEvent } from "@react-three/fiber";
 import { useLayoutEffect, useMemo, useRef } from "react";
 import { ExtrudeGeometry, type Group } from "three";
@@ -14,8 +14,10 @@ import { Button } from "@/shell/ui/controls";
 import { CameraKeyControls } from "./CameraKeyControls";
 import { CLICK_TRAVEL_PX, ComponentInstances } from "./ComponentInstances";
 import { exportSceneAs, OBJ_FORMAT, STL_FORMAT } from "./modelExport";
+import { createPressHitEvents } from "./pressHits";
 import { buildBoardShapes } from "./outlineShapes";
 import { RedrawAfterResize, RenderOnInput } from "./RenderOnInput";
+import { ViewTrackball } from "./ViewTrackball";
 
 export interface Board3DViewProps {
   resolvedComponents: readonly ResolvedComponent[];
@@ -142,6 +144,8 @@ export function Board3DView(props: Board3DViewProps) {
         onCreated={({ gl }) => gl.setClearColor(VIEW_BACKGROUND)}
         // A frame is drawn when something changed (a camera move, a selection), never while idle.
         frameloop="demand"
+        // A drag's first frame does not wait for the ray test a click needs.
+        events={createPressHitEvents}
         onPointerMissed={() => onComponentSelect(null)}
         style={{ background: VIEW_BACKGROUND }}
       >
@@ -158,7 +162,7 @@ export function Board3DView(props: Board3DViewProps) {
             boardThickness={thickness}
           />
         </group>
-        <TrackballControls makeDefault staticMoving rotateSpeed={1.4} />
+        <ViewTrackball rotateSpeed={1.4} />
         <RenderOnInput />
         <RedrawAfterResize />
         <CameraKeyControls

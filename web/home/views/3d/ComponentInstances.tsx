@@ -170,7 +170,7 @@ export function InstancedComponentGroup({ geometryKey, components, selectedCompo
         key={components.length}
         ref={meshRef}
         args={[geometry, undefined, components.length]}
-        // Every press tests the ray against the parts (for a click that may follow): only those near it.
+        // A click tests the press's ray against the parts: only those near it.
         raycast={raycastInstances}
         onClick={onClick}
         onDoubleClick={keepSelection}

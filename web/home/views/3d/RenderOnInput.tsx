@@ -1,7 +1,7 @@
 "use client";
 // With frames drawn on demand, the trackball controls only move the camera in a frame, and
 // nothing asks for one while a drag or the wheel goes on: ask for a frame on each of them. The
-// controls then report the change, which draws the frame that shows it.
+// controls turn the camera in that frame, and it is the one that shows the move.
 import { useFrame, useThree } from "@react-three/fiber";
 import { useEffect, useRef } from "react";
 
