@@ -5,7 +5,7 @@
 import { useFrame, useThree } from "@react-three/fiber";
 import { useEffect, useRef } from "react";
 
-import { useViewShown } from "../viewShown";
+import { useViewShownFlag } from "../viewShown";
 
 export function RenderOnInput() {
   const invalidate = useThree((s) => s.invalidate);
@@ -53,26 +53,30 @@ export const FRAMES_AFTER_RESIZE = 3;
  * note it, and the view draws again when shown.
  */
 export function RedrawAfterResize() {
-  const shown = useViewShown();
+  // Heard, not rendered for: a switch renders nothing here.
+  const shownFlag = useViewShownFlag();
   const invalidate = useThree((s) => s.invalidate);
   const canvas = useThree((s) => s.gl.domElement);
   const drawnAt = useRef({ width: 0, height: 0 });
   const pending = useRef(0);
-  const visible = useRef(shown);
   const owed = useRef(false);
 
   useEffect(() => {
-    visible.current = shown;
-    if (shown && owed.current) {
-      owed.current = false;
-      pending.current = FRAMES_AFTER_RESIZE;
-      invalidate();
-    }
-  }, [shown, invalidate]);
+    const onShownChange = () => {
+      if (shownFlag.shown && owed.current) {
+        owed.current = false;
+        pending.current = FRAMES_AFTER_RESIZE;
+        invalidate();
+      }
+    };
+    // A change before this effect counts too.
+    onShownChange();
+    return shownFlag.subscribe(onShownChange);
+  }, [shownFlag, invalidate]);
 
   useEffect(() => {
     const redraw = () => {
-      if (!visible.current) {
+      if (!shownFlag.shown) {
         owed.current = true;
         return;
       }
@@ -91,7 +95,7 @@ export function RedrawAfterResize() {
       document.removeEventListener("visibilitychange", onVisibility);
       window.removeEventListener("focus", redraw);
     };
-  }, [invalidate]);
+  }, [shownFlag, invalidate]);
 
   useFrame(() => {
     const seen = drawnAt.current;
