@@ -115,14 +115,6 @@ function views(viewMode: "2d" | "3d", selectedRefDes = NONE, onComponentSelect: 
   return <BoardViews viewMode={viewMode} view2d={{ ...shared }} view3d={{ ...shared }} />;
 }
 
-/** The frame painted, and the task after it. */
-async function painted() {
-  await frames();
-  await act(async () => {
-    await new Promise((resolve) => setTimeout(resolve, 0));
-  });
-}
-
 /** The places of the 2D and the 3D view, in that order. */
 const slots = (container: HTMLElement) => [...container.firstElementChild!.children] as HTMLElement[];
 
@@ -137,9 +129,6 @@ describe("BoardViews", () => {
     expect(screen.getByLabelText("2D board view")).toBe(canvas);
     const [slot2d, slot3d] = slots(container);
     expect(slot2d.contains(canvas) && slot3d.contains(view3d)).toBe(true);
-    // Hidden in the switch's frame; inert once that frame has painted.
-    expect([slot2d.style.visibility, slot2d.hasAttribute("inert")]).toEqual(["hidden", false]);
-    await painted();
     expect([slot2d.style.visibility, slot2d.hasAttribute("inert")]).toEqual(["hidden", true]);
     expect([slot3d.style.visibility, slot3d.hasAttribute("inert")]).toEqual(["", false]);
     expect(renders3d.at(-1)?.shown).toBe(true);
@@ -150,25 +139,9 @@ describe("BoardViews", () => {
     expect(outerRenders3d.count).toBe(outer);
     expect(screen.getByLabelText("2D board view")).toBe(canvas);
     expect(screen.getByTestId("board-3d-view")).toBe(view3d);
-    expect([slot2d.style.visibility, slot2d.hasAttribute("inert")]).toEqual(["", true]);
-    expect([slot3d.style.visibility, slot3d.hasAttribute("inert")]).toEqual(["hidden", false]);
-    await painted();
     expect([slot2d.style.visibility, slot2d.hasAttribute("inert")]).toEqual(["", false]);
     expect([slot3d.style.visibility, slot3d.hasAttribute("inert")]).toEqual(["hidden", true]);
     expect(renders3d.at(-1)?.shown).toBe(false);
-  });
-
-  it("leaves the view shown live after a switch and back within one frame", async () => {
-    const { rerender, container } = render(views("2d"));
-    rerender(views("3d"));
-    await painted();
-    rerender(views("2d"));
-    rerender(views("3d"));
-    rerender(views("2d"));
-    await painted();
-    const [slot2d, slot3d] = slots(container);
-    expect([slot2d.style.visibility, slot2d.hasAttribute("inert")]).toEqual(["", false]);
-    expect([slot3d.style.visibility, slot3d.hasAttribute("inert")]).toEqual(["hidden", true]);
   });
 
   it("hidden, a view takes no new props and the 2D view draws nothing and answers no keys; shown again it draws the change once", async () => {

@@ -12,7 +12,6 @@ import type { ViewMode } from "../../project/viewTypes";
 import { Board2DView, type Board2DViewProps } from "./2d/Board2DView";
 import type { Board3DViewProps } from "./3d/Board3DView";
 import { Board3DView } from "./3d/LazyBoard3DView";
-import { useInertAfterPaint } from "./inertAfterPaint";
 import { createViewShownFlag, ViewShownContext } from "./viewShown";
 
 export interface BoardViewsProps {
@@ -41,7 +40,6 @@ const SHOWN: CSSProperties = { position: "absolute", inset: 0 };
 /**
  * One view's place: the whole pane while shown; hidden, invisible, out of the focus order and the
  * accessibility tree, and fixed at the size it was last shown at, so its size observers stay quiet.
- * Its `inert` follows the switch once the switch's frame has painted.
  */
 function ViewSlot({ shown, children }: { shown: boolean; children: ReactNode }) {
   const ref = useRef<HTMLDivElement>(null);
@@ -64,13 +62,12 @@ function ViewSlot({ shown, children }: { shown: boolean; children: ReactNode }) 
   // effects have run), and only what reads it hears of it.
   const [flag] = useState(() => createViewShownFlag(shown));
   useLayoutEffect(() => flag.set(shown), [flag, shown]);
-  useInertAfterPaint(ref, !shown);
   const held = lastSize.current;
   const style: CSSProperties = shown
     ? SHOWN
     : { position: "absolute", left: 0, top: 0, visibility: "hidden", ...(held ?? { right: 0, bottom: 0 }) };
   return (
-    <div ref={ref} style={style}>
+    <div ref={ref} style={style} inert={!shown}>
       <ViewShownContext.Provider value={flag}>{children}</ViewShownContext.Provider>
     </div>
   );

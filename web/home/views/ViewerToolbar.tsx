@@ -1,11 +1,10 @@
 "use client";
 // The strip above the board view: 2D or 3D on the left, and in 2D the board side on the right.
 import { Box, LayoutGrid } from "lucide-react";
-import { useRef, type CSSProperties, type ReactNode } from "react";
+import type { CSSProperties, ReactNode } from "react";
 
 import type { ViewMode, ViewSideFilter } from "../../project/viewTypes";
 import { BOTTOM_SIDE_COLOR, TOP_SIDE_COLOR } from "./geometry/heatmap";
-import { useInertAfterPaint } from "./inertAfterPaint";
 
 export interface ViewerToolbarProps {
   viewMode: ViewMode;
@@ -57,8 +56,6 @@ const SIDE_TABS: { value: ViewSideFilter; label: string; color?: string }[] = [
 ];
 
 export function ViewerToolbar({ viewMode, onViewModeChange, sideFilter, onSideFilterChange }: ViewerToolbarProps) {
-  const sideTabs = useRef<HTMLDivElement>(null);
-  useInertAfterPaint(sideTabs, viewMode !== "2d");
   return (
     <div className="flex h-7 shrink-0 items-center justify-between">
       <div role="tablist" aria-label="View mode" className="flex">
@@ -72,8 +69,8 @@ export function ViewerToolbar({ viewMode, onViewModeChange, sideFilter, onSideFi
         </LineTab>
       </div>
       {/* Hidden outside 2D rather than taken out: the strip keeps its layout, and a tab switch
-          shows in about two thirds of the time. Inert outside 2D too, from the frame after. */}
-      <div ref={sideTabs} role="tablist" aria-label="Board side" className="flex" style={viewMode === "2d" ? undefined : HIDDEN}>
+          shows in about two thirds of the time. */}
+      <div role="tablist" aria-label="Board side" className="flex" style={viewMode === "2d" ? undefined : HIDDEN} inert={viewMode !== "2d"}>
         {SIDE_TABS.map((tab) => (
           <LineTab key={tab.value} active={sideFilter === tab.value} color={tab.color} onClick={() => onSideFilterChange(tab.value)}>
             {tab.color && <span aria-hidden="true" className="inline-block size-2" style={{ backgroundColor: tab.color }} />}
