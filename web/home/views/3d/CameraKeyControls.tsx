@@ -10,7 +10,7 @@ import { componentHeightMm, resolveComponent3dPlacement } from "@/project/placem
 import type { ResolvedComponent } from "@/project/types";
 
 import { isViewShortcutIgnored } from "../keys";
-import { useViewShownFlag } from "../viewShown";
+import { useViewShown } from "../viewShown";
 
 interface Props {
   selectedComponent: ResolvedComponent | null;
@@ -60,11 +60,10 @@ export function CameraKeyControls(props: Props) {
   const controls = useThree((s) => s.controls) as unknown as ControlsLike | null;
   const size = useThree((s) => s.size);
   const invalidate = useThree((s) => s.invalidate);
-  // The keys are the shown view's; a view shown again starts fitted. The flag is read and heard,
-  // never rendered for: a switch renders nothing here.
-  const shownFlag = useViewShownFlag();
-  const latest = useRef({ props, camera, controls, size, invalidate });
-  latest.current = { props, camera, controls, size, invalidate };
+  // The keys are the shown view's; a view shown again starts fitted.
+  const shown = useViewShown();
+  const latest = useRef({ props, camera, controls, size, invalidate, shown });
+  latest.current = { props, camera, controls, size, invalidate, shown };
   const fitScene = useRef<((unlessThere?: boolean) => void) | null>(null);
 
   useEffect(() => {
@@ -122,7 +121,7 @@ export function CameraKeyControls(props: Props) {
     };
 
     const onKey = (e: KeyboardEvent) => {
-      if (!shownFlag.shown || isViewShortcutIgnored(e) || !latest.current.controls) return;
+      if (!latest.current.shown || isViewShortcutIgnored(e) || !latest.current.controls) return;
       const d = Math.max(latest.current.props.viewDistance, 20);
       const sign = e.shiftKey ? -1 : 1;
       const origin = new Vector3();
@@ -145,7 +144,7 @@ export function CameraKeyControls(props: Props) {
     fitScene.current = fitCameraToScene;
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
-  }, [shownFlag]);
+  }, []);
 
   // Fitted once the controls are there (their target moves with the camera), and again for a new board.
   const { fitKey } = props;
@@ -155,14 +154,12 @@ export function CameraKeyControls(props: Props) {
 
   // Shown again, the view starts as a new one would, fitted; the frame it kept is drawn again
   // only when the camera had moved away from that.
+  const wasShown = useRef(shown);
   useEffect(() => {
-    let wasShown = shownFlag.shown;
-    return shownFlag.subscribe(() => {
-      if (wasShown === shownFlag.shown) return;
-      wasShown = shownFlag.shown;
-      if (wasShown && latest.current.controls) fitScene.current?.(true);
-    });
-  }, [shownFlag]);
+    if (wasShown.current === shown) return;
+    wasShown.current = shown;
+    if (shown && controls) fitScene.current?.(true);
+  }, [shown, controls]);
 
   return null;
 }

@@ -5,7 +5,7 @@
 import { useFrame, useThree } from "@react-three/fiber";
 import { useEffect, useRef } from "react";
 
-import { useViewShownFlag } from "../viewShown";
+import { useViewShown } from "../viewShown";
 
 export function RenderOnInput() {
   const invalidate = useThree((s) => s.invalidate);
@@ -53,30 +53,26 @@ export const FRAMES_AFTER_RESIZE = 3;
  * note it, and the view draws again when shown.
  */
 export function RedrawAfterResize() {
-  // Heard, not rendered for: a switch renders nothing here.
-  const shownFlag = useViewShownFlag();
+  const shown = useViewShown();
   const invalidate = useThree((s) => s.invalidate);
   const canvas = useThree((s) => s.gl.domElement);
   const drawnAt = useRef({ width: 0, height: 0 });
   const pending = useRef(0);
+  const visible = useRef(shown);
   const owed = useRef(false);
 
   useEffect(() => {
-    const onShownChange = () => {
-      if (shownFlag.shown && owed.current) {
-        owed.current = false;
-        pending.current = FRAMES_AFTER_RESIZE;
-        invalidate();
-      }
-    };
-    // A change before this effect counts too.
-    onShownChange();
-    return shownFlag.subscribe(onShownChange);
-  }, [shownFlag, invalidate]);
+    visible.current = shown;
+    if (shown && owed.current) {
+      owed.current = false;
+      pending.current = FRAMES_AFTER_RESIZE;
+      invalidate();
+    }
+  }, [shown, invalidate]);
 
   useEffect(() => {
     const redraw = () => {
-      if (!shownFlag.shown) {
+      if (!visible.current) {
         owed.current = true;
         return;
       }
@@ -95,7 +91,7 @@ export function RedrawAfterResize() {
       document.removeEventListener("visibilitychange", onVisibility);
       window.removeEventListener("focus", redraw);
     };
-  }, [shownFlag, invalidate]);
+  }, [invalidate]);
 
   useFrame(() => {
     const seen = drawnAt.current;
