@@ -19,7 +19,12 @@
 //   sample desktop-floor-pane-switch <s> s     a button that shows the other of two canvases of
 //                                              10,000 rectangles, each drawn once, where the
 //                                              program's board view is (956 x 680): a tab switch
-//                                              of the same stack that draws nothing
+//                                              of the same stack that draws nothing. Under the
+//                                              benchmark's WEBKIT_DISABLE_DMABUF_RENDERER=1 WebKit
+//                                              composites nothing (the acceleration policy reads
+//                                              "never"), so this swap, like the program's, is a
+//                                              repaint of the pane's area in the web process,
+//                                              whatever hides the other canvas
 //   sample desktop-floor-canvas-wheel <s> s    one wheel step of a window-sized canvas of 10,000
 //                                              rectangles, redrawn whole on each step
 //   sample desktop-floor-canvas-drag <s> s     one middle-button drag step of the same canvas
