@@ -88,7 +88,11 @@ for row in file-menu-empty dialog-empty about-dialog file-menu-bench10k dialog-b
 done
 # The dialogs also against the least dialog the same web view shows: a window-wide translucent
 # backdrop and a bare box of the largest dialog's size. Without a compositor, the web view repaints
-# the whole window under such a backdrop, which no dialog of ours can do below.
+# the whole window under such a backdrop, which no dialog of ours can do below. (With the DMA-BUF
+# renderer off, as every desktop run here has it, WebKitGTK's acceleration policy reads "never"
+# and will not be set to "always": nothing is composited, and a backdrop and box promoted to a
+# layer of their own (will-change) repaint the same whole window, no faster; so there is no
+# promoted floor.)
 for row in dialog-empty about-dialog dialog-bench10k add-part-dialog; do
     paired "desktop-input-$row-vs-dialog-floor" "desktop-input-$row" desktop-floor-dialog-open ratio x
     [ -z "${BENCH_BASELINE:-}" ] ||

@@ -11,6 +11,17 @@ vi.mock("./native", () => ({ batchGetParts: vi.fn(async () => []), upsertPart })
 vi.mock("./libraryChanges", () => ({ noteLibraryChanged: vi.fn(async () => {}) }));
 vi.mock("./LibraryToasts", () => ({ openModelPath: vi.fn() }));
 vi.mock("@/shell/bridge", () => ({ saveThermalModel: vi.fn() }));
+// Counts the form's builds through its one material choice.
+const choiceRenders = vi.hoisted(() => ({ count: 0 }));
+vi.mock("../shell/ui/choice", async (importOriginal) => {
+  const real = await importOriginal<typeof import("../shell/ui/choice")>();
+  return {
+    Choice: (props: Parameters<typeof real.Choice>[0]) => {
+      choiceRenders.count += 1;
+      return <real.Choice {...props} />;
+    },
+  };
+});
 
 import { PartDialog } from "./PartDialog";
 import type { PartForm } from "./pageModel";
@@ -26,6 +37,23 @@ afterEach(() => {
 });
 
 describe("PartDialog", () => {
+  it("opens again, kept in the page, without building its form again, and shows the form it was given", () => {
+    // As the page holds them: the same form, setter and materials from one opening to the next.
+    const form: PartForm = { partNumber: "U7" };
+    const setForm = () => {};
+    const materials: never[] = [];
+    const dialog = (open: boolean) => (
+      <PartDialog open={open} onOpenChange={() => {}} editing={false} form={form} setForm={setForm} materials={materials} onSaved={() => {}} keepMounted />
+    );
+    const { rerender } = render(dialog(true));
+    rerender(dialog(false));
+    const before = choiceRenders.count;
+    rerender(dialog(true));
+    expect(choiceRenders.count).toBe(before);
+    expect(screen.getByRole("dialog", { name: "Add Part" })).toBeInTheDocument();
+    expect((screen.getByLabelText("Part Number *") as HTMLInputElement).value).toBe("U7");
+  });
+
   it("shows the part's fields in their order, each under its label", () => {
     render(<Harness initial={partRecord()} />);
     const labels = [...screen.getByRole("dialog").querySelectorAll("form label")].map((l) => l.textContent);

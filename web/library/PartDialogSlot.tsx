@@ -15,6 +15,10 @@ export interface PartDialogOpener {
   openEdit: (part: PartRecord) => void;
 }
 
+// One empty form for every new part, so a kept dialog opened again for a new part finds its form
+// unchanged and builds none of its fields again.
+const NEW_PART: PartForm = {};
+
 export const PartDialogSlot = memo(function PartDialogSlot({
   opener,
   materials,
@@ -28,7 +32,7 @@ export const PartDialogSlot = memo(function PartDialogSlot({
 }) {
   const [open, setOpen] = useState(false);
   const [editing, setEditing] = useState(false);
-  const [form, setForm] = useState<PartForm>({});
+  const [form, setForm] = useState<PartForm>(NEW_PART);
   const [kept, setKept] = useState(false);
   useEffect(() => afterNextPaint(() => setKept(true)), []);
 
@@ -36,7 +40,7 @@ export const PartDialogSlot = memo(function PartDialogSlot({
     opener.current = {
       openNew: () => {
         setEditing(false);
-        setForm({});
+        setForm(NEW_PART);
         setOpen(true);
       },
       openEdit: (part) => {
@@ -49,7 +53,7 @@ export const PartDialogSlot = memo(function PartDialogSlot({
 
   const saved = () => {
     setOpen(false);
-    setForm({});
+    setForm(NEW_PART);
     onSaved();
   };
 

@@ -16,6 +16,18 @@ vi.mock("@/update/backgroundUpdateCheck", () => ({
   },
 }));
 
+// Counts the menu bar's own renders through one of its children.
+const barRenders = vi.hoisted(() => ({ count: 0 }));
+vi.mock("./ThemeToggle", async (importOriginal) => {
+  const real = await importOriginal<typeof import("./ThemeToggle")>();
+  return {
+    ThemeToggle: () => {
+      barRenders.count += 1;
+      return real.ThemeToggle();
+    },
+  };
+});
+
 import { AppMenubar, type AppMenubarProps } from "./AppMenubar";
 import type { HostEvent, HostIpc } from "./bridge";
 
@@ -168,8 +180,12 @@ describe("choosing an item", () => {
 
   it("opens the About dialog and the update dialog from the Help menu", async () => {
     render(<AppMenubar />);
-    await choose("Help", "关于");
+    const popup = await openMenu("Help");
+    const before = barRenders.count;
+    await userEvent.click(within(popup).getByRole("menuitem", { name: "关于" }));
     expect(await screen.findByRole("dialog", { name: /About Tobrisk/ })).toBeInTheDocument();
+    // The dialog opens on its own: the menu bar around it does not render again.
+    expect(barRenders.count).toBe(before);
     await userEvent.click(screen.getByRole("button", { name: "关闭" }));
     await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
     await choose("Help", "检查更新");

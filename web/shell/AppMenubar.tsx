@@ -2,7 +2,7 @@
 // The menu bar across the top of every page, which is also the frameless window's title bar: the
 // logo, the four menus, the drag region, the theme switch and the window buttons.
 import { usePathname, useRouter } from "next/navigation";
-import { memo, useCallback, useEffect, useRef, useState } from "react";
+import { memo, useCallback, useEffect, useRef, useState, type MutableRefObject } from "react";
 
 import { isDesktopHost } from "./bridge";
 import { EDITION } from "./edition";
@@ -19,13 +19,32 @@ export type { AppMenubarProps } from "./menuModel";
 import type { AppMenubarProps } from "./menuModel";
 
 // Kept in the page while closed: an opening then only shows it (no mount, no logo load).
-const AboutDialog = memo(lazyDialog(() => import("./AboutDialog").then((m) => m.AboutDialog), { mountClosed: true }));
+const AboutDialog = lazyDialog(() => import("./AboutDialog").then((m) => m.AboutDialog), { mountClosed: true });
+
+/**
+ * The About dialog with its open flag of its own: opening it renders the dialog alone, not the
+ * menu bar around it (its theme switch, window buttons and built-in actions).
+ */
+const AboutSlot = memo(function AboutSlot({
+  opener,
+  openUpdateDialog,
+}: {
+  /** Set to the function that opens the dialog (the Help menu's item calls it). */
+  opener: MutableRefObject<() => void>;
+  openUpdateDialog: () => void;
+}) {
+  const [open, setOpen] = useState(false);
+  useEffect(() => {
+    opener.current = () => setOpen(true);
+  }, [opener]);
+  return <AboutDialog open={open} onOpenChange={setOpen} openUpdateDialog={openUpdateDialog} keepMounted />;
+});
 
 export function AppMenubar(props: AppMenubarProps) {
   const router = useRouter();
   const pathname = usePathname() ?? "/";
   const isDesktop = useIsDesktop();
-  const [aboutOpen, setAboutOpen] = useState(false);
+  const openAbout = useRef<() => void>(() => {});
   const [updateOpen, setUpdateOpen] = useState(false);
   const windowState = useWindowMaximized();
   const { useBuiltInActions, scheduleUpdateCheck, UpdateDialog } = useFrameParts();
@@ -51,7 +70,7 @@ export function AppMenubar(props: AppMenubarProps) {
         setUpdateOpen(true);
         return;
       case "aboutDialog":
-        setAboutOpen(true);
+        openAbout.current();
         return;
       case "run":
         void runMenuAction(
@@ -79,7 +98,7 @@ export function AppMenubar(props: AppMenubarProps) {
         <ThemeToggle />
         {isDesktop && <WindowButtons {...windowState} />}
       </div>
-      <AboutDialog open={aboutOpen} onOpenChange={setAboutOpen} openUpdateDialog={openUpdateDialog} keepMounted />
+      <AboutSlot opener={openAbout} openUpdateDialog={openUpdateDialog} />
       <UpdateDialog open={updateOpen} onOpenChange={setUpdateOpen} />
     </header>
   );
