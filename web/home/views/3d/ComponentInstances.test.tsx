@@ -11,6 +11,7 @@ import { InstancedMesh, Matrix4, type Object3D } from "three";
 import { createDefaultPartThermal } from "@/project/create";
 import { useWorkspaceStore } from "@/project/store";
 import type { PartDefinition, PcbProject, ResolvedComponent } from "@/project/types";
+import { stubRenderer } from "@/testing/stubRenderer";
 
 import { ComponentInstances } from "./ComponentInstances";
 
@@ -31,25 +32,6 @@ const COMPONENTS: ResolvedComponent[] = (["TOP", "BOTTOM"] as const).map((side, 
   instance: { refDes: `R${k + 1}`, partId: "p1", x: 10 + 20 * k, y: 10, rotation: 0, side, active: true, visible: true },
   part: PART,
 }));
-
-/** Enough of a renderer for the scene to be built and never drawn: jsdom has no WebGL. */
-function stubRenderer(canvas: HTMLCanvasElement) {
-  const none = () => {};
-  return {
-    domElement: canvas,
-    render: none,
-    setSize: none,
-    setPixelRatio: none,
-    getPixelRatio: () => 1,
-    setAnimationLoop: none,
-    dispose: none,
-    forceContextLoss: none,
-    renderLists: { dispose: none },
-    shadowMap: { enabled: false, type: 0, needsUpdate: false },
-    xr: { enabled: false, isPresenting: false, addEventListener: none, removeEventListener: none, setAnimationLoop: none },
-    info: { render: {} },
-  };
-}
 
 // The view's Canvas registers three's classes with the renderer; a bare root needs them too.
 extend(THREE as never);

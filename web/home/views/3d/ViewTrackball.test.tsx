@@ -8,31 +8,16 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import * as THREE from "three";
 import type { TrackballControls } from "three-stdlib";
 
+import { stubRenderer } from "@/testing/stubRenderer";
+
 import { ViewTrackball } from "./ViewTrackball";
 
 extend(THREE as never);
 
 let drawn = 0;
-
-function stubRenderer(canvas: HTMLCanvasElement) {
-  const none = () => {};
-  return {
-    domElement: canvas,
-    render: () => {
-      drawn += 1;
-    },
-    setSize: none,
-    setPixelRatio: none,
-    getPixelRatio: () => 1,
-    setAnimationLoop: none,
-    dispose: none,
-    forceContextLoss: none,
-    renderLists: { dispose: none },
-    shadowMap: { enabled: false, type: 0, needsUpdate: false },
-    xr: { enabled: false, isPresenting: false, addEventListener: none, removeEventListener: none, setAnimationLoop: none },
-    info: { render: {} },
-  };
-}
+const countFrame = () => {
+  drawn += 1;
+};
 
 /** The trackball's pointer, as its own move handler leaves it. */
 interface Pointer {
@@ -48,7 +33,7 @@ beforeEach(async () => {
   const canvas = document.createElement("canvas");
   root = createRoot(canvas);
   await act(async () => {
-    await root.configure({ gl: stubRenderer(canvas) as never, size: { width: 100, height: 100, top: 0, left: 0 }, frameloop: "demand" });
+    await root.configure({ gl: stubRenderer(canvas, countFrame) as never, size: { width: 100, height: 100, top: 0, left: 0 }, frameloop: "demand" });
     state = root.render(<ViewTrackball rotateSpeed={1.4} />).getState();
   });
   await settle();

@@ -7,27 +7,11 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import * as THREE from "three";
 import { Mesh } from "three";
 
+import { stubRenderer } from "@/testing/stubRenderer";
+
 import { CLICK_HOLD_MS, createPressHitEvents } from "./pressHits";
 
 extend(THREE as never);
-
-function stubRenderer(canvas: HTMLCanvasElement) {
-  const none = () => {};
-  return {
-    domElement: canvas,
-    render: none,
-    setSize: none,
-    setPixelRatio: none,
-    getPixelRatio: () => 1,
-    setAnimationLoop: none,
-    dispose: none,
-    forceContextLoss: none,
-    renderLists: { dispose: none },
-    shadowMap: { enabled: false, type: 0, needsUpdate: false },
-    xr: { enabled: false, isPresenting: false, addEventListener: none, removeEventListener: none, setAnimationLoop: none },
-    info: { render: {} },
-  };
-}
 
 // The default camera (at z 5, 75 degrees) over a 100 x 100 canvas: the left box lies under x 37,
 // the right one under x 63, the one that answers presses under x 89, nothing under x 50.
