@@ -30,7 +30,7 @@ const MAX_EDITS = 256;
  * row (the page follows the store a frame late, so it can skip some); null when `next` was not
  * made from `base` that way.
  */
-export function replacedInstanceKeys(base: PcbProject, next: PcbProject): ReadonlySet<string> | null {
+function replacedInstanceKeys(base: PcbProject, next: PcbProject): ReadonlySet<string> | null {
   const keys = new Set<string>();
   let at: PcbProject | undefined = next;
   for (let steps = 0; at !== base; steps++) {
