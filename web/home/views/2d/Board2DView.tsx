@@ -37,7 +37,8 @@ import { CanvasContextMenu, type CanvasContextMenuActions, type CanvasContextMen
 import { ColorModeMenu } from "./ColorModeMenu";
 import { createDrawCaches, drawBoard, type BoardScene } from "./draw";
 import { createGestureCache, drawGestureFrame, invalidateGestureCache } from "./gestureFrame";
-import { scenesDrawAlike } from "./sceneChange";
+import { selectionChange } from "./sceneChange";
+import { redrawSelection } from "./selectionDraw";
 import { HeatmapLegend } from "./HeatmapLegend";
 import { copyCanvasImage, saveCanvasImage } from "./previewImage";
 
@@ -164,6 +165,17 @@ export function Board2DView(props: Board2DViewProps) {
     drawnScene.current = sceneRef.current;
     shownRef.current = { view: viewRef.current, size: current };
   }, [caches, gestureCache]);
+
+  /** Redraws the parts whose selection changed in place; false when a full draw must follow. */
+  const redrawChanged = (changed: readonly string[]) => {
+    if (changed.length === 0) return true;
+    const canvas = canvasRef.current;
+    const current = sizeRef.current;
+    const ctx = canvas && current && boardContext(canvas);
+    if (!ctx || !current) return false;
+    invalidateGestureCache(gestureCache);
+    return redrawSelection(ctx, sceneRef.current, changed, viewRef.current, current, caches);
+  };
 
   const drawGesture = useCallback(() => {
     const canvas = canvasRef.current;
@@ -304,11 +316,14 @@ export function Board2DView(props: Board2DViewProps) {
     const newBoard = drawnBoard.current.components !== components || drawnBoard.current.outline !== boardOutline;
     drawnBoard.current = { components, outline: boardOutline };
     // The canvas still shows its last full draw at this view and size, and the new scene draws
-    // the same pixels (a power typed in the side colours): nothing to draw.
+    // the same pixels (a power typed in the side colours): nothing to draw. When only the
+    // selection differs, the parts it changed are redrawn at once, in the frame that shows the
+    // rest of the selection's update.
     const shown = shownRef.current;
     const drawn = drawnScene.current;
     const unchanged = !resized && visibleRef.current && frameRef.current === null && shown?.size === size && shown.view === viewRef.current;
-    if (unchanged && drawn && scenesDrawAlike(drawn, sceneRef.current)) {
+    const changed = unchanged && drawn ? selectionChange(drawn, sceneRef.current) : null;
+    if (changed && redrawChanged(changed)) {
       drawnScene.current = sceneRef.current;
       return;
     }
