@@ -347,6 +347,8 @@ export interface DrawCaches {
    * in part (selectionDraw.ts).
    */
   layered?: { view: CanvasViewState; size: CanvasSize } | null;
+  /** Where such a redraw paints before its boxes are copied to the canvas. */
+  scratch?: HTMLCanvasElement | OffscreenCanvas | null;
 }
 
 export function createDrawCaches(sprites: SpriteCache = new Map()): DrawCaches {

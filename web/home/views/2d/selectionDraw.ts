@@ -3,7 +3,11 @@
 // behind. Only the pixel boxes of the parts whose selection changed (their footprint before and
 // after, and their label) are drawn again, each the way the full draw paints it: the pixel
 // buffer's footprints in list order, the background behind them, every label that reaches in over
-// them, all clipped to whole-pixel boxes, so the canvas ends as a full draw would leave it.
+// them. A clip would change how the engine antialiases a stroke (a grid line's pixel may come out
+// another shade), so the footprints and background are painted unclipped on a scratch canvas of
+// the canvas's size and only the boxes, whole pixels, are copied over; the labels, glyphs that a
+// clip only masks, are then drawn on the canvas within the boxes (another canvas may place them a
+// pixel apart). The canvas ends as a full draw would leave it.
 import type { CanvasSize, CanvasViewState } from "../geometry/viewTransform";
 import {
   defaultCanvasFactory,
@@ -83,21 +87,45 @@ export function redrawSelection(
   let area = 0;
   for (const b of boxes) area += (b.x1 - b.x0) * (b.y1 - b.y0);
   if (area > size.width * size.height * MAX_REDRAWN_SHARE) return false;
+  const scratch = scratchContext(caches, size, createCanvas);
+  if (!scratch) return false;
 
   replacePlacements(frame, blits, footprintBoxes);
+  // As the full draw: the buffer's pixels, the background behind them, the labels over them.
+  scratch.setTransform(1, 0, 0, 1, 0, 0);
+  scratch.globalCompositeOperation = "source-over";
+  for (const b of boxes) scratch.putImageData(layer.image, 0, 0, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+  scratch.globalCompositeOperation = "destination-over";
+  drawBackground(scratch, scene, view, size, true, holesMeeting(scene, view, size, boxes));
+  scratch.globalCompositeOperation = "source-over";
   ctx.setTransform(1, 0, 0, 1, 0, 0);
   ctx.globalCompositeOperation = "source-over";
-  for (const b of boxes) ctx.putImageData(layer.image, 0, 0, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
-  ctx.save();
-  ctx.beginPath();
-  for (const b of boxes) ctx.rect(b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
-  ctx.clip();
-  ctx.globalCompositeOperation = "destination-over";
-  drawBackground(ctx, scene, view, size, true, holesMeeting(scene, view, size, boxes));
-  ctx.globalCompositeOperation = "source-over";
-  if (zoom > 3) drawLabelsMeeting(ctx, scene, zoom, frame.rasters, frame.maps, boxes);
-  ctx.restore();
+  for (const b of boxes) {
+    const w = b.x1 - b.x0;
+    const h = b.y1 - b.y0;
+    // Onto cleared pixels at whole-pixel places and the same size: an exact copy.
+    ctx.clearRect(b.x0, b.y0, w, h);
+    ctx.drawImage(scratch.canvas, b.x0, b.y0, w, h, b.x0, b.y0, w, h);
+  }
+  if (zoom > 3) {
+    ctx.save();
+    ctx.beginPath();
+    for (const b of boxes) ctx.rect(b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+    ctx.clip();
+    drawLabelsMeeting(ctx, scene, zoom, frame.rasters, frame.maps, boxes);
+    ctx.restore();
+  }
   return true;
+}
+
+/** The caches' scratch canvas at the canvas's size (made once, reused), or null without a context. */
+function scratchContext(caches: DrawCaches, size: CanvasSize, createCanvas: CanvasFactory): CanvasRenderingContext2D | null {
+  let canvas = caches.scratch;
+  if (!canvas || canvas.width !== size.width || canvas.height !== size.height) {
+    canvas = createCanvas(size.width, size.height);
+    caches.scratch = canvas;
+  }
+  return canvas.getContext("2d") as CanvasRenderingContext2D | null;
 }
 
 /** Every label that reaches into `boxes`, in list order, at the place its footprint was put. */
