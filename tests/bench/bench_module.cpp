@@ -331,8 +331,8 @@ const char* const kListRow2dProbe = R"JS(
       var probe = { mode: "press", at: bench.centre(row), region: box && [cr.left + box[0], cr.top + box[1], box[2] - box[0] + 1, box[3] - box[1] + 1] };
     )JS";
 
-// Two rows pressed 60 ms apart with nothing selected before, as one clicking through the list
-// does: timed from the second press to the property panel showing the second row's part. The board views follow the first
+// Two rows pressed 60 ms apart, as one clicking through the list does: timed from the second
+// press to the property panel showing the second row's part. The board views follow the first
 // selection after the panel has painted it, about 30 to 60 ms after its press (their work then
 // is what the second press meets).
 const char* const kListRowSecondProbe = R"JS(
@@ -344,12 +344,18 @@ const char* const kListRowSecondProbe = R"JS(
       var group = document.querySelector('[aria-label="Component list"] [role="row"][aria-expanded="false"]');
       if (rows().length < 4 && group) group.click();
       for (var i = 0; i < 40 && rows().length < 4; i++) await bench.sleep(100);
-      // From no selection, so that the panel changes on each press.
-      window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true, cancelable: true }));
-      await bench.sleep(500);
-      var k = (window.__benchRowSecond = ((window.__benchRowSecond || 0) + 1) % 3);
+      // Two rows not selected now (one row selected first, should the group be), so that the panel
+      // changes on each press.
+      var free = function () { return rows().filter(function (r) { return r.getAttribute("aria-selected") !== "true"; }); };
+      if (free().length < 3) {
+        var at = bench.centre(rows()[0]);
+        bench.press(document.elementFromPoint(at[0], at[1]));
+        await bench.sleep(500);
+      }
+      free = free();
+      var k = (window.__benchRowSecond = ((window.__benchRowSecond || 0) + 1) % 2);
       var panel = document.querySelector('[aria-label="Component properties"]').getBoundingClientRect();
-      var probe = { mode: "press", at: bench.centre(rows()[k]), next: bench.centre(rows()[(k + 1) % 3]),
+      var probe = { mode: "press", at: bench.centre(free[k]), next: bench.centre(free[1 - k]),
         region: [panel.left, panel.top, Math.min(panel.width, 300), Math.min(panel.height, 160)], tail: ["60"] };
     )JS";
 
