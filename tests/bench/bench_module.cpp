@@ -344,18 +344,14 @@ const char* const kListRowSecondProbe = R"JS(
       var group = document.querySelector('[aria-label="Component list"] [role="row"][aria-expanded="false"]');
       if (rows().length < 4 && group) group.click();
       for (var i = 0; i < 40 && rows().length < 4; i++) await bench.sleep(100);
-      // Two rows not selected now (one row selected first, should the group be), so that the panel
-      // changes on each press.
-      var free = function () { return rows().filter(function (r) { return r.getAttribute("aria-selected") !== "true"; }); };
-      if (free().length < 3) {
-        var at = bench.centre(rows()[0]);
-        bench.press(document.elementFromPoint(at[0], at[1]));
-        await bench.sleep(500);
-      }
-      free = free();
-      var k = (window.__benchRowSecond = ((window.__benchRowSecond || 0) + 1) % 2);
+      // A third row selected first (the panel shows a part, as while clicking through), so that
+      // the panel changes on each press.
+      var k = (window.__benchRowSecond = ((window.__benchRowSecond || 0) + 1) % 3);
+      var at = bench.centre(rows()[(k + 2) % 3]);
+      bench.press(document.elementFromPoint(at[0], at[1]));
+      await bench.sleep(500);
       var panel = document.querySelector('[aria-label="Component properties"]').getBoundingClientRect();
-      var probe = { mode: "press", at: bench.centre(free[k]), next: bench.centre(free[1 - k]),
+      var probe = { mode: "press", at: bench.centre(rows()[k]), next: bench.centre(rows()[(k + 1) % 3]),
         region: [panel.left, panel.top, Math.min(panel.width, 300), Math.min(panel.height, 160)], tail: ["60"] };
     )JS";
 
@@ -512,9 +508,9 @@ const Scenario kScenarios[] = {
     {"desktop-input-file-menu-bench10k", "s", 0, From::Action, nullptr, kFileMenuProbe, "", nullptr, 3, kCloseMenus},
     {"desktop-input-dialog-bench10k", "s", 0, From::Action, nullptr, kStackupDialogProbe, "", nullptr, 3, kCloseMenus},
     {"desktop-input-list-row-bench10k", "s", 0, From::Action, nullptr, kListRowProbe, "", nullptr, 3, "await bench.sleep(300);"},
-    {"desktop-input-list-row-2d-bench10k", "s", 0, From::Action, nullptr, kListRow2dProbe, "", nullptr, 3, "await bench.sleep(300);"},
     {"desktop-input-list-row-second-bench10k", "s", 0, From::Action, nullptr, kListRowSecondProbe, "", nullptr, 3,
      "await bench.sleep(300);"},
+    {"desktop-input-list-row-2d-bench10k", "s", 0, From::Action, nullptr, kListRow2dProbe, "", nullptr, 3, "await bench.sleep(300);"},
     {"desktop-input-property-edit-bench10k", "s", 0, From::Action, nullptr, kPropertyEditProbe, "", nullptr, 3, kBlur},
     {"desktop-input-typing-last-key-bench10k", "s", 0, From::Action, nullptr, kTypingLastKeyProbe.c_str(), "", nullptr, 3, kBlur},
     {"desktop-input-typing-misplaced-bench10k", "chars", 0, From::Action, nullptr, kTypingProbe, "", nullptr, 3, kTypingCheck},

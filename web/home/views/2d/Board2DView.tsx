@@ -7,6 +7,7 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } fr
 
 import { useWorkspaceStore } from "@/project/store";
 import type { BoardOutlinePoint, ResolvedComponent } from "@/project/types";
+import { afterNextPaint } from "@/shell/afterNextPaint";
 import { IconButton } from "@/shell/ui/controls";
 
 import type { ViewSideFilter } from "../../../project/viewTypes";
@@ -167,15 +168,44 @@ export function Board2DView(props: Board2DViewProps) {
   }, [caches, gestureCache]);
 
   /** Redraws the parts whose selection changed in place; false when a full draw must follow. */
-  const redrawChanged = (changed: readonly string[]) => {
+  const redrawChanged = (changed: readonly string[], scene = sceneRef.current) => {
     if (changed.length === 0) return true;
     const canvas = canvasRef.current;
     const current = sizeRef.current;
     const ctx = canvas && current && boardContext(canvas);
     if (!ctx || !current) return false;
     invalidateGestureCache(gestureCache);
-    return redrawSelection(ctx, sceneRef.current, changed, viewRef.current, current, caches);
+    return redrawSelection(ctx, scene, changed, viewRef.current, current, caches);
   };
+
+  // The page hands the view a new selection only after a render of the whole page that waits for
+  // the frame showing the panel; the parts it changes are redrawn as soon as that frame has
+  // painted, from the store, and that render then finds them drawn.
+  const followSelection = useRef<(selected: readonly string[]) => void>(() => {});
+  followSelection.current = (selected) => {
+    const drawn = drawnScene.current;
+    const shown = shownRef.current;
+    if (!drawn || !visibleRef.current || frameRef.current !== null || !shown || shown.size !== sizeRef.current || shown.view !== viewRef.current) return;
+    const next = { ...sceneRef.current, selected: new Set(selected) };
+    const changed = selectionChange(drawn, next);
+    if (!changed || changed.length === 0) return;
+    if (redrawChanged(changed, next)) drawnScene.current = next;
+  };
+  useEffect(() => {
+    let cancel: (() => void) | null = null;
+    const unsubscribe = useWorkspaceStore.subscribe((state, prev) => {
+      if (state.selectedRefDes === prev.selectedRefDes) return;
+      cancel?.();
+      cancel = afterNextPaint(() => {
+        cancel = null;
+        followSelection.current(useWorkspaceStore.getState().selectedRefDes);
+      });
+    });
+    return () => {
+      unsubscribe();
+      cancel?.();
+    };
+  }, []);
 
   const drawGesture = useCallback(() => {
     const canvas = canvasRef.current;
