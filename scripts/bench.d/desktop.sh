@@ -81,7 +81,7 @@ paired desktop-idf-web-process-memory-over-framework-floor desktop-web-process-r
     desktop-framework-floor-web-process-resident-memory over MB
 # Input to the first changed pixel, against its floor of the same run.
 for row in file-menu-empty dialog-empty about-dialog file-menu-bench10k dialog-bench10k list-row-bench10k \
-    property-edit-bench10k typing-last-key-bench10k tab-3d-bench10k tab-3d-bench10k-drawn tab-2d-bench10k tab-2d-bench10k-drawn add-part-dialog; do
+    list-row-2d-bench10k list-row-second-bench10k property-edit-bench10k typing-last-key-bench10k tab-3d-bench10k tab-3d-bench10k-drawn tab-2d-bench10k tab-2d-bench10k-drawn add-part-dialog; do
     paired "desktop-input-$row-vs-floor" "desktop-input-$row" desktop-floor-menu-open ratio x 3
     [ -z "${BENCH_BASELINE:-}" ] ||
         paired "desktop-input-$row-baseline-vs-floor" "desktop-input-$row-baseline" desktop-floor-menu-open ratio x 3

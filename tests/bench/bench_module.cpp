@@ -292,6 +292,69 @@ const char* const kListRowProbe = R"JS(
       var probe = { mode: "press", at: bench.centre(row), region: [panel.left, panel.top, Math.min(panel.width, 300), Math.min(panel.height, 160)] };
     )JS";
 
+// The same press, timed to the 2D view: the region is the pressed row's part on the canvas, found
+// beforehand as the pixels that selecting that row by script changes from no selection (Escape).
+// On this dense board most parts lie under later ones, so the rows shown are tried in turn until
+// one whose part shows; the probe then presses it with nothing selected.
+const char* const kListRow2dProbe = R"JS(
+      var rows = function () {
+        return Array.from(document.querySelectorAll('[aria-label="Component list"] [role="row"]')).filter(function (e) {
+          return !(e.getAttribute("aria-label") || "").startsWith("Group ");
+        });
+      };
+      var group = document.querySelector('[aria-label="Component list"] [role="row"][aria-expanded="false"]');
+      if (rows().length < 4 && group) group.click();
+      for (var i = 0; i < 40 && rows().length < 4; i++) await bench.sleep(100);
+      var c = document.querySelector('[data-testid="board-2d-view"] canvas'), cr = c.getBoundingClientRect();
+      var pixels = function () { return new Uint32Array(c.getContext("2d").getImageData(0, 0, c.width, c.height).data.buffer); };
+      var clear = async function () {
+        window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true, cancelable: true }));
+        await bench.sleep(500);
+      };
+      await clear();
+      var none = pixels(), row = null, box = null, shown = rows();
+      window.__benchRow2d = window.__benchRow2d || 0;
+      for (var tried = 0; tried < shown.length && !box; tried++) {
+        row = shown[window.__benchRow2d++ % shown.length];
+        // Pressed where a pointer would press it: the row's handlers are on what lies there.
+        var at = bench.centre(row);
+        bench.press(document.elementFromPoint(at[0], at[1]));
+        await bench.sleep(500);
+        var now = pixels();
+        for (var p = 0; p < now.length; p++) {
+          if (now[p] === none[p]) continue;
+          var x = p % c.width, y = Math.floor(p / c.width);
+          box = box ? [Math.min(box[0], x), Math.min(box[1], y), Math.max(box[2], x), Math.max(box[3], y)] : [x, y, x, y];
+        }
+      }
+      await clear();
+      var probe = { mode: "press", at: bench.centre(row), region: box && [cr.left + box[0], cr.top + box[1], box[2] - box[0] + 1, box[3] - box[1] + 1] };
+    )JS";
+
+// Two rows pressed 60 ms apart, as one clicking through the list does: timed from the second
+// press to the property panel showing the second row's part. The board views follow the first
+// selection after the panel has painted it, about 30 to 60 ms after its press (their work then
+// is what the second press meets).
+const char* const kListRowSecondProbe = R"JS(
+      var rows = function () {
+        return Array.from(document.querySelectorAll('[aria-label="Component list"] [role="row"]')).filter(function (e) {
+          return !(e.getAttribute("aria-label") || "").startsWith("Group ");
+        });
+      };
+      var group = document.querySelector('[aria-label="Component list"] [role="row"][aria-expanded="false"]');
+      if (rows().length < 4 && group) group.click();
+      for (var i = 0; i < 40 && rows().length < 4; i++) await bench.sleep(100);
+      // A third row selected first (the panel shows a part, as while clicking through), so that
+      // the panel changes on each press.
+      var k = (window.__benchRowSecond = ((window.__benchRowSecond || 0) + 1) % 3);
+      var at = bench.centre(rows()[(k + 2) % 3]);
+      bench.press(document.elementFromPoint(at[0], at[1]));
+      await bench.sleep(500);
+      var panel = document.querySelector('[aria-label="Component properties"]').getBoundingClientRect();
+      var probe = { mode: "press", at: bench.centre(rows()[k]), next: bench.centre(rows()[(k + 1) % 3]),
+        region: [panel.left, panel.top, Math.min(panel.width, 300), Math.min(panel.height, 160)], tail: ["60"] };
+    )JS";
+
 // A key typed into the selected component's power field (focused by script, its caret at the
 // end): the region is the field.
 const char* const kPropertyEditProbe = R"JS(
@@ -390,6 +453,8 @@ const char* const kAddPartProbe = R"JS(
       var probe = { mode: "press", at: bench.centre(add), region: [innerWidth / 2 - 150, innerHeight / 2 - 100, 300, 200] };
     )JS";
 
+
+
 // The scenarios, run in this order in every program start, so a row may rely on the rows above
 // it (the memory rows read the web process after the import). To measure a feature, add a row:
 // name the figure, give the page script that starts it (`bench.menu("File", "Import IDF...")`
@@ -443,6 +508,9 @@ const Scenario kScenarios[] = {
     {"desktop-input-file-menu-bench10k", "s", 0, From::Action, nullptr, kFileMenuProbe, "", nullptr, 3, kCloseMenus},
     {"desktop-input-dialog-bench10k", "s", 0, From::Action, nullptr, kStackupDialogProbe, "", nullptr, 3, kCloseMenus},
     {"desktop-input-list-row-bench10k", "s", 0, From::Action, nullptr, kListRowProbe, "", nullptr, 3, "await bench.sleep(300);"},
+    {"desktop-input-list-row-second-bench10k", "s", 0, From::Action, nullptr, kListRowSecondProbe, "", nullptr, 3,
+     "await bench.sleep(300);"},
+    {"desktop-input-list-row-2d-bench10k", "s", 0, From::Action, nullptr, kListRow2dProbe, "", nullptr, 3, "await bench.sleep(300);"},
     {"desktop-input-property-edit-bench10k", "s", 0, From::Action, nullptr, kPropertyEditProbe, "", nullptr, 3, kBlur},
     {"desktop-input-typing-last-key-bench10k", "s", 0, From::Action, nullptr, kTypingLastKeyProbe.c_str(), "", nullptr, 3, kBlur},
     {"desktop-input-typing-misplaced-bench10k", "chars", 0, From::Action, nullptr, kTypingProbe, "", nullptr, 3, kTypingCheck},
@@ -690,6 +758,8 @@ std::vector<std::string> probe_args(const Json& p) {
     if (numbers("drag", 2)) args.insert(args.end(), {px(p["drag"][0], 0), px(p["drag"][1], 0)});
     const Json& region = p["region"];
     args.insert(args.end(), {px(region[0], ox), px(region[1], oy), px(region[2], 0), px(region[3], 0)});
+    // A second click ("next": [x, y]), its delay after the first in the tail.
+    if (numbers("next", 2)) args.insert(args.end(), {"next", px(p["next"][0], ox), px(p["next"][1], oy)});
     if (p.contains("tail") && p["tail"].is_array())
         for (const Json& t : p["tail"]) if (t.is_string()) args.push_back(t.get<std::string>());
     return args;

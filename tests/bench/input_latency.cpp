@@ -9,6 +9,10 @@
 //   input-latency press X Y RX RY RW RH keys TEXT
 //       as press, but types TEXT a key every 15 ms and times its last key: from that key's press
 //       to the region's last change before it stays still for 300 ms (shorter than a caret blink).
+//   input-latency press X Y RX RY RW RH next X2 Y2 MS
+//       as press, but clicks at X2,Y2 MS milliseconds after the click at X,Y and times that second
+//       click: from its press to the region's last change before it stays still for 300 ms (what
+//       a quick second click waits for behind the work of the first).
 //   input-latency show X Y RX RY RW RH
 //       clicks like press, then watches the region until it has stayed still for 1 s; prints
 //       "<ms to the first changed pixel> <ms to the last change>": where a view shows its
@@ -160,6 +164,19 @@ int press(Display* d, int argc, char** argv) {
             if (!tap_key(d, text[i])) return 2;
         }
         return print_ms(screen.last_change(screen.grab(), 0, last_press, 300));
+    }
+    if (how == "next") {
+        if (argc < 12) return 2;
+        XTestFakeButtonEvent(d, 1, True, CurrentTime);
+        XTestFakeButtonEvent(d, 1, False, CurrentTime);
+        XSync(d, False);
+        sleep_ms(std::max(0.0, t0 + std::atof(argv[11]) - now_ms()));
+        XTestFakeMotionEvent(d, -1, arg_int(argv, 9), arg_int(argv, 10), CurrentTime);
+        const double second = now_ms();
+        XTestFakeButtonEvent(d, 1, True, CurrentTime);
+        XTestFakeButtonEvent(d, 1, False, CurrentTime);
+        XSync(d, False);
+        return print_ms(screen.last_change(screen.grab(), 0, second, 300));
     }
     if (how == "key") {
         const KeyCode k = XKeysymToKeycode(d, XStringToKeysym(argv[9]));

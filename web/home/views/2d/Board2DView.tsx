@@ -7,6 +7,7 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } fr
 
 import { useWorkspaceStore } from "@/project/store";
 import type { BoardOutlinePoint, ResolvedComponent } from "@/project/types";
+import { afterNextPaint } from "@/shell/afterNextPaint";
 import { IconButton } from "@/shell/ui/controls";
 
 import type { ViewSideFilter } from "../../../project/viewTypes";
@@ -37,7 +38,8 @@ import { CanvasContextMenu, type CanvasContextMenuActions, type CanvasContextMen
 import { ColorModeMenu } from "./ColorModeMenu";
 import { createDrawCaches, drawBoard, type BoardScene } from "./draw";
 import { createGestureCache, drawGestureFrame, invalidateGestureCache } from "./gestureFrame";
-import { scenesDrawAlike } from "./sceneChange";
+import { selectionChange } from "./sceneChange";
+import { redrawSelection } from "./selectionDraw";
 import { HeatmapLegend } from "./HeatmapLegend";
 import { copyCanvasImage, saveCanvasImage } from "./previewImage";
 
@@ -164,6 +166,46 @@ export function Board2DView(props: Board2DViewProps) {
     drawnScene.current = sceneRef.current;
     shownRef.current = { view: viewRef.current, size: current };
   }, [caches, gestureCache]);
+
+  /** Redraws the parts whose selection changed in place; false when a full draw must follow. */
+  const redrawChanged = (changed: readonly string[], scene = sceneRef.current) => {
+    if (changed.length === 0) return true;
+    const canvas = canvasRef.current;
+    const current = sizeRef.current;
+    const ctx = canvas && current && boardContext(canvas);
+    if (!ctx || !current) return false;
+    invalidateGestureCache(gestureCache);
+    return redrawSelection(ctx, scene, changed, viewRef.current, current, caches);
+  };
+
+  // The page hands the view a new selection only after a render of the whole page that waits for
+  // the frame showing the panel; the parts it changes are redrawn as soon as that frame has
+  // painted, from the store, and that render then finds them drawn.
+  const followSelection = useRef<(selected: readonly string[]) => void>(() => {});
+  followSelection.current = (selected) => {
+    const drawn = drawnScene.current;
+    const shown = shownRef.current;
+    if (!drawn || !visibleRef.current || frameRef.current !== null || !shown || shown.size !== sizeRef.current || shown.view !== viewRef.current) return;
+    const next = { ...sceneRef.current, selected: new Set(selected) };
+    const changed = selectionChange(drawn, next);
+    if (!changed || changed.length === 0) return;
+    if (redrawChanged(changed, next)) drawnScene.current = next;
+  };
+  useEffect(() => {
+    let cancel: (() => void) | null = null;
+    const unsubscribe = useWorkspaceStore.subscribe((state, prev) => {
+      if (state.selectedRefDes === prev.selectedRefDes) return;
+      cancel?.();
+      cancel = afterNextPaint(() => {
+        cancel = null;
+        followSelection.current(useWorkspaceStore.getState().selectedRefDes);
+      });
+    });
+    return () => {
+      unsubscribe();
+      cancel?.();
+    };
+  }, []);
 
   const drawGesture = useCallback(() => {
     const canvas = canvasRef.current;
@@ -304,11 +346,14 @@ export function Board2DView(props: Board2DViewProps) {
     const newBoard = drawnBoard.current.components !== components || drawnBoard.current.outline !== boardOutline;
     drawnBoard.current = { components, outline: boardOutline };
     // The canvas still shows its last full draw at this view and size, and the new scene draws
-    // the same pixels (a power typed in the side colours): nothing to draw.
+    // the same pixels (a power typed in the side colours): nothing to draw. When only the
+    // selection differs, the parts it changed are redrawn at once, in the frame that shows the
+    // rest of the selection's update.
     const shown = shownRef.current;
     const drawn = drawnScene.current;
     const unchanged = !resized && visibleRef.current && frameRef.current === null && shown?.size === size && shown.view === viewRef.current;
-    if (unchanged && drawn && scenesDrawAlike(drawn, sceneRef.current)) {
+    const changed = unchanged && drawn ? selectionChange(drawn, sceneRef.current) : null;
+    if (changed && redrawChanged(changed)) {
       drawnScene.current = sceneRef.current;
       return;
     }

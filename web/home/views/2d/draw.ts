@@ -20,7 +20,7 @@ export const GRID_STEP_PX = 50;
 export const OUTLINE_COLOR = "#34a853";
 /** Footprints are bitmaps at this zoom and below, vector paths above it. */
 export const SPRITE_ZOOM_LIMIT = 12;
-const SPRITE_PX_PER_MM = 10;
+export const SPRITE_PX_PER_MM = 10;
 const SPRITE_MARGIN_MM = 0.5;
 const CULL_MARGIN_MM = 10;
 
@@ -341,10 +341,18 @@ export interface DrawCaches {
   spareFrame?: LayerFrame | null;
   /** Per instance, what its draw needs that changes with the instance only (an edit replaces it). */
   instances?: WeakMap<ResolvedComponent["instance"], InstanceDraw>;
+  /**
+   * The view and size of the last draw when the canvas shows `layer` and nothing painted over it
+   * but the background and labels (no fallback squares): a selection change may then redraw it
+   * in part (selectionDraw.ts).
+   */
+  layered?: { view: CanvasViewState; size: CanvasSize } | null;
+  /** Where such a redraw paints before its boxes are copied to the canvas. */
+  scratch?: HTMLCanvasElement | OffscreenCanvas | null;
 }
 
 export function createDrawCaches(sprites: SpriteCache = new Map()): DrawCaches {
-  return { sprites, layer: null, frame: null, spareFrame: null, instances: new WeakMap() };
+  return { sprites, layer: null, frame: null, spareFrame: null, instances: new WeakMap(), layered: null };
 }
 
 /**
@@ -378,7 +386,7 @@ const SPRITE_CACHE_FACTOR = 4;
 const SPRITE_CACHE_FLOOR = 4096;
 
 /** A component being drawn: its record, its place on the canvas and its colours. */
-interface DrawnComponent {
+export interface DrawnComponent {
   c: ResolvedComponent;
   /** The component's place in the scene's list. */
   index: number;
@@ -394,44 +402,61 @@ interface DrawnComponent {
   memo: InstanceDraw;
 }
 
+/** The scene's component at `index` as this view draws it, or null where it is not drawn. */
+export function placedComponent(
+  scene: BoardScene,
+  index: number,
+  view: CanvasViewState,
+  size: CanvasSize,
+  caches: DrawCaches,
+  rect = visibleBoardRect(view, size, CULL_MARGIN_MM),
+): DrawnComponent | null {
+  const c = scene.components[index];
+  const i = c.instance;
+  if (i.x < rect.minX || i.x > rect.maxX || i.y < rect.minY || i.y > rect.maxY) return null;
+  if (!isShownInView(c, scene.sideFilter)) return null;
+  const selected = scene.selected.has(i.refDes);
+  const memo = instanceDraw(caches, i, scene.sourceFormat);
+  return {
+    c,
+    index,
+    selected,
+    fill: selected ? SELECTED_COLOR : componentFill(c, scene.fill),
+    stroke: selected ? "#000" : "transparent",
+    sx: size.width / 2 + (i.x - view.cx) * view.zoom,
+    sy: size.height / 2 - (i.y - view.cy) * view.zoom,
+    mirror: memo.mirror,
+    cos: memo.cos,
+    sin: memo.sin,
+    memo,
+  };
+}
+
 function drawnComponents(scene: BoardScene, view: CanvasViewState, size: CanvasSize, caches: DrawCaches): DrawnComponent[] {
   const drawn: DrawnComponent[] = [];
   const rect = visibleBoardRect(view, size, CULL_MARGIN_MM);
-  const halfW = size.width / 2;
-  const halfH = size.height / 2;
   for (let index = 0; index < scene.components.length; index++) {
-    const c = scene.components[index];
-    const i = c.instance;
-    if (i.x < rect.minX || i.x > rect.maxX || i.y < rect.minY || i.y > rect.maxY) continue;
-    if (!isShownInView(c, scene.sideFilter)) continue;
-    const selected = scene.selected.has(i.refDes);
-    const memo = instanceDraw(caches, i, scene.sourceFormat);
-    drawn.push({
-      c,
-      index,
-      selected,
-      fill: selected ? SELECTED_COLOR : componentFill(c, scene.fill),
-      stroke: selected ? "#000" : "transparent",
-      sx: halfW + (i.x - view.cx) * view.zoom,
-      sy: halfH - (i.y - view.cy) * view.zoom,
-      mirror: memo.mirror,
-      cos: memo.cos,
-      sin: memo.sin,
-      memo,
-    });
+    const p = placedComponent(scene, index, view, size, caches, rect);
+    if (p) drawn.push(p);
   }
   return drawn;
 }
 
-function drawLabel(ctx: CanvasRenderingContext2D, p: DrawnComponent, scene: BoardScene, zoom: number): void {
-  if (zoom <= 3) return;
-  const shape = scene.shapes.get(p.c.instance.partId) ?? shapeOf(scene.shapes, p.c);
-  if (!shouldDrawLabel(p.selected, zoom, labelMinDimension(p.c, shape))) return;
+/** Whether the component's reference designator is drawn on it, at this zoom. */
+export function hasLabel(c: ResolvedComponent, selected: boolean, scene: BoardScene, zoom: number): boolean {
+  if (zoom <= 3) return false;
+  const shape = scene.shapes.get(c.instance.partId) ?? shapeOf(scene.shapes, c);
+  return shouldDrawLabel(selected, zoom, labelMinDimension(c, shape));
+}
+
+/** The component's label, centred at (sx, sy); the font is set by `setLabelFont`. */
+export function drawLabel(ctx: CanvasRenderingContext2D, p: Pick<DrawnComponent, "c" | "selected" | "sx" | "sy">, scene: BoardScene, zoom: number): void {
+  if (!hasLabel(p.c, p.selected, scene, zoom)) return;
   ctx.fillStyle = p.selected ? "#111827" : "#000";
   ctx.fillText(p.c.instance.refDes, p.sx, p.sy);
 }
 
-function setLabelFont(ctx: CanvasRenderingContext2D): void {
+export function setLabelFont(ctx: CanvasRenderingContext2D): void {
   ctx.font = "10px sans-serif";
   ctx.textAlign = "center";
   ctx.textBaseline = "middle";
@@ -452,6 +477,7 @@ export function drawBoard(
   ctx.setTransform(1, 0, 0, 1, 0, 0);
   ctx.globalCompositeOperation = "source-over";
   const zoom = view.zoom;
+  caches.layered = null;
   if (zoom > SPRITE_ZOOM_LIMIT) {
     ctx.clearRect(0, 0, size.width, size.height);
     drawBackground(ctx, scene, view, size);
@@ -477,6 +503,7 @@ export function drawBoard(
     // canvas is cleared instead, the same pixels without a buffer of the canvas's size.
     caches.layer = null;
     caches.frame = caches.spareFrame = null;
+    caches.layered = null;
     ctx.clearRect(0, 0, size.width, size.height);
     ctx.globalCompositeOperation = "destination-over";
     drawBackground(ctx, scene, view, size, true);
@@ -504,15 +531,9 @@ export function drawBoard(
   const fallbacks: DrawnComponent[] = [];
   const blits: FootprintBlit[] = [];
   for (const p of placements) {
-    const shape = scene.shapes.get(p.c.instance.partId) ?? shapeOf(scene.shapes, p.c);
-    let sprite = takenSprite(p, shape.loops);
-    if (!sprite) {
-      sprite = getFootprintSprite(caches.sprites, p.c.instance.partId, p.fill, p.stroke, shape.loops, createCanvas);
-      Object.assign(p.memo, { sprite, fill: p.fill, stroke: p.stroke, loops: shape.loops });
-    }
+    const sprite = componentSprite(p, scene, caches, createCanvas);
     if (sprite?.raster) {
-      const { index, mirror, cos, sin } = p;
-      blits.push({ index, raster: sprite.raster, a: mirror * cos * k, b: sin * k, c: -mirror * sin * k, d: cos * k, e: p.sx, f: p.sy });
+      blits.push(footprintBlit(p, sprite.raster, k));
     } else {
       fallbacks.push(p);
     }
@@ -534,6 +555,23 @@ export function drawBoard(
   ctx.globalCompositeOperation = "source-over";
   setLabelFont(ctx);
   for (const p of labelled) drawLabel(ctx, p, scene, zoom);
+  if (fallbacks.length === 0) caches.layered = { view, size };
+}
+
+/** Where the component's sprite goes in the pixel buffer: its map from sprite to canvas pixels. */
+export function footprintBlit(p: DrawnComponent, raster: RasterSprite, k: number): FootprintBlit {
+  const { index, mirror, cos, sin } = p;
+  return { index, raster, a: mirror * cos * k, b: sin * k, c: -mirror * sin * k, d: cos * k, e: p.sx, f: p.sy };
+}
+
+/** The component's sprite for its colours, kept on its instance as the full draw keeps it. */
+export function componentSprite(p: DrawnComponent, scene: BoardScene, caches: DrawCaches, createCanvas: CanvasFactory = defaultCanvasFactory): FootprintSprite | null {
+  const shape = scene.shapes.get(p.c.instance.partId) ?? shapeOf(scene.shapes, p.c);
+  const taken = takenSprite(p, shape.loops);
+  if (taken) return taken;
+  const sprite = getFootprintSprite(caches.sprites, p.c.instance.partId, p.fill, p.stroke, shape.loops, createCanvas);
+  Object.assign(p.memo, { sprite, fill: p.fill, stroke: p.stroke, loops: shape.loops });
+  return sprite;
 }
 
 /** The sprite this instance took last, when it was taken for the same fill, stroke and loops. */
@@ -542,14 +580,24 @@ function takenSprite(p: DrawnComponent, loops: FootprintLoops): FootprintSprite 
   return m.sprite && m.loops === loops && m.fill === p.fill && m.stroke === p.stroke ? m.sprite : null;
 }
 
-/** Grid, outline and holes; `behind` paints them in reverse order under what is already there. */
-function drawBackground(ctx: CanvasRenderingContext2D, scene: BoardScene, view: CanvasViewState, size: CanvasSize, behind = false): void {
+/**
+ * Grid, outline and holes; `behind` paints them in reverse order under what is already there.
+ * `holes` may leave out holes that lie wholly outside the clip.
+ */
+export function drawBackground(
+  ctx: CanvasRenderingContext2D,
+  scene: BoardScene,
+  view: CanvasViewState,
+  size: CanvasSize,
+  behind = false,
+  holes: BoardScene["holes"] = scene.holes,
+): void {
   const steps = [
     () => drawGrid(ctx, size),
     () => {
       if (scene.outline.length > 0) drawOutline(ctx, scene.outline, view, size);
     },
-    () => drawHoles(ctx, scene.holes, view, size),
+    () => drawHoles(ctx, holes, view, size),
   ];
   for (const step of behind ? steps.reverse() : steps) step();
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { composeFootprints, type FootprintBlit } from "./footprintLayer";
+import { blitBoxIn, composeFootprints, placedBox, replacePlacements, type FootprintBlit } from "./footprintLayer";
 import { createPixelLayer, type PixelLayer, type RasterSprite } from "./spriteRaster";
 
 function word(r: number, g: number, b: number, a: number): number {
@@ -72,5 +72,28 @@ describe("footprint layer kept between draws", () => {
 
     expect(layer.pixels[UNTOUCHED]).toBe(0);
     expect(Array.from(layer.bytes)).toEqual(Array.from(drawnAlone(after, count).bytes));
+  });
+});
+
+describe("footprints replaced in place (a selection change)", () => {
+  it.each([
+    { name: "a part under the glass gets another sprite", changes: [at(1, RED, 10, 7)] },
+    { name: "the glass over two parts gets another sprite", changes: [at(4, solid(8, 8, word(0, 0, 255, 128)), 8, 7)] },
+    { name: "two parts apart at once", changes: [at(0, BLUE, 6, 6), at(3, RED, 30, 8, true)] },
+  ])("leaves the pixels a full draw gives, the rest untouched, when $name", ({ changes }) => {
+    const layer = createPixelLayer(W, H);
+    const frame = composeFootprints(layer, null, 6, BEFORE);
+    layer.pixels[UNTOUCHED] = word(1, 2, 3, 4);
+    const dirty = changes.flatMap((p) => [placedBox(frame, p.index), blitBoxIn(frame, p)]).filter((b) => b !== null);
+    replacePlacements(frame, changes, dirty);
+
+    expect(layer.pixels[UNTOUCHED]).toBe(word(1, 2, 3, 4));
+    layer.pixels[UNTOUCHED] = 0;
+    let after = BEFORE;
+    for (const p of changes) after = replaced(after, p.index, p);
+    expect(Array.from(layer.bytes)).toEqual(Array.from(drawnAlone(after).bytes));
+    // The frame now says what the layer holds: the next draw of the first parts redraws them.
+    composeFootprints(layer, frame, 6, BEFORE);
+    expect(Array.from(layer.bytes)).toEqual(Array.from(drawnAlone(BEFORE).bytes));
   });
 });

@@ -45,24 +45,62 @@ function emptyFrame(layer: PixelLayer, count: number, spare: LayerFrame | null):
 
 function frameOf(layer: PixelLayer, count: number, blits: readonly FootprintBlit[], spare: LayerFrame | null): LayerFrame {
   const frame = emptyFrame(layer, count, spare);
-  for (const p of blits) {
-    frame.rasters[p.index] = p.raster;
-    const m = p.index * 6;
-    frame.maps[m] = p.a;
-    frame.maps[m + 1] = p.b;
-    frame.maps[m + 2] = p.c;
-    frame.maps[m + 3] = p.d;
-    frame.maps[m + 4] = p.e;
-    frame.maps[m + 5] = p.f;
-    const box = blitBox(layer, p.raster, p.a, p.b, p.c, p.d, p.e, p.f);
-    if (!box) continue;
-    const at = p.index * 4;
-    frame.boxes[at] = box.x0;
-    frame.boxes[at + 1] = box.y0;
-    frame.boxes[at + 2] = box.x1;
-    frame.boxes[at + 3] = box.y1;
-  }
+  for (const p of blits) setPlacement(frame, p);
   return frame;
+}
+
+/** Writes down `p` as its component's placement in `frame` (its pixels are not touched). */
+function setPlacement(frame: LayerFrame, p: FootprintBlit): void {
+  frame.rasters[p.index] = p.raster;
+  const m = p.index * 6;
+  frame.maps[m] = p.a;
+  frame.maps[m + 1] = p.b;
+  frame.maps[m + 2] = p.c;
+  frame.maps[m + 3] = p.d;
+  frame.maps[m + 4] = p.e;
+  frame.maps[m + 5] = p.f;
+  const box = blitBox(frame.layer, p.raster, p.a, p.b, p.c, p.d, p.e, p.f);
+  const at = p.index * 4;
+  frame.boxes[at] = box ? box.x0 : 0;
+  frame.boxes[at + 1] = box ? box.y0 : 0;
+  frame.boxes[at + 2] = box ? box.x1 : 0;
+  frame.boxes[at + 3] = box ? box.y1 : 0;
+}
+
+/** The pixel box the component at `index` covers in the frame's buffer, or null for none. */
+export function placedBox(frame: LayerFrame, index: number): BlitClip | null {
+  return boxAt(frame.boxes, index);
+}
+
+/** The pixel box `p` would cover in the frame's buffer, or null for none. */
+export function blitBoxIn(frame: LayerFrame, p: FootprintBlit): BlitClip | null {
+  return blitBox(frame.layer, p.raster, p.a, p.b, p.c, p.d, p.e, p.f);
+}
+
+/**
+ * Places `changes` (components already in the frame's list, each moved or given another sprite)
+ * into the frame's buffer: the boxes they covered and cover now are cleared and every footprint
+ * reaching into them placed again in list order, as a full compose would leave those pixels.
+ * The caller gives those boxes as `dirty`.
+ */
+export function replacePlacements(frame: LayerFrame, changes: readonly FootprintBlit[], dirty: readonly BlitClip[]): void {
+  for (const p of changes) setPlacement(frame, p);
+  const { layer, rasters, maps, boxes } = frame;
+  for (const box of dirty) {
+    clearBox(layer, box);
+    for (let i = 0; i < frame.count; i++) {
+      const raster = rasters[i];
+      if (!raster) continue;
+      const at = i * 4;
+      const x0 = Math.max(boxes[at], box.x0);
+      const y0 = Math.max(boxes[at + 1], box.y0);
+      const x1 = Math.min(boxes[at + 2], box.x1);
+      const y1 = Math.min(boxes[at + 3], box.y1);
+      if (x0 >= x1 || y0 >= y1) continue;
+      const m = i * 6;
+      blitWithin(layer, raster, maps[m], maps[m + 1], maps[m + 2], maps[m + 3], maps[m + 4], maps[m + 5], x0, y0, x1, y1);
+    }
+  }
 }
 
 function samePlacement(prev: LayerFrame, next: LayerFrame, i: number): boolean {

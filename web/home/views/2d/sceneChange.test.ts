@@ -6,7 +6,7 @@ import { makeComponent } from "../geometry/testComponents";
 import type { ComponentInstance, ResolvedComponent } from "@/project/types";
 
 import { createDrawCaches, drawBoard, SPRITE_ZOOM_LIMIT, type BoardScene } from "./draw";
-import { scenesDrawAlike } from "./sceneChange";
+import { scenesDrawAlike, selectionChange } from "./sceneChange";
 
 /** A context that writes down every call and every property set, in order: what a draw paints. */
 function recordingContext(log: string[]): CanvasRenderingContext2D {
@@ -128,5 +128,27 @@ describe("whether a new scene draws what the canvas shows", () => {
     expect(scenesDrawAlike(prev, next)).toBe(alike);
     // The answer is the one the draw itself gives.
     expect(drawnLog(prev).join("\n") === drawnLog(next).join("\n")).toBe(alike);
+  });
+});
+
+describe("what a selection change alone redraws", () => {
+  const cases: { name: string; prev?: BoardScene; next: BoardScene; changed: string[] | null }[] = [
+    { name: "one part selected", next: sceneOf(board, { selected: ["R2"] }), changed: ["R2"] },
+    { name: "one part for another", prev: sceneOf(board, { selected: ["R1"] }), next: sceneOf(board, { selected: ["R3"] }), changed: ["R1", "R3"] },
+    { name: "a part added", prev: sceneOf(board, { selected: ["R1"] }), next: sceneOf(board, { selected: ["R1", "R3"] }), changed: ["R3"] },
+    { name: "the selection cleared", prev: sceneOf(board, { selected: ["R1", "R2"] }), next: sceneOf(board), changed: ["R1", "R2"] },
+    { name: "the same selection in a new set", prev: sceneOf(board, { selected: ["R2"] }), next: sceneOf(board, { selected: ["R2"] }), changed: [] },
+    {
+      name: "a selection and a power typed in the side colours",
+      next: sceneOf(editR2({ powerDissipationW: 0.7 }), { selected: ["R2"] }),
+      changed: ["R2"],
+    },
+    { name: "a selection in the heat map", prev: sceneOf(board, { mode: "power" }), next: sceneOf(board, { mode: "power", selected: ["R1"] }), changed: ["R1"] },
+    { name: "a selection and the colour mode", next: sceneOf(board, { mode: "power", selected: ["R1"] }), changed: null },
+    { name: "a selection and a part moved", next: sceneOf(editR2({ x: 1 }), { selected: ["R2"] }), changed: null },
+  ];
+
+  it.each(cases)("$name", ({ prev = sceneOf(board), next, changed }) => {
+    expect(selectionChange(prev, next)?.sort() ?? null).toEqual(changed);
   });
 });

@@ -13,6 +13,25 @@ import type { BoardScene } from "./draw";
  */
 export function scenesDrawAlike(prev: BoardScene, next: BoardScene): boolean {
   if (prev === next) return true;
+  return sameMembers(prev.selected, next.selected) && drawAlikeButSelection(prev, next);
+}
+
+/**
+ * The reference designators whose selection differs when that is all that tells the two scenes
+ * apart (empty when nothing does), or null when anything else drawn differs: a click through the
+ * parts then redraws only the parts it changed.
+ */
+export function selectionChange(prev: BoardScene, next: BoardScene): string[] | null {
+  if (!drawAlikeButSelection(prev, next)) return null;
+  if (prev.selected === next.selected) return [];
+  const changed: string[] = [];
+  for (const refDes of prev.selected) if (!next.selected.has(refDes)) changed.push(refDes);
+  for (const refDes of next.selected) if (!prev.selected.has(refDes)) changed.push(refDes);
+  return changed;
+}
+
+function drawAlikeButSelection(prev: BoardScene, next: BoardScene): boolean {
+  if (prev === next) return true;
   if (
     prev.outline !== next.outline ||
     !sameHoles(prev.holes, next.holes) ||
@@ -20,8 +39,7 @@ export function scenesDrawAlike(prev: BoardScene, next: BoardScene): boolean {
     prev.sourceFormat !== next.sourceFormat ||
     prev.components.length !== next.components.length ||
     !sameShapes(prev, next) ||
-    !sameFillRule(prev, next) ||
-    !sameMembers(prev.selected, next.selected)
+    !sameFillRule(prev, next)
   )
     return false;
   const a = prev.components;
@@ -87,6 +105,6 @@ function entriesDrawAlike(prev: BoardScene, next: BoardScene, i: number): boolea
   const ns = shapeOf(next.shapes, nc);
   if (ps.loops !== ns.loops) return false;
   if (!Object.is(labelMinDimension(pc, ps), labelMinDimension(nc, ns))) return false;
-  // The selection is the same set (compared above), so only the colour before it is left.
+  // The selection is compared on its own, so only the colour before it is left.
   return componentFill(pc, prev.fill) === componentFill(nc, next.fill);
 }
