@@ -214,12 +214,24 @@ gboolean AppWebView::on_message(WebKitUserContentManager*, JSCValue* value, WebK
 
     HostRequest request;
     request.document = self->m_document;
-    auto parsed = parse_bridge_message(message);
-    message = std::string();
     std::string cmd;
-    if (!parsed) {
+    // A command for the worker is parsed there too: an autosave's message is megabytes of JSON,
+    // tens of milliseconds in which the window would forward no input to the page.
+    if (std::string peeked = peek_bridge_command(message); !peeked.empty() && runs_on_worker(peeked)) {
+        cmd = peeked;
+        request.runs = HostRequest::Runs::OnWorker;
+        auto text = std::make_shared<std::string>(std::move(message));
+        request.run = [self, text, peeked = std::move(peeked), own_page] {
+            Result<BridgeCall> call = parse_peeked_bridge_message(*text, peeked);
+            *text = std::string();
+            if (!call) return failure_envelope(call.error().message);
+            return self->m_handler(call->cmd, call->args, own_page);
+        };
+    } else if (auto parsed = parse_bridge_message(message); !parsed) {
+        message = std::string();
         request.run = [text = parsed.error().message] { return failure_envelope(text); };
     } else {
+        message = std::string();
         cmd = parsed->cmd;
         if (runs_on_worker(cmd)) request.runs = HostRequest::Runs::OnWorker;
         // A cancel touches only what the running export polls, as window requests touch only the window.

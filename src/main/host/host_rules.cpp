@@ -170,6 +170,26 @@ Result<BridgeCall> parse_bridge_message(std::string_view text) {
     return call;
 }
 
+std::string peek_bridge_command(std::string_view text) {
+    constexpr std::string_view head = R"({"cmd":")";
+    if (!text.starts_with(head)) return {};
+    const size_t end = text.find('"', head.size());
+    if (end == std::string_view::npos || end == head.size()) return {};
+    const std::string_view name = text.substr(head.size(), end - head.size());
+    for (const char c : name) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                           c == ':' || c == '|' || c == '-';
+        if (!plain) return {};  // an escape or anything else: the whole parse decides
+    }
+    return std::string(name);
+}
+
+Result<BridgeCall> parse_peeked_bridge_message(std::string_view text, std::string_view peeked) {
+    Result<BridgeCall> call = parse_bridge_message(text);
+    if (call && call->cmd != peeked) return make_error("invalid bridge message: it names more than one command");
+    return call;
+}
+
 const OrderedJson* byte_array_value(const OrderedJson& envelope, size_t min_size) {
     if (!envelope.is_object()) return nullptr;
     auto ok = envelope.find("ok");

@@ -62,6 +62,12 @@ struct BridgeCall {
     Json args = Json::object();
 };
 Result<BridgeCall> parse_bridge_message(std::string_view text);
+/// The command a message names when it starts as the shim writes it ({"cmd":"name",...}),
+/// read without parsing the rest; empty when it does not start so.
+std::string peek_bridge_command(std::string_view text);
+/// parse_bridge_message for a message whose command was peeked: one naming another (a repeated
+/// "cmd" key) is refused, so it never runs where only the peeked one may.
+Result<BridgeCall> parse_peeked_bridge_message(std::string_view text, std::string_view peeked);
 
 /// A success envelope's value when it is a byte array (integers 0 to 255) of at least
 /// `min_size` elements; otherwise null.

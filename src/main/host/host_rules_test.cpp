@@ -149,6 +149,34 @@ TEST(BridgeMessage, ReadsCommandAndArguments) {
     }
 }
 
+// The command is read ahead of the parse only from the shim's own shape; anything else is left to
+// the whole parse, and a message that names a second command is refused rather than run as the first.
+TEST(BridgeMessage, PeeksTheCommandOnlyFromTheShimsShape) {
+    struct Case {
+        const char* text;
+        const char* peeked;
+    };
+    const Case cases[] = {
+        {R"({"cmd":"fs_write_text_file","args":{"path":"/tmp/p","content":"{}"}})", "fs_write_text_file"},
+        {R"({"cmd":"plugin:window|minimize"})", "plugin:window|minimize"},
+        {R"({ "cmd":"fs_write_text_file","args":{}})", ""},
+        {R"({"args":{},"cmd":"fs_write_text_file"})", ""},
+        {"{\"cmd\":\"fs_write\\u005ftext_file\",\"args\":{}}", ""},
+        {R"({"cmd":"","args":{}})", ""},
+        {R"({"cmd":"fs_write_text_file)", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(peek_bridge_command(c.text), c.peeked) << c.text;
+
+    auto call = parse_peeked_bridge_message(R"({"cmd":"fs_write_text_file","args":{"path":"/tmp/p"}})",
+                                            "fs_write_text_file");
+    ASSERT_TRUE(call);
+    EXPECT_EQ(call->args, (Json{{"path", "/tmp/p"}}));
+    EXPECT_FALSE(parse_peeked_bridge_message(R"({"cmd":"fs_write_text_file","cmd":"fs_delete_file","args":{}})",
+                                             "fs_write_text_file"));
+    EXPECT_FALSE(parse_peeked_bridge_message(R"({"cmd":"fs_write_text_file","args":)", "fs_write_text_file"));
+}
+
 TEST(ByteReply, OnlyASuccessHoldingALongByteArrayGoesAsBytes) {
     auto envelope = [](OrderedJson value, bool ok = true) {
         OrderedJson env = OrderedJson::object();
