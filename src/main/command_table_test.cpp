@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -334,13 +335,16 @@ namespace tobrisk {
 namespace {
 
 // A command on the worker runs beside the main loop's window requests: only one that touches
-// nothing but its arguments and its own file may be there.
-TEST(CommandTable, OnlyTheStepExportRunsOnAWorker) {
+// nothing but its arguments and its own file may be there (the STEP export, and the file writes
+// an autosave or an export hands megabytes to).
+TEST(CommandTable, OnlyCommandsThatTouchTheirOwnFileRunOnAWorker) {
     std::vector<std::string> on_worker;
     for (const CommandRow& row : command_table()) {
         if (row.on_worker) on_worker.emplace_back(row.name);
     }
-    EXPECT_EQ(on_worker, std::vector<std::string>{"export_step_solid_from_project"});
+    std::sort(on_worker.begin(), on_worker.end());
+    EXPECT_EQ(on_worker, (std::vector<std::string>{"export_step_solid_from_project", "fs_write_binary_file",
+                                                   "fs_write_text_file"}));
     EXPECT_TRUE(runs_on_worker("export_step_solid_from_project"));
     EXPECT_FALSE(runs_on_worker("no_such_command"));
     EXPECT_FALSE(runs_on_worker("settings_get"));

@@ -198,13 +198,16 @@ std::vector<CommandRow> fs_command_rows() {
              std::string path = a.text("path");
              std::string content = a.text("content");
              return reply_from(fs_write_text_file(path, content));
-         }},
+         },
+         // The project's autosave is megabytes: the window keeps answering while it is read and written.
+         /*on_worker=*/true},
         {"fs_write_binary_file",
          [](const CommandArgs& a, CommandContext&) {
              std::string path = a.text("path");
              Bytes data = a.bytes("data");
              return reply_from(fs_write_binary_file(path, data));
-         }},
+         },
+         /*on_worker=*/true},
         {"fs_copy_file",
          [](const CommandArgs& a, CommandContext&) {
              std::string source = a.text("sourcePath");

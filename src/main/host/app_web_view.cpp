@@ -205,6 +205,14 @@ gboolean AppWebView::on_message(WebKitUserContentManager*, JSCValue* value, WebK
         message = text;
         g_free(text);
     }
+    const MessageParts::Outcome outcome = self->m_parts.add(message, self->m_document);
+    if (outcome == MessageParts::Outcome::Held) {
+        // Taken: the page posts the next part on this answer.
+        JSCValue* taken = jsc_value_new_string(jsc_value_get_context(value), "");
+        webkit_script_message_reply_return_value(reply, taken);
+        g_object_unref(taken);
+        return TRUE;
+    }
     auto channel = std::make_shared<ReplyChannel>();
     channel->context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
     channel->reply = webkit_script_message_reply_ref(reply);
@@ -214,12 +222,26 @@ gboolean AppWebView::on_message(WebKitUserContentManager*, JSCValue* value, WebK
 
     HostRequest request;
     request.document = self->m_document;
-    auto parsed = parse_bridge_message(message);
-    message = std::string();
     std::string cmd;
-    if (!parsed) {
+    // A command for the worker is parsed there too: an autosave's message is megabytes of JSON,
+    // tens of milliseconds in which the window would forward no input to the page.
+    if (outcome == MessageParts::Outcome::TooLong) {
+        request.run = [] { return failure_envelope("the page's request is too long for the host to take"); };
+    } else if (std::string peeked = peek_bridge_command(message); !peeked.empty() && runs_on_worker(peeked)) {
+        cmd = peeked;
+        request.runs = HostRequest::Runs::OnWorker;
+        auto text = std::make_shared<std::string>(std::move(message));
+        request.run = [self, text, peeked = std::move(peeked), own_page] {
+            Result<BridgeCall> call = parse_peeked_bridge_message(*text, peeked);
+            *text = std::string();
+            if (!call) return failure_envelope(call.error().message);
+            return self->m_handler(call->cmd, call->args, own_page);
+        };
+    } else if (auto parsed = parse_bridge_message(message); !parsed) {
+        message = std::string();
         request.run = [text = parsed.error().message] { return failure_envelope(text); };
     } else {
+        message = std::string();
         cmd = parsed->cmd;
         if (runs_on_worker(cmd)) request.runs = HostRequest::Runs::OnWorker;
         // A cancel touches only what the running export polls, as window requests touch only the window.

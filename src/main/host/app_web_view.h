@@ -81,6 +81,7 @@ private:
     ReplyBytes m_reply_bytes;  // long byte replies until the page takes them
     // Counts the web processes: requests of one that has died are never run.
     uint64_t m_document = 0;
+    MessageParts m_parts;
     RequestRunner m_runner;  // last: its worker may still answer through the members above
 };
 

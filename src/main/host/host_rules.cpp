@@ -100,12 +100,44 @@ const std::string& bridge_shim_script() {
     var bytes = new Uint8Array(buffer);
     return keepBytes ? bytes : Array.from(bytes);
   }
+  // A long message (a project being saved) goes in parts, each posted once the host has taken
+  // the last: the host converts each part as it comes, and the window answers its input between
+  // them rather than once after megabytes. Posts made meanwhile wait, so the host still takes
+  // every request in the order it was made.
+  var PART_CHARS = 262144;
+  var sendingParts = false, waiting = [];
+  function post(text) {
+    if (sendingParts) {
+      return new Promise(function (resolve, reject) { waiting.push(function () { post(text).then(resolve, reject); }); });
+    }
+    if (text.length <= PART_CHARS) return channel.postMessage(text);
+    sendingParts = true;
+    var at = 0;
+    function done() {
+      sendingParts = false;
+      while (!sendingParts && waiting.length > 0) waiting.shift()();
+    }
+    function next() {
+      var end = Math.min(at + PART_CHARS, text.length);
+      // Each part is converted on its own: none may end inside a surrogate pair.
+      if (end < text.length && (text.charCodeAt(end - 1) & 0xfc00) === 0xd800) end -= 1;
+      var last = end === text.length;
+      var reply = channel.postMessage((last ? "\x02" : "\x01") + text.slice(at, end));
+      at = end;
+      if (last) {
+        done();
+        return reply;
+      }
+      return reply.then(next, function (e) { done(); throw e; });
+    }
+    return next();
+  }
   function call(cmd, args, keepBytes) {
     var ahead = answeredAhead(cmd, args, keepBytes);
     if (ahead !== undefined) return Promise.resolve(ahead);
     return new Promise(function (resolve, reject) {
       var text = JSON.stringify({ cmd: String(cmd), args: args === undefined ? {} : args });
-      channel.postMessage(text).then(function (reply) {
+      post(text).then(function (reply) {
         var env = JSON.parse(reply);
         if (!env.ok) reject(env.error);
         else if (env.bytesAt === undefined) resolve(env.value);
@@ -167,6 +199,52 @@ Result<BridgeCall> parse_bridge_message(std::string_view text) {
     BridgeCall call;
     call.cmd = message["cmd"].get<std::string>();
     if (message.contains("args")) call.args = std::move(message["args"]);
+    return call;
+}
+
+MessageParts::Outcome MessageParts::add(std::string& text, uint64_t document) {
+    if (document != m_document) {
+        // Parts of a page that has gone.
+        m_held = std::string();
+        m_refusing = false;
+        m_document = document;
+    }
+    if (text.empty() || (text[0] != kMessagePart && text[0] != kMessageLastPart)) return Outcome::Whole;
+    const bool last = text[0] == kMessageLastPart;
+    if (!m_refusing && m_held.size() + text.size() - 1 > m_max_bytes) {
+        m_held = std::string();
+        m_refusing = true;  // the rest of this message's parts are dropped as they come
+    }
+    if (m_refusing) {
+        text = std::string();
+        if (!last) return Outcome::Held;
+        m_refusing = false;
+        return Outcome::TooLong;
+    }
+    m_held.append(text, 1);
+    if (!last) return Outcome::Held;
+    text = std::move(m_held);
+    m_held = std::string();
+    return Outcome::Whole;
+}
+
+std::string peek_bridge_command(std::string_view text) {
+    constexpr std::string_view head = R"({"cmd":")";
+    if (!text.starts_with(head)) return {};
+    const size_t end = text.find('"', head.size());
+    if (end == std::string_view::npos || end == head.size()) return {};
+    const std::string_view name = text.substr(head.size(), end - head.size());
+    for (const char c : name) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                           c == ':' || c == '|' || c == '-';
+        if (!plain) return {};  // an escape or anything else: the whole parse decides
+    }
+    return std::string(name);
+}
+
+Result<BridgeCall> parse_peeked_bridge_message(std::string_view text, std::string_view peeked) {
+    Result<BridgeCall> call = parse_bridge_message(text);
+    if (call && call->cmd != peeked) return make_error("invalid bridge message: it names more than one command");
     return call;
 }
 

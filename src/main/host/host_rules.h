@@ -62,6 +62,36 @@ struct BridgeCall {
     Json args = Json::object();
 };
 Result<BridgeCall> parse_bridge_message(std::string_view text);
+/// A long message comes in parts (the shim's `post`): every part but the last starts with
+/// kMessagePart, the last with kMessageLastPart; a message that fits in one comes whole.
+inline constexpr char kMessagePart = '\x01';
+inline constexpr char kMessageLastPart = '\x02';
+/// More than the host takes in one message: a page's request, even a whole project, is far less.
+inline constexpr size_t kMaxMessageBytes = size_t{1} << 30;
+
+/// Puts a page's parts together. `add` takes each message as it comes: a whole one is left as it
+/// is (Whole); a part is kept (Held: answer it at once and wait for more); the last part is
+/// replaced by the whole message (Whole), or emptied when the whole would pass kMaxMessageBytes
+/// (TooLong). Parts of a page that has gone are dropped.
+class MessageParts {
+public:
+    enum class Outcome { Whole, Held, TooLong };
+    explicit MessageParts(size_t max_bytes = kMaxMessageBytes) : m_max_bytes(max_bytes) {}
+    Outcome add(std::string& text, uint64_t document);
+
+private:
+    size_t m_max_bytes;
+    std::string m_held;
+    bool m_refusing = false;
+    uint64_t m_document = 0;
+};
+
+/// The command a message names when it starts as the shim writes it ({"cmd":"name",...}),
+/// read without parsing the rest; empty when it does not start so.
+std::string peek_bridge_command(std::string_view text);
+/// parse_bridge_message for a message whose command was peeked: one naming another (a repeated
+/// "cmd" key) is refused, so it never runs where only the peeked one may.
+Result<BridgeCall> parse_peeked_bridge_message(std::string_view text, std::string_view peeked);
 
 /// A success envelope's value when it is a byte array (integers 0 to 255) of at least
 /// `min_size` elements; otherwise null.

@@ -149,6 +149,68 @@ TEST(BridgeMessage, ReadsCommandAndArguments) {
     }
 }
 
+// The command is read ahead of the parse only from the shim's own shape; anything else is left to
+// the whole parse, and a message that names a second command is refused rather than run as the first.
+TEST(BridgeMessage, PeeksTheCommandOnlyFromTheShimsShape) {
+    struct Case {
+        const char* text;
+        const char* peeked;
+    };
+    const Case cases[] = {
+        {R"({"cmd":"fs_write_text_file","args":{"path":"/tmp/p","content":"{}"}})", "fs_write_text_file"},
+        {R"({"cmd":"plugin:window|minimize"})", "plugin:window|minimize"},
+        {R"({ "cmd":"fs_write_text_file","args":{}})", ""},
+        {R"({"args":{},"cmd":"fs_write_text_file"})", ""},
+        {"{\"cmd\":\"fs_write\\u005ftext_file\",\"args\":{}}", ""},
+        {R"({"cmd":"","args":{}})", ""},
+        {R"({"cmd":"fs_write_text_file)", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(peek_bridge_command(c.text), c.peeked) << c.text;
+
+    auto call = parse_peeked_bridge_message(R"({"cmd":"fs_write_text_file","args":{"path":"/tmp/p"}})",
+                                            "fs_write_text_file");
+    ASSERT_TRUE(call);
+    EXPECT_EQ(call->args, (Json{{"path", "/tmp/p"}}));
+    EXPECT_FALSE(parse_peeked_bridge_message(R"({"cmd":"fs_write_text_file","cmd":"fs_delete_file","args":{}})",
+                                             "fs_write_text_file"));
+    EXPECT_FALSE(parse_peeked_bridge_message(R"({"cmd":"fs_write_text_file","args":)", "fs_write_text_file"));
+}
+
+TEST(BridgeMessage, PartsComeTogetherIntoTheWholeMessage) {
+    MessageParts parts(11);
+    struct Step {
+        std::string text;
+        uint64_t document;
+        MessageParts::Outcome outcome;
+        std::string after;  // the text as add leaves it
+    };
+    using O = MessageParts::Outcome;
+    const std::string p = std::string(1, kMessagePart), last = std::string(1, kMessageLastPart);
+    const Step steps[] = {
+        {R"({"cmd":"a"})", 1, O::Whole, R"({"cmd":"a"})"},
+        {p + "{\"cmd\"", 1, O::Held, p + "{\"cmd\""},
+        {p + ":\"b", 1, O::Held, p + ":\"b"},
+        {last + "\"}", 1, O::Whole, R"({"cmd":"b"})"},
+        // The page went between two parts: what it had sent is dropped (the rest is refused by the parse).
+        {p + "{\"cmd\":", 1, O::Held, p + "{\"cmd\":"},
+        {last + "\"c\"}", 2, O::Whole, "\"c\"}"},
+        // Longer than the host takes: every part is dropped, the last is refused, the next is whole.
+        {p + "0123456", 2, O::Held, p + "0123456"},
+        {p + "789ab", 2, O::Held, ""},
+        {p + "cd", 2, O::Held, ""},
+        {last + "e", 2, O::TooLong, ""},
+        {p + "{\"cmd\"", 2, O::Held, p + "{\"cmd\""},
+        {last + ":\"d\"}", 2, O::Whole, R"({"cmd":"d"})"},
+        {"", 2, O::Whole, ""},
+    };
+    for (const Step& step : steps) {
+        std::string text = step.text;
+        EXPECT_EQ(parts.add(text, step.document), step.outcome) << step.text;
+        if (step.outcome != O::Held) EXPECT_EQ(text, step.after) << step.text;
+    }
+}
+
 TEST(ByteReply, OnlyASuccessHoldingALongByteArrayGoesAsBytes) {
     auto envelope = [](OrderedJson value, bool ok = true) {
         OrderedJson env = OrderedJson::object();
@@ -446,6 +508,33 @@ TEST_F(BridgeShim, AFileReadAheadIsAnsweredWithoutAskingTheHost) {
               window.__TOBRISK_IPC__.invoke("fs_read_text_file", { path: "/b/board.emn" });)JS");
     EXPECT_EQ(Json::parse(eval("[got.again, got.other, posted.map(function (p) { return p.cmd; })]")),
               Json::parse(R"J(["No such file or directory (os error 2)",false,["fs_read_binary_file","fs_path_exists","fs_read_text_file"]])J"));
+}
+
+// A long request goes in parts, each posted once the last is taken; posts made meanwhile follow it
+// in the order they were made, and the parts join into the request's own text.
+TEST_F(BridgeShim, ALongRequestGoesInPartsAndKeepsTheOrder) {
+    eval(R"JS(var raw = [], held = "";
+              window.webkit.messageHandlers.tobrisk.postMessage = function (text) {
+                  var mark = text.charCodeAt(0);
+                  if (mark === 1) { held += text.slice(1); raw.push("part " + (text.length - 1)); return Promise.resolve(""); }
+                  var whole = mark === 2 ? held + text.slice(1) : text;
+                  held = "";
+                  var msg = JSON.parse(whole);
+                  raw.push(msg.cmd + (mark === 2 ? " last" : ""));
+                  return Promise.resolve(JSON.stringify({ ok: true, value: msg.args }));
+              };
+              // A surrogate pair astride the first part's end of "long" (its text starts with the 27
+              // characters of {"cmd":"long","args":{"s":"), one character further in "long2".
+              var big = "x".repeat(262143 - 27) + "\uD83D\uDE00" + "y".repeat(300000);
+              var got = [];
+              window.__TOBRISK_IPC__.invoke("long", { s: big }).then(function (a) { got.push(["long", a.s === big]); });
+              window.__TOBRISK_IPC__.invoke("short1", { n: 1 }).then(function (a) { got.push(["short1", a.n]); });
+              window.__TOBRISK_IPC__.invoke("long2", { s: big }).then(function (a) { got.push(["long2", a.s === big]); });
+              window.__TOBRISK_IPC__.invoke("short2", { n: 2 }).then(function (a) { got.push(["short2", a.n]); });)JS");
+    EXPECT_EQ(Json::parse(eval("raw")), Json::parse(R"(["part 262143","part 262144","long last",
+        "short1","part 262144","part 262144","long2 last","short2"])"));
+    // Each settles with its own answer (in what order is the host's matter).
+    EXPECT_EQ(Json::parse(eval("got.sort()")), Json::parse(R"([["long",true],["long2",true],["short1",1],["short2",2]])"));
 }
 
 TEST_F(BridgeShim, CannotBeReplacedByThePage) {
