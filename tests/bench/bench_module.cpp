@@ -785,13 +785,51 @@ void report_probe(const Scenario& s, const std::string& mode, const std::string&
     }
 }
 
+// BENCH_MARKS=1: the input rows also leave where their time went, for the run logs: the page
+// keeps its pointer events, its animation frames and its WebGL draws, clears and read-backs, each
+// with its wall-clock time (Unix ms) and how long it ran, printed after the probe as "mark <row>
+// <what> <unix ms> <ms>"; the orbit probe prints its moves and screen changes on the same clock
+// ("mark probe ..."): a screen change lines up with the frame that drew it.
+const char* const kInputMarks = R"JS(
+      if (!window.__benchInputMarks) {
+        var inputMarks = window.__benchInputMarks = [];
+        var wallNow = function () { return performance.timeOrigin + performance.now(); };
+        var nextFrame = window.requestAnimationFrame.bind(window);
+        window.requestAnimationFrame = function (callback) {
+          return nextFrame(function (t) { var a = wallNow(); callback(t); inputMarks.push(["frame", a, wallNow() - a]); });
+        };
+        ["pointerdown", "pointermove", "pointerup", "keydown", "wheel"].forEach(function (type) {
+          window.addEventListener(type, function () { inputMarks.push([type, wallNow(), 0]); }, true);
+        });
+        ["drawElements", "drawArrays", "clear", "readPixels"].forEach(function (name) {
+          var gl = WebGL2RenderingContext.prototype, draw = gl[name];
+          gl[name] = function () { var a = wallNow(), r = draw.apply(this, arguments); inputMarks.push([name, a, wallNow() - a]); return r; };
+        });
+      }
+      window.__benchInputMarks.length = 0;
+    )JS";
+
+void print_input_marks(const Scenario& s, std::function<void()> then) {
+    js("return window.__benchInputMarks ? window.__benchInputMarks.splice(0) : [];", [&s, then](std::optional<Json> r, std::string) {
+        if (r && r->is_array()) {
+            for (const Json& m : *r) {
+                if (m.is_array() && m.size() == 3 && m[0].is_string() && m[1].is_number() && m[2].is_number())
+                    std::printf("mark %s %s %.1f %.1f\n", s.name, m[0].get<std::string>().c_str(), m[1].get<double>(), m[2].get<double>());
+            }
+        }
+        std::fflush(stdout);
+        then();
+    });
+}
+
 void input_repeat(const Scenario& s, int left, Next next) {
     if (left <= 0) {
         next();
         return;
     }
     const std::string helpers = std::string(kPageHelpers).replace(std::string(kPageHelpers).find("HOME"), 4, Json(env("HOME")).dump());
-    js(helpers + s.action + "\nreturn probe;", [&s, left, next, helpers](std::optional<Json> r, std::string error) {
+    const bool marks = !env("BENCH_MARKS").empty();
+    js(helpers + s.action + (marks ? kInputMarks : "") + "\nreturn probe;", [&s, left, next, helpers, marks](std::optional<Json> r, std::string error) {
         const std::vector<std::string> args = r ? probe_args(*r) : std::vector<std::string>{};
         const auto undo = [&s, left, next, helpers] {
             // An `after` that answers a number gives the row's figure (a typing row's misplaced characters).
@@ -807,11 +845,12 @@ void input_repeat(const Scenario& s, int left, Next next) {
             return;
         }
         const bool typing = args.front() == "type";
-        tobrisk::bench::run_input_probe(args, [&s, undo, typing, mode = args.front()](std::string out) {
+        tobrisk::bench::run_input_probe(args, [&s, undo, typing, marks, mode = args.front()](std::string out) {
             if (!typing) report_probe(s, mode, out);
             else if (out.empty()) std::printf("bench-module: %s: the probe could not type\n", s.name);
             std::fflush(stdout);
-            undo();
+            if (marks) print_input_marks(s, undo);
+            else undo();
         });
     });
 }

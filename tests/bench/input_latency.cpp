@@ -23,7 +23,8 @@
 //   input-latency orbit X Y RX RY RW RH
 //       drags with button 1 for 1.5 s, 3 px every 16 ms, then holds the pointer still for 2 s
 //       before releasing; prints "<longest gap between changed frames during the drag, ms>
-//       <frames changed during the drag> <ms from the pointer's last move to the last change>".
+//       <frames changed during the drag> <ms from the pointer's last move to the last change>";
+//       with BENCH_MARKS set, also each event and change on standard error ("mark probe ...").
 //   input-latency type X1 Y1 TEXT1 X2 Y2 TEXT2
 //       clicks at X1,Y1 and types TEXT1 fast, then at once clicks at X2,Y2 and types
 //       TEXT2, as a user moves from one field to the next; prints the milliseconds it took to send
@@ -48,6 +49,16 @@ double now_ms() {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// With BENCH_MARKS set, the orbit's press, moves, stop and screen changes go to standard error
+// with their wall-clock time (Unix ms), to be lined up with the page's own marks.
+void trace(const char* what) {
+    static const bool on = std::getenv("BENCH_MARKS") != nullptr;
+    if (!on) return;
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    std::fprintf(stderr, "mark probe %s %.1f\n", what, static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6);
 }
 
 void sleep_ms(double ms) {
@@ -267,6 +278,7 @@ int orbit(Display* d, int argc, char** argv) {
     std::vector<char> shown = screen.settled(400);
     XTestFakeButtonEvent(d, 1, True, CurrentTime);
     XSync(d, False);
+    trace("press");
     const double start = now_ms();
     double next_move = start, last_change = start, longest_gap = 0;
     int frames = 0, step = 0;
@@ -275,6 +287,7 @@ int orbit(Display* d, int argc, char** argv) {
             ++step;
             XTestFakeMotionEvent(d, -1, x + 3 * step, y + (step % 20 < 10 ? step % 10 : 10 - step % 10), CurrentTime);
             XSync(d, False);
+            trace("move");
             next_move += 16;
         }
         std::vector<char> now = screen.grab();
@@ -283,16 +296,19 @@ int orbit(Display* d, int argc, char** argv) {
             longest_gap = std::max(longest_gap, t - last_change);
             last_change = t;
             ++frames;
+            trace("change");
             shown = std::move(now);
         }
     }
     const double stopped = now_ms();
+    trace("stop");
     longest_gap = std::max(longest_gap, stopped - last_change);
     double last_after_stop = stopped;
     while (now_ms() - stopped < 2000) {
         std::vector<char> now = screen.grab();
         if (now != shown) {
             last_after_stop = now_ms();
+            trace("change");
             shown = std::move(now);
         }
         sleep_ms(1);
