@@ -279,14 +279,7 @@ const char* const kAboutDialogProbe = R"JS(
 // selects the group):
 // the region is the property panel's head and first fields.
 const char* const kListRowProbe = R"JS(
-      var rows = function () {
-        return Array.from(document.querySelectorAll('[aria-label="Component list"] [role="row"]')).filter(function (e) {
-          return !(e.getAttribute("aria-label") || "").startsWith("Group ");
-        });
-      };
-      var group = document.querySelector('[aria-label="Component list"] [role="row"][aria-expanded="false"]');
-      if (rows().length < 4 && group) group.click();
-      for (var i = 0; i < 40 && rows().length < 4; i++) await bench.sleep(100);
+      var rows = await bench.componentRows();
       var row = rows()[(window.__benchRow = ((window.__benchRow || 0) + 1) % 3)];
       var panel = document.querySelector('[aria-label="Component properties"]').getBoundingClientRect();
       var probe = { mode: "press", at: bench.centre(row), region: [panel.left, panel.top, Math.min(panel.width, 300), Math.min(panel.height, 160)] };
@@ -297,14 +290,7 @@ const char* const kListRowProbe = R"JS(
 // On this dense board most parts lie under later ones, so the rows shown are tried in turn until
 // one whose part shows; the probe then presses it with nothing selected.
 const char* const kListRow2dProbe = R"JS(
-      var rows = function () {
-        return Array.from(document.querySelectorAll('[aria-label="Component list"] [role="row"]')).filter(function (e) {
-          return !(e.getAttribute("aria-label") || "").startsWith("Group ");
-        });
-      };
-      var group = document.querySelector('[aria-label="Component list"] [role="row"][aria-expanded="false"]');
-      if (rows().length < 4 && group) group.click();
-      for (var i = 0; i < 40 && rows().length < 4; i++) await bench.sleep(100);
+      var rows = await bench.componentRows();
       var c = document.querySelector('[data-testid="board-2d-view"] canvas'), cr = c.getBoundingClientRect();
       var pixels = function () { return new Uint32Array(c.getContext("2d").getImageData(0, 0, c.width, c.height).data.buffer); };
       var clear = async function () {
@@ -336,14 +322,7 @@ const char* const kListRow2dProbe = R"JS(
 // selection after the panel has painted it, about 30 to 60 ms after its press (their work then
 // is what the second press meets).
 const char* const kListRowSecondProbe = R"JS(
-      var rows = function () {
-        return Array.from(document.querySelectorAll('[aria-label="Component list"] [role="row"]')).filter(function (e) {
-          return !(e.getAttribute("aria-label") || "").startsWith("Group ");
-        });
-      };
-      var group = document.querySelector('[aria-label="Component list"] [role="row"][aria-expanded="false"]');
-      if (rows().length < 4 && group) group.click();
-      for (var i = 0; i < 40 && rows().length < 4; i++) await bench.sleep(100);
+      var rows = await bench.componentRows();
       // A third row selected first (the panel shows a part, as while clicking through), so that
       // the panel changes on each press.
       var k = (window.__benchRowSecond = ((window.__benchRowSecond || 0) + 1) % 3);
@@ -587,6 +566,19 @@ const char* kPageHelpers = R"JS(
         await bench.sleep(50);
       }
       throw new Error("no menu item " + title + " > " + label);
+    },
+    // The list's component rows as they show when called (a group opened first if fewer than
+    // four show, which selects the group).
+    componentRows: async function () {
+      var rows = function () {
+        return Array.from(document.querySelectorAll('[aria-label="Component list"] [role="row"]')).filter(function (e) {
+          return !(e.getAttribute("aria-label") || "").startsWith("Group ");
+        });
+      };
+      var group = document.querySelector('[aria-label="Component list"] [role="row"][aria-expanded="false"]');
+      if (rows().length < 4 && group) group.click();
+      for (var i = 0; i < 40 && rows().length < 4; i++) await bench.sleep(100);
+      return rows;
     },
     // The middle of an element, and a tab of the page by its text (pressed unless selected).
     centre: function (el) { var r = el.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; },
