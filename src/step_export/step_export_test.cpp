@@ -431,7 +431,9 @@ TEST_F(StepExportTest, OverlappingHolesAcrossTheEdgeLeaveTheCountedAreaAndPieces
     std::vector<step::RegionLoop> outline;
     const std::vector<std::vector<GeoPoint>> sample_outline = {
         {step::loop_point(0, 0), step::loop_point(40, 0), step::loop_point(40, 25), step::loop_point(35, 30, 90), step::loop_point(0, 30)}};
-    for (const auto& loop : *step::plan_outline_loops(sample_outline, 0)) outline.push_back(step::region_loop(loop.plan));
+    // Held: a loop over the dereferenced temporary would read it after it is gone.
+    const auto planned = step::plan_outline_loops(sample_outline, 0);
+    for (const auto& loop : *planned) outline.push_back(step::region_loop(loop.plan));
     EXPECT_FALSE(step::board_region(outline, {{1, 1, std::sqrt(2.0)}, {2, 0, 1}, {1, 2, 1}}));
     for (const auto& [name, holes] : {std::pair{"in the plane", discs}, std::pair{"by the kernel", at_corner}}) {
         project["board"]["drilledHoles"] = Json::array();
