@@ -78,7 +78,8 @@ run_program() {
     desktop_run "$home" "$work/run-$1$2.log" GTK_MODULES="$module" TOBRISK_FIXTURES="$TOBRISK_FIXTURES" \
         TOBRISK_BENCH_LAUNCHED_MS="$(($(date +%s%N) / 1000000))"
     local app=$desktop_app
-    wait_for 1200 sh -c "! kill -0 $app 2>/dev/null" || kill "$app" 2>/dev/null
+    # Every row runs in this one start (the list's 2D row tries rows until one shows): five minutes.
+    wait_for 3000 sh -c "! kill -0 $app 2>/dev/null" || kill "$app" 2>/dev/null
     wait "$app" 2>/dev/null
 }
 
