@@ -223,11 +223,11 @@ gboolean AppWebView::on_message(WebKitUserContentManager*, JSCValue* value, WebK
     HostRequest request;
     request.document = self->m_document;
     std::string cmd;
-    // A command for the worker is parsed there too: an autosave's message is megabytes of JSON,
-    // tens of milliseconds in which the window would forward no input to the page.
     if (outcome == MessageParts::Outcome::TooLong) {
         request.run = [] { return failure_envelope("the page's request is too long for the host to take"); };
     } else if (std::string peeked = peek_bridge_command(message); !peeked.empty() && runs_on_worker(peeked)) {
+        // A command for the worker is parsed there too: an autosave's message is megabytes of JSON,
+        // tens of milliseconds in which the window would forward no input to the page.
         cmd = peeked;
         request.runs = HostRequest::Runs::OnWorker;
         auto text = std::make_shared<std::string>(std::move(message));

@@ -503,7 +503,6 @@ export function drawBoard(
     // canvas is cleared instead, the same pixels without a buffer of the canvas's size.
     caches.layer = null;
     caches.frame = caches.spareFrame = null;
-    caches.layered = null;
     ctx.clearRect(0, 0, size.width, size.height);
     ctx.globalCompositeOperation = "destination-over";
     drawBackground(ctx, scene, view, size, true);
